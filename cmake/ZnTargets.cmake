@@ -1,0 +1,60 @@
+# Helpers every folder uses to declare its targets the same way.
+
+# zn_test(NAME <name> SOURCES <files...> LIBS <targets...>)
+# A GoogleTest program run by CTest with the build tree's registry root.
+function(zn_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES
+    ENVIRONMENT "ZN_REGISTRY_ROOT=${ZN_BUILD_REGISTRY};ZN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZN_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    TIMEOUT 300)
+endfunction()
+
+# zn_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> [CORPUS <dir>] [SECONDS <n>])
+# A target defining LLVMFuzzerTestOneInput. With ZN_FUZZ it is a libFuzzer
+# program that CTest runs for a few seconds from its corpus; otherwise it is
+# linked with a driver that replays the corpus and a fixed set of mutations.
+function(zn_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SECONDS)
+    set(F_SECONDS 15)
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  if(ZN_FUZZ)
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-corpus)
+    file(MAKE_DIRECTORY ${workdir})
+    add_test(NAME ${F_NAME}
+             COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048
+                     ${workdir} ${F_CORPUS})
+  else()
+    target_link_libraries(${F_NAME} PRIVATE zn_fuzz_driver)
+    add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${F_CORPUS})
+  endif()
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 LABELS fuzz)
+endfunction()
+
+# zn_component(NAME <name> SOURCES <files...> LIBS <targets...>)
+# A component library lib<name>.so that exports only the four entry points
+# (DllGetClassObject, DllCanUnloadNow, DllRegisterServer, DllUnregisterServer).
+# It is registered into the build tree's registry once built. The same code is
+# also built as <name>_impl, a static library that tests link directly.
+function(zn_component)
+  cmake_parse_arguments(C "" "NAME" "SOURCES;LIBS;ENTRY" ${ARGN})
+  add_library(${C_NAME}_impl STATIC ${C_SOURCES})
+  target_link_libraries(${C_NAME}_impl PUBLIC ${C_LIBS})
+  target_include_directories(${C_NAME}_impl PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  set_target_properties(${C_NAME}_impl PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  add_library(${C_NAME} SHARED ${C_ENTRY})
+  target_link_libraries(${C_NAME} PRIVATE ${C_NAME}_impl)
+  set_target_properties(${C_NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${C_NAME} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  add_custom_command(TARGET ${C_NAME} POST_BUILD
+    COMMAND zn_regsvr --root ${ZN_BUILD_REGISTRY} $<TARGET_FILE:${C_NAME}>
+    COMMENT "Registering ${C_NAME}")
+  add_dependencies(${C_NAME} zn_regsvr)
+endfunction()
