@@ -28,6 +28,7 @@ function(zn_fuzzer)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-corpus)
     file(MAKE_DIRECTORY ${workdir})
+    add_dependencies(zn_fuzzers ${F_NAME})
     add_test(NAME ${F_NAME}
              COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048
                      ${workdir} ${F_CORPUS})
