@@ -1,0 +1,186 @@
+#include <com/connection_point.h>
+
+#include <atomic>
+
+namespace com {
+namespace {
+
+DWORD NextCookie() {
+  static std::atomic<DWORD> next{1};
+  DWORD c;
+  do {
+    c = next.fetch_add(1);
+  } while (c == 0);
+  return c;
+}
+
+struct Connection {
+  ComPtr<IUnknown> sink;
+  DWORD cookie;
+};
+
+struct ConnectionTraits {
+  static HRESULT Copy(const Connection& from, CONNECTDATA* to) {
+    to->pUnk = from.sink.Get();
+    to->pUnk->AddRef();
+    to->dwCookie = from.cookie;
+    return S_OK;
+  }
+  static void Clear(CONNECTDATA* cd) {
+    if (cd->pUnk) cd->pUnk->Release();
+    cd->pUnk = nullptr;
+  }
+};
+
+class ConnectionsEnumerator : public SnapshotEnumerator<IEnumConnections, Connection, ConnectionTraits> {
+ public:
+  using SnapshotEnumerator::SnapshotEnumerator;
+  HRESULT Next(ULONG celt, CONNECTDATA* rgcd, ULONG* fetched) override { return NextImpl(celt, rgcd, fetched); }
+};
+
+struct PointTraits {
+  static HRESULT Copy(IConnectionPoint* from, IConnectionPoint** to) {
+    *to = from;
+    from->AddRef();
+    return S_OK;
+  }
+  static void Clear(IConnectionPoint** p) {
+    if (*p) (*p)->Release();
+    *p = nullptr;
+  }
+};
+
+// Holds a reference on the container so the embedded points it lists stay valid.
+class PointsEnumerator : public SnapshotEnumerator<IEnumConnectionPoints, IConnectionPoint*, PointTraits> {
+ public:
+  PointsEnumerator(std::shared_ptr<const Items> items, ComPtr<IUnknown> owner, size_t pos = 0)
+      : SnapshotEnumerator(std::move(items), pos), owner_(std::move(owner)) {}
+  HRESULT Next(ULONG celt, IConnectionPoint** out, ULONG* fetched) override {
+    return NextImpl(celt, out, fetched);
+  }
+
+ private:
+  ComPtr<IUnknown> owner_;
+};
+
+}  // namespace
+
+HRESULT ConnectionPointBase::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IUnknown::iid || riid == IConnectionPoint::iid) {
+    *ppv = static_cast<IConnectionPoint*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT ConnectionPointBase::GetConnectionInterface(IID* pIID) {
+  if (!pIID) return E_POINTER;
+  *pIID = sink_iid_;
+  return S_OK;
+}
+
+HRESULT ConnectionPointBase::GetConnectionPointContainer(IConnectionPointContainer** ppCPC) {
+  if (!ppCPC) return E_POINTER;
+  return owner_->QueryInterface(IConnectionPointContainer::iid, reinterpret_cast<void**>(ppCPC));
+}
+
+HRESULT ConnectionPointBase::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
+  if (!pdwCookie) return E_POINTER;
+  *pdwCookie = 0;
+  if (!pUnkSink) return E_POINTER;
+  ComPtr<IUnknown> sink;
+  if (FAILED(pUnkSink->QueryInterface(sink_iid_, reinterpret_cast<void**>(sink.ReleaseAndGetAddressOf()))))
+    return CONNECT_E_CANNOTCONNECT;
+  std::lock_guard guard(lock_);
+  Slot* slot = nullptr;
+  for (Slot& s : slots_) {
+    if (!s.sink) {
+      slot = &s;
+      break;
+    }
+  }
+  if (!slot) slot = &slots_.emplace_back();
+  slot->cookie = NextCookie();
+  slot->sink = std::move(sink);
+  *pdwCookie = slot->cookie;
+  return S_OK;
+}
+
+HRESULT ConnectionPointBase::Unadvise(DWORD dwCookie) {
+  ComPtr<IUnknown> released;  // released after the lock is dropped
+  std::lock_guard guard(lock_);
+  for (Slot& s : slots_) {
+    if (s.sink && s.cookie == dwCookie) {
+      released = std::move(s.sink);
+      s.cookie = 0;
+      return S_OK;
+    }
+  }
+  return CONNECT_E_NOCONNECTION;
+}
+
+HRESULT ConnectionPointBase::EnumConnections(IEnumConnections** ppEnum) {
+  if (!ppEnum) return E_POINTER;
+  *ppEnum = nullptr;
+  auto items = std::make_shared<std::vector<Connection>>();
+  {
+    std::lock_guard guard(lock_);
+    for (const Slot& s : slots_) {
+      if (s.sink) items->push_back({s.sink, s.cookie});
+    }
+  }
+  auto e = Make<ConnectionsEnumerator>(std::move(items));
+  if (!e) return E_OUTOFMEMORY;
+  *ppEnum = e.Detach();
+  return S_OK;
+}
+
+size_t ConnectionPointBase::SinkCount() const {
+  std::lock_guard guard(lock_);
+  size_t n = 0;
+  for (const Slot& s : slots_) n += s.sink ? 1 : 0;
+  return n;
+}
+
+void ConnectionPointBase::UnadviseAll() {
+  std::vector<Slot> released;
+  std::lock_guard guard(lock_);
+  released.swap(slots_);
+}
+
+bool ConnectionPointBase::SinkAt(size_t index, ComPtr<IUnknown>* sink) const {
+  std::lock_guard guard(lock_);
+  if (index >= slots_.size()) return false;
+  *sink = slots_[index].sink;
+  return true;
+}
+
+HRESULT ConnectionPointContainerImpl::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
+  if (!ppEnum) return E_POINTER;
+  *ppEnum = nullptr;
+  auto items = std::make_shared<std::vector<IConnectionPoint*>>(points_.begin(), points_.end());
+  ComPtr<IUnknown> owner;
+  if (!points_.empty()) points_.front()->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(owner.GetAddressOf()));
+  auto e = Make<PointsEnumerator>(std::move(items), std::move(owner));
+  if (!e) return E_OUTOFMEMORY;
+  *ppEnum = e.Detach();
+  return S_OK;
+}
+
+HRESULT ConnectionPointContainerImpl::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
+  if (!ppCP) return E_POINTER;
+  *ppCP = nullptr;
+  for (ConnectionPointBase* p : points_) {
+    if (p->sink_iid() == riid) {
+      p->AddRef();
+      *ppCP = p;
+      return S_OK;
+    }
+  }
+  return CONNECT_E_NOCONNECTION;
+}
+
+}  // namespace com
