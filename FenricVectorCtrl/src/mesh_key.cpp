@@ -1,0 +1,61 @@
+#include "mesh_key.h"
+
+namespace {
+
+// Position units (1/256 arc-second) of the mesh grid.
+constexpr int64_t kDegreeLongitude = 921'600;
+constexpr int64_t kMeshWidth = 115'200;     // 7'30" of longitude
+constexpr int64_t kPrimaryHeight = 614'400;  // 40' of latitude
+constexpr int64_t kMeshHeight = 76'800;      // 5' of latitude
+constexpr int64_t kUnitCodeLongitude = 900;
+constexpr int64_t kUnitCodeLatitude = 600;
+constexpr int64_t kMeshesPerPrimary = 8;
+
+bool IsKnownScale(int32_t scaleId) { return scaleId >= kMinScaleID && scaleId <= kMaxScaleID; }
+
+}  // namespace
+
+int32_t UnitSubdivisions(int32_t scaleId) {
+  if (!IsKnownScale(scaleId)) return 0;
+  return scaleId < 7 ? int32_t{1} << (7 - scaleId) : 1;
+}
+
+std::optional<MeshKey> ComputeMeshKey(int32_t x, int32_t y, int32_t scaleId) {
+  if (x < kMeshOriginX || y < kMeshOriginY || !IsKnownScale(scaleId)) return std::nullopt;
+
+  const int64_t c = int64_t{1} << scaleId;
+  const int64_t alignedX = c * ((x - int64_t{kMeshOriginX}) / c) + kMeshOriginX;
+  const int64_t alignedY = c * ((y - int64_t{kMeshOriginY}) / c) + kMeshOriginY;
+  const int64_t lon = alignedX * kUnitCodeLongitude;
+  const int64_t lat = alignedY * kUnitCodeLatitude;
+
+  const int64_t p = lat / kPrimaryHeight;
+  const int64_t u = lon / kDegreeLongitude - 100;
+  const int64_t q = (lat % kPrimaryHeight) / kMeshHeight;
+  const int64_t v = (lon % kDegreeLongitude) / kMeshWidth;
+  if (p > 99 || u > 99) return std::nullopt;
+
+  const int64_t n = UnitSubdivisions(scaleId);
+  MeshKey key;
+  key.MeshCode = static_cast<int32_t>(p * 10000 + u * 100 + q * 10 + v);
+  key.ScaleID = scaleId;
+  key.Xpos = static_cast<int32_t>((lon % kMeshWidth) / (kMeshWidth / n));
+  key.Ypos = static_cast<int32_t>((lat % kMeshHeight) / (kMeshHeight / n));
+  return key;
+}
+
+std::optional<MeshUnitOrigin> MeshKeyOrigin(int32_t meshCode, int32_t scaleId, int32_t xpos, int32_t ypos) {
+  if (!IsKnownScale(scaleId)) return std::nullopt;
+
+  const int64_t n = UnitSubdivisions(scaleId);
+  const int64_t p = (int64_t{meshCode} / 10000) % 100;
+  const int64_t u = (int64_t{meshCode} / 100) % 100;
+  const int64_t q = (int64_t{meshCode} / 10) % 10;
+  const int64_t v = int64_t{meshCode} % 10;
+
+  const int64_t lon = (u + 100) * kDegreeLongitude + int64_t{xpos} * kDegreeLongitude / kMeshesPerPrimary / n +
+                      v * kDegreeLongitude / kMeshesPerPrimary;
+  const int64_t lat = p * kPrimaryHeight + q * kPrimaryHeight / kMeshesPerPrimary +
+                      int64_t{ypos} * kPrimaryHeight / kMeshesPerPrimary / n;
+  return MeshUnitOrigin{static_cast<int32_t>(lon / kUnitCodeLongitude), static_cast<int32_t>(lat / kUnitCodeLatitude)};
+}
