@@ -39,21 +39,38 @@ function(zn_fuzzer)
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 LABELS fuzz)
 endfunction()
 
-# zn_component(NAME <name> SOURCES <files...> LIBS <targets...>)
+# zn_registration_script(<out_var> <name> <file.rgs>)
+# Compiles a registration script into the source file named by <out_var>,
+# defining `const char kRegistrationScript[]`.
+function(zn_registration_script out_var name script)
+  set(script_cpp ${CMAKE_CURRENT_BINARY_DIR}/${name}_registration.cpp)
+  file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${script} script_text)
+  file(CONFIGURE OUTPUT ${script_cpp}
+       CONTENT "extern const char kRegistrationScript[];\nconst char kRegistrationScript[] = R\"rgs(@script_text@)rgs\";\n"
+       @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${script})
+  set(${out_var} ${script_cpp} PARENT_SCOPE)
+endfunction()
+
+# zn_component(NAME <name> SOURCES <files...> ENTRY <files...> SCRIPT <file.rgs> LIBS <targets...>)
 # A component library lib<name>.so that exports only the four entry points
-# (DllGetClassObject, DllCanUnloadNow, DllRegisterServer, DllUnregisterServer).
-# It is registered into the build tree's registry once built. The same code is
-# also built as <name>_impl, a static library that tests link directly.
+# (DllGetClassObject, DllCanUnloadNow, DllRegisterServer, DllUnregisterServer);
+# ENTRY holds the file that expands ZN_COMPONENT_MODULE. The registration
+# script is compiled in as `kRegistrationScript`. The library is registered
+# into the build tree's registry once built. SOURCES are also built as
+# <name>_impl, a static library that tests link directly.
 function(zn_component)
-  cmake_parse_arguments(C "" "NAME" "SOURCES;LIBS;ENTRY" ${ARGN})
+  cmake_parse_arguments(C "" "NAME;SCRIPT" "SOURCES;LIBS;ENTRY" ${ARGN})
   add_library(${C_NAME}_impl STATIC ${C_SOURCES})
   target_link_libraries(${C_NAME}_impl PUBLIC ${C_LIBS})
   target_include_directories(${C_NAME}_impl PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
   set_target_properties(${C_NAME}_impl PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  add_library(${C_NAME} SHARED ${C_ENTRY})
+
+  zn_registration_script(script_cpp ${C_NAME} ${C_SCRIPT})
+  add_library(${C_NAME} SHARED ${C_ENTRY} ${script_cpp})
   target_link_libraries(${C_NAME} PRIVATE ${C_NAME}_impl)
   set_target_properties(${C_NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${C_NAME} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  target_link_options(${C_NAME} PRIVATE -Wl,--no-undefined)
   add_custom_command(TARGET ${C_NAME} POST_BUILD
     COMMAND zn_regsvr --root ${ZN_BUILD_REGISTRY} $<TARGET_FILE:${C_NAME}>
     COMMENT "Registering ${C_NAME}")

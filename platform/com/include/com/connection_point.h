@@ -116,6 +116,8 @@ class ConnectionPoint : public ConnectionPointBase {
 // IConnectionPointContainer over the connection points an object embeds.
 class ConnectionPointContainerImpl : public IConnectionPointContainer {
  public:
+  using interface_type = IConnectionPointContainer;
+
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
 

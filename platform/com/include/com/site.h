@@ -17,6 +17,8 @@ namespace com {
 
 class ObjectWithSiteImpl : public IObjectWithSite {
  public:
+  using interface_type = IObjectWithSite;
+
   HRESULT SetSite(IUnknown* pUnkSite) override {
     ComPtr<IUnknown> previous = std::move(site_);
     site_ = pUnkSite;
