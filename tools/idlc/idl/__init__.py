@@ -1,0 +1,1 @@
+"""Interface compiler for the MIDL-style subset used by this project."""
