@@ -16,6 +16,8 @@ def describe_type(t):
         out["element"] = describe_type(t.element)
     elif t.kind == "base":
         out["vt"] = t.base.vt
+    elif t.kind == "struct":
+        out["origin"] = t.base.origin if isinstance(t.base, m.PlatformStructRef) else "idl"
     return out
 
 
@@ -29,6 +31,7 @@ def describe_param(p):
         "defaultvalue": p.default,
         "size_is": p.size_is,
         "length_is": p.length_is,
+        "iid_is": p.iid_is,
         "attributes": m.attr_values(p.attrs),
         "vt": p.automation.vt if p.automation else None,
         "vt_value": p.automation.vt_value if p.automation else None,
@@ -97,6 +100,12 @@ def describe_struct(struct):
     }
 
 
+def describe_platform_type(name, entry):
+    return {"name": name, "header": entry.header, "size": entry.size, "align": entry.align,
+            "fields": [{"name": f[0], "cpp": f[1], "offset": f[2], "size": f[3]}
+                       for f in entry.fields]}
+
+
 def describe_coclass(coclass):
     return {
         "name": coclass.name, "clsid": coclass.clsid, "attributes": m.attr_values(coclass.attrs),
@@ -124,7 +133,9 @@ def generate(module, source_name):
                     for imp in module.imports],
         "platform_interfaces": [{"name": n, "header": m.PLATFORM_INTERFACES[n].header,
                                  "iid": m.PLATFORM_INTERFACES[n].iid}
-                                for n in module.platform_used],
+                                for n in module.platform_used if n in m.PLATFORM_INTERFACES],
+        "platform_types": [describe_platform_type(n, m.PLATFORM_TYPES[n])
+                           for n in module.platform_used if n in m.PLATFORM_TYPES],
         "external_interfaces": [e.name for e in module.externals],
         "cpp_quotes": [item.text for item in module.items if isinstance(item, CppQuote)],
     }

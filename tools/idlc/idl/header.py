@@ -5,7 +5,7 @@ and the IID/CLSID/LIBID constants."""
 from . import model as m
 from .cpp import c_string, guid_initializer, guid_macro_args, param_list
 from .syntax import CppQuote
-from .tables import HEADER_ALIASES
+from .tables import HEADER_ALIASES, platform_header
 
 
 def includes(module):
@@ -13,7 +13,7 @@ def includes(module):
     if module.needs_automation:
         headers.append("automation/dispatch.h")
     for name in module.platform_used:
-        header = m.PLATFORM_INTERFACES[name].header
+        header = platform_header(name)
         if header not in headers:
             headers.append(header)
     headers += [imp.include for imp in module.imports]

@@ -14,7 +14,7 @@ from .errors import IdlError
 from .parser import parse_text
 from . import syntax as s
 from .tables import (AUTO_DISPID_BASE, BASE_TYPES, HEADER_ALIASES, PLATFORM_INTERFACES,
-                     POINTER_SIZE, SYSTEM_IMPORTS, CPP_PREFIXES, VT_VALUES)
+                     PLATFORM_TYPES, POINTER_SIZE, SYSTEM_IMPORTS, CPP_PREFIXES, VT_VALUES)
 
 GUID_PATTERN = re.compile(r"^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-"
                           r"[0-9A-Fa-f]{12}$")
@@ -35,6 +35,17 @@ class PlatformRef:
     @property
     def depth(self):
         return {"IUnknown": 0}.get(self.name, 1)
+
+
+@dataclass
+class PlatformStructRef:
+    """A record the platform layer defines (RECT, POINT, MSG, ...)."""
+    name: str
+    header: str
+    size: Optional[int]
+    align: Optional[int]
+    fields: tuple
+    origin: str = "platform"
 
 
 @dataclass
@@ -87,8 +98,9 @@ class ParamModel:
     retval: bool
     optional: bool
     default: Optional[dict]  # {"text":..., "value":...}
-    size_is: Optional[str]
-    length_is: Optional[str]
+    size_is: Optional[list]  # per pointer level, outermost first: None or "n" / "*pn"
+    length_is: Optional[list]
+    iid_is: Optional[str]
     attrs: dict
     line: int
     automation: Optional[Automation] = None
@@ -324,8 +336,10 @@ class Analyzer:
         for item in self.all_items(self.tree.items):
             if isinstance(item, s.Interface) and item.name not in self.module.symbols:
                 if item.name in PLATFORM_INTERFACES:
-                    self.error(item.line, f"{item.name} is a platform interface; "
-                                          "it cannot be declared here")
+                    if not item.forward:
+                        self.error(item.line, f"{item.name} is a platform interface; "
+                                              "it cannot be defined here")
+                    continue  # a forward declaration of it says nothing new
                 self.module.symbols[item.name] = InterfaceModel(item.name, item.line, self.module)
         for item in self.tree.items:
             self.analyze_item(item)
@@ -365,14 +379,16 @@ class Analyzer:
         if name in PLATFORM_INTERFACES:
             p = PLATFORM_INTERFACES[name]
             ref = PlatformRef(name, p.header, p.iid, p.dispatch, p.slots)
-            if not record_platform:
-                return ref
-            if name not in self.module.platform_used:
-                self.module.platform_used.append(name)
+        elif name in PLATFORM_TYPES:
+            p = PLATFORM_TYPES[name]
+            ref = PlatformStructRef(name, p.header, p.size, p.align, p.fields)
+        else:
+            return None
+        if record_platform and name not in self.module.platform_used:
+            self.module.platform_used.append(name)
             if p.header.startswith("automation/"):
                 self.module.needs_automation = True
-            return ref
-        return None
+        return ref
 
     def define(self, name, model, line):
         existing = self.module.symbols.get(name)
@@ -380,7 +396,7 @@ class Analyzer:
                                          and isinstance(model, InterfaceModel)
                                          and existing is model):
             self.error(line, f"'{name}' is already defined")
-        if name in BASE_TYPES or name in PLATFORM_INTERFACES:
+        if name in BASE_TYPES or name in PLATFORM_INTERFACES or name in PLATFORM_TYPES:
             self.error(line, f"'{name}' is a built-in name")
         self.module.symbols[name] = model
 
@@ -520,13 +536,13 @@ class Analyzer:
             return t.base.size, t.base.align
         if t.kind == "enum":
             return 4, 4
-        if t.kind == "struct":
+        if t.kind == "struct" and t.base.size is not None:
             return t.base.size, t.base.align
         self.error(line, f"type {t.idl} cannot be a field")
 
     # -- types ---------------------------------------------------------------
 
-    def resolve_type(self, texpr, what, allow_void=False):
+    def resolve_type(self, texpr, what, allow_void=False, param=False):
         line = texpr.line
         idl = texpr.spelled()
         if texpr.element is not None:
@@ -538,9 +554,9 @@ class Analyzer:
             return Type("safearray", idl, "SAFEARRAY*", texpr.pointers, element=element)
         name = texpr.name
         if name == "void":
-            if not allow_void or texpr.pointers:
-                self.error(line, f"void is not a valid type for {what}")
-            return Type("void", idl, "void", 0)
+            if (texpr.pointers == 0 and allow_void) or (texpr.pointers > 0 and param):
+                return Type("void", idl, "void", texpr.pointers)
+            self.error(line, f"{idl} is not a valid type for {what}")
         if name in BASE_TYPES and texpr.tag is None:
             base = BASE_TYPES[name]
             if base.automation_header:
@@ -549,7 +565,7 @@ class Analyzer:
                 self.module.aliases_used.add(name)
             return Type("base", idl, base.cpp, texpr.pointers, base)
         sym = self.lookup(name)
-        if isinstance(sym, (EnumModel, StructModel)):
+        if isinstance(sym, (EnumModel, StructModel, PlatformStructRef)):
             kind = "enum" if isinstance(sym, EnumModel) else "struct"
             if texpr.tag and texpr.tag != kind:
                 self.error(line, f"'{name}' is an {kind}, not a {texpr.tag}")
@@ -570,9 +586,9 @@ class Analyzer:
     # -- interfaces ------------------------------------------------------------
 
     def analyze_interface(self, item):
-        model = self.module.symbols[item.name]
         if item.forward:
             return
+        model = self.module.symbols[item.name]
         if model.defined:
             self.error(item.line, f"interface {item.name} is defined twice")
         attrs = attr_dict(item.attrs)
@@ -677,7 +693,7 @@ class Analyzer:
 
     def analyze_param(self, p, method):
         attrs = attr_dict(p.attrs)
-        ptype = self.resolve_type(p.type, f"parameter {p.name} of {method}")
+        ptype = self.resolve_type(p.type, f"parameter {p.name} of {method}", param=True)
         is_in, is_out = "in" in attrs, "out" in attrs
         direction = "inout" if is_in and is_out else ("out" if is_out else "in")
         retval = "retval" in attrs
@@ -696,11 +712,14 @@ class Analyzer:
         sizes = {}
         for key in ("size_is", "length_is"):
             if key in attrs:
-                if ptype.pointers == 0:
-                    self.error(p.line, f"{key} needs a pointer parameter ('{p.name}')")
+                if len(attrs[key].value) > ptype.pointers:
+                    self.error(p.line, f"{key} of '{p.name}' has more levels than its pointers")
                 sizes[key] = attrs[key].value
+        iid_is = attrs["iid_is"].value if "iid_is" in attrs else None
+        if iid_is and not (ptype.kind == "void" or ptype.kind == "interface"):
+            self.error(p.line, f"iid_is needs an interface or void pointer ('{p.name}')")
         return ParamModel(p.name, ptype, direction, retval, optional, default,
-                          sizes.get("size_is"), sizes.get("length_is"), attrs, p.line)
+                          sizes.get("size_is"), sizes.get("length_is"), iid_is, attrs, p.line)
 
     def check_params(self, method, owner):
         names = set()
@@ -712,9 +731,12 @@ class Analyzer:
                 self.error(p.line, f"[retval] parameter '{p.name}' of {method.name} must be "
                                    "the last parameter")
         for p in method.params:
-            for key in ("size_is", "length_is"):
-                target = getattr(p, key)
-                if target is not None and target.lstrip("*") not in names:
+            targets = [(key, entry) for key in ("size_is", "length_is")
+                       for entry in (getattr(p, key) or []) if entry is not None]
+            if p.iid_is:
+                targets.append(("iid_is", p.iid_is))
+            for key, target in targets:
+                if target.lstrip("*") not in names:
                     self.error(p.line, f"{key}({target}) of '{p.name}' names no parameter "
                                        f"of {method.name}")
         last = method.params[-1] if method.params else None
@@ -736,7 +758,7 @@ class Analyzer:
         def address(field_name):
             return ("&{a}." if byref else "{a}.") + field_name
 
-        if t.kind == "base":
+        if t.kind == "base" and t.base.vt is not None:
             vt, field_name = t.base.vt, t.base.field
             arg = ("&{a}" if byref else "{a}") if field_name is None else address(field_name)
             return Automation(vt, VT_VALUES[vt], arg, None, field_name)

@@ -9,7 +9,8 @@ from .errors import IdlError
 from .lexer import Lexer
 from . import syntax as s
 
-# Argument kinds: None (a flag), "guid", "version", "string", "expr", "ident".
+# Argument kinds: None (a flag), "guid", "version", "string", "expr", "ident",
+# "sizes" (one entry per pointer level, outermost first: `size_is(, *pcb)`).
 # Places: where the attribute list stands.
 ATTRIBUTES = {
     "uuid": ("guid", {"interface", "dispinterface", "library", "coclass", "typedef"}),
@@ -35,8 +36,9 @@ ATTRIBUTES = {
     "retval": (None, {"param"}),
     "optional": (None, {"param"}),
     "defaultvalue": ("expr", {"param"}),
-    "size_is": ("ident", {"param"}),
-    "length_is": ("ident", {"param"}),
+    "size_is": ("sizes", {"param"}),
+    "length_is": ("sizes", {"param"}),
+    "iid_is": ("ident", {"param"}),
     "string": (None, {"param"}),
     "unique": (None, {"param"}),
     "ref": (None, {"param"}),
@@ -235,16 +237,30 @@ class Parser:
             self.expect(")", "after the version")
             return s.Attr(name, number.text, token.line)
         if kind == "ident":
-            pointers = ""
-            while self.accept("*"):
-                pointers += "*"
             ident = self.expect_ident(f"in {name}(...)").text
             self.expect(")", f"after {name}(...)")
-            return s.Attr(name, pointers + ident, token.line)
+            return s.Attr(name, ident, token.line)
+        if kind == "sizes":
+            entries = [self.parse_size_entry(name)]
+            while self.accept(","):
+                entries.append(self.parse_size_entry(name))
+            self.expect(")", f"after {name}(...)")
+            if all(e is None for e in entries):
+                self.error(token.line, f"{name}(...) names no parameter")
+            return s.Attr(name, entries, token.line)
         start = self.peek().line
         expr, text = self.parse_expr()
         self.expect(")", f"after {name}(...)")
         return s.Attr(name, expr, start, text)
+
+    def parse_size_entry(self, attr):
+        """One pointer level of size_is/length_is: empty, `name` or `*name`."""
+        if self.at(",") or self.at(")"):
+            return None
+        stars = ""
+        while self.accept("*"):
+            stars += "*"
+        return stars + self.expect_ident(f"in {attr}(...)").text
 
     def parse_guid_text(self, line):
         if self.lex.next_char() == '"':

@@ -8,11 +8,13 @@ struct (LP64).
 from dataclasses import dataclass
 from typing import Optional
 
+POINTER_SIZE = 8
+
 
 @dataclass(frozen=True)
 class BaseType:
     cpp: str
-    vt: str
+    vt: Optional[str]  # None: the type has no VARIANT form
     field: Optional[str]  # VARIANT member holding the value; None: the VARIANT itself
     size: int
     align: int
@@ -40,6 +42,8 @@ BASE_TYPES = {
     "SCODE": BaseType("SCODE", "VT_ERROR", "scode", 4, 4),
     "OLE_COLOR": BaseType("OLE_COLOR", "VT_UI4", "ulVal", 4, 4),
     "OLE_HANDLE": BaseType("OLE_HANDLE", "VT_UINT", "uintVal", 4, 4),
+    # An interface identifier passed by reference; never a VARIANT.
+    "REFIID": BaseType("REFIID", None, None, POINTER_SIZE, POINTER_SIZE),
 }
 
 # Types the generated header defines itself because no platform header does.
@@ -48,7 +52,6 @@ HEADER_ALIASES = {
     "OLE_HANDLE": "UINT",
 }
 
-POINTER_SIZE = 8
 
 VT_VALUES = {
     "VT_EMPTY": 0, "VT_I2": 2, "VT_I4": 3, "VT_R4": 4, "VT_R8": 5, "VT_CY": 6, "VT_DATE": 7,
@@ -95,6 +98,35 @@ PLATFORM_INTERFACES = {
     "IFontDisp": PlatformInterface("ole/font.h", "BEF6E003-A874-101A-8BBA-00AA00300CAB",
                                    True, None),
 }
+
+@dataclass(frozen=True)
+class PlatformStruct:
+    header: str
+    size: Optional[int]  # None: the layout is the platform's own, not published
+    align: Optional[int]
+    fields: tuple = ()  # (name, C++ type, offset, size)
+
+
+LONG_PAIR = (("x", "LONG", 0, 4), ("y", "LONG", 4, 4))
+LONG_RECT = (("left", "LONG", 0, 4), ("top", "LONG", 4, 4), ("right", "LONG", 8, 4),
+             ("bottom", "LONG", 12, 4))
+
+# Records the platform layer defines (the window system's rectangles and
+# messages, picture descriptions); IDL files use them by name.
+PLATFORM_TYPES = {
+    "RECT": PlatformStruct("gdi/types.h", 16, 4, LONG_RECT),
+    "RECTL": PlatformStruct("gdi/types.h", 16, 4, LONG_RECT),
+    "POINT": PlatformStruct("gdi/types.h", 8, 4, LONG_PAIR),
+    "SIZE": PlatformStruct("gdi/types.h", 8, 4, (("cx", "LONG", 0, 4), ("cy", "LONG", 4, 4))),
+    "MSG": PlatformStruct("user/message.h", None, None),
+    "PICTDESC": PlatformStruct("ole/picture.h", None, None),
+}
+
+
+def platform_header(name):
+    entry = PLATFORM_INTERFACES.get(name) or PLATFORM_TYPES.get(name)
+    return entry.header
+
 
 # Imports of the system's standard IDL files: their definitions are built in.
 SYSTEM_IMPORTS = {"unknwn.idl", "wtypes.idl", "objidl.idl", "oaidl.idl", "ocidl.idl",
