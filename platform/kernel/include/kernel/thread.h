@@ -1,0 +1,26 @@
+// Threads with the Win32 start routine, ids, exit codes and Sleep. A thread
+// handle is signalled when the thread has ended.
+#pragma once
+
+#include <kernel/handle.h>
+
+#include <cstddef>
+
+using LPTHREAD_START_ROUTINE = DWORD (*)(void* parameter);
+
+inline constexpr DWORD STILL_ACTIVE = 259;
+
+// Starts `start(parameter)` on a new thread. The security attributes are
+// ignored; `stack_size` 0 means the default; `creation_flags` must be 0 (no
+// suspended start). The thread's id goes to `thread_id` when it is not null.
+HANDLE CreateThread(void* security, size_t stack_size, LPTHREAD_START_ROUTINE start, void* parameter,
+                    DWORD creation_flags, DWORD* thread_id);
+
+// A process-wide id, never 0, fixed for the life of the calling thread.
+DWORD GetCurrentThreadId();
+
+// STILL_ACTIVE while the thread runs, then the routine's return value.
+BOOL GetExitCodeThread(HANDLE thread, DWORD* exit_code);
+
+// Sleep(0) gives up the rest of the time slice.
+void Sleep(DWORD milliseconds);
