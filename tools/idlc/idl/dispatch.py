@@ -51,8 +51,17 @@ def interface_tables(iface):
     return out, rows
 
 
+NO_VTABLE = "NoVtableMember"
+NO_VTABLE_DEFINITION = [
+    "// A dispinterface has no vtable beyond IDispatch: its members are reached",
+    "// only through the sink's own Invoke.",
+    f"HRESULT {NO_VTABLE}(void*, VARIANT*) {{ return DISP_E_MEMBERNOTFOUND; }}",
+    "",
+]
+
+
 def dispinterface_tables(disp):
-    """A dispinterface has no vtable beyond IDispatch: its members have no thunk."""
+    """Members of a dispinterface, described for name lookup and argument types."""
     out, rows = [], []
     for prop in disp.properties:
         symbol = f"k{disp.name}_{prop.name}_value"
@@ -60,15 +69,15 @@ def dispinterface_tables(disp):
         out += [f"const automation::ParamInfo {symbol}[] = {{",
                 f"    {{{c_string(prop.name)}, {prop.automation.vt}, automation::kParamIn, {iid}}},",
                 "};"]
-        rows.append(member_row(prop.name, prop.dispid, "propget", 0, "nullptr", "nullptr"))
-        rows.append(member_row(prop.name, prop.dispid, "propput", 1, symbol, "nullptr"))
+        rows.append(member_row(prop.name, prop.dispid, "propget", 0, "nullptr", NO_VTABLE))
+        rows.append(member_row(prop.name, prop.dispid, "propput", 1, symbol, NO_VTABLE))
     for method in disp.methods:
         symbol = "nullptr"
         if method.params:
             symbol = f"k{disp.name}_{method.name}_params"
             out += params_table(symbol, method.params)
         rows.append(member_row(method.name, method.dispid, "method", len(method.params),
-                               symbol, "nullptr"))
+                               symbol, NO_VTABLE))
     return out, rows
 
 
@@ -137,6 +146,8 @@ def generate(module, source_name):
              f"#include <{module.include}>",
              "",
              "#include <automation/dispatch_table.h>"]
+    if any(isinstance(item, m.DispInterfaceModel) for item in module.items):
+        tables = NO_VTABLE_DEFINITION + tables
     if tables:
         lines += ["", "namespace {", ""] + tables + ["", "}  // namespace"]
     lines += functions
