@@ -1,0 +1,69 @@
+// BSTR: length-prefixed UTF-16 text. The allocation holds a 32-bit byte length
+// just before the characters and a zero character after them; the text itself
+// may contain zero characters. A null BSTR is the empty text.
+#pragma once
+
+#include <com/base.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+BSTR SysAllocString(const OLECHAR* psz);
+// `len` characters copied from `pch`, or left zero when `pch` is null.
+BSTR SysAllocStringLen(const OLECHAR* pch, UINT len);
+// `len` bytes copied from `psz`, or left zero when it is null; the result
+// may hold an odd number of bytes.
+BSTR SysAllocStringByteLen(const char* psz, UINT len);
+// Replace *pbstr by a new copy; the source may point into *pbstr. TRUE on success.
+INT SysReAllocString(BSTR* pbstr, const OLECHAR* psz);
+INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len);
+void SysFreeString(BSTR bstr);
+UINT SysStringLen(BSTR bstr);
+UINT SysStringByteLen(BSTR bstr);
+
+namespace automation {
+
+// UTF-8 ↔ UTF-16; malformed sequences and lone surrogates become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// The characters of a BSTR (empty for null), embedded zeros included.
+inline std::u16string_view BstrView(BSTR b) { return {b ? b : u"", SysStringLen(b)}; }
+
+// Owns one BSTR.
+class Bstr {
+ public:
+  Bstr() = default;
+  explicit Bstr(std::u16string_view text);
+  static Bstr FromUtf8(std::string_view text) { return Bstr(Utf8ToUtf16(text)); }
+  // Takes over a BSTR the caller owns.
+  static Bstr Attach(BSTR b) {
+    Bstr r;
+    r.b_ = b;
+    return r;
+  }
+  Bstr(const Bstr& o) : Bstr(o.View()) {}
+  Bstr(Bstr&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
+  Bstr& operator=(Bstr o) noexcept {
+    std::swap(b_, o.b_);
+    return *this;
+  }
+  ~Bstr() { SysFreeString(b_); }
+
+  BSTR Get() const { return b_; }
+  // Frees the held text and gives the address to receive a new one ([out] BSTR*).
+  BSTR* ReleaseAndGetAddressOf() {
+    SysFreeString(std::exchange(b_, nullptr));
+    return &b_;
+  }
+  BSTR Detach() { return std::exchange(b_, nullptr); }
+  UINT Length() const { return SysStringLen(b_); }
+  std::u16string_view View() const { return BstrView(b_); }
+  std::string ToUtf8() const { return Utf16ToUtf8(View()); }
+
+ private:
+  BSTR b_ = nullptr;
+};
+
+}  // namespace automation
