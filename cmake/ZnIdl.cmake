@@ -41,7 +41,11 @@ function(zn_idl)
       VERBATIM)
     list(APPEND sources ${outputs})
   endforeach()
+  # Generating needs no built library: a target of its own keeps it from
+  # waiting for the libraries the tables link to.
+  add_custom_target(${I_TARGET}_generate DEPENDS ${sources})
   add_library(${I_TARGET} STATIC ${sources})
+  add_dependencies(${I_TARGET} ${I_TARGET}_generate)
   target_include_directories(${I_TARGET} PUBLIC ${ZN_GENERATED_DIR})
   target_link_libraries(${I_TARGET} PUBLIC zn_automation ${I_DEPENDS})
 endfunction()
