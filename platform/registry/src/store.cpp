@@ -1,0 +1,142 @@
+#include "store.h"
+
+#include <registry/registry.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+namespace registry::detail {
+namespace {
+
+std::mutex g_root_lock;
+std::string g_root;  // set by SetRoot; empty: not set
+
+const char* FileName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU.hive" : "HKLM.hive"; }
+
+// Reads a whole file; false with errno set on failure.
+bool ReadFile(const std::filesystem::path& path, std::string& out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.clear();
+  char buffer[65536];
+  while (true) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int saved = errno;
+      close(fd);
+      errno = saved;
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Creates the folder and its missing parents, each new one with mode 0700.
+bool MakeFolders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return true;
+  if (folder.has_parent_path() && folder.parent_path() != folder && !MakeFolders(folder.parent_path()))
+    return false;
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
+std::filesystem::path RootFolder() {
+  {
+    std::lock_guard guard(g_root_lock);
+    if (!g_root.empty()) return g_root;
+  }
+  if (const char* env = std::getenv("ZN_REGISTRY_ROOT"); env && *env) return env;
+  std::filesystem::path config;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    config = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    config = std::filesystem::path(home) / ".config";
+  } else {
+    config = "/tmp";
+  }
+  return config / "zendranet" / "registry";
+}
+
+LONG LoadHive(const std::filesystem::path& root, Hive hive, Key& out) {
+  std::string text;
+  if (!ReadFile(root / FileName(hive), text)) {
+    if (errno != ENOENT && errno != ENOTDIR) return ERROR_CANTREAD;
+    out = Key{};
+    return ERROR_SUCCESS;
+  }
+  auto parsed = ParseHive(text);
+  if (!parsed) return ERROR_BADDB;
+  out = std::move(*parsed);
+  return ERROR_SUCCESS;
+}
+
+WriteLock::~WriteLock() {
+  if (fd_ >= 0) close(fd_);  // releases the flock
+}
+
+LONG WriteLock::Acquire() {
+  root_ = RootFolder();
+  if (!MakeFolders(root_)) return ERROR_CANTWRITE;
+  fd_ = open((root_ / "registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) return ERROR_CANTWRITE;
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) return ERROR_CANTWRITE;
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG WriteLock::Save(Hive hive, const Key& root) {
+  if (fd_ < 0) return ERROR_CANTWRITE;
+  std::filesystem::path target = root_ / FileName(hive);
+  std::filesystem::path temporary = target;
+  temporary += ".tmp";  // one writer at a time holds the lock, so one fixed name will do
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return ERROR_CANTWRITE;
+  bool ok = WriteAll(fd, SerializeHive(root)) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok || rename(temporary.c_str(), target.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return ERROR_CANTWRITE;
+  }
+  int dir = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);  // makes the rename itself durable
+    close(dir);
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace registry::detail
+
+namespace registry {
+
+void SetRoot(std::string path) {
+  std::lock_guard guard(detail::g_root_lock);
+  detail::g_root = std::move(path);
+}
+
+std::string GetRoot() { return detail::RootFolder().string(); }
+
+}  // namespace registry
