@@ -28,3 +28,8 @@ def dispid_literal(value):
 
 def param_list(params):
     return ", ".join(f"{p.type.cpp} {p.name}" for p in params)
+
+
+def invoker_param_list(method):
+    """Parameters of an event invoker: the sink, then the event's own."""
+    return ", ".join(["IDispatch* sink"] + [f"{p.type.cpp} {p.name}" for p in method.params])

@@ -1,6 +1,16 @@
 """Writes `<name>.json`: a complete machine-readable description of a module
 for the generators that build on it (cross-process proxies and stubs, the
-page-script bridge)."""
+page-script bridge).
+
+Interfaces have kind "dual" (the dual attribute), "dispatch" (derived from
+IDispatch without it), "custom" or "dispinterface". Method slots count from
+the start of the vtable (IUnknown takes 3, IDispatch 7). A parameter's
+direction is "in", "out" or "inout"; size_is and length_is list one entry per
+pointer level, outermost first (null where a level has none). Struct offsets
+and sizes are those of the C++ layout the header asserts. Methods of
+automation interfaces say whether they are in the dispatch table
+("dispatchable") and why not.
+"""
 
 import json
 

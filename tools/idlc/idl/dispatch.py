@@ -3,7 +3,7 @@ dispatch interfaces and dispinterfaces of a module, and the event invokers
 of its dispinterfaces."""
 
 from . import model as m
-from .cpp import c_string, dispid_literal, param_list
+from .cpp import c_string, dispid_literal, invoker_param_list
 from .tables import INVOKE_KINDS
 
 FLAG_NAMES = (("in", "automation::kParamIn"), ("out", "automation::kParamOut"),
@@ -107,8 +107,7 @@ def pack_argument(slot, p):
 
 def invoker(disp, method):
     count = len(method.params)
-    args = ", ".join(["IDispatch* sink"] + [f"{p.type.cpp} {p.name}" for p in method.params])
-    out = [f"HRESULT {disp.name}Invoker::{method.name}({args}) {{",
+    out = [f"HRESULT {disp.name}Invoker::{method.name}({invoker_param_list(method)}) {{",
            "  if (!sink) return E_POINTER;"]
     if count:
         out.append(f"  VARIANT args[{count}] = {{}};")

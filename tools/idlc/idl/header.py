@@ -3,7 +3,7 @@ virtual functions are the vtable slots in declaration order, enums, structs,
 and the IID/CLSID/LIBID constants."""
 
 from . import model as m
-from .cpp import c_string, guid_initializer, guid_macro_args, param_list
+from .cpp import guid_initializer, guid_macro_args, invoker_param_list, param_list
 from .syntax import CppQuote
 from .tables import HEADER_ALIASES, platform_header
 
@@ -77,8 +77,7 @@ def emit_dispinterface(disp):
              f"class {disp.name}Invoker {{",
              " public:"]
     for method in disp.methods:
-        args = ", ".join(["IDispatch* sink"] + [f"{p.type.cpp} {p.name}" for p in method.params])
-        lines.append(f"  static HRESULT {method.name}({args});")
+        lines.append(f"  static HRESULT {method.name}({invoker_param_list(method)});")
     lines.append("};")
     return lines
 

@@ -8,7 +8,7 @@ from dataclasses import dataclass
 
 from .errors import IdlError
 
-PUNCTUATION = "[](){};,:*=-+|&~<>."
+PUNCTUATION = "[](){};,:*=-+|&^~<>."
 
 
 @dataclass
