@@ -66,24 +66,30 @@ HRESULT PositionCollection::get_Item(LONG n, IPositionItem** ppPosItem) {
 HRESULT PositionCollection::get__NewEnum(IUnknown** ppEnum) {
   if (!ppEnum) return E_POINTER;
   *ppEnum = nullptr;
+  std::vector<VARIANT> snapshot;
   try {
-    // Each item as its IDispatch, or as IUnknown when it has none.
-    std::vector<automation::Variant> snapshot;
     snapshot.reserve(items_.size());
-    for (const auto& item : items_) {
-      if (auto disp = com::QueryTo<IDispatch>(item.Get()))
-        snapshot.emplace_back(disp.Get());
-      else
-        snapshot.emplace_back(static_cast<IUnknown*>(item.Get()));
-    }
-    com::ComPtr<IEnumVARIANT> e;
-    HRESULT hr = automation::MakeVariantEnumerator(std::move(snapshot), &e);
-    if (FAILED(hr)) return hr;
-    *ppEnum = e.Detach();
-    return S_OK;
   } catch (...) {
     return E_OUTOFMEMORY;
   }
+  // Each item as its IDispatch, or as IUnknown when it has none.
+  for (const auto& item : items_) {
+    VARIANT v;
+    VariantInit(&v);
+    if (auto disp = com::QueryTo<IDispatch>(item.Get())) {
+      v.vt = VT_DISPATCH;
+      v.pdispVal = disp.Detach();
+    } else {
+      v.vt = VT_UNKNOWN;
+      v.punkVal = item.Get();
+      v.punkVal->AddRef();
+    }
+    snapshot.push_back(v);
+  }
+  com::ComPtr<IEnumVARIANT> e = automation::MakeVariantEnumerator(std::move(snapshot));
+  if (!e) return E_OUTOFMEMORY;
+  *ppEnum = e.Detach();
+  return S_OK;
 }
 
 }  // namespace tarkel_position

@@ -20,6 +20,7 @@ struct Connection {
 };
 
 struct ConnectionTraits {
+  using Out = CONNECTDATA;
   static HRESULT Copy(const Connection& from, CONNECTDATA* to) {
     to->pUnk = from.sink.Get();
     to->pUnk->AddRef();
@@ -31,37 +32,18 @@ struct ConnectionTraits {
     cd->pUnk = nullptr;
   }
 };
+using ConnectionsEnumerator = SnapshotEnumerator<IEnumConnections, Connection, ConnectionTraits>;
 
-class ConnectionsEnumerator : public SnapshotEnumerator<IEnumConnections, Connection, ConnectionTraits> {
- public:
-  using SnapshotEnumerator::SnapshotEnumerator;
-  HRESULT Next(ULONG celt, CONNECTDATA* rgcd, ULONG* fetched) override { return NextImpl(celt, rgcd, fetched); }
-};
-
+// Each listed point holds a reference on the container it is embedded in.
 struct PointTraits {
-  static HRESULT Copy(IConnectionPoint* from, IConnectionPoint** to) {
-    *to = from;
-    from->AddRef();
-    return S_OK;
-  }
+  using Out = IConnectionPoint*;
+  static HRESULT Copy(const ComPtr<IConnectionPoint>& from, IConnectionPoint** to) { return from.CopyTo(to); }
   static void Clear(IConnectionPoint** p) {
     if (*p) (*p)->Release();
     *p = nullptr;
   }
 };
-
-// Holds a reference on the container so the embedded points it lists stay valid.
-class PointsEnumerator : public SnapshotEnumerator<IEnumConnectionPoints, IConnectionPoint*, PointTraits> {
- public:
-  PointsEnumerator(std::shared_ptr<const Items> items, ComPtr<IUnknown> owner, size_t pos = 0)
-      : SnapshotEnumerator(std::move(items), pos), owner_(std::move(owner)) {}
-  HRESULT Next(ULONG celt, IConnectionPoint** out, ULONG* fetched) override {
-    return NextImpl(celt, out, fetched);
-  }
-
- private:
-  ComPtr<IUnknown> owner_;
-};
+using PointsEnumerator = SnapshotEnumerator<IEnumConnectionPoints, ComPtr<IConnectionPoint>, PointTraits>;
 
 }  // namespace
 
@@ -161,10 +143,8 @@ bool ConnectionPointBase::SinkAt(size_t index, ComPtr<IUnknown>* sink) const {
 HRESULT ConnectionPointContainerImpl::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
   if (!ppEnum) return E_POINTER;
   *ppEnum = nullptr;
-  auto items = std::make_shared<std::vector<IConnectionPoint*>>(points_.begin(), points_.end());
-  ComPtr<IUnknown> owner;
-  if (!points_.empty()) points_.front()->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(owner.GetAddressOf()));
-  auto e = Make<PointsEnumerator>(std::move(items), std::move(owner));
+  auto items = std::make_shared<std::vector<ComPtr<IConnectionPoint>>>(points_.begin(), points_.end());
+  auto e = Make<PointsEnumerator>(std::move(items));
   if (!e) return E_OUTOFMEMORY;
   *ppEnum = e.Detach();
   return S_OK;

@@ -5,6 +5,7 @@
 
 #include <com/activation.h>
 #include <com/taskmem.h>
+#include <registry/registry.h>
 #include <zn_testing/temp_root.h>
 
 #include <dlfcn.h>

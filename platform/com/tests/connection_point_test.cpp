@@ -112,9 +112,10 @@ TEST_F(Fixture, UnadviseDuringAFiringSkipsTheLaterSink) {
 TEST_F(Fixture, AdviseDuringAFiringIsCalledWhenItsSlotComesLater) {
   auto a = Sink("a"), b = Sink("b");
   Advise(a);
+  bool advised = false;
   a->on_event = [&] {
-    a->on_event = nullptr;
-    Advise(b);
+    if (!advised) Advise(b);
+    advised = true;
   };
   Fire();
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));

@@ -1,6 +1,7 @@
 // A snapshot enumerator: the Next/Skip/Reset/Clone protocol over a vector of
 // items copied when the enumerator was made, so changes to the source never
-// move it out of bounds. `Traits` says how an item is handed out and released.
+// move it out of bounds. `Traits` names what Next hands out (`Out`) and says
+// how an item is copied into it and how a copy is released.
 #pragma once
 
 #include <com/object.h>
@@ -17,8 +18,9 @@ class SnapshotEnumerator : public Object<IEnum> {
   explicit SnapshotEnumerator(std::shared_ptr<const Items> items, size_t pos = 0)
       : items_(std::move(items)), pos_(pos) {}
 
-  template <class Out>
-  HRESULT NextImpl(ULONG celt, Out* out, ULONG* fetched) {
+  using Out = typename Traits::Out;
+
+  HRESULT Next(ULONG celt, Out* out, ULONG* fetched) override {
     if (!out || (celt != 1 && !fetched)) return E_POINTER;
     ULONG n = 0;
     while (n < celt && pos_ < items_->size()) {
