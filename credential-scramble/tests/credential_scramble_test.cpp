@@ -132,6 +132,27 @@ TEST(CredentialScrambleTest, RoundTripsEveryLengthWithExactCapacities) {
   }
 }
 
+// Known answers, checked once against a separate rewrite of the scramble in
+// Python. Stored records must stay readable: a change here changes the format.
+TEST(CredentialScrambleTest, KnownAnswersStayStable) {
+  struct Case {
+    const char* record;
+    uint32_t filler;
+    const char* scrambled;
+  };
+  const Case cases[] = {
+      {"ABCD-1234:secret", 7, "7FGq1O+cFpfp7p/yyADpnofZ5eXlow=="},
+      {"\xB1\xB2\xB3\xB4\xB5:\xCA\xDF\xBD\xDC\xB0\xC4\xDE", 40, "nZ6frpgT3SuR5uoApkPw2OjyFA=="},
+      {"A", 0, "NAWKAL4="},
+      {"pw", 63, "1Af7AB2RfQ=="},
+      {"\x80\xA0\xFD\xFE\xFF~ ", 12, "j3efDZ+frAB/igAjuw=="},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Scramble(c.record, Always(c.filler)), c.scrambled);
+    EXPECT_EQ(Unscramble(c.scrambled), c.record);
+  }
+}
+
 TEST(CredentialScrambleTest, DefaultGeneratorRoundTrips) {
   char out[64];
   const int n = ScrambleRecord("ABCD-1234:secret", out, sizeof out);
