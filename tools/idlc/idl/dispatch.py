@@ -27,7 +27,8 @@ def params_table(symbol, params):
 
 def thunk(iface, method):
     args = ", ".join(p.automation.arg.format(a=f"a[{i}]") for i, p in enumerate(method.params))
-    return (f"[](void* self, VARIANT* a) -> HRESULT {{ "
+    arg_array = "VARIANT* a" if method.params else "VARIANT*"
+    return (f"[](void* self, {arg_array}) -> HRESULT {{ "
             f"return static_cast<{iface.name}*>(self)->{method.cpp_name}({args}); }}")
 
 

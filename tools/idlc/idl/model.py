@@ -398,6 +398,10 @@ class Analyzer:
             self.error(line, f"'{name}' is already defined")
         if name in BASE_TYPES or name in PLATFORM_INTERFACES or name in PLATFORM_TYPES:
             self.error(line, f"'{name}' is a built-in name")
+        for module in self.module.visible_modules():
+            sym = module.symbols.get(name)
+            if sym is not None and not (isinstance(sym, InterfaceModel) and not sym.defined):
+                self.error(line, f"'{name}' is already defined in {module.stem}.idl")
         self.module.symbols[name] = model
 
     def note_external(self, ref):
@@ -591,6 +595,9 @@ class Analyzer:
         model = self.module.symbols[item.name]
         if model.defined:
             self.error(item.line, f"interface {item.name} is defined twice")
+        imported = self.lookup_imported(item.name)
+        if isinstance(imported, InterfaceModel):
+            self.error(item.line, f"'{item.name}' is already defined in {imported.module.stem}.idl")
         attrs = attr_dict(item.attrs)
         model.attrs = attrs
         model.line = item.line

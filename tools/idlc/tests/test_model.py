@@ -7,6 +7,7 @@ import unittest
 from support import DUAL, IUNKNOWN_BASED, compile_text, method_of
 
 from idl import describe, dispatch, header
+from idl.errors import IdlError
 
 POSITIONS = """
 [object, dual, uuid(33E8F185-34CA-4229-9FD6-A01568D16E34)]
@@ -170,6 +171,13 @@ class ImportTest(unittest.TestCase):
         self.assertNotIn("struct IAuto;", h)
         described = json.loads(describe.generate(module, "main.idl"))
         self.assertEqual(described["imports"], [{"header": "ifc/middle.h", "json": "ifc/middle.json"}])
+
+    def test_a_name_defined_in_an_import_cannot_be_defined_again(self):
+        with self.assertRaises(IdlError) as caught:
+            compile_text('import "base.idl";\nenum Colour { Blue };',
+                         {"base.idl": "enum Colour { Red };"})
+        self.assertEqual(caught.exception.line, 2)
+        self.assertIn("already defined in base.idl", caught.exception.message)
 
     def test_system_imports_are_built_in(self):
         compile_text('import "oaidl.idl";\nimport "ocidl.idl";\n')
