@@ -147,13 +147,27 @@ class Stranger : public com::Object<IClassFactory> {
 
 class Dispatch : public testing::Test {
  protected:
-  // Invokes with the arguments in script order; `named` names the first arguments of rgvarg.
+  // Invokes with the arguments in script order; `named` names the first
+  // arguments of rgvarg (the last ones in script order). The result VARIANT
+  // handed to Invoke holds a marker that a failed call must leave in place.
   HRESULT Call(DISPID id, WORD flags, std::vector<Var> args, std::vector<DISPID> named = {}, Var* result = nullptr) {
     std::vector<VARIANT> rg;
     for (auto it = args.rbegin(); it != args.rend(); ++it) rg.push_back(*it->get());
     DISPPARAMS dp{rg.data(), named.data(), static_cast<UINT>(rg.size()), static_cast<UINT>(named.size())};
     arg_err = 12345;
-    return disp->Invoke(id, GUID_NULL, 0, flags, &dp, result ? result->get() : nullptr, nullptr, &arg_err);
+    constexpr LONG kMarker = 0x5EED;
+    VARIANT out;
+    VariantInit(&out);
+    out.vt = VT_I4;
+    out.lVal = kMarker;
+    const HRESULT hr = disp->Invoke(id, GUID_NULL, 0, flags, &dp, result ? &out : nullptr, nullptr, &arg_err);
+    if (result && FAILED(hr)) {
+      EXPECT_TRUE(out.vt == VT_I4 && out.lVal == kMarker) << "a failed call leaves the result alone";
+    } else if (result) {
+      VariantCopy(result->get(), &out);
+      VariantClear(&out);
+    }
+    return hr;
   }
   // A property put in script order, the value last (it becomes rgvarg[0]).
   HRESULT Put(DISPID id, std::vector<Var> args) {
@@ -210,12 +224,11 @@ TEST_F(Dispatch, MethodsCoerceArgumentsAndReturnTheRetval) {
 }
 
 TEST_F(Dispatch, ArgumentErrorsNameTheArgument) {
-  Var result = Var::I4(-99);
+  Var result;
   EXPECT_EQ(Call(1, DISPATCH_METHOD, {Var::Str(u"x"), Var::I4(1)}, {}, &result), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(arg_err, 1u) << "the first argument is the last in rgvarg";
   EXPECT_EQ(Call(1, DISPATCH_METHOD, {Var::I4(1), Var::R8(1e10)}, {}, &result), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(arg_err, 0u);
-  EXPECT_EQ(result, Var::I4(-99)) << "a failed call leaves the result alone";
 
   EXPECT_EQ(Call(1, DISPATCH_METHOD, {Var::I4(1)}), DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(Call(1, DISPATCH_METHOD, {Var::I4(1), Var::I4(2), Var::I4(3)}), DISP_E_BADPARAMCOUNT);
@@ -251,13 +264,12 @@ TEST_F(Dispatch, PropertiesGetAndPut) {
 }
 
 TEST_F(Dispatch, RetvalSlotsStartEmpty) {
-  Var result = Var::I4(77);
-  // get_Item(1) returns S_FALSE without writing its VARIANT.
+  // The result arrives holding a marker; get_Item(1) returns S_FALSE without
+  // writing its VARIANT.
+  Var result;
   ASSERT_EQ(Call(DISPID_VALUE, DISPATCH_PROPERTYGET, {Var::I4(1)}, {}, &result), S_FALSE);
   EXPECT_EQ(result.vt(), VT_EMPTY);
   // A member without a retval gives VT_EMPTY too.
-  ASSERT_EQ(Put(2, {Var::Str(u"n")}), S_OK);
-  result = Var::I4(3);
   ASSERT_EQ(Call(2, DISPATCH_PROPERTYPUT, {Var::Str(u"m")}, {DISPID_PROPERTYPUT}, &result), S_OK);
   EXPECT_EQ(result.vt(), VT_EMPTY);
 }
@@ -326,9 +338,8 @@ TEST_F(Dispatch, InterfaceArgumentsAreQueried) {
 }
 
 TEST_F(Dispatch, FailuresFreeOutValuesAndExceptionsStayInside) {
-  Var result = Var::I4(1);
+  Var result;
   EXPECT_EQ(Call(9, DISPATCH_METHOD, {}, {}, &result), E_FAIL);
-  EXPECT_EQ(result, Var::I4(1));
   EXPECT_EQ(Call(1, DISPATCH_METHOD, {Var::I4(13), Var::I4(0)}, {}, &result), E_UNEXPECTED);
 }
 
