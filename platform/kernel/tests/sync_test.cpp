@@ -54,6 +54,9 @@ TEST(Thread, RunsReportsItsIdAndExitCode) {
   EXPECT_EQ(GetCurrentThreadId(), GetCurrentThreadId());
   EXPECT_TRUE(CloseHandle(thread));
   EXPECT_TRUE(CloseHandle(go));
+  // No suspended start, no thread without a routine.
+  EXPECT_EQ(CreateThread(nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 4, nullptr), nullptr);
+  EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
 }
 
 TEST(Handle, BadHandlesFail) {
@@ -112,11 +115,9 @@ TEST(Event, AutoResetWakesExactlyOneWaiter) {
   Sleep(50);
   EXPECT_EQ(woken, 1);
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);  // the wake consumed the signal
-  SetEvent(event);
-  SetEvent(event);  // only counts once if nobody is waiting yet; so set again after each wake
-  while (woken < 3) {
-    Sleep(5);
+  while (woken < 3) {  // one signal per remaining waiter
     SetEvent(event);
+    Sleep(5);
   }
   EXPECT_EQ(WaitForMultipleObjects(3, threads.data(), TRUE, INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(woken, 3);

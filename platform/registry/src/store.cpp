@@ -3,6 +3,7 @@
 #include <registry/registry.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,17 @@ bool MakeFolders(const std::filesystem::path& folder) {
   return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// $HOME, else the home folder of the user's account entry.
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
+  return "/";  // no home at all: the root then fails to be created rather than landing somewhere shared
+}
+
 }  // namespace
 
 std::filesystem::path RootFolder() {
@@ -71,10 +83,8 @@ std::filesystem::path RootFolder() {
   std::filesystem::path config;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
     config = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    config = std::filesystem::path(home) / ".config";
   } else {
-    config = "/tmp";
+    config = std::filesystem::path(HomeFolder()) / ".config";
   }
   return config / "zendranet" / "registry";
 }
