@@ -2,12 +2,14 @@
 // on the command line, then a fixed series of mutations of each (byte flips,
 // truncations, insertions), so the plain and sanitized builds exercise the
 // parser on the same inputs every run.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -16,9 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace {
 
 void RunOne(const std::vector<uint8_t>& input) {
-  // A copy of exactly the input's size, so reads past the end are caught.
-  std::vector<uint8_t> copy(input);
-  LLVMFuzzerTestOneInput(copy.empty() ? nullptr : copy.data(), copy.size());
+  // A heap copy of exactly the input's size, so reads past the end are
+  // caught; like libFuzzer, an empty input still comes with a valid pointer.
+  std::unique_ptr<uint8_t[]> copy(new uint8_t[input.empty() ? 1 : input.size()]);
+  std::copy(input.begin(), input.end(), copy.get());
+  LLVMFuzzerTestOneInput(copy.get(), input.size());
 }
 
 void RunMutations(const std::vector<uint8_t>& seed, std::mt19937& rng) {

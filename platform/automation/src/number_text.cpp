@@ -83,16 +83,17 @@ bool RoundDecimalText(const DecimalText& dec, int scale, Int128* out) {
 }
 
 bool DecimalTextToDouble(const DecimalText& dec, double* out) {
-  const double sign = dec.negative ? -1.0 : 1.0;
+  // Zero is always +0: text never gives a negative zero (which would not
+  // survive a trip through text, zero being written "0").
   if (dec.digits.empty()) {
-    *out = sign * 0.0;
+    *out = 0.0;
     return true;
   }
   // Magnitude ≈ 10^(size + exponent - 1): decide far ranges without parsing.
   const int64_t magnitude = static_cast<int64_t>(dec.digits.size()) + dec.exponent;
   if (magnitude > 400) return false;
   if (magnitude < -400) {
-    *out = sign * 0.0;
+    *out = 0.0;
     return true;
   }
   const std::string text = dec.digits + "e" + std::to_string(dec.exponent);
@@ -104,7 +105,7 @@ bool DecimalTextToDouble(const DecimalText& dec, double* out) {
   } else if (ec != std::errc() || !std::isfinite(value)) {
     return false;
   }
-  *out = sign * value;
+  *out = value == 0.0 || !dec.negative ? value : -value;
   return true;
 }
 
