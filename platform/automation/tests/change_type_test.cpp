@@ -51,6 +51,8 @@ TEST(ChangeType, TextToNumbers) {
       {Var::Str(u".5"), VT_R8, S_OK, Var::R8(0.5)},
       {Var::Str(u"5."), VT_R8, S_OK, Var::R8(5)},
       {Var::Str(u"-0"), VT_I4, S_OK, Var::I4(0)},
+      {Var::Str(u"-0"), VT_R8, S_OK, Var::R8(0)},
+      {Var::Str(u"-1e-400"), VT_R8, S_OK, Var::R8(0)},
       {Var::Str(u"1e-400"), VT_R8, S_OK, Var::R8(0)},
       {Var::Str(u"0e999999999999"), VT_I4, S_OK, Var::I4(0)},
       {Var::Str(u"1.7976931348623157e308"), VT_R8, S_OK, Var::R8(1.7976931348623157e308)},
