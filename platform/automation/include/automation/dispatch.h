@@ -32,6 +32,10 @@ namespace automation {
 HRESULT TableGetIDsOfNames(const InterfaceInfo& info, LPOLESTR* names, UINT count, DISPID* ids);
 
 // Invokes a member of `self` (an interface pointer described by `info`).
+// `result` is an [out] value: on success it is overwritten (not cleared
+// first) with the retval, or VT_EMPTY when the member has none; on failure it
+// is left alone. The method's own HRESULT is returned as it is, success codes
+// such as S_FALSE included.
 HRESULT TableInvoke(const InterfaceInfo& info, void* self, DISPID id, WORD flags,
                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* arg_err);
 
