@@ -1,0 +1,33 @@
+// Japanese width mapping: full-width ASCII and katakana to their half-width
+// (single-byte in code page 932) forms, as the Japanese locale maps them.
+#pragma once
+
+#include <kernel/error.h>
+
+#include <string>
+#include <string_view>
+
+inline constexpr DWORD LCMAP_HALFWIDTH = 0x00400000;
+
+// Maps `source` (`source_count` units, -1: up to and including the
+// terminating zero) into `dest`, which holds `dest_count` units; `dest_count`
+// 0 asks for the size. The only locale is Japanese, so `locale` is not
+// consulted. The only mapping is LCMAP_HALFWIDTH; other flags fail with
+// ERROR_INVALID_FLAGS. Returns the number of units written (or needed), or 0
+// with the last error set (ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER).
+int LCMapString(LCID locale, DWORD flags, const char16_t* source, int source_count, char16_t* dest,
+                int dest_count);
+
+namespace kernel {
+
+// The half-width form of `text`:
+// - full-width ASCII U+FF01-FF5E → U+0021-007E, ideographic space → space,
+//   ￥ U+FFE5 → ¥ U+00A5;
+// - katakana → half-width katakana; a voiced or semi-voiced letter becomes
+//   its base letter followed by ﾞ or ﾟ (ガ → ｶﾞ, パ → ﾊﾟ, ヴ → ｳﾞ);
+// - 、。「」・ー゛゜ and the combining voicing marks → ､｡｢｣･ｰﾞﾟﾞﾟ.
+// Everything else (hiragana, kanji, katakana without a half-width form such
+// as ヵ ヶ ヮ ヰ ヱ) is unchanged. The result is never shorter than the input.
+std::u16string ToHalfWidth(std::u16string_view text);
+
+}  // namespace kernel
