@@ -1,6 +1,7 @@
 #include "credential_scramble.h"
 
 #include <gtest/gtest.h>
+#include <zn_testing/oracle.h>
 
 #include <cstdio>
 #include <fstream>
@@ -65,33 +66,9 @@ std::string Hex(std::string_view bytes) {
   return hex;
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
-  return output;
-}
-
 // Python's strict decoding of each text: hex of the bytes, or "invalid".
 std::vector<std::string> PythonStrictDecode(const std::vector<std::string>& texts) {
-  char path[] = "/tmp/base64_oracle_XXXXXX";
-  const int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  close(fd);
-  {
-    std::ofstream input(path);
-    for (const auto& t : texts) input << t << '\n';
-  }
-  const std::string output = RunCommand(std::string(ZN_PYTHON) + " " + BASE64_ORACLE + " < " + path);
-  unlink(path);
-  std::vector<std::string> answers;
-  size_t start = 0;
-  for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
-    answers.push_back(output.substr(start, end - start));
+  auto answers = zn_testing::AskOracle(std::string(ZN_PYTHON) + " " + BASE64_ORACLE, texts);
   EXPECT_EQ(answers.size(), texts.size());
   answers.resize(texts.size());
   return answers;
@@ -237,7 +214,7 @@ TEST(CredentialScrambleTest, OutputIsStrictBase64ForPythonAndCoreutils) {
     const auto ours = DecodeBase64(texts[i]);
     ASSERT_TRUE(ours);
     EXPECT_EQ(python[i], Hex(*ours));
-    const std::string coreutils = RunCommand("printf '%s' '" + texts[i] + "' | base64 -d");
+    const std::string coreutils = zn_testing::RunCommand("printf '%s' '" + texts[i] + "' | base64 -d");
     EXPECT_EQ(Hex(coreutils), Hex(*ours));
     EXPECT_EQ(EncodeBase64(*ours), texts[i]);
   }

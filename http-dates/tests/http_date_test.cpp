@@ -1,6 +1,7 @@
 #include "http_date.h"
 
 #include <gtest/gtest.h>
+#include <zn_testing/oracle.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,37 +17,9 @@ namespace {
 
 // ---- Independent answers: Python's email.utils and GNU date -----------------
 
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
-  return output;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
 // Sends "kind<TAB>argument" requests to the Python oracle, one answer a line.
 std::vector<std::string> AskPython(const std::vector<std::string>& requests) {
-  char path[] = "/tmp/http_date_oracle_XXXXXX";
-  const int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  close(fd);
-  {
-    std::ofstream input(path);
-    for (const auto& r : requests) input << r << '\n';
-  }
-  auto answers = SplitLines(RunCommand(std::string(ZN_PYTHON) + " " + HTTP_DATE_ORACLE + " < " + path));
-  unlink(path);
+  auto answers = zn_testing::AskOracle(std::string(ZN_PYTHON) + " " + HTTP_DATE_ORACLE, requests);
   EXPECT_EQ(answers.size(), requests.size());
   answers.resize(requests.size());
   return answers;
@@ -275,7 +248,7 @@ TEST(FindHttpDateFieldTest, ReadsDatesWrittenByPythonServersAndGnuDate) {
   const auto serverDates = AskPython(requests);
   for (size_t i = 0; i < kSampleTimes.size(); ++i) {
     const int64_t t = kSampleTimes[i];
-    const std::string gnuDate = RunCommand("LC_ALL=C date -u -d @" + std::to_string(t) + " '+%a, %d %b %Y %H:%M:%S GMT'");
+    const std::string gnuDate = zn_testing::RunCommand("LC_ALL=C date -u -d @" + std::to_string(t) + " '+%a, %d %b %Y %H:%M:%S GMT'");
     const std::string blocks[] = {
         "HTTP/1.0 200 OK\r\nServer: SimpleHTTP/0.6 Python/3\r\nDate: " + serverDates[i] +
             "\r\nContent-type: text/xml\r\nContent-Length: 512\r\nLast-Modified: " + serverDates[i] + "\r\n\r\n",

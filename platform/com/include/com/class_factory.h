@@ -8,9 +8,21 @@
 
 namespace com {
 
+// What every factory shares: LockServer keeps the module loaded.
+class ClassFactoryBase : public Object<IClassFactory> {
+ public:
+  HRESULT LockServer(BOOL lock) override {
+    if (lock)
+      ++g_module_locks;
+    else
+      --g_module_locks;
+    return S_OK;
+  }
+};
+
 // Creates T (default-constructible, a com::Object) for each request.
 template <class T>
-class ClassFactory : public Object<IClassFactory> {
+class ClassFactory : public ClassFactoryBase {
  public:
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -22,18 +34,11 @@ class ClassFactory : public Object<IClassFactory> {
       return E_OUTOFMEMORY;
     }
   }
-  HRESULT LockServer(BOOL lock) override {
-    if (lock)
-      ++g_module_locks;
-    else
-      --g_module_locks;
-    return S_OK;
-  }
 };
 
 // Hands every request the one object it creates on first use.
 template <class T>
-class SingletonClassFactory : public Object<IClassFactory> {
+class SingletonClassFactory : public ClassFactoryBase {
  public:
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -45,13 +50,6 @@ class SingletonClassFactory : public Object<IClassFactory> {
       if (!instance_) return E_OUTOFMEMORY;
     }
     return instance_->QueryInterface(riid, ppv);
-  }
-  HRESULT LockServer(BOOL lock) override {
-    if (lock)
-      ++g_module_locks;
-    else
-      --g_module_locks;
-    return S_OK;
   }
   // Drops the factory's own reference (when the server shuts down).
   void ReleaseInstance() {
