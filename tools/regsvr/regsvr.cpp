@@ -1,5 +1,7 @@
-// Registers or unregisters component libraries into a registry root:
+// Registers or unregisters component libraries into a registry root, or
+// lists the classes registered there:
 //   zn_regsvr [--root DIR] [-u] LIBRARY...
+//   zn_regsvr [--root DIR] --list
 // Each library is loaded and its DllRegisterServer (or DllUnregisterServer
 // with -u) is called. The exit status is non-zero when any library fails.
 #include <com/base.h>
@@ -15,8 +17,27 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: zn_regsvr [--root DIR] [-u] LIBRARY...\n");
+  std::fprintf(stderr, "usage: zn_regsvr [--root DIR] [-u] LIBRARY...\n       zn_regsvr [--root DIR] --list\n");
   return 2;
+}
+
+// Prints each class served by a library: identifier, programmatic identifier,
+// description and library.
+int ListClasses() {
+  HKEY clsids;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &clsids) != ERROR_SUCCESS) return 0;
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = sizeof name;
+    if (RegEnumKeyEx(clsids, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    std::string key = std::string("CLSID\\") + name;
+    auto library = registry::ReadText(HKEY_CLASSES_ROOT, key + "\\InprocServer32");
+    if (!library) continue;
+    std::printf("%s  %s  %s  %s\n", name, registry::ReadText(HKEY_CLASSES_ROOT, key + "\\ProgID").value_or("-").c_str(),
+                registry::ReadText(HKEY_CLASSES_ROOT, key).value_or("").c_str(), library->c_str());
+  }
+  RegCloseKey(clsids);
+  return 0;
 }
 
 bool RunEntry(const std::string& path, const char* entry_name) {
@@ -43,11 +64,14 @@ bool RunEntry(const std::string& path, const char* entry_name) {
 
 int main(int argc, char** argv) {
   bool unregister = false;
+  bool list = false;
   std::vector<std::string> libraries;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--root") == 0) {
       if (++i >= argc) return Usage();
       registry::SetRoot(argv[i]);
+    } else if (std::strcmp(argv[i], "--list") == 0) {
+      list = true;
     } else if (std::strcmp(argv[i], "-u") == 0) {
       unregister = true;
     } else if (argv[i][0] == '-') {
@@ -56,6 +80,7 @@ int main(int argc, char** argv) {
       libraries.emplace_back(argv[i]);
     }
   }
+  if (list) return libraries.empty() ? ListClasses() : Usage();
   if (libraries.empty()) return Usage();
   bool ok = true;
   for (const std::string& lib : libraries)

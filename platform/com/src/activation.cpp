@@ -40,21 +40,7 @@ thread_local DWORD t_init_model = 0;
 
 // The default (unnamed) text value of HKCR\<path>.
 std::optional<std::string> ReadClassesText(const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  std::optional<std::string> result;
-  DWORD type = 0, size = 0;
-  if (RegQueryValueEx(key, "", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
-      size > 0) {
-    std::string text(size, '\0');
-    if (RegQueryValueEx(key, "", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) ==
-        ERROR_SUCCESS) {
-      text.resize(text.find('\0') == std::string::npos ? size : text.find('\0'));
-      result = std::move(text);
-    }
-  }
-  RegCloseKey(key);
-  return result;
+  return registry::ReadText(HKEY_CLASSES_ROOT, path);
 }
 
 HRESULT GetInprocClassObject(REFCLSID clsid, REFIID riid, void** ppv) {

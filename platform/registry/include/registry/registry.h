@@ -17,6 +17,7 @@
 #include <kernel/time.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct HKEY__;
@@ -103,5 +104,9 @@ namespace registry {
 void SetRoot(std::string path);
 // The root in effect.
 std::string GetRoot();
+
+// The text value `value_name` ("" for the default) of `root`\`path`, opened
+// for reading; nothing when the key or value is missing or not text.
+std::optional<std::string> ReadText(HKEY root, const std::string& path, const std::string& value_name = "");
 
 }  // namespace registry
