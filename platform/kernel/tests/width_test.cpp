@@ -1,0 +1,95 @@
+#include <kernel/codepage.h>
+#include <kernel/width.h>
+
+#include "command_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+std::u16string U16(std::string_view utf8) { return kernel::Utf8ToUtf16(utf8).value(); }
+std::string U8(std::u16string_view text) { return kernel::Utf16ToUtf8(text).value(); }
+
+TEST(HalfWidth, MapsTheJapaneseFullWidthForms) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"ＡＢＣ１２３", "ABC123"},
+      {"！＂＃＼～", "!\"#\\~"},
+      {"　pass　word　", " pass word "},
+      {"ガパヴ", "ｶﾞﾊﾟｳﾞ"},
+      {"ヷヺ", "ﾜﾞｦﾞ"},
+      {"カタカナ", "ｶﾀｶﾅ"},
+      {"ッァョヲン", "ｯｧｮｦﾝ"},
+      {"、。「」・ー゛゜", "､｡｢｣･ｰﾞﾟ"},
+      {"￥100", "¥100"},
+      {"ひらがな漢字", "ひらがな漢字"},
+      {"ヵヶヮヰヱヸヹ", "ヵヶヮヰヱヸヹ"},
+      {"ｶﾞabc", "ｶﾞabc"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(U8(kernel::ToHalfWidth(U16(c.in))), c.out) << c.in;
+}
+
+TEST(HalfWidth, LcMapStringSizesCopiesAndRefuses) {
+  const std::u16string text = u"ガＡ";
+  EXPECT_EQ(LCMapString(0x0411, LCMAP_HALFWIDTH, text.c_str(), -1, nullptr, 0), 4);  // ｶ ﾞ A NUL
+  char16_t out[4];
+  ASSERT_EQ(LCMapString(0x0411, LCMAP_HALFWIDTH, text.c_str(), -1, out, 4), 4);
+  EXPECT_EQ(std::u16string(out, 4), std::u16string(u"ｶﾞA\0", 4));
+  EXPECT_EQ(LCMapString(0x0411, LCMAP_HALFWIDTH, text.c_str(), 2, out, 2), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(LCMapString(0x0411, 0x00800000, text.c_str(), 2, out, 4), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+  EXPECT_EQ(LCMapString(0x0411, LCMAP_HALFWIDTH, nullptr, 2, out, 4), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// Every character of the CJK symbols, kana and half-width/full-width blocks,
+// one a line, through ICU's transliterator. The differences we keep:
+// - ゛ ゜ (U+309B, U+309C) become ﾞ ﾟ, as the Japanese locale maps them; ICU
+//   keeps them because Unicode gives them no narrow form;
+// - ￠ ￡ ￢ ￣ ￤ ￦ stay: their half-width forms have no single-byte code in
+//   code page 932, so the Japanese locale leaves them; ICU maps them to ¢ £
+//   ¬ ¯ ¦ ₩ (only ￥ → ¥ is kept, which code page 932 writes as 0x5C).
+TEST(HalfWidth, AgreesWithIcuOverTheKanaAndWidthBlocks) {
+  std::vector<char16_t> chars;
+  for (char16_t c = 0x3000; c <= 0x30FF; ++c) chars.push_back(c);
+  for (char16_t c = 0xFF00; c <= 0xFFEF; ++c) chars.push_back(c);
+  const std::string input = testing::TempDir() + "halfwidth-" + std::to_string(getpid());
+  {
+    std::ofstream out(input, std::ios::binary);
+    for (char16_t c : chars) out << U8(std::u16string(1, c)) << '\n';
+  }
+  std::istringstream icu(CommandOutput("uconv -f utf-8 -t utf-8 -x Fullwidth-Halfwidth < '" + input + "'"));
+  std::filesystem::remove(input);
+
+  const std::map<char16_t, std::string> kept = {
+      {u'゛', "ﾞ"}, {u'゜', "ﾟ"}, {u'￠', "￠"}, {u'￡', "￡"}, {u'￢', "￢"},
+      {u'￣', "￣"}, {u'￤', "￤"}, {u'￦', "￦"},
+  };
+  size_t compared = 0;
+  for (char16_t c : chars) {
+    std::string expected;
+    ASSERT_TRUE(std::getline(icu, expected));
+    const std::string ours = U8(kernel::ToHalfWidth(std::u16string(1, c)));
+    if (auto k = kept.find(c); k != kept.end()) {
+      EXPECT_EQ(ours, k->second) << std::hex << int(c);
+      EXPECT_NE(ours, expected) << "no longer a difference: " << std::hex << int(c);
+      continue;
+    }
+    EXPECT_EQ(ours, expected) << "U+" << std::hex << int(c);
+    ++compared;
+  }
+  EXPECT_GT(compared, 400u);
+}
+
+}  // namespace
