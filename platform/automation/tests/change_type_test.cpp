@@ -75,7 +75,7 @@ TEST(ChangeType, TextOutsideTheGrammarIsRefused) {
                                    u"\uFF11\uFF12", u"1_000"}) {
     Var out;
     EXPECT_EQ(VariantChangeType(out.get(), Var::Str(text).get(), 0, VT_R8), kMismatch)
-        << automation::Utf16ToUtf8(text);
+        << kernel::Utf16ToUtf8Lossy(text);
   }
   const char16_t embedded_zero[] = {u'1', 0, u'2'};
   Var out;
@@ -251,7 +251,7 @@ TEST(ChangeType, DatesAsText) {
     Var text, back;
     ASSERT_EQ(VariantChangeType(text.get(), Var::Date(d).get(), 0, VT_BSTR), S_OK);
     ASSERT_EQ(VariantChangeType(back.get(), text.get(), 0, VT_DATE), S_OK);
-    EXPECT_NEAR(back->date, d, 1.0 / 86400 / 2 + 1e-9) << automation::Utf16ToUtf8(text.text());
+    EXPECT_NEAR(back->date, d, 1.0 / 86400 / 2 + 1e-9) << kernel::Utf16ToUtf8Lossy(text.text());
   }
 }
 

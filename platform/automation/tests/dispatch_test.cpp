@@ -83,7 +83,7 @@ std::u16string TypeAndText(const VARIANT& v) {
   if (v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND) return u"missing";
   Var text;
   VariantChangeType(text.get(), &v, 0, VT_BSTR);
-  return automation::Utf8ToUtf16(std::to_string(v.vt)) + u":" + text.text();
+  return kernel::Utf8ToUtf16Lossy(std::to_string(v.vt)) + u":" + text.text();
 }
 
 class TestObject : public com::Object<automation::DualImpl<ITestObject>> {

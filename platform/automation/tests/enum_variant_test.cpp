@@ -13,7 +13,7 @@ com::ComPtr<IEnumVARIANT> MakeNumbers(int n) {
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(automation::Utf8ToUtf16(std::to_string(i)).c_str());
+    v.bstrVal = SysAllocString(kernel::Utf8ToUtf16Lossy(std::to_string(i)).c_str());
     items.push_back(v);
   }
   return automation::MakeVariantEnumerator(std::move(items));

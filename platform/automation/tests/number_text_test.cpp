@@ -22,7 +22,7 @@ TEST(NumberText, RealsWriteShortestDigitsAndReadBack) {
     std::memcpy(&x, &bits, sizeof x);
     Var text;
     ASSERT_EQ(VariantChangeType(text.get(), Var::R8(x).get(), 0, VT_BSTR), S_OK);
-    EXPECT_EQ(automation::Utf16ToUtf8(text.text()), r[1]) << r[2];
+    EXPECT_EQ(kernel::Utf16ToUtf8Lossy(text.text()), r[1]) << r[2];
     // Both our text and Python's repr read back to the same bits.
     for (const std::string& s : {r[1], r[2]}) {
       Var back;

@@ -53,7 +53,7 @@ void ConvertAll(std::u16string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ConvertAll(automation::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size)));
+  ConvertAll(kernel::Utf8ToUtf16Lossy(std::string_view(reinterpret_cast<const char*>(data), size)));
   std::u16string units(size / 2, u'\0');
   std::memcpy(units.data(), data, units.size() * 2);
   ConvertAll(units);

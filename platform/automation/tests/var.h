@@ -67,7 +67,7 @@ class Var {
   friend std::ostream& operator<<(std::ostream& os, const Var& v) {
     os << "vt=" << v.v_.vt << " ";
     switch (v.v_.vt) {
-      case VT_BSTR: return os << '"' << automation::Utf16ToUtf8(v.text()) << '"';
+      case VT_BSTR: return os << '"' << kernel::Utf16ToUtf8Lossy(v.text()) << '"';
       case VT_R4: return os << v.v_.fltVal;
       case VT_R8:
       case VT_DATE: return os << v.v_.dblVal;

@@ -113,4 +113,8 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
   return std::move(encoded.bytes);
 }
 
+std::u16string Utf8ToUtf16Lossy(std::string_view bytes) { return detail::DecodeUtf8(bytes).text; }
+
+std::string Utf16ToUtf8Lossy(std::u16string_view text) { return detail::EncodeUtf8(text).bytes; }
+
 }  // namespace kernel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <com/base.h>
+#include <kernel/codepage.h>
 
 #include <string>
 #include <string_view>
@@ -24,10 +25,6 @@ UINT SysStringByteLen(BSTR bstr);
 
 namespace automation {
 
-// UTF-8 ↔ UTF-16; malformed sequences and lone surrogates become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
-
 // The characters of a BSTR (empty for null), embedded zeros included.
 inline std::u16string_view BstrView(BSTR b) { return {b ? b : u"", SysStringLen(b)}; }
 
@@ -36,7 +33,7 @@ class Bstr {
  public:
   Bstr() = default;
   explicit Bstr(std::u16string_view text);
-  static Bstr FromUtf8(std::string_view text) { return Bstr(Utf8ToUtf16(text)); }
+  static Bstr FromUtf8(std::string_view text) { return Bstr(kernel::Utf8ToUtf16Lossy(text)); }
   // Takes over a BSTR the caller owns.
   static Bstr Attach(BSTR b) {
     Bstr r;
@@ -60,7 +57,7 @@ class Bstr {
   BSTR Detach() { return std::exchange(b_, nullptr); }
   UINT Length() const { return SysStringLen(b_); }
   std::u16string_view View() const { return BstrView(b_); }
-  std::string ToUtf8() const { return Utf16ToUtf8(View()); }
+  std::string ToUtf8() const { return kernel::Utf16ToUtf8Lossy(View()); }
 
  private:
   BSTR b_ = nullptr;

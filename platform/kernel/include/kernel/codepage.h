@@ -45,4 +45,9 @@ std::optional<std::string> Utf16ToCp932(std::u16string_view text);
 std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes);
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
 
+// Lenient UTF-8: each invalid sequence or unpaired surrogate becomes U+FFFD
+// (one for each maximal invalid subpart), as text shown to people is read.
+std::u16string Utf8ToUtf16Lossy(std::string_view bytes);
+std::string Utf16ToUtf8Lossy(std::u16string_view text);
+
 }  // namespace kernel
