@@ -17,6 +17,6 @@ struct CivilTime {
 
 // Years 1900 to 9999, so a DATE is never negative: the automation encoding of
 // times before 1899-12-30 counts the fraction the other way, which no HTTP
-// date needs. Equal times always give bit-identical values: every DATE here is
-// whole days + (h * 3600 + m * 60 + s) / 86400.0.
+// date needs. The conversion is the platform's SystemTimeToVariantTime, so
+// equal times give bit-identical values wherever a DATE is made.
 std::optional<DATE> CivilTimeToDate(const CivilTime& t);
