@@ -1,0 +1,85 @@
+#include "memory_block.h"
+
+#include <com/activation.h>
+#include <com/taskmem.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+com::ComPtr<IMemoryBlockObject> Create() {
+  com::ComPtr<IMemoryBlockObject> block;
+  EXPECT_EQ(com::CreateInstance(CLSID_MemoryBlockObject, &block), S_OK);
+  return block;
+}
+
+std::string Read(IMemoryBlockObject* block, HRESULT* hr = nullptr) {
+  BYTE* mem = nullptr;
+  ULONG size = 99;
+  HRESULT r = block->GetBuffer(&mem, &size);
+  if (hr) *hr = r;
+  if (FAILED(r)) return "<failed>";
+  EXPECT_NE(mem, nullptr);
+  std::string bytes(reinterpret_cast<char*>(mem), size);
+  CoTaskMemFree(mem);
+  return bytes;
+}
+
+TEST(MemoryBlock, KeepsItsOwnCopyAndHandsOutNewCopies) {
+  auto block = Create();
+  ASSERT_TRUE(block);
+  std::string body("HTTP\0body", 9);
+  std::vector<BYTE> source(body.begin(), body.end());
+  ASSERT_EQ(block->SetBuffer(source.data(), static_cast<ULONG>(source.size())), S_OK);
+  source.assign(source.size(), 0);  // the caller frees or reuses its buffer
+  EXPECT_EQ(Read(block.Get()), body);
+  EXPECT_EQ(Read(block.Get()), body);
+
+  BYTE replacement[] = {'n', 'e', 'w'};
+  ASSERT_EQ(block->SetBuffer(replacement, 3), S_OK);
+  EXPECT_EQ(Read(block.Get()), "new");
+}
+
+TEST(MemoryBlock, AnEmptyBlockGivesAValidBufferOfSizeZero) {
+  auto block = Create();
+  HRESULT hr = E_FAIL;
+  EXPECT_EQ(Read(block.Get(), &hr), "");
+  EXPECT_EQ(hr, S_OK);
+  ASSERT_EQ(block->SetBuffer(nullptr, 0), S_OK);
+  EXPECT_EQ(Read(block.Get(), &hr), "");
+  EXPECT_EQ(hr, S_OK);
+}
+
+TEST(MemoryBlock, RefusesNullPointers) {
+  auto block = Create();
+  EXPECT_EQ(block->SetBuffer(nullptr, 5), E_POINTER);
+  ULONG size = 0;
+  BYTE* mem = nullptr;
+  EXPECT_EQ(block->GetBuffer(nullptr, &size), E_POINTER);
+  EXPECT_EQ(block->GetBuffer(&mem, nullptr), E_POINTER);
+}
+
+TEST(MemoryBlock, IsReadSafelyFromSeveralThreadsWhileReplaced) {
+  auto block = com::Make<memblock::MemoryBlock>();
+  std::vector<BYTE> a(4096, 'a'), b(8192, 'b');
+  block->SetBuffer(a.data(), static_cast<ULONG>(a.size()));
+  std::vector<std::thread> readers;
+  bool torn = false;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        std::string s = Read(block.Get());
+        if (s != std::string(4096, 'a') && s != std::string(8192, 'b')) torn = true;
+      }
+    });
+  }
+  for (int i = 0; i < 200; ++i) block->SetBuffer((i % 2 ? a : b).data(), static_cast<ULONG>((i % 2 ? a : b).size()));
+  for (auto& r : readers) r.join();
+  EXPECT_FALSE(torn);
+}
+
+}  // namespace
