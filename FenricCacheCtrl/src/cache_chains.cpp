@@ -1,0 +1,36 @@
+#include "cache_chains.h"
+
+namespace cache {
+
+std::vector<uint16_t> EntryBlocks(const FilePair& pair, uint16_t first, uint32_t expected, bool* complete) {
+  std::vector<uint16_t> blocks;
+  std::vector<bool> seen(kBlockCount);
+  const uint32_t limit = expected ? expected : kBlockCount;
+  *complete = false;
+  uint32_t link = first;
+  while (blocks.size() < limit) {
+    if (!pair.InUse(link) || seen[link]) return blocks;
+    const BlockRecord record = pair.Record(link);
+    if (!blocks.empty() && (record.next_entry != 0 || record.hash != 0)) return blocks;
+    seen[link] = true;
+    blocks.push_back(static_cast<uint16_t>(link));
+    if (record.next_block == kChainEnd) {
+      *complete = expected == 0 || blocks.size() == expected;
+      return blocks;
+    }
+    link = record.next_block;
+  }
+  return blocks;
+}
+
+int FindPrevious(const FilePair& pair, int bucket, uint16_t first) {
+  int found = -2;
+  WalkBucket(pair, bucket, [&](uint16_t block, int previous) {
+    if (block != first) return true;
+    found = previous;
+    return false;
+  });
+  return found;
+}
+
+}  // namespace cache

@@ -1,0 +1,289 @@
+#include "cache_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace cache {
+namespace {
+
+std::string PairFileName(const char* stem, int partition, int file) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%02d%03d.dat", stem, partition, file);
+  return name;
+}
+
+std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+// Cache files carry the read-only mode while closed.
+void MakeWritable(const std::string& path) { ::chmod(path.c_str(), 0644); }
+void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
+
+// Opens a file held exclusively for as long as it is open, as the files of a
+// cache folder are never shared; -1 when it is missing or held elsewhere.
+int OpenExclusive(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_RDWR | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int64_t FileLength(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+bool WriteAll(int fd, const void* data, size_t size, off_t offset) {
+  return ::pwrite(fd, data, size, offset) == static_cast<ssize_t>(size);
+}
+
+// The size a new file pair needs could not be had: ENOSPC or EDQUOT.
+bool IsOutOfRoom(int error) { return error == ENOSPC || error == EDQUOT; }
+
+}  // namespace
+
+std::string IndexFileName(int partition, int file) { return PairFileName("Idxs", partition, file); }
+std::string DataFileName(int partition, int file) { return PairFileName("Raws", partition, file); }
+
+bool IsPairFileName(const std::string& name) {
+  if (name.size() != 13) return false;
+  if (name.compare(0, 4, "Idxs") != 0 && name.compare(0, 4, "Raws") != 0) return false;
+  for (int i = 4; i < 9; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return name.compare(9, 4, ".dat") == 0;
+}
+
+bool PairExists(const std::string& folder, int partition, int file) {
+  struct stat st;
+  return ::stat(Join(folder, IndexFileName(partition, file)).c_str(), &st) == 0 && st.st_size == kIndexFileSize;
+}
+
+int64_t FreeDiskSpace(const std::string& folder) {
+  std::string path = folder;
+  while (!path.empty()) {
+    struct statvfs fs;
+    if (::statvfs(path.c_str(), &fs) == 0) return static_cast<int64_t>(fs.f_bavail) * fs.f_frsize;
+    const size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos) break;
+    path.resize(cut);
+  }
+  return 0;
+}
+
+PairTotals MeasurePairs(const std::string& folder) {
+  PairTotals totals;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsPairFileName(name)) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    const int64_t length = FileLength(fd);
+    if (length > 0) totals.disk += length;
+    if (name[0] == 'I' && length == kIndexFileSize) {
+      std::vector<uint8_t> records(int64_t{kBlockCount} * 8);
+      if (::pread(fd, records.data(), records.size(), kIndexHeaderSize) == static_cast<ssize_t>(records.size())) {
+        totals.used += kPairFixedSize;
+        for (uint32_t n = 0; n < kBlockCount; ++n)
+          if (LoadLE16(&records[8 * n]) != 0 || LoadLE16(&records[8 * n + 2]) != 0) totals.used += kBlockSize;
+      }
+    }
+    ::close(fd);
+  }
+  return totals;
+}
+
+bool DeleteAllPairs(const std::string& folder) {
+  bool all = true;
+  std::error_code ec;
+  std::vector<std::string> doomed;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (IsPairFileName(entry.path().filename().string())) doomed.push_back(entry.path().string());
+  if (ec) all = false;
+  for (const auto& path : doomed) {
+    MakeWritable(path);
+    if (::unlink(path.c_str()) != 0) all = false;
+  }
+  return all;
+}
+
+// ---- Property file -----------------------------------------------------------
+
+std::unique_ptr<PropertyFile> PropertyFile::Open(const std::string& folder, bool* fresh) {
+  const std::string path = Join(folder, kPropertyFileName);
+  MakeWritable(path);
+  const int fd = OpenExclusive(path, O_CREAT);
+  if (fd < 0) return nullptr;
+  *fresh = FileLength(fd) != kPropertyFileSize;
+  void* view = MAP_FAILED;
+  if (!*fresh || (::ftruncate(fd, 0) == 0 && ::posix_fallocate(fd, 0, kPropertyFileSize) == 0))
+    view = ::mmap(nullptr, kPropertyFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (view == MAP_FAILED) {
+    ::close(fd);
+    MakeReadOnly(path);
+    return nullptr;
+  }
+  auto file = std::unique_ptr<PropertyFile>(new PropertyFile(path, fd, static_cast<uint8_t*>(view)));
+  if (*fresh) file->Store({});
+  return file;
+}
+
+PropertyFile::~PropertyFile() {
+  ::munmap(view_, kPropertyFileSize);
+  ::close(fd_);
+  MakeReadOnly(path_);
+}
+
+PropertyFile::Record PropertyFile::Load() const {
+  return {static_cast<int64_t>(LoadLE64(view_)), static_cast<int64_t>(LoadLE64(view_ + 8)),
+          static_cast<int64_t>(LoadLE64(view_ + 16)), static_cast<int64_t>(LoadLE64(view_ + 24))};
+}
+
+void PropertyFile::Store(const Record& r) {
+  StoreLE64(view_, static_cast<uint64_t>(r.used));
+  StoreLE64(view_ + 8, static_cast<uint64_t>(r.cache));
+  StoreLE64(view_ + 16, static_cast<uint64_t>(r.disk));
+  StoreLE64(view_ + 24, static_cast<uint64_t>(r.stock));
+}
+
+// ---- File pair -----------------------------------------------------------------
+
+FilePair::OpenStatus FilePair::Open(const std::string& folder, int partition, int file, bool create,
+                                    const std::function<bool()>& room_for_new_pair, std::unique_ptr<FilePair>* out,
+                                    bool* created) {
+  *created = false;
+  if (partition < 0 || partition >= kPartitionCount || file < 0 || file >= kFilesPerPartition)
+    return OpenStatus::kFailed;
+  const std::string index_path = Join(folder, IndexFileName(partition, file));
+  const std::string data_path = Join(folder, DataFileName(partition, file));
+  // The index file reaches its full size only after its header is written, so
+  // a shorter one is a creation that never finished and holds nothing.
+  const bool complete = PairExists(folder, partition, file);
+  if (!complete && !create) return OpenStatus::kMissing;
+  if (!complete && !room_for_new_pair()) return OpenStatus::kNoRoom;
+
+  MakeWritable(index_path);
+  MakeWritable(data_path);
+  int index_fd = -1;
+  int data_fd = -1;
+  void* view = MAP_FAILED;
+  OpenStatus failure = OpenStatus::kFailed;
+  if (complete) {
+    index_fd = OpenExclusive(index_path, 0);
+    data_fd = OpenExclusive(data_path, 0);
+    if (index_fd >= 0 && data_fd >= 0)
+      view = ::mmap(nullptr, kIndexFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, index_fd, 0);
+  } else {
+    // The data file first, then the index file: its header before its length,
+    // and the length allocated, never sparse, so writing the mapping cannot
+    // fault on a full disk.
+    static const uint8_t kZeroBlock[kBlockSize] = {};
+    uint8_t header[kIndexHeaderSize];
+    std::memset(header, 0xFF, sizeof header);
+    for (uint32_t i = 0; i < kIndexHeaderSize; i += 2) header[i] = 0xFE;
+    data_fd = OpenExclusive(data_path, O_CREAT);
+    index_fd = OpenExclusive(index_path, O_CREAT);
+    int error = 0;
+    if (data_fd < 0 || index_fd < 0 || ::ftruncate(data_fd, 0) != 0 || ::ftruncate(index_fd, 0) != 0)
+      error = EIO;
+    else if (!WriteAll(data_fd, kZeroBlock, kBlockSize, 0) || !WriteAll(index_fd, header, sizeof header, 0))
+      error = errno;
+    else
+      error = ::posix_fallocate(index_fd, 0, kIndexFileSize);
+    if (error == 0)
+      view = ::mmap(nullptr, kIndexFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, index_fd, 0);
+    else if (IsOutOfRoom(error))
+      failure = OpenStatus::kNoRoom;
+  }
+  if (view == MAP_FAILED) {
+    if (index_fd >= 0) ::close(index_fd);
+    if (data_fd >= 0) ::close(data_fd);
+    if (!complete) {
+      ::unlink(index_path.c_str());
+      ::unlink(data_path.c_str());
+    } else {
+      MakeReadOnly(index_path);
+      MakeReadOnly(data_path);
+    }
+    return failure;
+  }
+  const int64_t data_length = FileLength(data_fd);
+  out->reset(new FilePair(index_path, data_path, file, index_fd, data_fd, static_cast<uint8_t*>(view),
+                          data_length < 0 ? 0 : data_length));
+  *created = !complete;
+  return OpenStatus::kOk;
+}
+
+void FilePair::CloseFiles() {
+  if (index_) ::munmap(index_, kIndexFileSize);
+  ::close(index_fd_);
+  ::close(data_fd_);
+  index_ = nullptr;
+}
+
+FilePair::~FilePair() {
+  if (!index_) return;
+  CloseFiles();
+  MakeReadOnly(index_path_);
+  MakeReadOnly(data_path_);
+}
+
+int64_t FilePair::Delete() {
+  const int64_t length = data_length_ + kIndexFileSize;
+  CloseFiles();
+  ::unlink(index_path_.c_str());
+  ::unlink(data_path_.c_str());
+  return length;
+}
+
+BlockRecord FilePair::Record(uint32_t block) const {
+  const uint8_t* p = index_ + kIndexHeaderSize + 8 * block;
+  return {LoadLE16(p), LoadLE16(p + 2), LoadLE32(p + 4)};
+}
+
+void FilePair::SetRecord(uint32_t block, const BlockRecord& r) {
+  uint8_t* p = index_ + kIndexHeaderSize + 8 * block;
+  StoreLE16(p, r.next_entry);
+  StoreLE16(p + 2, r.next_block);
+  StoreLE32(p + 4, r.hash);
+}
+
+int64_t FilePair::GrowthFor(uint32_t block) const {
+  const int64_t end = (int64_t{block} + 2) * kBlockSize;
+  return end > data_length_ ? end - data_length_ : 0;
+}
+
+bool FilePair::ReadBlock(uint32_t block, uint8_t* out) const {
+  const int64_t offset = (int64_t{block} + 1) * kBlockSize;
+  if (!IsBlock(block) || offset + kBlockSize > data_length_) return false;
+  return ::pread(data_fd_, out, kBlockSize, offset) == kBlockSize;
+}
+
+bool FilePair::WriteBlock(uint32_t block, const uint8_t* data) {
+  const int64_t offset = (int64_t{block} + 1) * kBlockSize;
+  if (!IsBlock(block) || !WriteAll(data_fd_, data, kBlockSize, offset)) return false;
+  data_length_ = std::max(data_length_, offset + kBlockSize);
+  return true;
+}
+
+int64_t FilePair::CutTo(uint32_t blocks) {
+  const int64_t length = (int64_t{blocks} + 1) * kBlockSize;
+  if (data_length_ <= length || ::ftruncate(data_fd_, length) != 0) return 0;
+  const int64_t cut = data_length_ - length;
+  data_length_ = length;
+  return cut;
+}
+
+}  // namespace cache

@@ -1,0 +1,114 @@
+// The files of a cache folder: names, the read-only mode they carry while
+// closed, free disk space, the mapped property file and the file pairs (a
+// mapped index file and a data file of 2048-byte blocks).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cache_layout.h"
+
+namespace cache {
+
+std::string IndexFileName(int partition, int file);  // "Idxs%02d%03d.dat"
+std::string DataFileName(int partition, int file);   // "Raws%02d%03d.dat"
+inline constexpr const char kPropertyFileName[] = "CacheProp.dat";
+
+// True for exactly "Idxs" or "Raws", five digits, ".dat".
+bool IsPairFileName(const std::string& name);
+
+// Bytes free to the caller on the folder's file system; when the folder cannot
+// be asked, its parent folders are, in turn; no answer counts as 0.
+int64_t FreeDiskSpace(const std::string& folder);
+using FreeSpaceFunction = std::function<int64_t(const std::string& folder)>;
+
+// True when the pair's index file exists at its full size.
+bool PairExists(const std::string& folder, int partition, int file);
+
+// Sizes as the files on disk give them: every pair file's length, and 520,316
+// per complete index file plus 2048 per block it marks in use.
+struct PairTotals {
+  int64_t used = 0;
+  int64_t disk = 0;
+};
+PairTotals MeasurePairs(const std::string& folder);
+
+// Deletes every pair file of the folder; false when one could not be deleted.
+bool DeleteAllPairs(const std::string& folder);
+
+// The 32-byte property record, mapped while open.
+class PropertyFile {
+ public:
+  struct Record {
+    int64_t used = 0;
+    int64_t cache = 0;
+    int64_t disk = 0;
+    int64_t stock = 0;
+  };
+  // Opens the folder's property file. A missing file, or one of another size
+  // (a write cut short), is created anew: `fresh` is then set, and the caller
+  // fills it in.
+  static std::unique_ptr<PropertyFile> Open(const std::string& folder, bool* fresh);
+  ~PropertyFile();
+
+  Record Load() const;
+  void Store(const Record& record);
+
+ private:
+  PropertyFile(std::string path, int fd, uint8_t* view) : path_(std::move(path)), fd_(fd), view_(view) {}
+  std::string path_;
+  int fd_;
+  uint8_t* view_;
+};
+
+// An index file mapped whole and its data file, both held exclusively.
+class FilePair {
+ public:
+  enum class OpenStatus { kOk, kMissing, kNoRoom, kFailed };
+  // Opens pair (partition, file). With `create`, a missing pair (or one whose
+  // index file was never completed) is created after `room_for_new_pair`
+  // agrees; `created` tells the caller to count its size.
+  static OpenStatus Open(const std::string& folder, int partition, int file, bool create,
+                         const std::function<bool()>& room_for_new_pair, std::unique_ptr<FilePair>* out,
+                         bool* created);
+  ~FilePair();
+
+  // Closes both files and deletes them; the length both had together.
+  int64_t Delete();
+
+  int file() const { return file_; }
+  uint16_t Head(int bucket) const { return LoadLE16(index_ + 2 + 2 * bucket); }
+  void SetHead(int bucket, uint16_t link) { StoreLE16(index_ + 2 + 2 * bucket, link); }
+  BlockRecord Record(uint32_t block) const;
+  void SetRecord(uint32_t block, const BlockRecord& record);
+  bool InUse(uint32_t link) const { return IsBlock(link) && !Record(link).free(); }
+
+  int64_t data_length() const { return data_length_; }
+  // How much writing this block would grow the data file.
+  int64_t GrowthFor(uint32_t block) const;
+  bool ReadBlock(uint32_t block, uint8_t* out) const;
+  bool WriteBlock(uint32_t block, const uint8_t* data);
+  // Cuts the data file to `blocks` blocks; the bytes it shrank by.
+  int64_t CutTo(uint32_t blocks);
+
+ private:
+  FilePair(std::string index_path, std::string data_path, int file, int index_fd, int data_fd, uint8_t* index,
+           int64_t data_length)
+      : index_path_(std::move(index_path)), data_path_(std::move(data_path)), file_(file), index_fd_(index_fd),
+        data_fd_(data_fd), index_(index), data_length_(data_length) {}
+  void CloseFiles();
+
+  std::string index_path_;
+  std::string data_path_;
+  int file_;
+  int index_fd_;
+  int data_fd_;
+  uint8_t* index_;
+  int64_t data_length_;
+};
+
+}  // namespace cache

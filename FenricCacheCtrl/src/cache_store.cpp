@@ -1,0 +1,428 @@
+#include "cache_store.h"
+
+#include <http_date.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "cache_chains.h"
+
+namespace cache {
+namespace {
+
+// The entry record as one run of bytes: entry header, key, reply header, body.
+class RecordBytes {
+ public:
+  RecordBytes(const uint8_t* entry_header, std::span<const uint8_t> key, std::span<const uint8_t> header,
+              std::span<const uint8_t> body)
+      : parts_{std::span<const uint8_t>(entry_header, kEntryHeaderSize), key, header, body} {}
+
+  // Copies block `index` of the record into `out`, zero after the record's end.
+  void CopyBlock(uint32_t index, uint8_t* out) const {
+    std::memset(out, 0, kBlockSize);
+    int64_t begin = int64_t{index} * kBlockSize;
+    int64_t part_start = 0;
+    for (const auto& part : parts_) {
+      const int64_t part_end = part_start + static_cast<int64_t>(part.size());
+      const int64_t from = std::max(begin, part_start);
+      const int64_t to = std::min(begin + int64_t{kBlockSize}, part_end);
+      if (from < to) std::memcpy(out + (from - begin), part.data() + (from - part_start), to - from);
+      part_start = part_end;
+    }
+  }
+
+ private:
+  std::array<std::span<const uint8_t>, 4> parts_;
+};
+
+}  // namespace
+
+CacheStore::CacheStore(FreeSpaceFunction free_space) : free_space_(std::move(free_space)) {}
+
+CacheStore::~CacheStore() { Close(); }
+
+bool CacheStore::Open(const std::string& folder) {
+  Close();
+  bool fresh = false;
+  property_ = PropertyFile::Open(folder, &fresh);
+  if (!property_) return false;
+  folder_ = folder;
+  const Sizes stored = property_->Load();
+  if (fresh || stored.used < 0 || stored.disk < 0) {
+    // The record must describe the pairs already in the folder, or the
+    // limits stop working and later deletions drive the sizes negative.
+    const PairTotals totals = MeasurePairs(folder);
+    sizes_.used = totals.used;
+    sizes_.disk = totals.disk;
+  } else {
+    sizes_ = stored;
+  }
+  if (sizes_.cache < kMinLimitSize) sizes_.cache = kDefaultCacheSize;
+  if (sizes_.stock < kMinLimitSize) sizes_.stock = kDefaultStockSize;
+  SaveSizes();
+  return true;
+}
+
+void CacheStore::Close() {
+  CloseAll();
+  property_.reset();
+  folder_.clear();
+}
+
+void CacheStore::CloseAll() {
+  for (auto& partition : partitions_) partition.clear();
+  shortcut_.reset();
+}
+
+void CacheStore::SaveSizes() {
+  if (property_) property_->Store(sizes_);
+}
+
+void CacheStore::SetCacheSize(int64_t bytes) {
+  sizes_.cache = bytes;
+  SaveSizes();
+}
+
+void CacheStore::SetStockSize(int64_t bytes) {
+  sizes_.stock = bytes;
+  SaveSizes();
+}
+
+// ---- Files of a partition ---------------------------------------------------------
+
+FilePair* CacheStore::OpenFile(int partition, int file, bool create, FilePair::OpenStatus* status) {
+  FilePair::OpenStatus ignored;
+  if (!status) status = &ignored;
+  auto& open = partitions_[partition];
+  if (auto it = open.find(file); it != open.end()) {
+    *status = FilePair::OpenStatus::kOk;
+    return it->second.get();
+  }
+  std::unique_ptr<FilePair> pair;
+  bool created = false;
+  auto room = [&] { return free_space_(folder_) >= sizes_.stock + kPairFixedSize; };
+  *status = FilePair::Open(folder_, partition, file, create, room, &pair, &created);
+  if (*status != FilePair::OpenStatus::kOk) return nullptr;
+  if (created) {
+    sizes_.used += kPairFixedSize;
+    sizes_.disk += kPairFixedSize;
+    SaveSizes();
+  }
+  return (open[file] = std::move(pair)).get();
+}
+
+void CacheStore::CloseOthers(int partition, int keep) {
+  std::erase_if(partitions_[partition], [&](const auto& item) { return item.first != 0 && item.first != keep; });
+}
+
+// ---- Search ---------------------------------------------------------------------------
+
+bool CacheStore::ReadFirstBlock(const FilePair& pair, uint16_t block, uint8_t* data, EntryHeader* header) const {
+  if (!pair.ReadBlock(block, data)) return false;
+  const auto loaded = EntryHeader::Load(data);
+  if (!loaded) return false;
+  *header = *loaded;
+  return true;
+}
+
+bool CacheStore::HoldsKey(const FilePair& pair, uint16_t block, const CacheKey& key, uint8_t* data,
+                          EntryHeader* header) const {
+  return pair.InUse(block) && pair.Record(block).hash == key.hash && ReadFirstBlock(pair, block, data, header) &&
+         header->key_length == key.bytes.size() &&
+         std::memcmp(data + kEntryHeaderSize, key.bytes.data(), key.bytes.size()) == 0;
+}
+
+std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool use_shortcut, uint8_t* data,
+                                                     EntryHeader* header) {
+  if (!is_open()) return std::nullopt;
+  const int p = key.partition;
+  if (use_shortcut && shortcut_ && shortcut_->partition == p) {
+    const FilePair* pair = OpenFile(p, shortcut_->file, false);
+    if (pair && HoldsKey(*pair, shortcut_->block, key, data, header))
+      return Location{shortcut_->file, shortcut_->block, -1};
+  }
+  for (int f = 0; f < kFilesPerPartition; ++f) {
+    const bool was_open = IsOpen(p, f);
+    const FilePair* pair = OpenFile(p, f, false);
+    if (!pair) return std::nullopt;
+    std::optional<Location> found;
+    const ChainEnd end = WalkBucket(*pair, key.bucket, [&](uint16_t block, int previous) {
+      if (HoldsKey(*pair, block, key, data, header)) found = Location{f, block, previous};
+      return !found;
+    });
+    if (found) {
+      shortcut_ = Shortcut{p, f, found->block};
+      CloseOthers(p, f);
+      return found;
+    }
+    if (!was_open && f != 0) partitions_[p].erase(f);
+    if (end != ChainEnd::kNextFile) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// ---- Read, dates ------------------------------------------------------------------------
+
+std::optional<CacheStore::Entry> CacheStore::Read(const CacheKey& key) {
+  uint8_t first[kBlockSize];
+  EntryHeader header;
+  const auto at = Find(key, true, first, &header);
+  if (!at) return std::nullopt;
+  FilePair& pair = *OpenFile(key.partition, at->file, false);
+  bool complete = false;
+  const auto blocks = EntryBlocks(pair, at->block, BlocksForEntry(header.key_length, header.payload_length),
+                                  &complete);
+  if (!complete) return std::nullopt;
+
+  std::vector<uint8_t> payload;
+  payload.reserve(header.payload_length);
+  const uint32_t start = kEntryHeaderSize + header.key_length;
+  payload.insert(payload.end(), first + start,
+                 first + start + std::min<uint32_t>(kBlockSize - start, header.payload_length));
+  uint8_t data[kBlockSize];
+  for (size_t i = 1; i < blocks.size(); ++i) {
+    if (!pair.ReadBlock(blocks[i], data)) return std::nullopt;
+    const size_t take = std::min<size_t>(kBlockSize, header.payload_length - payload.size());
+    payload.insert(payload.end(), data, data + take);
+  }
+  header.dates.access = GetGmtNowDate();
+  header.Store(first);
+  pair.WriteBlock(at->block, first);
+
+  Entry entry;
+  entry.header.assign(payload.begin(), payload.begin() + header.header_length());
+  entry.body.assign(payload.begin() + header.header_length(), payload.end());
+  return entry;
+}
+
+std::optional<EntryDates> CacheStore::GetInfo(const CacheKey& key) {
+  uint8_t first[kBlockSize];
+  EntryHeader header;
+  if (!Find(key, true, first, &header)) return std::nullopt;
+  return header.dates;
+}
+
+bool CacheStore::PutInfo(const CacheKey& key, const EntryDates& dates) {
+  uint8_t first[kBlockSize];
+  EntryHeader header;
+  const auto at = Find(key, true, first, &header);
+  if (!at) return false;
+  header.dates = dates;
+  header.Store(first);
+  return OpenFile(key.partition, at->file, false)->WriteBlock(at->block, first);
+}
+
+// ---- Delete and link ends ---------------------------------------------------------------
+
+void CacheStore::FreeBlocks(FilePair& pair, const std::vector<uint16_t>& blocks) {
+  for (uint16_t block : blocks) {
+    pair.SetRecord(block, {});
+    sizes_.used -= kBlockSize;
+  }
+  SaveSizes();
+}
+
+void CacheStore::Remove(int partition, FilePair& pair, int bucket, uint16_t first, int previous, uint32_t blocks) {
+  shortcut_.reset();
+  const uint16_t next = pair.Record(first).next_entry;
+  if (previous < 0) {
+    pair.SetHead(bucket, next);
+    if (next == kChainEnd && pair.file() > 0)
+      ChangeLinkEnds(partition, pair.file(), bucket, kChainNextFile, kChainEnd);
+  } else {
+    BlockRecord record = pair.Record(previous);
+    record.next_entry = next;
+    pair.SetRecord(previous, record);
+  }
+  // Only the sound part of a damaged chain is freed; Optimize frees the rest.
+  bool complete = false;
+  FreeBlocks(pair, EntryBlocks(pair, first, blocks, &complete));
+}
+
+bool CacheStore::Delete(const CacheKey& key) {
+  uint8_t first[kBlockSize];
+  EntryHeader header;
+  bool deleted = false;
+  // Each round takes one entry off the chain, so the chains bound the loop.
+  while (const auto at = Find(key, false, first, &header)) {
+    FilePair& pair = *OpenFile(key.partition, at->file, false);
+    Remove(key.partition, pair, key.bucket, at->block, at->previous,
+           BlocksForEntry(header.key_length, header.payload_length));
+    deleted = true;
+  }
+  shortcut_.reset();
+  return deleted;
+}
+
+// After an entry went into file `file` (from kChainEnd to kChainNextFile), or
+// after a deletion left that file's bucket empty for good (the reverse), the
+// earlier files of the partition say whether the bucket goes on: heads equal
+// to `from` change and the walk goes on; a chain whose last link is `from`
+// changes it and stops the walk; anything else stops it.
+void CacheStore::ChangeLinkEnds(int partition, int file, int bucket, uint16_t from, uint16_t to) {
+  for (int f = file - 1; f >= 0; --f) {
+    const bool was_open = IsOpen(partition, f);
+    FilePair* pair = OpenFile(partition, f, false);
+    if (!pair) return;
+    bool go_on = false;
+    if (pair->Head(bucket) == from) {
+      pair->SetHead(bucket, to);
+      go_on = true;
+    } else {
+      int last = -1;
+      const ChainEnd end = WalkBucket(*pair, bucket, [&](uint16_t block, int) {
+        last = block;
+        return true;
+      });
+      const ChainEnd wanted = from == kChainEnd ? ChainEnd::kLast : ChainEnd::kNextFile;
+      if (last >= 0 && end == wanted) {
+        BlockRecord record = pair->Record(last);
+        record.next_entry = to;
+        pair->SetRecord(last, record);
+      }
+    }
+    if (!was_open && f != 0) partitions_[partition].erase(f);
+    if (!go_on) return;
+  }
+}
+
+// ---- Write ------------------------------------------------------------------------------
+
+bool CacheStore::FindFreeBlocks(int partition, uint32_t count, FilePair** out, std::vector<uint16_t>* blocks,
+                                WriteStatus* failure) {
+  for (int f = 0; f < kFilesPerPartition; ++f) {
+    FilePair::OpenStatus status;
+    FilePair* pair = OpenFile(partition, f, true, &status);
+    if (!pair) {
+      *failure = status == FilePair::OpenStatus::kNoRoom ? WriteStatus::kNoRoom
+                 : f == 0                                 ? WriteStatus::kOpenFailed
+                                                          : WriteStatus::kFailed;
+      return false;
+    }
+    blocks->clear();
+    for (uint32_t n = 0; n < kBlockCount && blocks->size() < count; ++n)
+      if (pair->Record(n).free()) blocks->push_back(static_cast<uint16_t>(n));
+    if (blocks->size() == count) {
+      *out = pair;
+      return true;
+    }
+    CloseOthers(partition, -1);
+  }
+  *failure = WriteStatus::kNoRoom;
+  return false;
+}
+
+CacheStore::WriteResult CacheStore::Write(const CacheKey& key, std::span<const uint8_t> header,
+                                          std::span<const uint8_t> body) {
+  WriteResult result;
+  if (!is_open() || key.bytes.size() < kMinKeyLength || key.bytes.size() > kMaxKeyLength) return result;
+  const int64_t payload = static_cast<int64_t>(header.size()) + static_cast<int64_t>(body.size());
+  // Refused before any file is touched: no file could hold it.
+  if (int64_t{kEntryHeaderSize} + static_cast<int64_t>(key.bytes.size()) + payload > kMaxRecordSize) {
+    result.status = WriteStatus::kNoRoom;
+    return result;
+  }
+  // An older entry of the key in an earlier file would hide the new one.
+  Delete(key);
+
+  const DATE now = GetGmtNowDate();
+  EntryHeader entry;
+  entry.dates.check = entry.dates.access = now;
+  entry.dates.modified = now;
+  FindHttpDateField(header.data(), header.size(), "Expires:", &entry.dates.expire);
+  FindHttpDateField(header.data(), header.size(), "Last-Modified:", &entry.dates.modified);
+  entry.key_length = static_cast<uint16_t>(key.bytes.size());
+  entry.payload_length = static_cast<uint32_t>(payload);
+  entry.body_offset = static_cast<uint32_t>(kEntryHeaderSize + key.bytes.size() + header.size());
+  uint8_t entry_bytes[kEntryHeaderSize];
+  entry.Store(entry_bytes);
+  const RecordBytes record(entry_bytes, key.bytes, header, body);
+
+  const uint32_t count = BlocksForEntry(entry.key_length, payload);
+  FilePair* pair = nullptr;
+  std::vector<uint16_t> blocks;
+  if (!FindFreeBlocks(key.partition, count, &pair, &blocks, &result.status)) return result;
+  const uint16_t head = pair->Head(key.bucket);
+  if (!IsValidLink(head) || (IsBlock(head) && !pair->InUse(head))) {
+    result.status = WriteStatus::kFailed;
+    return result;
+  }
+
+  // Records and data first, the bucket head last: until then the new blocks
+  // belong to no chain, and a write cut short leaves only unreachable blocks.
+  uint8_t data[kBlockSize];
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint16_t block = blocks[i];
+    const int64_t growth = pair->GrowthFor(block);
+    const bool room = sizes_.cache - sizes_.disk >= growth;
+    BlockRecord block_record;
+    block_record.next_entry = i == 0 ? head : 0;
+    block_record.next_block = i + 1 < count ? blocks[i + 1] : kChainEnd;
+    block_record.hash = i == 0 ? key.hash : 0;
+    if (room) {
+      pair->SetRecord(block, block_record);
+      sizes_.used += kBlockSize;
+      record.CopyBlock(i, data);
+    }
+    if (!room || !pair->WriteBlock(block, data)) {
+      FreeBlocks(*pair, std::vector<uint16_t>(blocks.begin(), blocks.begin() + i + (room ? 1 : 0)));
+      result.status = room ? WriteStatus::kFailed : WriteStatus::kNoRoom;
+      return result;
+    }
+    sizes_.disk += growth;
+    SaveSizes();
+    if (sizes_.disk * 10 >= sizes_.cache * 9) result.nearly_full = true;
+  }
+  pair->SetHead(key.bucket, blocks[0]);
+  shortcut_.reset();
+  if (pair->file() > 0) ChangeLinkEnds(key.partition, pair->file(), key.bucket, kChainEnd, kChainNextFile);
+  CloseOthers(key.partition, pair->file());
+  result.status = WriteStatus::kOk;
+  return result;
+}
+
+// ---- Walk, clear --------------------------------------------------------------------------
+
+bool CacheStore::Walk(const std::function<Visit(const EntryDates&)>& visit, const ProgressFunction& after_file) {
+  if (!is_open()) return true;
+  uint8_t data[kBlockSize];
+  for (int p = 0; p < kPartitionCount; ++p) {
+    for (int f = 0; f < kFilesPerPartition; ++f) {
+      FilePair* pair = OpenFile(p, f, false);
+      if (!pair) break;
+      for (int bucket = 0; bucket < kBucketCount; ++bucket) {
+        // The chain is taken first, so removing an entry does not break the walk.
+        std::vector<uint16_t> entries;
+        WalkBucket(*pair, bucket, [&](uint16_t block, int) {
+          entries.push_back(block);
+          return true;
+        });
+        for (uint16_t block : entries) {
+          EntryHeader header;
+          if (!pair->InUse(block) || !ReadFirstBlock(*pair, block, data, &header)) continue;
+          if (visit(header.dates) != Visit::kDelete) continue;
+          const int previous = FindPrevious(*pair, bucket, block);
+          if (previous != -2)
+            Remove(p, *pair, bucket, block, previous, BlocksForEntry(header.key_length, header.payload_length));
+        }
+      }
+      CloseOthers(p, f);
+      if (!after_file()) return false;
+    }
+    CloseOthers(p, -1);
+  }
+  return true;
+}
+
+bool CacheStore::ClearAll() {
+  if (!is_open()) return false;
+  CloseAll();
+  const bool all = DeleteAllPairs(folder_);
+  const PairTotals left = MeasurePairs(folder_);
+  sizes_.used = left.used;
+  sizes_.disk = left.disk;
+  SaveSizes();
+  return all;
+}
+
+}  // namespace cache

@@ -1,0 +1,140 @@
+// The disk cache of one folder: the property record with its sizes, eleven
+// partitions of file pairs, and the entry operations (search, read, write,
+// delete, walk, clear, compaction). Not thread-safe: the cache object calls it
+// under its own lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cache_files.h"
+#include "cache_key_coder.h"
+#include "cache_layout.h"
+
+namespace cache {
+
+inline constexpr int64_t kMinLimitSize = 10485760;      // 10 MB
+inline constexpr int64_t kDefaultCacheSize = 52428800;  // 50 MB
+inline constexpr int64_t kDefaultStockSize = 20971520;  // 20 MB
+
+// Returns false to stop a long operation.
+using ProgressFunction = std::function<bool()>;
+
+class CacheStore {
+ public:
+  using Sizes = PropertyFile::Record;
+
+  explicit CacheStore(FreeSpaceFunction free_space = FreeDiskSpace);
+  ~CacheStore();
+  CacheStore(const CacheStore&) = delete;
+  CacheStore& operator=(const CacheStore&) = delete;
+
+  // Closes the current folder, then opens (or creates) the property file of
+  // `folder`; false leaves the store closed. A property file created beside
+  // existing file pairs takes its used and disk sizes from them.
+  bool Open(const std::string& folder);
+  void Close();
+  bool is_open() const { return property_ != nullptr; }
+  const std::string& folder() const { return folder_; }
+
+  // Byte counts; cache and stock sizes keep their values while closed and go
+  // into the next property file created.
+  const Sizes& sizes() const { return sizes_; }
+  void SetCacheSize(int64_t bytes);
+  void SetStockSize(int64_t bytes);
+
+  enum class WriteStatus {
+    kOk,
+    kNoRoom,      // too large for a file, cache size reached, no free block, no room for a new pair
+    kOpenFailed,  // the partition's first file pair could not be opened or created
+    kFailed,      // a damaged pair or a failed block write
+  };
+  struct WriteResult {
+    WriteStatus status = WriteStatus::kFailed;
+    bool nearly_full = false;  // disk size reached 90 % of the cache size
+  };
+  // Stores the entry as the key's only one: an older entry of the key goes.
+  WriteResult Write(const CacheKey& key, std::span<const uint8_t> header, std::span<const uint8_t> body);
+
+  struct Entry {
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> body;
+  };
+  // The entry's bytes; its access date becomes now.
+  std::optional<Entry> Read(const CacheKey& key);
+  std::optional<EntryDates> GetInfo(const CacheKey& key);
+  bool PutInfo(const CacheKey& key, const EntryDates& dates);
+  // Removes every entry of the key; false when there was none.
+  bool Delete(const CacheKey& key);
+
+  enum class Visit { kKeep, kDelete };
+  // Visits every entry (partitions in order, files in order, buckets in
+  // order, chains newest first); `after_file` runs after each file and stops
+  // the walk with false. False when stopped.
+  bool Walk(const std::function<Visit(const EntryDates&)>& visit, const ProgressFunction& after_file);
+
+  // Deletes every file pair of the folder; the sizes then count what is left.
+  // False when a file could not be deleted.
+  bool ClearAll();
+
+  // Compacts every partition; `progress` runs after each file and during
+  // defragmentation, and stops everything with false. Blocks no chain
+  // reaches are freed; the sizes are measured from the files afterwards.
+  // False when stopped.
+  bool Optimize(const ProgressFunction& progress);
+
+ private:
+  struct Location {
+    int file;
+    uint16_t block;
+    int previous;  // first block of the newer entry before it, -1 for none
+  };
+  struct Shortcut {
+    int partition;
+    int file;
+    uint16_t block;
+  };
+  using Partition = std::map<int, std::unique_ptr<FilePair>>;
+
+  FilePair* OpenFile(int partition, int file, bool create, FilePair::OpenStatus* status = nullptr);
+  bool IsOpen(int partition, int file) const { return partitions_[partition].count(file) != 0; }
+  // Keeps a partition's file 0 and `keep` open and closes the rest.
+  void CloseOthers(int partition, int keep);
+  void CloseAll();
+  void SaveSizes();
+
+  bool ReadFirstBlock(const FilePair& pair, uint16_t block, uint8_t* data, EntryHeader* header) const;
+  bool HoldsKey(const FilePair& pair, uint16_t block, const CacheKey& key, uint8_t* data, EntryHeader* header) const;
+  std::optional<Location> Find(const CacheKey& key, bool use_shortcut, uint8_t* data, EntryHeader* header);
+  // Takes the entry out of its bucket's chain and frees its blocks.
+  void Remove(int partition, FilePair& pair, int bucket, uint16_t first, int previous, uint32_t blocks);
+  void FreeBlocks(FilePair& pair, const std::vector<uint16_t>& blocks);
+  // Walks the earlier files of the partition for the bucket, turning link
+  // ends `from` into `to` (see the .cpp).
+  void ChangeLinkEnds(int partition, int file, int bucket, uint16_t from, uint16_t to);
+  bool FindFreeBlocks(int partition, uint32_t count, FilePair** pair, std::vector<uint16_t>* blocks,
+                      WriteStatus* failure);
+
+  // Compaction (cache_compaction.cpp).
+  enum class Outcome { kDone, kStopped, kDamaged };
+  bool CompactPartition(int partition, const ProgressFunction& progress);
+  Outcome Defragment(FilePair& pair, const ProgressFunction& progress, uint32_t* used_blocks);
+  void MoveEntries(int partition, FilePair& to, FilePair& from, uint32_t* used_blocks);
+  void DeleteTrailingEmptyPairs(int partition);
+
+  FreeSpaceFunction free_space_;
+  std::string folder_;
+  std::unique_ptr<PropertyFile> property_;
+  Sizes sizes_{0, kDefaultCacheSize, 0, kDefaultStockSize};
+  std::array<Partition, kPartitionCount> partitions_;
+  std::optional<Shortcut> shortcut_;
+};
+
+}  // namespace cache
