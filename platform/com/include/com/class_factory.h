@@ -20,7 +20,10 @@ class ClassFactoryBase : public Object<IClassFactory> {
   }
 };
 
-// Creates T (default-constructible, a com::Object) for each request.
+// Creates T (default-constructible, a com::Object) for each request. A class
+// whose creation can fail with a result of its own (it creates another
+// component, say) does that in `HRESULT FinalConstruct()`, which runs before
+// the new object is handed out; its failure is the creation's result.
 template <class T>
 class ClassFactory : public ClassFactoryBase {
  public:
@@ -29,7 +32,13 @@ class ClassFactory : public ClassFactoryBase {
     *ppv = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     try {
-      return MakeAndQuery<T>(riid, ppv);
+      ComPtr<T> obj = Make<T>();
+      if (!obj) return E_OUTOFMEMORY;
+      if constexpr (requires(T& t) { t.FinalConstruct(); }) {
+        HRESULT hr = obj->FinalConstruct();
+        if (FAILED(hr)) return hr;
+      }
+      return obj->QueryInterface(riid, ppv);
     } catch (...) {
       return E_OUTOFMEMORY;
     }

@@ -1,0 +1,121 @@
+#include "document.h"
+
+#include "libxml_io.h"
+
+#include <automation/bstr.h>
+#include <kernel/codepage.h>
+#include <automation/variant.h>
+
+namespace zn_xml {
+namespace {
+
+template <class F>
+HRESULT Guarded(F&& body) {
+  try {
+    return body();
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+// A file name given as a VARIANT: a string, possibly by reference.
+HRESULT PathOf(const VARIANT& source, std::string* path) {
+  VARIANT text;
+  VariantInit(&text);
+  if (FAILED(VariantCopyInd(&text, &source))) return E_INVALIDARG;
+  if (text.vt != VT_BSTR) {
+    VariantClear(&text);
+    return E_INVALIDARG;
+  }
+  *path = kernel::Utf16ToUtf8Lossy(automation::BstrView(text.bstrVal));
+  VariantClear(&text);
+  return path->empty() ? E_INVALIDARG : S_OK;
+}
+
+}  // namespace
+
+Document::Document() {
+  std::shared_ptr<Tree> tree = Tree::Empty();
+  Wrap(tree, reinterpret_cast<xmlNodePtr>(tree->doc()));
+}
+
+HRESULT Document::get_async(VARIANT_BOOL* is_async) {
+  if (!is_async) return E_POINTER;
+  *is_async = async_;
+  return S_OK;
+}
+
+// Loading is always synchronous; the flag is kept for callers that read it.
+HRESULT Document::put_async(VARIANT_BOOL is_async) {
+  async_ = is_async ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT Document::Replace(xmlDocPtr doc, VARIANT_BOOL* is_successful) {
+  bool loaded = doc != nullptr;
+  if (loaded) {
+    DropWhiteSpaceText(doc);
+    tree_ = std::make_shared<Tree>(doc);
+  } else {
+    tree_ = Tree::Empty();
+  }
+  node_ = reinterpret_cast<xmlNodePtr>(tree_->doc());
+  *is_successful = loaded ? VARIANT_TRUE : VARIANT_FALSE;
+  return loaded ? S_OK : S_FALSE;
+}
+
+HRESULT Document::load(VARIANT source, VARIANT_BOOL* is_successful) {
+  if (!is_successful) return E_POINTER;
+  *is_successful = VARIANT_FALSE;
+  return Guarded([&] {
+    std::string path;
+    HRESULT hr = PathOf(source, &path);
+    if (FAILED(hr)) return hr;
+    std::optional<std::string> bytes = ReadDocumentFile(path);
+    return Replace(bytes ? ParseDocument(*bytes, false) : nullptr, is_successful);
+  });
+}
+
+HRESULT Document::loadXML(BSTR xml, VARIANT_BOOL* is_successful) {
+  if (!is_successful) return E_POINTER;
+  *is_successful = VARIANT_FALSE;
+  return Guarded([&] {
+    std::optional<std::string> utf8 = ToXmlText(automation::BstrView(xml));
+    return Replace(utf8 ? ParseDocument(*utf8, true) : nullptr, is_successful);
+  });
+}
+
+HRESULT Document::save(VARIANT destination) {
+  return Guarded([&] {
+    std::string path;
+    HRESULT hr = PathOf(destination, &path);
+    if (FAILED(hr)) return hr;
+    if (!xmlDocGetRootElement(tree_->doc())) return E_FAIL;  // not a well-formed document
+    std::optional<std::string> bytes = SerializeDocument(tree_->doc());
+    if (!bytes) return E_FAIL;
+    return WriteFileAtomically(path, *bytes);
+  });
+}
+
+HRESULT Document::get_documentElement(IXMLDOMElement** element) {
+  if (!element) return E_POINTER;
+  *element = nullptr;
+  xmlNodePtr root = xmlDocGetRootElement(tree_->doc());
+  if (!root) return S_FALSE;
+  return Guarded([&] { return WrapElement(tree_, root, element); });
+}
+
+HRESULT Document::createElement(BSTR tag_name, IXMLDOMElement** element) {
+  if (!element) return E_POINTER;
+  *element = nullptr;
+  return Guarded([&] {
+    std::string name = kernel::Utf16ToUtf8Lossy(automation::BstrView(tag_name));
+    if (!IsPlainName(name)) return E_INVALIDARG;
+    xmlNodePtr node = xmlNewDocNode(tree_->doc(), nullptr, BAD_CAST name.c_str(), nullptr);
+    if (!node) return E_OUTOFMEMORY;
+    tree_->KeepDetached(node);
+    return WrapElement(tree_, node, element);
+  });
+}
+
+}  // namespace zn_xml

@@ -1,0 +1,39 @@
+// Reading and writing whole documents with libxml2, with the safe settings:
+// no network, no DTD (a document type declaration is refused before any of it
+// is read, so no entity is declared, expanded or fetched), and a size limit.
+#pragma once
+
+#include <com/base.h>
+
+#include <libxml/tree.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zn_xml {
+
+// The largest document accepted, in bytes.
+inline constexpr size_t kMaxDocumentBytes = 8 * 1024 * 1024;
+
+// Parses `bytes` in the encoding they declare (UTF-8 without a declaration;
+// "Shift_JIS" is read as the Windows Japanese code page). With `utf8_text`
+// the bytes are UTF-8 whatever they declare, and the declared encoding is
+// still recorded for saving. Returns null for anything that is not a
+// well-formed document within the limit.
+xmlDocPtr ParseDocument(std::string_view bytes, bool utf8_text);
+
+// Reads a regular file of at most kMaxDocumentBytes.
+std::optional<std::string> ReadDocumentFile(const std::string& path);
+
+// Serialises the document in the encoding it declared (UTF-8 when it declared
+// none), indented, with an XML declaration only when the document was loaded
+// with one.
+std::optional<std::string> SerializeDocument(xmlDocPtr doc);
+
+// Replaces `path` with `bytes` atomically: a temporary file in the same
+// folder, written, flushed to disk, given the mode of the file it replaces
+// (or the usual mode of a new file), then renamed over the destination.
+HRESULT WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+}  // namespace zn_xml

@@ -1,0 +1,79 @@
+// Small helpers for driving the document object as the components do.
+#pragma once
+
+#include <xml/xmldom.h>
+
+#include <automation/bstr.h>
+#include <automation/variant.h>
+#include <com/activation.h>
+#include <com/ptr.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace dom_test {
+
+using automation::Bstr;
+
+inline com::ComPtr<IXMLDOMDocument> NewDocument() {
+  CLSID clsid{};
+  com::ComPtr<IXMLDOMDocument> doc;
+  if (CLSIDFromProgID(u"Microsoft.XMLDOM", &clsid) == S_OK) com::CreateInstance(clsid, &doc);
+  return doc;
+}
+
+// A VARIANT holding a file name, as callers pass it to load and save.
+class PathArg {
+ public:
+  explicit PathArg(const std::filesystem::path& path) : text_(Bstr::FromUtf8(path.string())) {
+    VariantInit(&v_);
+    v_.vt = VT_BSTR;
+    v_.bstrVal = text_.Get();
+  }
+  operator VARIANT() const { return v_; }
+
+ private:
+  Bstr text_;
+  VARIANT v_;
+};
+
+inline bool Load(IXMLDOMDocument* doc, const std::filesystem::path& path) {
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  doc->load(PathArg(path), &ok);
+  return ok == VARIANT_TRUE;
+}
+
+inline bool LoadXml(IXMLDOMDocument* doc, std::u16string_view xml) {
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  doc->loadXML(Bstr(xml).Get(), &ok);
+  return ok == VARIANT_TRUE;
+}
+
+inline HRESULT Save(IXMLDOMDocument* doc, const std::filesystem::path& path) { return doc->save(PathArg(path)); }
+
+inline com::ComPtr<IXMLDOMNode> Select(IXMLDOMNode* context, std::u16string_view path) {
+  com::ComPtr<IXMLDOMNode> node;
+  context->selectSingleNode(Bstr(path).Get(), node.ReleaseAndGetAddressOf());
+  return node;
+}
+
+inline std::u16string Text(IXMLDOMNode* node) {
+  Bstr text;
+  node->get_text(text.ReleaseAndGetAddressOf());
+  return std::u16string(text.View());
+}
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace dom_test
