@@ -1,0 +1,154 @@
+// A decoded vector unit: a header and two blocks of pixel-space records, the
+// shapes and the labels, in task memory owned by whoever holds the list.
+//
+// Records start on 4-byte boundaries; each layout below is the exact byte
+// image of a record's fixed part (no implicit padding, reserved bytes are 0).
+// Blocks are plain bytes: copy a record's fixed part out with ReadRecord
+// instead of casting a pointer into the block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include <gdi/types.h>
+
+struct UnitDisplayList {
+  int32_t unitX = 0;
+  int32_t unitY = 0;
+  int32_t realScale = 0;
+  int32_t widthPx = 0;   // m x W
+  int32_t heightPx = 0;  // m x H
+  int32_t magnification = 0;
+  uint8_t* shapes = nullptr;
+  int32_t shapesSize = 0;
+  uint8_t* labels = nullptr;
+  int32_t labelsSize = 0;
+  uint8_t fallback = 0;  // 1 when a coarser unit is drawn larger for virtual zoom
+};
+
+// Frees both blocks with CoTaskMemFree and clears the list.
+void FreeUnitDisplayList(UnitDisplayList& list);
+
+enum ShapeKind : int32_t {
+  kShapePolygon = 0,
+  kShapePolyline = 1,
+  kShapeGroupEnd = 5,
+  kShapeEnd = 6,
+};
+
+// A polygon or polyline part; `pointCount` POINTs follow it, and for a polygon
+// one vertex-flag byte per point at `flagsOffset`, padded to a multiple of 4.
+struct ShapeRecord {
+  int32_t size;        // bytes of the whole record
+  int32_t kind;        // ShapeKind
+  uint8_t first;       // 1 on the first part of a feature
+  uint8_t code;
+  uint8_t objectClass;  // first part only
+  uint8_t penWidth;     // polylines, first part only: 1 or 2
+  int32_t patterned;    // polylines, first part only
+  COLORREF lineColor;   // polylines, first part only
+  COLORREF fillColor;   // polygons, first part only
+  uint16_t pointCount;
+  uint16_t reserved0;
+  int32_t flagsOffset;  // polygons: byte offset of the vertex flags from the record start
+  uint8_t cased;        // polylines of line table A
+  uint8_t reserved1[7];
+};
+
+// Group ends and the end of either block; the shape block's end record holds
+// its size, the label block's leaves it 0.
+struct BlockMarkRecord {
+  int32_t size;
+  int32_t kind;
+  int32_t reserved;
+};
+
+enum LabelKind : int32_t {
+  kLabelText = 2,
+  kLabelMark = 3,
+  kLabelShield = 4,
+  kLabelEnd = 6,
+};
+
+// A text part; its text bytes follow, then `pointCount` unaligned POINTs, the
+// record padded to a multiple of 4.
+struct LabelTextRecord {
+  int32_t size;  // always 0: a reader steps by kind and lengths
+  int32_t kind;
+  uint8_t first;
+  uint8_t code;
+  uint8_t objectClass;  // first part only
+  uint8_t reserved0;
+  int32_t anchorX;
+  int32_t anchorY;
+  uint8_t noAnchor;  // 0: the anchor is the label's reference point; 255: none
+  uint8_t charSize;
+  uint8_t vertical;
+  uint8_t textLength;
+  uint8_t pointCount;
+  uint8_t lineBreak;  // index of the first line feed, 255 for none
+  uint8_t placement;
+  uint8_t reserved1;
+  COLORREF color;  // first part only
+};
+
+struct LabelMarkRecord {
+  int32_t size;
+  int32_t kind;
+  uint8_t first;
+  uint8_t reserved0[3];
+  int32_t x;
+  int32_t y;
+  uint16_t markCode;
+  uint16_t reserved1;
+};
+
+struct LabelShieldRecord {
+  int32_t size;
+  int32_t kind;
+  uint8_t first;
+  uint8_t reserved0[3];
+  int32_t x;
+  int32_t y;
+  uint8_t shieldKind;
+  uint8_t reserved1;
+  uint16_t number;
+};
+
+static_assert(sizeof(ShapeRecord) == 40 && offsetof(ShapeRecord, lineColor) == 16 &&
+              offsetof(ShapeRecord, pointCount) == 24 && offsetof(ShapeRecord, flagsOffset) == 28 &&
+              offsetof(ShapeRecord, cased) == 32);
+static_assert(sizeof(BlockMarkRecord) == 12);
+static_assert(sizeof(LabelTextRecord) == 32 && offsetof(LabelTextRecord, anchorX) == 12 &&
+              offsetof(LabelTextRecord, noAnchor) == 20 && offsetof(LabelTextRecord, color) == 28);
+static_assert(sizeof(LabelMarkRecord) == 24 && offsetof(LabelMarkRecord, markCode) == 20);
+static_assert(sizeof(LabelShieldRecord) == 24 && offsetof(LabelShieldRecord, shieldKind) == 20 &&
+              offsetof(LabelShieldRecord, number) == 22);
+
+inline constexpr size_t kShapeHeaderSize = sizeof(ShapeRecord);
+inline constexpr size_t kLabelTextHeaderSize = sizeof(LabelTextRecord);
+
+inline constexpr size_t PadTo4(size_t n) { return (n + 3) & ~size_t{3}; }
+
+// Bytes of a polyline or polygon record of `points` points.
+inline constexpr size_t PolylineRecordSize(size_t points) { return kShapeHeaderSize + 8 * points; }
+inline constexpr size_t PolygonRecordSize(size_t points) { return kShapeHeaderSize + 8 * points + PadTo4(points); }
+inline constexpr size_t LabelTextRecordSize(size_t textLength, size_t points) {
+  return PadTo4(kLabelTextHeaderSize + textLength + 8 * points);
+}
+
+// The fixed part of a record (or a POINT) at `offset` of a block.
+template <typename Record>
+Record ReadRecord(const uint8_t* block, size_t offset) {
+  static_assert(std::is_trivially_copyable_v<Record>);
+  Record record;
+  std::memcpy(&record, block + offset, sizeof record);
+  return record;
+}
+
+// The kind word of the record at `offset`.
+inline int32_t RecordKindAt(const uint8_t* block, size_t offset) {
+  return ReadRecord<int32_t>(block, offset + 4);
+}
