@@ -153,7 +153,15 @@ BOOL CopyFile(const char* existing, const char* new_name, BOOL fail_if_exists) {
   struct stat info;
   if (fstat(from.get(), &info) != 0) return FailWithErrno(errno);
   if (!S_ISREG(info.st_mode)) return Denied();
-  if (!fail_if_exists && IsReadOnly(to_path)) return Denied();
+  if (!fail_if_exists) {
+    // Copying a file onto itself would truncate it before reading it.
+    struct stat target;
+    if (stat(to_path.c_str(), &target) == 0 && target.st_dev == info.st_dev && target.st_ino == info.st_ino) {
+      SetLastError(static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+      return FALSE;
+    }
+    if (IsReadOnly(to_path)) return Denied();
+  }
 
   const int create = fail_if_exists ? O_EXCL : O_TRUNC;
   Descriptor to(open(to_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | create, 0666));

@@ -102,6 +102,10 @@ TEST_F(FileCalls, CopyKeepsContentsTimeAndReadOnlyAndCanRefuseToReplace) {
   EXPECT_EQ(Read(At("other")), "keep");
   EXPECT_TRUE(CopyFile(At("src").c_str(), At("other").c_str(), FALSE));
   EXPECT_EQ(Read(At("other")), big);
+  ASSERT_TRUE(SetFileAttributes(At("other").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_FALSE(CopyFile(At("other").c_str(), (dir_.path().string() + "/./other").c_str(), FALSE));
+  EXPECT_EQ(LastError(), Err(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(Read(At("other")), big);
 
   fs::create_directory(At("folder"));
   EXPECT_FALSE(CopyFile(At("folder").c_str(), At("folder2").c_str(), TRUE));

@@ -33,10 +33,24 @@ bool SetText(HKEY key, const char* name, const std::string& text) {
                        static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
 }
 
+template <typename Values>
+bool AllPresent(HKEY root, const char* path, const Values& values) {
+  HKEY key;
+  if (RegOpenKeyEx(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  bool present = true;
+  for (const auto& value : values) {
+    DWORD size = 0;
+    present = present && RegQueryValueEx(key, value.name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+  }
+  RegCloseKey(key);
+  return present;
+}
+
 // Opens or creates `root`\`path` and gives every missing value of `values`
-// the text `text_of(value)`.
+// the text `text_of(value)`. A key that has them all is only read.
 template <typename Values, typename TextOf>
 bool FillMissing(HKEY root, const char* path, const Values& values, TextOf text_of) {
+  if (AllPresent(root, path, values)) return true;
   HKEY key;
   if (RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
                      nullptr) != ERROR_SUCCESS)

@@ -40,8 +40,9 @@ BOOL RemoveDirectory(const char* path);
 BOOL DeleteFile(const char* path);
 // Copies the contents, the modification time and the attributes. With
 // `fail_if_exists` an existing destination fails with ERROR_FILE_EXISTS;
-// without it a read-only destination fails with ERROR_ACCESS_DENIED. A copy
-// that fails part-way leaves no destination behind.
+// without it a read-only destination fails with ERROR_ACCESS_DENIED and the
+// source itself with ERROR_SHARING_VIOLATION. A copy that fails part-way
+// leaves no destination behind.
 BOOL CopyFile(const char* existing, const char* new_name, BOOL fail_if_exists);
 // Renames a file or directory; never replaces an existing destination
 // (ERROR_ALREADY_EXISTS). A file moves across file systems by copy and
