@@ -172,8 +172,29 @@ class UnitBuilder:
             for axis in (0, 1):
                 lo, hi = (x0, x1) if axis == 0 else (y0, y1)
                 for k in range(math.ceil(lo / spacing), math.floor(hi / spacing) + 1):
-                    records.append(_polyline(kind, self.street_runs(axis, k, spacing), self.frame))
+                    record = _polyline(kind, self.street_runs(axis, k, spacing), self.frame)
+                    records.append(record)
+                    if record and kind == "street" and self.sid <= 4:
+                        self.street_name(axis, k, record)
             self.add_group(records)
+
+    def street_name(self, axis, k, record):
+        rng = g.stable_random(axis, k, 1.0)
+        name = rng.choice(TOWNS).rstrip("町") + rng.choice(("通り", "大通り", "銀座通り", "中央通り"))
+        part = max(record["parts"], key=lambda p: len(p["points"]))
+        line = part["points"]
+        if self.sid <= 2:  # at city scales the name spreads over the neighbouring units: 12-bit points
+            a, b = line[0], line[-1]
+            length = math.hypot(b[0] - a[0], b[1] - a[1]) or 1.0
+            step = (CHAR_STEP * 8 * (b[0] - a[0]) / length, CHAR_STEP * 8 * (b[1] - a[1]) / length)
+            middle, half = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2), (len(name) - 1) / 2
+            points = [[round(middle[0] + (i - half) * step[0]), round(middle[1] + (i - half) * step[1])]
+                      for i in range(len(name))]
+            if all(-512 <= v <= 767 for p in points for v in p):
+                self.labels.append({"type": "label", "kind": 6, "slot": SLOT["road"], "parts": [{
+                    "text": name, "size": 2, "variant": 1, "points": points}]})
+        else:
+            self.name_along(name, line, 1)
 
     def street_runs(self, axis, k, spacing, samples=16):
         """Runs of the k-th lattice street that lie in built-up land, clipped to the unit."""
@@ -319,26 +340,37 @@ class UnitBuilder:
         if not 5 <= self.sid <= 10:
             return
         line = [self.frame.local(p) for p in feature.fine]
+        self.name_along(feature.name, line, 1)
+
+    def name_along(self, name, line, size, spacing=CHAR_STEP):
+        """A label along a line in unit-local coordinates, its characters `spacing` apart from the
+        vertex nearest the unit's centre: kind 5 while points fit its byte coordinates, else kind 6."""
         inside = [i for i, (x, y) in enumerate(line) if 0 <= x <= 255 and 0 <= y <= 255]
         if not inside:
             return
-        start = min(inside, key=lambda i: (line[i][0] - 128) ** 2 + (line[i][1] - 128) ** 2)
-        points, travelled, i = [line[start]], 0.0, start
-        while len(points) < len(feature.name) and i + 1 < len(line):
+        i = min(inside, key=lambda i: (line[i][0] - 128) ** 2 + (line[i][1] - 128) ** 2)
+        points, travelled = [line[i]], 0.0
+        while len(points) < len(name) and i + 1 < len(line):
             a, b = line[i], line[i + 1]
-            travelled += math.hypot(b[0] - a[0], b[1] - a[1])
+            length = math.hypot(b[0] - a[0], b[1] - a[1])
+            while length and travelled + length >= spacing and len(points) < len(name):
+                t = (spacing - travelled) / length
+                a = (a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]))
+                length, travelled = math.hypot(b[0] - a[0], b[1] - a[1]), 0.0
+                points.append(a)
+            travelled += length
             i += 1
-            if travelled >= CHAR_STEP:
-                points.append(b)
-                travelled = 0.0
-        if len(points) < len(feature.name):
+        if len(points) < len(name):
             return
         even = [[_even(x), _even(y)] for x, y in points]
-        if not all(-128 <= v <= 382 for p in even for v in p):
-            return
-        small = all(-16 <= b[k] - a[k] <= 14 for a, b in zip(even, even[1:]) for k in (0, 1))
-        self.labels.append({"type": "label", "kind": 5, "slot": SLOT["water"], "parts": [{
-            "text": feature.name, "size": 1, "variant": 0 if small else 1, "points": even}]})
+        if all(-128 <= v <= 382 for p in even for v in p):
+            small = all(-16 <= b[k] - a[k] <= 14 for a, b in zip(even, even[1:]) for k in (0, 1))
+            part = {"text": name, "size": size, "variant": 0 if small else 1, "points": even}
+            self.labels.append({"type": "label", "kind": 5, "slot": SLOT["water"], "parts": [part]})
+        else:
+            part = {"text": name, "size": size, "variant": 1, "points": [[round(x), round(y)] for x, y in points]}
+            if all(-512 <= v <= 767 for p in part["points"] for v in p):
+                self.labels.append({"type": "label", "kind": 6, "slot": SLOT["road"], "parts": [part]})
 
     def districts(self):
         if self.sid > 5 or not self.near_city(12.0):
