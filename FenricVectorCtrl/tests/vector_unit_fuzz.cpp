@@ -68,16 +68,17 @@ void CheckLabels(const UnitDisplayList& list) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  // Decoders live as long as the process, as a renderer's does; every input sets their state afresh.
   static std::vector<COLORREF> palette(256, 0x123456);
+  static UnitDecoder decoders[2] = {UnitDecoder(0), UnitDecoder(1)};
   const uint8_t options = data[0];
-  UnitDecoder decoder(options & 1);
+  UnitDecoder& decoder = decoders[options & 1];
   decoder.SetPalette(palette.data());
   for (size_t slot = 0; slot < 16; ++slot) decoder.SetCharWidth(slot, (options & 2) ? 12 : 200 * (slot % 3));
-  if (options & 4) {
-    for (int c = 0; c < 256; c += 3) {
-      decoder.SetClassVisible(static_cast<uint8_t>(c), false);
-      decoder.SetMarkVisible(static_cast<uint8_t>(c), false);
-    }
+  for (int c = 0; c < 256; ++c) {
+    const bool hidden = (options & 4) && c % 3 == 0;
+    decoder.SetClassVisible(static_cast<uint8_t>(c), !hidden);
+    decoder.SetMarkVisible(static_cast<uint8_t>(c), !hidden);
   }
   UnitRequest request;
   request.magnification = 1 << ((options >> 3) % 6);
