@@ -433,10 +433,12 @@ def _mesh_box(x, y, size):
 
 
 def has_data(scale_id, x, y):
-    """Whether the unit of that scale holding unit code (x, y) exists: scale ids 8-13 over the whole
-    region, 3-7 in second-level meshes that hold land, 0-2 in built-up sixteenths of a mesh."""
+    """Whether the unit of that scale holding unit code (x, y) exists: scale ids 8-13 in the primary
+    meshes of the region (a unit larger than a primary mesh when it reaches the region), 3-7 in
+    second-level meshes that hold land, 0-2 in built-up eighths of a second-level mesh. The scale masks
+    record the same three tiers."""
     if scale_id >= 8:
-        return g.boxes_meet(_mesh_box(x, y, 2 ** scale_id), REGION)
+        return g.boxes_meet(_mesh_box(x, y, max(1024, 2 ** scale_id)), REGION)
     if scale_id >= 3:
         return _land_cell(*_mesh_box(x, y, 128)[:2], 128)
     return _city_cell(*_mesh_box(x, y, 16)[:2])

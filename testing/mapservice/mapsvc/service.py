@@ -11,7 +11,9 @@ from .scale_mask import encode_scale_mask
 from .scramble import plain_key_bytes, scramble
 from .unit_format import encode_unit
 
-SCALE_MASK_LEVELS = (10, 7, 4)
+# Scale-mask levels and the scale ids whose data their cells record: a level-10 cell stands for
+# 1:200,000 and coarser, level 7 for 1:6,250 to 1:100,000, level 4 for the city scales.
+SCALE_MASK_LEVELS = {10: 10, 7: 7, 4: 2}
 MUNICIPALITY_SUFFIX = {1: "市", 2: "市", 3: "町"}
 
 
@@ -81,11 +83,11 @@ class MapService:
             return 404, b""
         ox, oy = mesh_key_origin(key)
         levels = {}
-        for level in SCALE_MASK_LEVELS:
+        for level, scale_id in SCALE_MASK_LEVELS.items():
             if level <= key.scale_id and key.scale_id - level <= 6:
                 side, size = 2 ** (key.scale_id - level), 2 ** level
                 levels[level] = {(c, r) for c in range(side) for r in range(side)
-                                 if content.has_data(level, ox + c * size, oy + r * size)}
+                                 if content.has_data(scale_id, ox + c * size, oy + r * size)}
         if not any(levels.values()):
             return 404, b""
         return 200, encode_scale_mask(key.scale_id, levels)
