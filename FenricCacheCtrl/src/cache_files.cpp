@@ -219,9 +219,18 @@ FilePair::OpenStatus FilePair::Open(const std::string& folder, int partition, in
     }
     return failure;
   }
-  const int64_t data_length = FileLength(data_fd);
-  out->reset(new FilePair(index_path, data_path, file, index_fd, data_fd, static_cast<uint8_t*>(view),
-                          data_length < 0 ? 0 : data_length));
+  const int64_t data_length = std::max<int64_t>(FileLength(data_fd), 0);
+  out->reset(new FilePair(index_path, data_path, file, index_fd, data_fd, static_cast<uint8_t*>(view), data_length));
+  // A data file shorter than its blocks in use is broken: growing it would
+  // give those blocks zeros in place of their bytes.
+  for (uint32_t n = kBlockCount; n-- > 0;) {
+    if ((*out)->Record(n).free()) continue;
+    if ((int64_t{n} + 2) * kBlockSize > data_length) {
+      out->reset();
+      return OpenStatus::kFailed;
+    }
+    break;
+  }
   *created = !complete;
   return OpenStatus::kOk;
 }

@@ -348,27 +348,30 @@ CacheStore::WriteResult CacheStore::Write(const CacheKey& key, std::span<const u
     return result;
   }
 
-  // Records and data first, the bucket head last: until then the new blocks
-  // belong to no chain, and a write cut short leaves only unreachable blocks.
+  // Each block's data before its record, and the bucket head last: a write
+  // cut short leaves only blocks no chain reaches, and never a block in use
+  // beyond the end of the data file.
   uint8_t data[kBlockSize];
   for (uint32_t i = 0; i < count; ++i) {
     const uint16_t block = blocks[i];
     const int64_t growth = pair->GrowthFor(block);
-    const bool room = sizes_.cache - sizes_.disk >= growth;
+    if (sizes_.cache - sizes_.disk < growth) {
+      FreeBlocks(*pair, std::vector<uint16_t>(blocks.begin(), blocks.begin() + i));
+      result.status = WriteStatus::kNoRoom;
+      return result;
+    }
+    record.CopyBlock(i, data);
+    if (!pair->WriteBlock(block, data)) {
+      FreeBlocks(*pair, std::vector<uint16_t>(blocks.begin(), blocks.begin() + i));
+      result.status = WriteStatus::kFailed;
+      return result;
+    }
     BlockRecord block_record;
     block_record.next_entry = i == 0 ? head : 0;
     block_record.next_block = i + 1 < count ? blocks[i + 1] : kChainEnd;
     block_record.hash = i == 0 ? key.hash : 0;
-    if (room) {
-      pair->SetRecord(block, block_record);
-      sizes_.used += kBlockSize;
-      record.CopyBlock(i, data);
-    }
-    if (!room || !pair->WriteBlock(block, data)) {
-      FreeBlocks(*pair, std::vector<uint16_t>(blocks.begin(), blocks.begin() + i + (room ? 1 : 0)));
-      result.status = room ? WriteStatus::kFailed : WriteStatus::kNoRoom;
-      return result;
-    }
+    pair->SetRecord(block, block_record);
+    sizes_.used += kBlockSize;
     sizes_.disk += growth;
     SaveSizes();
     if (sizes_.disk * 10 >= sizes_.cache * 9) result.nearly_full = true;
