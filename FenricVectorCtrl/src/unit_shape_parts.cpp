@@ -17,6 +17,16 @@ void ReadAxisThenDeltas(BodyReader& reader, POINT* points, size_t n, LONG POINT:
   }
 }
 
+// The fields every first part of a feature carries.
+ShapeRecord FirstPart(ShapeKind kind, uint8_t code, uint8_t objectClass) {
+  ShapeRecord first{};
+  first.kind = kind;
+  first.first = 1;
+  first.code = code;
+  first.objectClass = objectClass;
+  return first;
+}
+
 }  // namespace
 
 POINT UnitBodyDecoder::MapPoint(int32_t x, int32_t y) const {
@@ -30,11 +40,7 @@ void UnitBodyDecoder::DecodePolyline(uint8_t code) {
   const std::optional<uint8_t> objectClass = ClassAt(tableB ? decoder_.lineTableB_ : decoder_.lineTableA_, index);
   if (!objectClass) FailUnit();
 
-  ShapeRecord first{};
-  first.kind = kShapePolyline;
-  first.first = 1;
-  first.code = code;
-  first.objectClass = *objectClass;
+  ShapeRecord first = FirstPart(kShapePolyline, code, *objectClass);
   // Thin classes stay one pixel wide at 1:50,000 and smaller scales.
   first.penWidth = (code & 0x10) && !(realScale_ >= 50000 && index >= 5) ? 2 : 1;
   first.patterned = (code >> 3) & 1;
@@ -47,11 +53,7 @@ void UnitBodyDecoder::DecodePolygon(uint8_t code) {
   const std::optional<uint8_t> objectClass = ClassAt(decoder_.areaTable_, code & 0x3F);
   if (!objectClass) FailUnit();
 
-  ShapeRecord first{};
-  first.kind = kShapePolygon;
-  first.first = 1;
-  first.code = code;
-  first.objectClass = *objectClass;
+  ShapeRecord first = FirstPart(kShapePolygon, code, *objectClass);
   first.fillColor = decoder_.palette_[*objectClass];
   DecodeGeometryParts(first, true, decoder_.classVisible_[*objectClass]);
 }
