@@ -1,4 +1,6 @@
 """Units of the generated Japan at every scale read back as their descriptions say."""
+import contextlib
+import io
 import unittest
 
 from mapsvc import content
@@ -80,3 +82,32 @@ class ContentTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class FixturesTest(unittest.TestCase):
+    def test_showcase_and_index(self):
+        import json
+        import tempfile
+        from pathlib import Path
+
+        from mapsvc import fixtures
+        with tempfile.TemporaryDirectory() as folder:
+            folder = Path(folder)
+            with contextlib.redirect_stdout(io.StringIO()):
+                fixtures.main([str(folder), "--places", "1"])
+            index = json.loads((folder / "index.json").read_text())
+            self.assertEqual(index[0]["name"], "showcase")
+            self.assertGreater(len(index), 10)
+            for entry in index:
+                description = json.loads((folder / f"{entry['name']}.json").read_text(encoding="utf-8"))
+                groups = read_unit((folder / f"{entry['name']}.plain").read_bytes())
+                self.assertEqual(groups, comparable(description["groups"]), entry["name"])
+                self.assertEqual(description["unit"]["realScale"], entry["realScale"])
+        showcase = fixtures.showcase()
+        records = [r for g in encode_unit(showcase)[1]["groups"] for r in g]
+        encodings = {p["encoding"] for r in records if r["code"] < 0x80 for p in r["parts"]}
+        labels = {(r["kind"], p.get("variant", 0)) for r in records if "kind" in r for p in r["parts"]}
+        shields = {p.get("shield") for r in records if r["type"] == "marks" for p in r["parts"]}
+        self.assertEqual(encodings, set(range(8)))
+        self.assertTrue({(k, 0) for k in range(7)} | {(2, 1), (3, 1), (4, 1), (5, 1), (6, 1)} <= labels, labels)
+        self.assertEqual(shields, {None, 0, 1, 2, 3})
