@@ -160,11 +160,6 @@ def world():
     return w
 
 
-def on_land(x, y):
-    return any(f.box[0] <= x <= f.box[2] and f.box[1] <= y <= f.box[3] and inside(f.fine, x, y)
-               for f in world()["islands"])
-
-
 class LandGrid:
     """Which cells of a grid (cell size in unit codes, from the grid origin) hold land: a cell holds
     land when a coast vertex lies in it or its centre lies inside a coast ring. Coast segments are

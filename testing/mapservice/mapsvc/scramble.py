@@ -70,12 +70,3 @@ def scramble(plain, constants):
     _xor_header(data, constants)
     _xor_passes(data, bytes(data[:4]), constants)
     return bytes(data)
-
-
-def descramble(wire, constants):
-    """The viewer's side: the keys are the first four bytes as received."""
-    data = bytearray(wire)
-    keys = bytes(data[:4])
-    _xor_passes(data, keys, constants)
-    _xor_header(data, constants)
-    return bytes(data)

@@ -2,7 +2,6 @@
 Each answers (status, body); 404 means that no data exist for the key."""
 import functools
 import json
-import math
 
 from . import content, geodata as g
 from .division import MESH_SPAN, encode_division
@@ -15,6 +14,9 @@ from .unit_format import encode_unit
 # 1:200,000 and coarser, level 7 for 1:6,250 to 1:100,000, level 4 for the city scales.
 SCALE_MASK_LEVELS = {10: 10, 7: 7, 4: 2}
 MUNICIPALITY_SUFFIX = {1: "市", 2: "市", 3: "町"}
+# Stems of the names of towns and villages away from the cities.
+STEMS = ("大野", "高田", "中山", "川上", "吉田", "本郷", "新田", "松川", "石田", "白石", "広瀬", "三好", "上野",
+         "小松", "岩井", "長沢", "清水", "平野", "福田", "沢内")
 
 
 class BadRequest(ValueError):
@@ -108,7 +110,7 @@ class MapService:
         return self.division(parse_key(query))
 
 
-def _boundary(a, b, rng, wiggle):
+def _boundary(a, b, wiggle):
     """A boundary line from a to b in mesh-local units; inner lines wander a little."""
     points = g.refine([a, b], False, 0.12, 400.0) if wiggle else [a, b]
     return [(min(MESH_SPAN, max(0, int(round(x)))), min(MESH_SPAN, max(0, int(round(y))))) for x, y in points]
@@ -124,11 +126,11 @@ def municipalities(key, ox, oy):
     for j, y in enumerate(ys):  # west to east
         for i in range(cols):
             number[("h", i, j)] = len(lines)
-            lines.append(_boundary((xs[i], y), (xs[i + 1], y), rng, 0 < j < rows))
+            lines.append(_boundary((xs[i], y), (xs[i + 1], y), 0 < j < rows))
     for i, x in enumerate(xs):  # south to north
         for j in range(rows):
             number[("v", i, j)] = len(lines)
-            lines.append(_boundary((x, ys[j]), (x, ys[j + 1]), rng, 0 < i < cols))
+            lines.append(_boundary((x, ys[j]), (x, ys[j + 1]), 0 < i < cols))
     polygons = []
     for j in range(rows):
         for i in range(cols):
@@ -138,7 +140,7 @@ def municipalities(key, ox, oy):
                 name = "千代田区" if city["name"] == "東京" else city["name"] + MUNICIPALITY_SUFFIX[city["rank"]]
             else:
                 cell = g.stable_random(*centre)
-                name = cell.choice(content.STEMS) + cell.choice(("町", "村"))
+                name = cell.choice(STEMS) + cell.choice(("町", "村"))
             polygons.append({"lines": [(number[("h", i, j)], False), (number[("v", i + 1, j)], False),
                                        (number[("h", i, j + 1)], True), (number[("v", i, j)], True)],
                              "prefecture": city["prefecture"], "name": name})
