@@ -14,12 +14,12 @@ constexpr int32_t kLabel[] = {47, 48, 49, 50, 52, 47, 47, 47, 51, -1};
 
 }  // namespace
 
-const ClassTable kLineClassTableA{kLineA};
-const ClassTable kLineClassTableBBase{kLineBBase};
-const ClassTable kLineClassTableBCity{kLineBCity};
-const ClassTable kAreaClassTableBase{kAreaBase};
-const ClassTable kAreaClassTableCity{kAreaCity};
-const ClassTable kLabelClassTable{kLabel};
+constinit const ClassTable kLineClassTableA{kLineA};
+constinit const ClassTable kLineClassTableBBase{kLineBBase};
+constinit const ClassTable kLineClassTableBCity{kLineBCity};
+constinit const ClassTable kAreaClassTableBase{kAreaBase};
+constinit const ClassTable kAreaClassTableCity{kAreaCity};
+constinit const ClassTable kLabelClassTable{kLabel};
 
 std::optional<uint8_t> ClassAt(ClassTable table, uint32_t index) {
   if (index >= table.size() || table[index] < 0) return std::nullopt;

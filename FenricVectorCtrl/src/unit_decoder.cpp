@@ -39,7 +39,7 @@ void UnitDecoder::SetCharWidth(size_t slot, int32_t width) {
 }
 
 int32_t UnitDecoder::charWidth(size_t slot) const {
-  return charWidths_[slot] != 0 ? charWidths_[slot] : charWidths_[0];
+  return slot < kFontSlots && charWidths_[slot] != 0 ? charWidths_[slot] : charWidths_[0];
 }
 
 void UnitDecoder::SelectDataKind(UnitDataKind kind) {

@@ -2,6 +2,7 @@
 // records, and the bounds that fail a unit.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include <com/taskmem.h>
@@ -253,6 +254,13 @@ TEST_F(UnitDecoderTest, EveryTruncationOfAUnitFails) {
     EXPECT_EQ(cut.list.shapes, nullptr);
     EXPECT_EQ(cut.list.labels, nullptr);
   }
+  // Failed units leave nothing behind in the decoder.
+  OwnedDisplayList again;
+  ASSERT_EQ(h.Decode(full, again), S_OK);
+  ASSERT_EQ(again.list.shapesSize, out.list.shapesSize);
+  ASSERT_EQ(again.list.labelsSize, out.list.labelsSize);
+  EXPECT_EQ(std::memcmp(again.list.shapes, out.list.shapes, out.list.shapesSize), 0);
+  EXPECT_EQ(std::memcmp(again.list.labels, out.list.labels, out.list.labelsSize), 0);
 }
 
 struct BoundCase {
