@@ -150,12 +150,15 @@ std::optional<std::string> SerializeDocument(xmlDocPtr doc) {
 
 HRESULT WriteFileAtomically(const std::string& path, std::string_view bytes) {
   if (path.empty()) return E_INVALIDARG;
+  // A file without the owner's write permission is read-only: it is not replaced.
+  struct stat st;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && !(st.st_mode & S_IWUSR)) return E_ACCESSDENIED;
   std::string temporary;
   int fd = CreateTemporary(path, &temporary);
   if (fd < 0) return E_FAIL;
   // A replaced file keeps its mode.
-  struct stat st;
-  bool ok = stat(path.c_str(), &st) != 0 || fchmod(fd, st.st_mode & 07777) == 0;
+  bool ok = !exists || fchmod(fd, st.st_mode & 07777) == 0;
   ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {

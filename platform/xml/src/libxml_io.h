@@ -33,7 +33,9 @@ std::optional<std::string> SerializeDocument(xmlDocPtr doc);
 
 // Replaces `path` with `bytes` atomically: a temporary file in the same
 // folder, written, flushed to disk, given the mode of the file it replaces
-// (or the usual mode of a new file), then renamed over the destination.
+// (or the usual mode of a new file), then renamed over the destination. A
+// destination without the owner's write permission is read-only and is not
+// replaced (E_ACCESSDENIED).
 HRESULT WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace zn_xml

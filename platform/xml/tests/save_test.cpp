@@ -95,11 +95,17 @@ TEST(XmlSave, ReplacesAtomicallyKeepingTheMode) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"s.xml"});  // no temporary file left
 
-  // A folder that cannot be written: the save fails and the file is unchanged.
+  // A read-only file is not replaced.
   const std::string before = ReadBytes(file);
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  Select(doc.Get(), u"/a/b")->put_text(Bstr(u"3").Get());
+  EXPECT_EQ(Save(doc.Get(), file), E_ACCESSDENIED);
+  EXPECT_EQ(ReadBytes(file), before);
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+
+  // A folder that cannot be written: the save fails and the file is unchanged.
   ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
   if (access(dir.path().c_str(), W_OK) != 0) {  // (root may write anyway)
-    Select(doc.Get(), u"/a/b")->put_text(Bstr(u"3").Get());
     EXPECT_EQ(Save(doc.Get(), file), E_FAIL);
     EXPECT_EQ(ReadBytes(file), before);
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"s.xml"});
