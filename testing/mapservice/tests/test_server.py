@@ -1,9 +1,13 @@
 """The HTTP server on loopback, fetched as the viewer's loader fetches it."""
 import json
+import subprocess
+import sys
 import threading
 import unittest
 import urllib.error
 import urllib.request
+
+from pathlib import Path
 
 from mapsvc.division import PREFECTURES
 from mapsvc.mesh import compute_mesh_key, mesh_key_origin, unit_query
@@ -128,6 +132,22 @@ class ServerTest(unittest.TestCase):
                 px = (int(lon * 921600) - ox * 900) * 4095 // 115200
                 py = (int(lat * 921600) - oy * 600) * 4095 // 76800
                 self.assertEqual(find_land_name(body, px, py), (prefecture, name))
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_port_zero_prints_the_chosen_port(self):
+        script = Path(__file__).resolve().parents[1] / "run_server.py"
+        process = subprocess.Popen([sys.executable, str(script), "--port", "0"], stdout=subprocess.PIPE, text=True)
+        try:
+            word, port = process.stdout.readline().split()
+            self.assertEqual(word, "port")
+            url = f"http://127.0.0.1:{port}/cgi-bin/zendra/GetLandName.cgi?MeshCode=533946&ScaleID=7&Xpos=0&Ypos=0"
+            with urllib.request.urlopen(url, timeout=30) as reply:
+                self.assertEqual(reply.status, 200)
+        finally:
+            process.terminate()
+            process.wait(timeout=10)
+            process.stdout.close()
 
 
 def parse_scale_mask(body):
