@@ -4,6 +4,7 @@
 # ProductVersion and FileVersion (both "a, b, c, d"). VERSION defaults to the
 # project's version and must have four numbers. Tools read it from outside
 # with `readelf -p .zversion` or `objcopy --dump-section .zversion=<file>`.
+# A zero byte ends the lines (sanitizer builds may pad the section with more).
 function(zn_version_info target)
   cmake_parse_arguments(V "" "PRODUCT_NAME;FILE_DESCRIPTION;COPYRIGHT;VERSION" "" ${ARGN})
   if(NOT V_VERSION)

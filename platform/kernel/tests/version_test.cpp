@@ -41,7 +41,9 @@ TEST(VersionInfo, ToolsReadTheSectionFromOutside) {
   std::ifstream in(dump, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   std::filesystem::remove(dump);
-  EXPECT_EQ(bytes, expected + '\0');
+  // A zero byte ends the lines; address-sanitizer builds pad the section with more.
+  EXPECT_EQ(bytes.substr(0, expected.size() + 1), expected + '\0');
+  EXPECT_EQ(bytes.find_first_not_of('\0', expected.size()), std::string::npos);
   EXPECT_NE(CommandOutput("readelf -p .zversion '" + kSample + "'").find("ProductVersion=3, 1, 4, 15"),
             std::string::npos);
 }
