@@ -9,31 +9,25 @@ namespace tarkel_profile {
 HRESULT KeyProfile::GetHalf(std::u16string Credentials::*half, BSTR* out) const {
   if (!out) return E_POINTER;
   *out = nullptr;
-  try {
-    if (!file_.bound()) return S_OK;
+  if (!file_.bound()) return S_OK;
+  return Guarded([&] {
     StoredCredentials stored = ReadCredentials(file_.path());
     const std::u16string& text = stored.pair.*half;
     if (!stored.found || text.empty()) return S_OK;
     *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *out ? S_OK : E_FAIL;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT KeyProfile::PutHalf(std::u16string Credentials::*half, std::u16string value) const {
   if (!file_.bound()) return E_FAIL;
-  try {
-    // Reading migrates a legacy plain-text pair first; no write goes ahead
-    // while that pair cannot be moved out of the plain elements.
-    StoredCredentials stored = ReadCredentials(file_.path());
-    if (stored.migration_failed) return E_FAIL;
-    Credentials pair = stored.found ? stored.pair : Credentials{};
-    pair.*half = std::move(value);
-    return StoreCredentials(file_.path(), pair);
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  // Reading migrates a legacy plain-text pair first; no write goes ahead
+  // while that pair cannot be moved out of the plain elements.
+  StoredCredentials stored = ReadCredentials(file_.path());
+  if (stored.migration_failed) return E_FAIL;
+  Credentials pair = stored.found ? stored.pair : Credentials{};
+  pair.*half = std::move(value);
+  return StoreCredentials(file_.path(), pair);
 }
 
 HRESULT KeyProfile::get_Key(BSTR* pVal) { return GetHalf(&Credentials::key, pVal); }
@@ -41,15 +35,17 @@ HRESULT KeyProfile::get_Key(BSTR* pVal) { return GetHalf(&Credentials::key, pVal
 HRESULT KeyProfile::put_Key(BSTR newVal) {
   std::u16string_view key = automation::BstrView(newVal);
   if (key.find(u':') != std::u16string_view::npos) return E_INVALIDARG;  // it would split the record
-  return PutHalf(&Credentials::key, std::u16string(key));
+  return Guarded([&] { return PutHalf(&Credentials::key, std::u16string(key)); });
 }
 
 HRESULT KeyProfile::get_Password(BSTR* pVal) { return GetHalf(&Credentials::password, pVal); }
 
 HRESULT KeyProfile::put_Password(BSTR newVal) {
-  std::optional<std::u16string> password = NormalisePassword(automation::BstrView(newVal));
-  if (!password) return E_INVALIDARG;
-  return PutHalf(&Credentials::password, std::move(*password));
+  return Guarded([&] {
+    std::optional<std::u16string> password = NormalisePassword(automation::BstrView(newVal));
+    if (!password) return E_INVALIDARG;
+    return PutHalf(&Credentials::password, std::move(*password));
+  });
 }
 
 }  // namespace tarkel_profile

@@ -23,6 +23,7 @@ class KeyProfile : public com::Object<ProfileImpl<IZORKeyProfile>> {
   // One half of the stored pair, or an empty string.
   HRESULT GetHalf(std::u16string Credentials::*half, BSTR* out) const;
   // Stores `value` as one half, with the other half as it is stored now.
+  // May throw std::bad_alloc.
   HRESULT PutHalf(std::u16string Credentials::*half, std::u16string value) const;
 };
 

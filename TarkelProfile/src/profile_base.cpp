@@ -24,15 +24,6 @@ std::optional<LONG> ParseLong(const std::u16string& text) {
   return value;
 }
 
-template <class F>
-HRESULT Guarded(F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
-
 }  // namespace
 
 HRESULT ProfileFile::GetPath(BSTR* out) const {
@@ -43,7 +34,9 @@ HRESULT ProfileFile::GetPath(BSTR* out) const {
 HRESULT ProfileFile::PutPath(BSTR path) {
   return Guarded([&] {
     path_text_ = automation::BstrView(path);
-    path_ = kernel::Utf16ToUtf8Lossy(path_text_);
+    // A name that is no file name (NUL inside, unpaired surrogates) binds no file.
+    auto name = kernel::Utf16ToUtf8(path_text_);
+    path_ = name && name->find('\0') == std::string::npos ? *name : std::string();
     return S_OK;
   });
 }

@@ -10,6 +10,17 @@
 
 namespace tarkel_profile {
 
+// Runs the body of an interface method: no exception leaves an interface,
+// and the only one thrown here is an allocation failure.
+template <class F>
+HRESULT Guarded(F&& body) {
+  try {
+    return body();
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 // Reads leave the caller's value unless the file loads and holds the element;
 // they answer S_OK either way. Writes answer E_FAIL with no file bound.
 class ProfileFile {
@@ -35,7 +46,7 @@ class ProfileFile {
   HRESULT Put(const char* element, std::u16string text) const;
 
   std::u16string path_text_;
-  std::string path_;  // the same, as a file name
+  std::string path_;  // the same, as a file name; empty when it cannot be one
 };
 
 // Implements FilePath for a profile interface I.

@@ -1,11 +1,6 @@
 #include "profile_file.h"
 
-#include <xml/xmldom.h>
-
-#include <automation/bstr.h>
-#include <automation/variant.h>
-#include <com/activation.h>
-#include <kernel/codepage.h>
+#include <xml/client.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,32 +13,15 @@ namespace {
 
 using automation::Bstr;
 
-HRESULT NewDocument(com::ComPtr<IXMLDOMDocument>* doc) {
-  CLSID clsid{};
-  HRESULT hr = CLSIDFromProgID(u"Microsoft.XMLDOM", &clsid);
-  if (FAILED(hr)) return hr;
-  hr = com::CreateInstance(clsid, doc, CLSCTX_INPROC_SERVER);
-  if (FAILED(hr)) return hr;
-  return (*doc)->put_async(VARIANT_FALSE);
-}
-
 bool Load(IXMLDOMDocument* doc, const std::string& path) {
   Bstr name = Bstr::FromUtf8(path);
-  VARIANT source;
-  VariantInit(&source);
-  source.vt = VT_BSTR;
-  source.bstrVal = name.Get();
   VARIANT_BOOL loaded = VARIANT_FALSE;
-  return SUCCEEDED(doc->load(source, &loaded)) && loaded == VARIANT_TRUE;
+  return SUCCEEDED(doc->load(zn_xml::PathVariant(name), &loaded)) && loaded == VARIANT_TRUE;
 }
 
 HRESULT Save(IXMLDOMDocument* doc, const std::string& path) {
   Bstr name = Bstr::FromUtf8(path);
-  VARIANT destination;
-  VariantInit(&destination);
-  destination.vt = VT_BSTR;
-  destination.bstrVal = name.Get();
-  return doc->save(destination);
+  return doc->save(zn_xml::PathVariant(name));
 }
 
 com::ComPtr<IXMLDOMNode> SelectChild(IXMLDOMNode* context, std::string_view path) {
@@ -110,7 +88,7 @@ HRESULT ReadProfileValues(const std::string& path, std::span<const char* const> 
                           std::vector<std::optional<std::u16string>>* texts) {
   texts->assign(elements.size(), std::nullopt);
   com::ComPtr<IXMLDOMDocument> doc;
-  HRESULT hr = NewDocument(&doc);
+  HRESULT hr = zn_xml::CreateDocument(&doc);
   if (FAILED(hr)) return hr;
   if (!Load(doc.Get(), path)) return S_FALSE;
   for (size_t i = 0; i < elements.size(); ++i) {
@@ -131,7 +109,7 @@ std::optional<std::u16string> ReadProfileValue(const std::string& path, const ch
 
 HRESULT WriteProfileValues(const std::string& path, std::span<const ProfileValue> values, FileAccess access) {
   com::ComPtr<IXMLDOMDocument> doc;
-  HRESULT hr = NewDocument(&doc);
+  HRESULT hr = zn_xml::CreateDocument(&doc);
   if (FAILED(hr)) return hr;
   FileState state = StateOf(path);
   if (state == FileState::kOther) return E_FAIL;

@@ -149,6 +149,11 @@ TEST_F(SettingsProfileTest, CommonRulesOfEveryProperty) {
   EXPECT_EQ(path.ToUtf8(), name);
   EXPECT_FALSE(std::filesystem::exists(name));
 
+  // A path that is no file name binds nothing, rather than a shorter name.
+  ASSERT_EQ(unbound->put_FilePath(Bstr(kernel::Utf8ToUtf16Lossy(name) + std::u16string(1, u'\0') + u"x").Get()), S_OK);
+  EXPECT_EQ(unbound->put_CenterMark(VARIANT_TRUE), E_FAIL);
+  EXPECT_FALSE(std::filesystem::exists(name));
+
   // A write that cannot be saved reports it and changes nothing.
   Write("ZenNet.xml", "<ObjectCollection><Skin>Blue</Skin></ObjectCollection>");
   chmod(File("ZenNet.xml").c_str(), 0444);

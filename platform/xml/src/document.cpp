@@ -1,22 +1,14 @@
 #include "document.h"
 
+#include "guarded.h"
 #include "libxml_io.h"
 
 #include <automation/bstr.h>
-#include <kernel/codepage.h>
 #include <automation/variant.h>
+#include <kernel/codepage.h>
 
 namespace zn_xml {
 namespace {
-
-template <class F>
-HRESULT Guarded(F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
 
 // A file name given as a VARIANT: a string, possibly by reference.
 HRESULT PathOf(const VARIANT& source, std::string* path) {

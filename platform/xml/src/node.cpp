@@ -1,23 +1,15 @@
 #include "node.h"
 
+#include "guarded.h"
+
 #include <automation/bstr.h>
-#include <kernel/codepage.h>
 #include <automation/variant.h>
+#include <kernel/codepage.h>
 
 #include <libxml/tree.h>
 
 namespace zn_xml {
 namespace {
-
-// Runs a member's body; no exception leaves an interface.
-template <class F>
-HRESULT Guarded(F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
 
 bool IsAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node) {
   for (; node; node = node->parent)

@@ -1,12 +1,7 @@
 // Small helpers for driving the document object as the components do.
 #pragma once
 
-#include <xml/xmldom.h>
-
-#include <automation/bstr.h>
-#include <automation/variant.h>
-#include <com/activation.h>
-#include <com/ptr.h>
+#include <xml/client.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,25 +13,19 @@ namespace dom_test {
 using automation::Bstr;
 
 inline com::ComPtr<IXMLDOMDocument> NewDocument() {
-  CLSID clsid{};
   com::ComPtr<IXMLDOMDocument> doc;
-  if (CLSIDFromProgID(u"Microsoft.XMLDOM", &clsid) == S_OK) com::CreateInstance(clsid, &doc);
+  zn_xml::CreateDocument(&doc);
   return doc;
 }
 
 // A VARIANT holding a file name, as callers pass it to load and save.
 class PathArg {
  public:
-  explicit PathArg(const std::filesystem::path& path) : text_(Bstr::FromUtf8(path.string())) {
-    VariantInit(&v_);
-    v_.vt = VT_BSTR;
-    v_.bstrVal = text_.Get();
-  }
-  operator VARIANT() const { return v_; }
+  explicit PathArg(const std::filesystem::path& path) : text_(Bstr::FromUtf8(path.string())) {}
+  operator VARIANT() const { return zn_xml::PathVariant(text_); }
 
  private:
   Bstr text_;
-  VARIANT v_;
 };
 
 inline bool Load(IXMLDOMDocument* doc, const std::filesystem::path& path) {
