@@ -142,7 +142,8 @@ TEST(XmlConformance, PythonReadsWhatWeWrite) {
 }
 
 // What Python writes, we read: children in another order, white space and
-// indentation around values, and a Shift_JIS file made with iconv.
+// indentation around values, and Shift_JIS and UTF-16 (with a byte order
+// mark) files made with iconv.
 TEST(XmlConformance, WeReadWhatPythonWrites) {
   zn_testing::TempDir dir;
   std::filesystem::path spec = dir.path() / "spec.txt";
@@ -150,7 +151,7 @@ TEST(XmlConformance, WeReadWhatPythonWrites) {
   struct Case {
     const char* declared;
     const char* iconv_to;
-  } cases[] = {{"-", "UTF-8"}, {"UTF-8", "UTF-8"}, {"Shift_JIS", "SHIFT_JIS"}};
+  } cases[] = {{"-", "UTF-8"}, {"UTF-8", "UTF-8"}, {"Shift_JIS", "SHIFT_JIS"}, {"UTF-16", "UTF-16"}, {"-", "UTF-16"}};
   for (const Case& c : cases) {
     std::filesystem::path file = dir.path() / "p.xml";
     zn_testing::RunCommand(Oracle() + " write " + c.declared + " < " + spec.string() + " | iconv -f UTF-8 -t " +
