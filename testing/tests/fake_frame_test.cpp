@@ -4,6 +4,7 @@
 #include <zn_testing/fake_frame.h>
 
 #include <automation/bstr.h>
+#include <frame_listener/application_listener.h>
 #include <kernel/codepage.h>
 
 #include <gmock/gmock.h>
@@ -18,7 +19,7 @@ using zn_testing::FakeFrame;
 
 // Logs the notifications it handles as "<name> <method>(args)"; `on_scale`
 // and `on_position` run inside the notification.
-class Listener : public com::Object<automation::DualImpl<IApplicationListener>,
+class Listener : public com::Object<frame_listener::ApplicationListenerImpl,
                                     automation::DualImpl<IWindowListener>> {
  public:
   Listener(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
@@ -44,25 +45,6 @@ class Listener : public com::Object<automation::DualImpl<IApplicationListener>,
     return S_OK;
   }
 
-  HRESULT ChangedDisp() override { return E_NOTIMPL; }
-  HRESULT OnRequestRivurudev(VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT OnCompletedRivurudev(VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT OnShowFunctionWindow(BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT OnShowPrintDialog(VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT OnShowSpot(IDispatch*, VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT OnAddSpot(IDispatch*) override { return E_NOTIMPL; }
-  HRESULT OnRemoveSpot(IDispatch*) override { return E_NOTIMPL; }
-  HRESULT OnActionSpot(IDispatch*, LONG) override { return E_NOTIMPL; }
-  HRESULT OnBackHistory() override { return E_NOTIMPL; }
-  HRESULT OnForwardHistory() override { return E_NOTIMPL; }
-  HRESULT OnUpdateHistory() override { return E_NOTIMPL; }
-  HRESULT OnAddFavorite(LONG, LONG, LONG, BSTR) override { return E_NOTIMPL; }
-  HRESULT OnRenameFavorite(BSTR, BSTR) override { return E_NOTIMPL; }
-  HRESULT OnRemoveFavorite(BSTR) override { return E_NOTIMPL; }
-  HRESULT OnUpdateFavorite() override { return E_NOTIMPL; }
-  HRESULT OnNavigate(BSTR) override { return E_NOTIMPL; }
-  HRESULT OnMoveMap(LONG, LONG, LONG) override { return E_NOTIMPL; }
-  HRESULT OnProcessRunning(LONG) override { return E_NOTIMPL; }
   HRESULT OnCreate(BSTR, UINT) override { return E_NOTIMPL; }
   HRESULT OnDestroy(BSTR) override { return E_NOTIMPL; }
   HRESULT OnHide(BSTR) override { return E_NOTIMPL; }
