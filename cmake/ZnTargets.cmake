@@ -70,7 +70,11 @@ function(zn_component)
   add_library(${C_NAME} SHARED ${C_ENTRY} ${script_cpp})
   target_link_libraries(${C_NAME} PRIVATE ${C_NAME}_impl)
   set_target_properties(${C_NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${C_NAME} PRIVATE -Wl,--no-undefined)
+  if(NOT ZN_FUZZ)
+    # With clang's sanitizers the runtime comes from the program, so only the
+    # other flavours can insist that a component resolves every symbol.
+    target_link_options(${C_NAME} PRIVATE -Wl,--no-undefined)
+  endif()
   add_custom_command(TARGET ${C_NAME} POST_BUILD
     COMMAND zn_regsvr --root ${ZN_BUILD_REGISTRY} $<TARGET_FILE:${C_NAME}>
     COMMENT "Registering ${C_NAME}")

@@ -23,7 +23,7 @@ HRESULT TarkelMapHistory::Step(LONG step, IPositionItem** pVal) {
   if (!pVal) return E_POINTER;
   LONG count = ClampedCount();
   LONG target = current_ + step;
-  if (current_ < 1 || target < 1 || target > count) return S_FALSE;
+  if (target < 1 || target > count) return S_FALSE;
   // The index moves only once the entry is in hand.
   HRESULT hr = positions_->get_Item(target, pVal);
   if (FAILED(hr)) return hr;

@@ -144,8 +144,15 @@ TEST_F(HistoryTest, CurrentIndexFollowsEntriesRemovedByPages) {
   EXPECT_EQ(history->GoBack(item.GetAddressOf()), S_FALSE);
   EXPECT_EQ(history->GetCurrent(item.GetAddressOf()), S_FALSE);
   EXPECT_EQ(CanBack(), VARIANT_FALSE);
+  // Entries a page adds to the emptied list lie ahead: nothing is current
+  // until the history steps forward onto them.
+  automation::Bstr page_title(u"P");
+  ASSERT_EQ(positions->Add(1, 2, 3, page_title.Get(), nullptr), S_OK);
+  EXPECT_EQ(history->GetCurrent(item.GetAddressOf()), S_FALSE);
+  EXPECT_EQ(CanForward(), VARIANT_TRUE);
+  EXPECT_EQ(Forward(), u"P");
   Add(u"D");
-  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"D"}));
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"P", u"D"}));
   EXPECT_EQ(Current(), u"D");
 }
 
