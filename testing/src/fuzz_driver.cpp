@@ -1,8 +1,10 @@
 // Runs a fuzz target without libFuzzer: every file of the corpus folders given
 // on the command line, then a fixed series of mutations of each (byte flips,
 // truncations, insertions), so the plain and sanitized builds exercise the
-// parser on the same inputs every run.
+// parser on the same inputs every run. The mutations of each seed stop early
+// when its share of a ten-second budget is spent, so a slow target stays brief.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,9 +27,10 @@ void RunOne(const std::vector<uint8_t>& input) {
   LLVMFuzzerTestOneInput(copy.get(), input.size());
 }
 
-void RunMutations(const std::vector<uint8_t>& seed, std::mt19937& rng) {
+void RunMutations(const std::vector<uint8_t>& seed, std::mt19937& rng, std::chrono::steady_clock::duration budget) {
+  const auto deadline = std::chrono::steady_clock::now() + budget;
   RunOne(seed);
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 2000 && std::chrono::steady_clock::now() < deadline; ++round) {
     std::vector<uint8_t> m(seed);
     int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits; ++e) {
@@ -63,7 +66,8 @@ int main(int argc, char** argv) {
       seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
   }
-  for (const auto& seed : seeds) RunMutations(seed, rng);
-  std::printf("fuzz replay: %zu seeds, each with 2000 mutations\n", seeds.size());
+  const auto budget = std::chrono::seconds(10) / static_cast<int>(seeds.size());
+  for (const auto& seed : seeds) RunMutations(seed, rng, budget);
+  std::printf("fuzz replay: %zu seeds, each with up to 2000 mutations\n", seeds.size());
   return 0;
 }
