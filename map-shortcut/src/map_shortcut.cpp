@@ -1,10 +1,8 @@
 #include <map_shortcut/map_shortcut.h>
 
-#include <xml/xmldom.h>
+#include <xml/client.h>
 
 #include <automation/bstr.h>
-#include <automation/variant.h>
-#include <com/activation.h>
 #include <kernel/error.h>
 #include <kernel/file.h>
 
@@ -20,24 +18,6 @@ constexpr const char16_t* kRoot = u"MapShortcut";
 constexpr const char16_t* kLongitude = u"Longitude";
 constexpr const char16_t* kLatitude = u"Latitude";
 constexpr const char16_t* kRealScale = u"RealScale";
-
-HRESULT NewDocument(com::ComPtr<IXMLDOMDocument>* doc) {
-  CLSID clsid{};
-  HRESULT hr = CLSIDFromProgID(u"Microsoft.XMLDOM", &clsid);
-  if (FAILED(hr)) return hr;
-  hr = com::CreateInstance(clsid, doc, CLSCTX_ALL);
-  if (FAILED(hr)) return hr;
-  return (*doc)->put_async(VARIANT_FALSE);
-}
-
-// A file name as the document's load and save take it; valid while `text` lives.
-VARIANT PathVariant(const Bstr& text) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = text.Get();
-  return v;
-}
 
 std::optional<int32_t> NumberOf(IXMLDOMNode* root, const char16_t* name) {
   com::ComPtr<IXMLDOMNode> element;
@@ -93,10 +73,10 @@ HRESULT LastErrorResult() {
 
 std::optional<Fields> Read(const std::string& path) {
   com::ComPtr<IXMLDOMDocument> doc;
-  if (FAILED(NewDocument(&doc))) return std::nullopt;
+  if (FAILED(zn_xml::CreateDocument(&doc))) return std::nullopt;
   Bstr text = Bstr::FromUtf8(path);
   VARIANT_BOOL loaded = VARIANT_FALSE;
-  if (FAILED(doc->load(PathVariant(text), &loaded)) || loaded != VARIANT_TRUE) return std::nullopt;
+  if (FAILED(doc->load(zn_xml::PathVariant(text), &loaded)) || loaded != VARIANT_TRUE) return std::nullopt;
   Fields fields;
   com::ComPtr<IXMLDOMNode> root;
   if (doc->selectSingleNode(Bstr(u"/MapShortcut").Get(), root.GetAddressOf()) != S_OK || !root) return fields;
@@ -109,7 +89,7 @@ std::optional<Fields> Read(const std::string& path) {
 HRESULT WriteNew(const std::string& path, const Place& place) {
   try {
     com::ComPtr<IXMLDOMDocument> doc;
-    HRESULT hr = NewDocument(&doc);
+    HRESULT hr = zn_xml::CreateDocument(&doc);
     if (FAILED(hr)) return hr;
     hr = Build(doc.Get(), place);
     if (FAILED(hr)) return hr;
@@ -117,7 +97,7 @@ HRESULT WriteNew(const std::string& path, const Place& place) {
 
     const std::string temporary = TemporaryPathBeside(path);
     Bstr temporary_text = Bstr::FromUtf8(temporary);
-    hr = doc->save(PathVariant(temporary_text));
+    hr = doc->save(zn_xml::PathVariant(temporary_text));
     if (hr == S_FALSE) hr = E_FAIL;
     if (FAILED(hr)) return hr;
     // The move refuses an existing destination, even one that appeared
