@@ -1,0 +1,12 @@
+// The fixed mapping from transport results to the client's failure codes.
+#pragma once
+
+#include <com/base.h>
+
+#include <curl/curl.h>
+
+namespace inet {
+
+DWORD ErrorOf(CURLcode code);
+
+}  // namespace inet

@@ -1,0 +1,334 @@
+// Requests over libcurl. Each request drives its own multi handle, so reads
+// are pulled by the caller and no state is shared between requests: a second
+// request can run on the same thread while the first is open. Redirects and
+// the answer to a Basic challenge are done here, one transfer each, so that
+// credentials go only where they are allowed and the scheme never changes.
+#include "errors.h"
+
+#include <inet/inet.h>
+#include <inet/raw_headers.h>
+#include <inet/url.h>
+#include <kernel/error.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace inet {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+// A response head longer than this is refused.
+constexpr size_t kMaxHeadSize = 64 * 1024;
+
+std::atomic<int> g_connected_override{-1};
+std::mutex g_ca_lock;
+std::string g_ca_bundle;
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string CaBundle() {
+  std::lock_guard lock(g_ca_lock);
+  return g_ca_bundle;
+}
+
+bool IsRedirect(uint32_t status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The proxy for `scheme` from a list of "host:port" or "scheme=host:port"
+// entries separated by spaces or ';': the entry named for the scheme, else
+// the first unnamed one.
+std::string ProxyFor(std::string_view list, Scheme scheme) {
+  const std::string_view wanted = scheme == Scheme::Https ? "https" : "http";
+  std::string_view unnamed;
+  while (!list.empty()) {
+    const size_t end = std::min(list.find_first_of(" ;"), list.size());
+    const std::string_view entry = list.substr(0, end);
+    list.remove_prefix(std::min(end + 1, list.size()));
+    if (entry.empty()) continue;
+    const size_t equals = entry.find('=');
+    if (equals == std::string_view::npos) {
+      if (unnamed.empty()) unnamed = entry;
+    } else if (entry.substr(0, equals) == wanted) {
+      return std::string(entry.substr(equals + 1));
+    }
+  }
+  return std::string(unnamed);
+}
+
+}  // namespace
+
+bool InternetGetConnectedState() { return g_connected_override.load() != 0; }
+
+void OverrideConnectedState(std::optional<bool> connected) {
+  g_connected_override = connected ? (*connected ? 1 : 0) : -1;
+}
+
+void OverrideCaBundle(std::string path) {
+  std::lock_guard lock(g_ca_lock);
+  g_ca_bundle = std::move(path);
+}
+
+std::unique_ptr<Internet> Internet::Open(InternetOptions options) {
+  static constexpr int32_t kAccessTypes[] = {INTERNET_OPEN_TYPE_PRECONFIG, INTERNET_OPEN_TYPE_DIRECT,
+                                             INTERNET_OPEN_TYPE_PROXY,
+                                             INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY};
+  const bool known = std::find(std::begin(kAccessTypes), std::end(kAccessTypes), options.access_type) !=
+                     std::end(kAccessTypes);
+  if (!known || (options.access_type == INTERNET_OPEN_TYPE_PROXY && options.proxy.empty())) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  InitCurlOnce();
+  return std::unique_ptr<Internet>(new Internet(std::move(options)));
+}
+
+std::unique_ptr<Connection> Internet::Connect(Scheme scheme, std::string host, uint16_t port,
+                                              std::string user_name, std::string password) {
+  if (port == 0) port = scheme == Scheme::Https ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+  return std::unique_ptr<Connection>(
+      new Connection(*this, scheme, std::move(host), port, std::move(user_name), std::move(password)));
+}
+
+Connection::Connection(const Internet& internet, Scheme scheme, std::string host, uint16_t port,
+                       std::string user_name, std::string password)
+    : internet_(internet),
+      scheme_(scheme),
+      host_(std::move(host)),
+      port_(port),
+      user_name_(std::move(user_name)),
+      password_(std::move(password)) {}
+
+std::unique_ptr<Request> Connection::OpenRequest(std::string_view verb, std::string object) {
+  if (verb != "GET" && verb != "HEAD") {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return std::unique_ptr<Request>(new Request(*this, std::string(verb), std::move(object)));
+}
+
+// One transfer: one request and its response, on a multi handle of its own.
+struct Request::Transfer {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  std::string head;
+  bool head_complete = false;  // the empty line after a final (not 1xx) status line arrived
+  std::string body;            // received and not yet read, from body_offset on
+  size_t body_offset = 0;
+  bool done = false;
+  CURLcode result = CURLE_OK;
+  bool connected = false;
+  Clock::time_point last_data = Clock::now();
+
+  ~Transfer() {
+    if (multi && easy) curl_multi_remove_handle(multi, easy);
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+    curl_slist_free_all(headers);
+  }
+
+  static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* self = static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    if (line.substr(0, 5) == "HTTP/") {
+      self->head.clear();
+      self->head_complete = false;
+    }
+    if (self->head.size() + line.size() > kMaxHeadSize) return 0;
+    self->head += line;
+    self->last_data = Clock::now();
+    if (line == "\r\n" || line == "\n") {
+      const auto status = StatusCodeOf(self->head);
+      self->head_complete = status && *status >= 200;
+    }
+    return line.size();
+  }
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* self = static_cast<Transfer*>(user);
+    self->body.append(data, size * count);
+    self->last_data = Clock::now();
+    return size * count;
+  }
+
+  size_t Pending() const { return body.size() - body_offset; }
+};
+
+Request::Request(const Connection& connection, std::string verb, std::string object)
+    : connection_(connection), verb_(std::move(verb)), object_(std::move(object)) {}
+
+Request::~Request() = default;
+
+bool Request::Fail(DWORD error) const {
+  SetLastError(error);
+  return false;
+}
+
+namespace {
+
+struct Target {
+  CrackedUrl url;
+  bool send_credentials;
+};
+
+std::string UrlOf(const CrackedUrl& url, uint16_t port) {
+  return std::string(url.scheme == Scheme::Https ? "https://" : "http://") + url.host + ":" +
+         std::to_string(port) + url.object;
+}
+
+}  // namespace
+
+bool Request::Send() {
+  const InternetOptions& options = connection_.internet_.options();
+  const Clock::time_point deadline = Clock::now() + options.transfer_timeout;
+  CrackedUrl url{connection_.scheme_, connection_.host_, object_};
+  bool send_credentials = false;
+  int redirects = 0;
+  for (;;) {
+    const milliseconds remaining = duration_cast<milliseconds>(deadline - Clock::now());
+    if (remaining.count() <= 0) return Fail(ERROR_INTERNET_TIMEOUT);
+    transfer_ = std::make_unique<Transfer>();
+    Transfer& t = *transfer_;
+    t.multi = curl_multi_init();
+    t.easy = curl_easy_init();
+    if (!t.multi || !t.easy) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
+    CURL* e = t.easy;
+    const std::string target = UrlOf(url, connection_.port_);
+    curl_easy_setopt(e, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(e, CURLOPT_NOBODY, verb_ == "HEAD" ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, options.agent.c_str());
+    t.headers = curl_slist_append(nullptr, "Accept:");  // no accept types
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string ca_bundle = CaBundle();
+    if (!ca_bundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca_bundle.c_str());
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    const std::string proxy = ProxyFor(options.proxy, url.scheme);
+    if (options.access_type == INTERNET_OPEN_TYPE_DIRECT) curl_easy_setopt(e, CURLOPT_PROXY, "");
+    if (options.access_type == INTERNET_OPEN_TYPE_PROXY) curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+    if (send_credentials) {
+      curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+      curl_easy_setopt(e, CURLOPT_USERNAME, connection_.user_name_.c_str());
+      curl_easy_setopt(e, CURLOPT_PASSWORD, connection_.password_.c_str());
+    }
+    if (curl_multi_add_handle(t.multi, e) != CURLM_OK) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
+    if (!Pump([&t] { return t.head_complete; })) return false;
+    if (!t.head_complete) return Fail(t.result == CURLE_OK ? ERROR_HTTP_INVALID_SERVER_RESPONSE : ErrorOf(t.result));
+
+    const uint32_t status = StatusCodeOf(t.head).value_or(0);
+    const bool same_host = url.host == connection_.host_;
+    if (status == 401 && !send_credentials && same_host && !connection_.user_name_.empty() &&
+        OffersBasicAuthentication(t.head)) {
+      send_credentials = true;
+      continue;
+    }
+    const auto location = FindHeaderField(t.head, "Location");
+    if (IsRedirect(status) && location) {
+      const auto next = ResolveLocation(url, *location);
+      if (++redirects > kMaxRedirects || !next || next->scheme != url.scheme) {
+        return Fail(ERROR_HTTP_REDIRECT_FAILED);
+      }
+      url = *next;
+      if (url.host != connection_.host_) send_credentials = false;
+      continue;
+    }
+    return true;
+  }
+}
+
+template <class Done>
+bool Request::Pump(Done done) {
+  Transfer& t = *transfer_;
+  const milliseconds receive_timeout = connection_.internet_.options().receive_timeout;
+  while (!done() && !t.done) {
+    int running = 0;
+    if (curl_multi_perform(t.multi, &running) != CURLM_OK) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(t.multi, &queued)) {
+      if (message->msg == CURLMSG_DONE) {
+        t.done = true;
+        t.result = message->data.result;
+      }
+    }
+    if (done() || t.done) break;
+    // The receive time-out runs from the moment the request can be sent;
+    // until then the connect time-out applies.
+    if (!t.connected) {
+      curl_off_t pretransfer = 0;
+      curl_easy_getinfo(t.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+      if (pretransfer > 0) {
+        t.connected = true;
+        t.last_data = Clock::now();
+      }
+    }
+    milliseconds wait{100};
+    if (t.connected) {
+      const milliseconds idle = duration_cast<milliseconds>(Clock::now() - t.last_data);
+      if (idle >= receive_timeout) return Fail(ERROR_INTERNET_TIMEOUT);
+      wait = std::min(wait, receive_timeout - idle);
+    }
+    curl_multi_poll(t.multi, nullptr, 0, static_cast<int>(std::max<int64_t>(wait.count(), 1)), nullptr);
+  }
+  return true;
+}
+
+bool Request::QueryStatusCode(DWORD* status) const {
+  const auto code = transfer_ ? StatusCodeOf(transfer_->head) : std::nullopt;
+  if (!code) return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+  *status = *code;
+  return true;
+}
+
+bool Request::QueryContentLength(uint64_t* length) const {
+  const auto value = transfer_ ? ContentLengthOf(transfer_->head) : std::nullopt;
+  if (!value) return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+  *length = *value;
+  return true;
+}
+
+bool Request::QueryRawHeaders(std::string* block) const {
+  if (!transfer_ || !transfer_->head_complete) return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
+  *block = transfer_->head;
+  return true;
+}
+
+bool Request::Read(void* buffer, size_t size, size_t* read) {
+  *read = 0;
+  if (!transfer_ || !transfer_->head_complete) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
+  Transfer& t = *transfer_;
+  if (!Pump([&t] { return t.Pending() > 0; })) return false;
+  if (t.Pending() > 0) {
+    const size_t n = std::min({size, kMaxReadSize, t.Pending()});
+    std::memcpy(buffer, t.body.data() + t.body_offset, n);
+    t.body_offset += n;
+    if (t.body_offset == t.body.size()) {
+      t.body.clear();
+      t.body_offset = 0;
+    }
+    *read = n;
+    return true;
+  }
+  if (t.result != CURLE_OK) return Fail(ErrorOf(t.result));
+  return true;
+}
+
+}  // namespace inet

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""An HTTP server for the cases a real server does not produce on demand.
+
+It listens on 127.0.0.1 on a free port (printed as the first line of
+standard output), optionally behind TLS, and answers by path:
+
+  /bytes/N            200, Content-Length N, N bytes of a fixed pattern
+  /nolength/N         200 without Content-Length, N bytes, then close
+  /short/N            Content-Length N, N // 2 bytes, then close
+  /trickle/N          Content-Length N, one byte every 0.2 s
+  /stall              the head, then nothing
+  /silent             reads the request, never answers
+  /status/CODE        CODE with a short body
+  /echo               200, the request's head as the body
+  /auth/USER/PASS     401 with a Basic challenge unless the request carries
+                      those credentials; then 200 with the request's head
+  /redirect/K/TARGET  302 to /redirect/K-1/TARGET, and at K = 0 to TARGET
+                      (TARGET is the rest of the path, "~" standing for "/"
+                      and "!" for ":")
+  /raw                a head with odd spacing and an empty field
+"""
+import socket
+import socketserver
+import ssl
+import sys
+import time
+
+PATTERN = bytes(range(256))
+
+
+def pattern(n):
+    return (PATTERN * (n // 256 + 1))[:n]
+
+
+class Handler(socketserver.BaseRequestHandler):
+    def setup(self):
+        self.request.settimeout(30)
+
+    def head_bytes(self):
+        data = b""
+        while b"\r\n\r\n" not in data:
+            chunk = self.request.recv(4096)
+            if not chunk:
+                return None
+            data += chunk
+        return data.split(b"\r\n\r\n", 1)[0] + b"\r\n\r\n"
+
+    def reply(self, status, fields, body=b"", length=True):
+        head = "HTTP/1.0 %d Status\r\n" % status
+        if length:
+            fields = fields + [("Content-Length", str(len(body)))]
+        for name, value in fields:
+            head += "%s: %s\r\n" % (name, value)
+        self.request.sendall(head.encode() + b"\r\n" + body)
+
+    def handle(self):
+        head = self.head_bytes()
+        if head is None:
+            return
+        method, target = head.split(b" ")[:2]
+        if target.startswith(b"http://"):  # a request through a proxy
+            target = b"/" + target.split(b"/", 3)[3]
+        parts = target.decode("latin-1").split("/")[1:]
+        name, args = parts[0], parts[1:]
+        body = b"" if method == b"HEAD" else None
+        if name == "bytes":
+            self.reply(200, [("Content-Type", "application/octet-stream")], pattern(int(args[0])))
+        elif name == "nolength":
+            self.reply(200, [], pattern(int(args[0])), length=False)
+        elif name == "short":
+            n = int(args[0])
+            self.request.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n" % n + pattern(n // 2))
+        elif name == "trickle":
+            n = int(args[0])
+            self.request.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n" % n)
+            for i in range(n):
+                time.sleep(0.2)
+                self.request.sendall(pattern(n)[i:i + 1])
+        elif name == "stall":
+            self.request.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n")
+            time.sleep(20)
+        elif name == "silent":
+            time.sleep(20)
+        elif name == "status":
+            self.reply(int(args[0]), [("Content-Type", "text/plain")], b"status body")
+        elif name == "echo":
+            self.reply(200, [("Content-Type", "text/plain")], head)
+        elif name == "auth":
+            import base64
+            expected = b"Authorization: Basic " + base64.b64encode(("%s:%s" % (args[0], args[1])).encode())
+            if expected in head.split(b"\r\n"):
+                self.reply(200, [], head)
+            else:
+                self.reply(401, [("WWW-Authenticate", 'Basic realm="maps"')], b"denied")
+        elif name == "redirect":
+            k = int(args[0])
+            target = "/".join(args[1:]).replace("~", "/").replace("!", ":")
+            where = target if k == 0 else "/redirect/%d/%s" % (k - 1, "/".join(args[1:]))
+            self.reply(302, [("Location", where)], b"moved")
+        elif name == "raw":
+            self.request.sendall(b"HTTP/1.0 200 Fine Thanks\r\nX-Odd:   spaced  value \r\nX-Empty:\r\n"
+                                 b"Content-Length: 2\r\n\r\nok")
+        else:
+            self.reply(404, [], b"no such case")
+        del body
+
+
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    server = Server(("127.0.0.1", 0), Handler)
+    if len(sys.argv) == 3:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[1], sys.argv[2])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
