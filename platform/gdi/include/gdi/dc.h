@@ -1,0 +1,96 @@
+// Device contexts: a surface (the selected bitmap) and the drawing state.
+// A new memory DC has a 1x1 monochrome bitmap, the white brush, a black
+// 1-pixel pen, OPAQUE background in white, black text, R2_COPYPEN, MM_TEXT and
+// window and viewport origins at (0, 0). Logical coordinates become device
+// coordinates as device = logical - window origin + viewport origin.
+#pragma once
+
+#include <gdi/types.h>
+
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+
+inline constexpr int MM_TEXT = 1;
+
+inline constexpr int ALTERNATE = 1;
+inline constexpr int WINDING = 2;
+
+inline constexpr int R2_BLACK = 1;
+inline constexpr int R2_NOTMERGEPEN = 2;
+inline constexpr int R2_MASKNOTPEN = 3;
+inline constexpr int R2_NOTCOPYPEN = 4;
+inline constexpr int R2_MASKPENNOT = 5;
+inline constexpr int R2_NOT = 6;
+inline constexpr int R2_XORPEN = 7;
+inline constexpr int R2_NOTMASKPEN = 8;
+inline constexpr int R2_MASKPEN = 9;
+inline constexpr int R2_NOTXORPEN = 10;
+inline constexpr int R2_NOP = 11;
+inline constexpr int R2_MERGENOTPEN = 12;
+inline constexpr int R2_COPYPEN = 13;
+inline constexpr int R2_MERGEPENNOT = 14;
+inline constexpr int R2_MERGEPEN = 15;
+inline constexpr int R2_WHITE = 16;
+
+inline constexpr int BLACKONWHITE = 1;
+inline constexpr int WHITEONBLACK = 2;
+inline constexpr int COLORONCOLOR = 3;
+inline constexpr int HALFTONE = 4;
+
+// Region complexity, returned by the clipping and region calls.
+inline constexpr int ERROR = 0;
+inline constexpr int NULLREGION = 1;
+inline constexpr int SIMPLEREGION = 2;
+inline constexpr int COMPLEXREGION = 3;
+
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// Device capabilities of the virtual screen and of memory DCs.
+inline constexpr int BITSPIXEL = 12;
+inline constexpr int PLANES = 14;
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+
+// A memory DC compatible with `dc` (0 = the screen).
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+int GetDeviceCaps(HDC dc, int index);
+
+// Returns the object of the same kind selected before, or 0 on failure (a
+// bitmap already selected into another DC is refused). For a region, selects
+// it as the clip and returns the region complexity.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+HGDIOBJ GetCurrentObject(HDC dc, UINT type);
+
+int SaveDC(HDC dc);  // the new depth, 0 on failure
+BOOL RestoreDC(HDC dc, int saved);  // a depth, or negative relative to the current one
+
+int SetBkMode(HDC dc, int mode);  // the previous mode, 0 on failure
+int GetBkMode(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF color);  // the previous colour, CLR_INVALID on failure
+COLORREF GetBkColor(HDC dc);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF GetTextColor(HDC dc);
+int SetROP2(HDC dc, int mode);
+int GetROP2(HDC dc);
+int SetPolyFillMode(HDC dc, int mode);
+int GetPolyFillMode(HDC dc);
+int SetStretchBltMode(HDC dc, int mode);
+int GetStretchBltMode(HDC dc);
+// Only MM_TEXT exists; other modes are refused (0).
+int SetMapMode(HDC dc, int mode);
+int GetMapMode(HDC dc);
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
+BOOL GetViewportOrgEx(HDC dc, POINT* origin);
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous);
+BOOL GetWindowOrgEx(HDC dc, POINT* origin);
+// The hatch pattern origin, in device coordinates.
+BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);
+BOOL LPtoDP(HDC dc, POINT* points, int count);
+
+// Clipping. Clip regions are kept in device coordinates; SelectClipRgn copies
+// the region (0 removes the clip). IntersectClipRect and GetClipBox use
+// logical coordinates.
+int SelectClipRgn(HDC dc, HRGN region);
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+int GetClipBox(HDC dc, RECT* box);

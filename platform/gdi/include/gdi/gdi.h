@@ -1,0 +1,10 @@
+// The drawing layer: objects, device contexts, bitmaps, primitives, blits and regions.
+#pragma once
+
+#include <gdi/bitmap.h>
+#include <gdi/blit.h>
+#include <gdi/dc.h>
+#include <gdi/draw.h>
+#include <gdi/objects.h>
+#include <gdi/region.h>
+#include <gdi/types.h>

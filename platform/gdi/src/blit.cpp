@@ -1,0 +1,200 @@
+// Block transfers: each destination pixel inside the clip takes its source
+// pixel by nearest-neighbour mapping (one to one for BitBlt), converted to
+// the destination's format, and combines it with the pattern and the
+// destination through the ternary raster operation.
+#include <gdi/blit.h>
+#include <gdi/dc.h>
+
+#include "dc_paint.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+using namespace gdi;
+
+namespace {
+
+bool UsesSource(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
+bool UsesPattern(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
+
+// Turns source pixel values into destination pixel values.
+class Converter {
+ public:
+  Converter(const Surface& src, bool src_mono_ddb, COLORREF src_bk, const Surface& dst, const DcState& dst_state)
+      : src_(src), dst_(dst), src_bk_(src_bk) {
+    if (src.bpp == dst.bpp && (!src.Indexed() || SameColorTable(src, dst))) {
+      identity_ = true;
+    } else if (src_mono_ddb) {
+      lookup_ = true;
+      table_[0] = ColorToPixel(dst, dst_state.text_color);
+      table_[1] = ColorToPixel(dst, dst_state.bk_color);
+    } else if (src.Indexed()) {
+      lookup_ = true;
+      for (int i = 0; i < (1 << src.bpp); ++i) table_[static_cast<size_t>(i)] = FromColor(PixelToColor(src, static_cast<uint32_t>(i)));
+    }
+  }
+
+  uint32_t operator()(uint32_t pixel) {
+    if (identity_) return pixel;
+    if (lookup_) return table_[pixel];
+    const COLORREF color = PixelToColor(src_, pixel);
+    if (color != last_color_) {
+      last_color_ = color;
+      last_pixel_ = FromColor(color);
+    }
+    return last_pixel_;
+  }
+
+ private:
+  // Colour to monochrome: the source's background colour is 1, everything else 0.
+  uint32_t FromColor(COLORREF color) const {
+    if (dst_.bpp == 1) return color == src_bk_ ? 1 : 0;
+    return ColorToPixel(dst_, color);
+  }
+
+  const Surface& src_;
+  const Surface& dst_;
+  COLORREF src_bk_;
+  bool identity_ = false;
+  bool lookup_ = false;
+  std::array<uint32_t, 256> table_{};
+  COLORREF last_color_ = CLR_INVALID;
+  uint32_t last_pixel_ = 0;
+};
+
+// A source rectangle in device pixels, already normalised, with mirroring flags.
+struct SourceArea {
+  const Surface* surface;
+  int64_t left, top, width, height;
+  bool mirror_x, mirror_y;
+};
+
+// Maps destination offset i of `extent` onto source offset of `source_extent`.
+int64_t MapOffset(int64_t i, int64_t extent, int64_t source_extent, bool mirror) {
+  const int64_t j = static_cast<int64_t>((static_cast<__int128>(2 * i + 1) * source_extent) / (2 * extent));
+  return mirror ? source_extent - 1 - j : j;
+}
+
+void Normalise(int64_t* start, int64_t* extent, bool* mirror) {
+  if (*extent < 0) {
+    *start += *extent;
+    *extent = -*extent;
+    *mirror = !*mirror;
+  }
+}
+
+void Transfer(const Dc& dst, int64_t x, int64_t y, int64_t width, int64_t height, const SourceArea* source,
+              Converter* convert, DWORD rop) {
+  const uint8_t code = static_cast<uint8_t>(rop >> 16);
+  const Target target = TargetOf(dst);
+  const Surface& out = target.surface;
+  const uint32_t mask = out.Mask();
+  Paint pattern{};
+  if (UsesPattern(code)) pattern = BrushPaint(dst, *dst.state.brush, R2_COPYPEN);
+  const int64_t first_column = std::max<int64_t>(x, 0);
+  const int64_t end_column = std::min<int64_t>(x + width, out.width);
+  if (first_column >= end_column) return;
+  std::vector<int64_t> columns;  // the source column of each destination column, -1 outside the source
+  if (source) {
+    for (int64_t dx = first_column; dx < end_column; ++dx) {
+      const int64_t sx = source->left + MapOffset(dx - x, width, source->width, source->mirror_x);
+      columns.push_back(sx >= 0 && sx < source->surface->width ? sx : -1);
+    }
+  }
+  const int64_t first_row = std::max<int64_t>(y, target.top);
+  const int64_t end_row = std::min<int64_t>(y + height, target.bottom);
+  for (int64_t dy = first_row; dy < end_row; ++dy) {
+    int64_t sy = 0;
+    if (source) {
+      sy = source->top + MapOffset(dy - y, height, source->height, source->mirror_y);
+      if (sy < 0 || sy >= source->surface->height) continue;
+    }
+    for (const RECT& r : target.clip) {
+      if (dy < r.top || dy >= r.bottom) continue;
+      const int64_t from = std::max<int64_t>(first_column, r.left);
+      const int64_t to = std::min<int64_t>(end_column, r.right);
+      for (int64_t dx = from; dx < to; ++dx) {
+        uint32_t s = 0;
+        if (source) {
+          const int64_t sx = columns[static_cast<size_t>(dx - first_column)];
+          if (sx < 0) continue;
+          s = (*convert)(source->surface->Get(static_cast<int>(sx), static_cast<int>(sy)));
+        }
+        uint32_t p = 0;
+        if (!pattern.none) pattern.At(dx, dy, &p);
+        const int px = static_cast<int>(dx), py = static_cast<int>(dy);
+        uint32_t value;
+        switch (rop) {
+          case SRCCOPY: value = s; break;
+          case PATCOPY: value = p; break;
+          default: value = Rop3(code, p, s, out.Get(px, py), mask);
+        }
+        out.Set(px, py, value);
+      }
+    }
+  }
+}
+
+BOOL Blit(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int src_x, int src_y, int src_width,
+          int src_height, DWORD rop, const char* function) {
+  const uint8_t code = static_cast<uint8_t>(rop >> 16);
+  auto dst = Find<Dc>(dst_handle);
+  if (!dst) return FALSE;
+  std::shared_ptr<Dc> src;
+  std::unique_lock<std::mutex> dst_guard(dst->lock, std::defer_lock);
+  std::unique_lock<std::mutex> src_guard;
+  if (UsesSource(code)) {
+    src = Find<Dc>(src_handle);
+    if (!src) return FALSE;
+  }
+  if (src && src != dst) {
+    src_guard = std::unique_lock<std::mutex>(src->lock, std::defer_lock);
+    std::lock(dst_guard, src_guard);
+  } else {
+    dst_guard.lock();
+  }
+  dst->Record(function, {x, y, width, height, src_x, src_y, src_width, src_height, static_cast<int32_t>(rop)});
+  int64_t dx = dst->ToDeviceX(x), dy = dst->ToDeviceY(y), dw = width, dh = height;
+  bool mirror_x = false, mirror_y = false;
+  Normalise(&dx, &dw, &mirror_x);
+  Normalise(&dy, &dh, &mirror_y);
+  if (dw == 0 || dh == 0) return TRUE;
+  if (!src) {
+    Transfer(*dst, dx, dy, dw, dh, nullptr, nullptr, rop);
+    return TRUE;
+  }
+  int64_t sx = src->ToDeviceX(src_x), sy = src->ToDeviceY(src_y), sw = src_width, sh = src_height;
+  Normalise(&sx, &sw, &mirror_x);
+  Normalise(&sy, &sh, &mirror_y);
+  if (sw == 0 || sh == 0) return TRUE;
+  // A DC copying onto itself reads from a copy, so overlapping areas come out as they were.
+  Bitmap& bitmap = *src->bitmap;
+  std::vector<uint8_t> copy;
+  Surface in = bitmap.View();
+  if (src == dst) {
+    copy = bitmap.bits;
+    in.bits = copy.data();
+  }
+  const SourceArea area{&in, sx, sy, sw, sh, mirror_x, mirror_y};
+  const Surface out = dst->bitmap->View();
+  Converter convert(in, bitmap.MonochromeDdb(), src->state.bk_color, out, dst->state);
+  Transfer(*dst, dx, dy, dw, dh, &area, &convert, rop);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+  if (UsesSource(static_cast<uint8_t>(rop >> 16))) return FALSE;
+  return Blit(dc, x, y, width, height, 0, 0, 0, width, height, rop, "PatBlt");
+}
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x, int src_y, DWORD rop) {
+  return Blit(dst, x, y, width, height, src, src_x, src_y, width, height, rop, "BitBlt");
+}
+
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x, int src_y, int src_width,
+                int src_height, DWORD rop) {
+  return Blit(dst, x, y, width, height, src, src_x, src_y, src_width, src_height, rop, "StretchBlt");
+}

@@ -1,0 +1,69 @@
+// What a DC holds: its surface (the selected bitmap), its drawing state and
+// the stack SaveDC fills, and for a recording DC the log of calls. Every call
+// works on a DC through a DcLock, which holds the DC's lock for the call; text
+// drawing uses the same state, clip and raster paths.
+#pragma once
+
+#include <gdi/recording.h>
+
+#include "objects_impl.h"
+
+#include <initializer_list>
+#include <mutex>
+#include <optional>
+
+namespace gdi {
+
+struct DcState {
+  std::shared_ptr<Pen> pen;
+  HPEN pen_handle = 0;
+  std::shared_ptr<Brush> brush;
+  HBRUSH brush_handle = 0;
+  std::shared_ptr<Object> font;  // set by the text layer
+  HFONT font_handle = 0;
+  int bk_mode = 0;
+  COLORREF bk_color = 0;
+  COLORREF text_color = 0;
+  int rop2 = 0;
+  int poly_fill_mode = 0;
+  int stretch_mode = 0;
+  POINT viewport_org{0, 0};
+  POINT window_org{0, 0};
+  POINT brush_org{0, 0};
+  POINT position{0, 0};
+  std::optional<RectList> clip;  // device coordinates
+};
+
+struct Dc : Object {
+  static constexpr DWORD kType = OBJ_MEMDC;
+  Dc();
+  std::mutex lock;
+  DcState state;
+  std::vector<DcState> saved;
+  std::shared_ptr<Bitmap> bitmap;  // not part of the saved state
+  HBITMAP bitmap_handle = 0;
+  HDC handle = 0;
+  std::unique_ptr<std::vector<RecordedCall>> log;  // recording DCs only
+
+  int64_t ToDeviceX(int64_t x) const { return x - state.window_org.x + state.viewport_org.x; }
+  int64_t ToDeviceY(int64_t y) const { return y - state.window_org.y + state.viewport_org.y; }
+  // The rectangles drawing may touch: the clip region cut to the surface.
+  RectList EffectiveClip() const;
+  void Record(const char* function, std::initializer_list<int32_t> args, const POINT* points = nullptr,
+              size_t point_count = 0, std::u16string text = {});
+};
+
+// Holds a DC's lock while a call works on it.
+class DcLock {
+ public:
+  explicit DcLock(HDC handle);
+  explicit operator bool() const { return dc_ != nullptr; }
+  Dc* operator->() const { return dc_.get(); }
+  Dc& operator*() const { return *dc_; }
+
+ private:
+  std::shared_ptr<Dc> dc_;
+  std::unique_lock<std::mutex> guard_;
+};
+
+}  // namespace gdi

@@ -1,0 +1,38 @@
+// The process-wide table of drawing objects. A handle is a 32-bit id: the
+// low 20 bits name a slot, the high 12 bits the slot's generation, which
+// changes every time the slot is reused, so a deleted handle stays invalid
+// long after its slot holds another object. Freed slots are reused in the
+// order they were freed for the same reason.
+#pragma once
+
+#include <gdi/types.h>
+
+#include <memory>
+
+namespace gdi {
+
+struct Object {
+  explicit Object(DWORD type) : type(type) {}
+  virtual ~Object() = default;
+  const DWORD type;  // OBJ_PEN, OBJ_BRUSH, OBJ_BITMAP, OBJ_REGION, OBJ_MEMDC, OBJ_FONT
+};
+
+// Returns 0 when the table is full.
+uint32_t AddObject(std::shared_ptr<Object> object);
+std::shared_ptr<Object> FindObject(uint32_t handle);
+// Takes the object out of the table; the caller may still hold it.
+std::shared_ptr<Object> RemoveObject(uint32_t handle);
+
+template <class T>
+std::shared_ptr<T> Find(uint32_t handle) {
+  auto object = FindObject(handle);
+  if (!object || object->type != T::kType) return nullptr;
+  return std::static_pointer_cast<T>(object);
+}
+
+template <class T>
+uint32_t Add(std::shared_ptr<T> object) {
+  return AddObject(std::move(object));
+}
+
+}  // namespace gdi

@@ -1,0 +1,161 @@
+#include <gdi/dc.h>
+
+#include "dc_impl.h"
+
+#include <array>
+#include <cstring>
+
+namespace gdi {
+
+Bitmap::Bitmap(int width, int height, int bpp, bool dib, std::vector<RGBQUAD> table)
+    : Object(kType), width(width), height(height), bpp(bpp), stride(StrideFor(width, bpp)), dib(dib),
+      colors(std::move(table)), bits(static_cast<size_t>(stride) * static_cast<size_t>(height)) {}
+
+namespace {
+
+struct StockObjects {
+  std::array<HGDIOBJ, NULL_PEN + 1> objects{};
+  HBITMAP bitmap = 0;
+};
+
+HBRUSH MakeBrush(UINT style, COLORREF color, uint64_t hatch) {
+  return Add(std::make_shared<Brush>(LOGBRUSH{style, color, hatch}));
+}
+
+HPEN MakePen(UINT style, LONG width, COLORREF color) {
+  return Add(std::make_shared<Pen>(LOGPEN{style, POINT{width, 0}, color}));
+}
+
+const StockObjects& Stock() {
+  static const StockObjects* stock = [] {
+    auto* s = new StockObjects;
+    s->objects[WHITE_BRUSH] = MakeBrush(BS_SOLID, RGB(255, 255, 255), 0);
+    s->objects[LTGRAY_BRUSH] = MakeBrush(BS_SOLID, RGB(192, 192, 192), 0);
+    s->objects[GRAY_BRUSH] = MakeBrush(BS_SOLID, RGB(128, 128, 128), 0);
+    s->objects[DKGRAY_BRUSH] = MakeBrush(BS_SOLID, RGB(64, 64, 64), 0);
+    s->objects[BLACK_BRUSH] = MakeBrush(BS_SOLID, RGB(0, 0, 0), 0);
+    s->objects[NULL_BRUSH] = MakeBrush(BS_NULL, 0, 0);
+    s->objects[WHITE_PEN] = MakePen(PS_SOLID, 0, RGB(255, 255, 255));
+    s->objects[BLACK_PEN] = MakePen(PS_SOLID, 0, RGB(0, 0, 0));
+    s->objects[NULL_PEN] = MakePen(PS_NULL, 0, 0);
+    s->bitmap = Add(std::make_shared<Bitmap>(1, 1, 1, false, MonochromeColors()));
+    return s;
+  }();
+  return *stock;
+}
+
+bool KnownHatch(uint64_t hatch) { return hatch <= static_cast<uint64_t>(HS_DIAGCROSS); }
+
+}  // namespace
+
+std::vector<RGBQUAD> MonochromeColors() { return {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}}; }
+
+bool IsStock(HGDIOBJ object) {
+  const StockObjects& s = Stock();
+  if (object == s.bitmap) return true;
+  for (HGDIOBJ o : s.objects)
+    if (o == object) return true;
+  return false;
+}
+
+HBITMAP StockBitmap() { return Stock().bitmap; }
+
+}  // namespace gdi
+
+using namespace gdi;
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+  if (style != PS_SOLID && style != PS_NULL && style != PS_INSIDEFRAME) return 0;
+  return MakePen(static_cast<UINT>(style), width < 0 ? 0 : width, color & 0xFFFFFFu);
+}
+
+HPEN CreatePenIndirect(const LOGPEN* pen) {
+  return pen ? CreatePen(static_cast<int>(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor) : 0;
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) { return MakeBrush(BS_SOLID, color & 0xFFFFFFu, 0); }
+
+HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
+  if (hatch < 0 || !KnownHatch(static_cast<uint64_t>(hatch))) return 0;
+  return MakeBrush(BS_HATCHED, color & 0xFFFFFFu, static_cast<uint64_t>(hatch));
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
+  if (!brush) return 0;
+  switch (brush->lbStyle) {
+    case BS_SOLID: return CreateSolidBrush(brush->lbColor);
+    case BS_NULL: return MakeBrush(BS_NULL, 0, 0);
+    case BS_HATCHED: return KnownHatch(brush->lbHatch) ? MakeBrush(BS_HATCHED, brush->lbColor & 0xFFFFFFu, brush->lbHatch) : 0;
+    default: return 0;
+  }
+}
+
+HGDIOBJ GetStockObject(int index) {
+  if (index < 0 || index > NULL_PEN) return 0;
+  return Stock().objects[static_cast<size_t>(index)];
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  auto found = FindObject(object);
+  if (!found || found->type == OBJ_MEMDC) return FALSE;
+  if (IsStock(object)) return TRUE;
+  if (found->type == OBJ_BITMAP && static_cast<Bitmap&>(*found).selected_in.load() != 0) return FALSE;
+  return RemoveObject(object) ? TRUE : FALSE;
+}
+
+DWORD GetObjectType(HGDIOBJ object) {
+  auto found = FindObject(object);
+  return found ? found->type : 0;
+}
+
+namespace {
+
+template <class T>
+int CopyOut(const T& value, int size, void* buffer) {
+  if (!buffer) return static_cast<int>(sizeof(T));
+  if (size < static_cast<int>(sizeof(T))) return 0;
+  std::memcpy(buffer, &value, sizeof(T));
+  return static_cast<int>(sizeof(T));
+}
+
+BITMAP DescribeBitmap(Bitmap& b) {
+  BITMAP bm{};
+  bm.bmWidth = b.width;
+  bm.bmHeight = b.height;
+  // A section reports its padded DIB rows; other bitmaps the 2-byte rows of device bitmaps.
+  bm.bmWidthBytes = b.dib ? b.stride : ((b.width * b.bpp + 15) / 16) * 2;
+  bm.bmPlanes = 1;
+  bm.bmBitsPixel = static_cast<WORD>(b.bpp);
+  bm.bmBits = b.dib ? b.bits.data() : nullptr;
+  return bm;
+}
+
+int GetBitmapObject(Bitmap& b, int size, void* buffer) {
+  if (b.dib && buffer && size >= static_cast<int>(sizeof(DIBSECTION))) {
+    DIBSECTION ds{};
+    ds.dsBm = DescribeBitmap(b);
+    ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+    ds.dsBmih.biWidth = b.width;
+    ds.dsBmih.biHeight = b.height;
+    ds.dsBmih.biPlanes = 1;
+    ds.dsBmih.biBitCount = static_cast<WORD>(b.bpp);
+    ds.dsBmih.biCompression = BI_RGB;
+    ds.dsBmih.biSizeImage = static_cast<DWORD>(b.bits.size());
+    ds.dsBmih.biClrUsed = static_cast<DWORD>(b.colors.size());
+    return CopyOut(ds, size, buffer);
+  }
+  return CopyOut(DescribeBitmap(b), size, buffer);
+}
+
+}  // namespace
+
+int GetObject(HGDIOBJ object, int size, void* buffer) {
+  auto found = FindObject(object);
+  if (!found) return 0;
+  switch (found->type) {
+    case OBJ_PEN: return CopyOut(static_cast<Pen&>(*found).log, size, buffer);
+    case OBJ_BRUSH: return CopyOut(static_cast<Brush&>(*found).log, size, buffer);
+    case OBJ_BITMAP: return GetBitmapObject(static_cast<Bitmap&>(*found), size, buffer);
+    default: return 0;
+  }
+}

@@ -1,0 +1,47 @@
+#include <gdi/dc.h>
+#include <gdi/region.h>
+
+#include "objects_impl.h"
+
+using namespace gdi;
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  return Add(std::make_shared<Region>(RectListOf(left, top, right, bottom)));
+}
+
+HRGN CreateRectRgnIndirect(const RECT* rect) {
+  return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : 0;
+}
+
+int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode) {
+  auto out = Find<Region>(destination);
+  auto a = Find<Region>(source1);
+  if (!out || !a || mode < RGN_AND || mode > RGN_COPY) return ERROR;
+  if (mode == RGN_COPY) {
+    out->rects = a->rects;
+    return ComplexityOf(out->rects);
+  }
+  auto b = Find<Region>(source2);
+  if (!b) return ERROR;
+  out->rects = CombineRectLists(a->rects, b->rects, mode);
+  return ComplexityOf(out->rects);
+}
+
+int OffsetRgn(HRGN region, int dx, int dy) {
+  auto r = Find<Region>(region);
+  if (!r) return ERROR;
+  r->rects = OffsetRectList(r->rects, dx, dy);
+  return ComplexityOf(r->rects);
+}
+
+int GetRgnBox(HRGN region, RECT* box) {
+  auto r = Find<Region>(region);
+  if (!r || !box) return ERROR;
+  *box = BoundsOf(r->rects);
+  return ComplexityOf(r->rects);
+}
+
+BOOL PtInRegion(HRGN region, int x, int y) {
+  auto r = Find<Region>(region);
+  return r && RectListContains(r->rects, x, y) ? TRUE : FALSE;
+}

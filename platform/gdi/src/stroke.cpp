@@ -1,0 +1,188 @@
+// Wide lines and ellipses, painted row by row as merged spans so that a pixel
+// covered by several pieces (segments, round joins and caps) is painted once.
+#include "raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gdi {
+namespace {
+
+using Wide = __int128;
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if (a % b != 0 && (a < 0) != (b < 0)) --q;
+  return q;
+}
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+struct Span {
+  int64_t left;
+  int64_t right;
+};
+
+// A part of a wide line: a segment's band (a quadrilateral) or a disc at a vertex.
+struct Piece {
+  bool disc;
+  FixedPoint corner[4];  // the band
+  FixedPoint centre;     // the disc
+  double radius;         // in fixed units
+  int64_t first_row;
+  int64_t last_row;
+
+  bool SpanAt(int64_t y, Span* span) const {
+    const int64_t sample = y * kFixedOne;
+    if (disc) {
+      const double dy = static_cast<double>(sample - centre.y);
+      const double left = radius * radius - dy * dy;
+      if (left < 0) return false;
+      const double half = std::sqrt(left);
+      span->left = static_cast<int64_t>(std::ceil((static_cast<double>(centre.x) - half) / kFixedOne));
+      span->right = static_cast<int64_t>(std::floor((static_cast<double>(centre.x) + half) / kFixedOne)) + 1;
+      return span->left < span->right;
+    }
+    bool found = false;
+    for (int i = 0; i < 4; ++i) {
+      FixedPoint a = corner[i];
+      FixedPoint b = corner[(i + 1) % 4];
+      if (a.y == b.y) continue;
+      if (a.y > b.y) std::swap(a, b);
+      if (sample < a.y || sample >= b.y) continue;
+      const Wide dy = b.y - a.y;
+      const Wide num = Wide(a.x) * dy + Wide(sample - a.y) * Wide(b.x - a.x);
+      const Wide den = dy * kFixedOne;
+      Wide q = num / den;
+      if (num % den != 0 && num > 0) ++q;
+      const int64_t x = static_cast<int64_t>(q);
+      if (!found) {
+        span->left = span->right = x;
+        found = true;
+      } else {
+        span->left = std::min(span->left, x);
+        span->right = std::max(span->right, x);
+      }
+    }
+    return found && span->left < span->right;
+  }
+};
+
+int64_t ToFixed(double v) { return static_cast<int64_t>(std::llround(v * kFixedOne)); }
+
+Piece Disc(DevicePoint p, int width) {
+  // An even width centres the disc between pixels, as the band of an even-width segment is.
+  const int64_t shift = width % 2 == 0 ? kFixedOne / 2 : 0;
+  Piece piece{};
+  piece.disc = true;
+  piece.centre = FixedPoint{p.x * kFixedOne - shift, p.y * kFixedOne - shift};
+  piece.radius = width * kFixedOne / 2.0;
+  const int64_t r = width * kFixedOne / 2;
+  piece.first_row = CeilDiv(piece.centre.y - r, kFixedOne);
+  piece.last_row = FloorDiv(piece.centre.y + r, kFixedOne);
+  return piece;
+}
+
+Piece Band(DevicePoint a, DevicePoint b, int width) {
+  const double dx = static_cast<double>(b.x - a.x);
+  const double dy = static_cast<double>(b.y - a.y);
+  const double scale = width / 2.0 / std::hypot(dx, dy);
+  const double nx = -dy * scale;
+  const double ny = dx * scale;
+  Piece piece{};
+  const double ax = static_cast<double>(a.x), ay = static_cast<double>(a.y);
+  const double bx = static_cast<double>(b.x), by = static_cast<double>(b.y);
+  piece.corner[0] = FixedPoint{ToFixed(ax + nx), ToFixed(ay + ny)};
+  piece.corner[1] = FixedPoint{ToFixed(bx + nx), ToFixed(by + ny)};
+  piece.corner[2] = FixedPoint{ToFixed(bx - nx), ToFixed(by - ny)};
+  piece.corner[3] = FixedPoint{ToFixed(ax - nx), ToFixed(ay - ny)};
+  int64_t top = piece.corner[0].y, bottom = top;
+  for (const FixedPoint& c : piece.corner) {
+    top = std::min(top, c.y);
+    bottom = std::max(bottom, c.y);
+  }
+  piece.first_row = CeilDiv(top, kFixedOne);
+  piece.last_row = CeilDiv(bottom, kFixedOne) - 1;
+  return piece;
+}
+
+// Paints, row by row, the union of the pieces' spans.
+void PaintPieces(const Target& target, std::vector<Piece> pieces, const Paint& paint) {
+  pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                              [&](const Piece& p) {
+                                return p.first_row > p.last_row || p.last_row < target.top ||
+                                       p.first_row >= target.bottom;
+                              }),
+               pieces.end());
+  if (pieces.empty()) return;
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& p, const Piece& q) { return p.first_row < q.first_row; });
+  std::vector<const Piece*> active;
+  std::vector<Span> spans;
+  size_t next = 0;
+  for (int64_t y = std::max<int64_t>(pieces.front().first_row, target.top); y < target.bottom; ++y) {
+    for (; next < pieces.size() && pieces[next].first_row <= y; ++next)
+      if (pieces[next].last_row >= y) active.push_back(&pieces[next]);
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const Piece* p) { return p->last_row < y; }),
+                 active.end());
+    if (active.empty() && next == pieces.size()) break;
+    spans.clear();
+    Span span;
+    for (const Piece* p : active)
+      if (p->SpanAt(y, &span)) spans.push_back(span);
+    std::sort(spans.begin(), spans.end(), [](const Span& p, const Span& q) { return p.left < q.left; });
+    for (size_t i = 0; i < spans.size();) {
+      Span merged = spans[i++];
+      while (i < spans.size() && spans[i].left <= merged.right) merged.right = std::max(merged.right, spans[i++].right);
+      PaintSpan(target, y, merged.left, merged.right, paint);
+    }
+  }
+}
+
+}  // namespace
+
+void DrawWideLine(const Target& target, const std::vector<DevicePoint>& points, bool closed, int width,
+                  const Paint& paint) {
+  if (paint.none || points.empty() || target.clip.empty()) return;
+  std::vector<Piece> pieces;
+  const size_t segments = closed ? points.size() : points.size() - 1;
+  for (size_t i = 0; i < points.size(); ++i) pieces.push_back(Disc(points[i], width));
+  for (size_t i = 0; i < segments; ++i) {
+    const DevicePoint a = points[i];
+    const DevicePoint b = points[(i + 1) % points.size()];
+    if (a.x != b.x || a.y != b.y) pieces.push_back(Band(a, b, width));
+  }
+  PaintPieces(target, std::move(pieces), paint);
+}
+
+void DrawEllipse(const Target& target, int64_t left, int64_t top, int64_t right, int64_t bottom, int pen_width,
+                 const Paint& pen, const Paint& brush) {
+  if (left >= right || top >= bottom || target.clip.empty()) return;
+  const double cx = (static_cast<double>(left) + static_cast<double>(right) - 1) / 2;
+  const double cy = (static_cast<double>(top) + static_cast<double>(bottom) - 1) / 2;
+  const double ax = (static_cast<double>(right) - static_cast<double>(left)) / 2;
+  const double ay = (static_cast<double>(bottom) - static_cast<double>(top)) / 2;
+  // The pixels of row y within the ellipse of half-axes (rx, ry).
+  auto span_at = [&](int64_t y, double rx, double ry, Span* span) {
+    if (rx <= 0 || ry <= 0) return false;
+    const double t = (static_cast<double>(y) - cy) / ry;
+    if (t * t > 1) return false;
+    const double half = rx * std::sqrt(1 - t * t);
+    span->left = static_cast<int64_t>(std::ceil(cx - half));
+    span->right = static_cast<int64_t>(std::floor(cx + half)) + 1;
+    return span->left < span->right;
+  };
+  const int64_t from = std::max<int64_t>(top, target.top);
+  const int64_t to = std::min<int64_t>(bottom, target.bottom);
+  for (int64_t y = from; y < to; ++y) {
+    Span outer, inner;
+    if (!span_at(y, ax, ay, &outer)) continue;
+    if (!span_at(y, ax - pen_width, ay - pen_width, &inner)) {
+      PaintSpan(target, y, outer.left, outer.right, pen_width > 0 ? pen : brush);
+      continue;
+    }
+    PaintSpan(target, y, inner.left, inner.right, brush);
+    PaintSpan(target, y, outer.left, inner.left, pen);
+    PaintSpan(target, y, inner.right, outer.right, pen);
+  }
+}
+
+}  // namespace gdi

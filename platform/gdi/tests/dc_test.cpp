@@ -1,0 +1,154 @@
+// Memory DCs: the state of a new DC, selection, saved states, origins and clipping.
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+using namespace gdi_test;
+
+TEST(MemoryDc, NewDcHasTheDefaultState) {
+  HDC dc = CreateCompatibleDC(0);
+  ASSERT_NE(dc, 0u);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(GetBkMode(dc), OPAQUE);
+  EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+  EXPECT_EQ(GetROP2(dc), R2_COPYPEN);
+  EXPECT_EQ(GetPolyFillMode(dc), ALTERNATE);
+  EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+  POINT origin{7, 7};
+  ASSERT_TRUE(GetViewportOrgEx(dc, &origin));
+  EXPECT_EQ(origin.x, 0);
+  EXPECT_EQ(origin.y, 0);
+  ASSERT_TRUE(GetWindowOrgEx(dc, &origin));
+  EXPECT_EQ(origin.x, 0);
+  BITMAP bm{};
+  ASSERT_EQ(GetObject(GetCurrentObject(dc, OBJ_BITMAP), sizeof(bm), &bm), static_cast<int>(sizeof(BITMAP)));
+  EXPECT_EQ(bm.bmWidth, 1);
+  EXPECT_EQ(bm.bmHeight, 1);
+  EXPECT_EQ(bm.bmBitsPixel, 1);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+  DeleteDC(dc);
+}
+
+TEST(MemoryDc, SelectObjectReturnsThePreviousObjectOfTheSameKind) {
+  HDC dc = CreateCompatibleDC(0);
+  HPEN pen = CreatePen(PS_SOLID, 2, RGB(255, 0, 0));
+  HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
+  EXPECT_EQ(SelectObject(dc, pen), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(SelectObject(dc, brush), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(SelectObject(dc, GetStockObject(NULL_PEN)), pen);
+  EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_BRUSH)), brush);
+  EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
+  EXPECT_EQ(SetBkMode(dc, 77), 0);
+  EXPECT_EQ(SetBkColor(dc, RGB(1, 2, 3)), RGB(255, 255, 255));
+  EXPECT_EQ(SetTextColor(dc, RGB(4, 5, 6)), RGB(0, 0, 0));
+  EXPECT_EQ(SetROP2(dc, R2_XORPEN), R2_COPYPEN);
+  EXPECT_EQ(SetMapMode(dc, 2 /* MM_LOMETRIC */), 0);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  DeleteDC(dc);
+}
+
+TEST(MemoryDc, SelectedPenOutlivesItsHandle) {
+  Canvas c(4, 1, 24);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  SelectObject(c.dc, pen);
+  EXPECT_TRUE(DeleteObject(pen));
+  MoveToEx(c.dc, 0, 0, nullptr);
+  LineTo(c.dc, 4, 0);
+  EXPECT_EQ(c.At(3, 0), Bgr(255, 0, 0));
+}
+
+TEST(MemoryDc, BitmapIsSelectedIntoOneDcAtATime) {
+  Dib dib = MakeDib(4, 4, 8);
+  HDC first = CreateCompatibleDC(0);
+  HDC second = CreateCompatibleDC(0);
+  HGDIOBJ stock = SelectObject(first, dib.bitmap);
+  EXPECT_NE(stock, 0u);
+  EXPECT_EQ(SelectObject(second, dib.bitmap), 0u);
+  EXPECT_FALSE(DeleteObject(dib.bitmap)) << "a selected bitmap is not deleted";
+  EXPECT_EQ(SelectObject(first, stock), dib.bitmap);
+  EXPECT_NE(SelectObject(second, dib.bitmap), 0u);
+  DeleteDC(second);  // deleting the DC lets the bitmap go
+  EXPECT_TRUE(DeleteObject(dib.bitmap));
+  DeleteDC(first);
+}
+
+TEST(MemoryDc, SaveAndRestoreState) {
+  HDC dc = CreateCompatibleDC(0);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(9, 9, 9));
+  EXPECT_EQ(SaveDC(dc), 1);
+  SelectObject(dc, pen);
+  SetBkMode(dc, TRANSPARENT);
+  SetViewportOrgEx(dc, 10, 20, nullptr);
+  IntersectClipRect(dc, 0, 0, 1, 1);
+  EXPECT_EQ(SaveDC(dc), 2);
+  SetTextColor(dc, RGB(1, 1, 1));
+  SetROP2(dc, R2_NOT);
+
+  EXPECT_TRUE(RestoreDC(dc, -1));  // the most recent save
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+  EXPECT_EQ(GetROP2(dc), R2_COPYPEN);
+  EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), pen);
+
+  EXPECT_TRUE(RestoreDC(dc, 1));
+  EXPECT_EQ(GetBkMode(dc), OPAQUE);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+  POINT origin;
+  GetViewportOrgEx(dc, &origin);
+  EXPECT_EQ(origin.x, 0);
+  RECT box;
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.right, 1) << "the clip is the whole 1x1 bitmap again";
+
+  for (int level : {0, 1, -1, 5}) EXPECT_FALSE(RestoreDC(dc, level)) << level;
+  DeleteObject(pen);
+  DeleteDC(dc);
+}
+
+TEST(MemoryDc, OriginsMapLogicalToDevice) {
+  HDC dc = CreateCompatibleDC(0);
+  POINT previous;
+  SetViewportOrgEx(dc, 100, 50, &previous);
+  EXPECT_EQ(previous.x, 0);
+  SetWindowOrgEx(dc, 10, 5, nullptr);
+  POINT p[2] = {{0, 0}, {-20, 30}};
+  ASSERT_TRUE(LPtoDP(dc, p, 2));
+  EXPECT_EQ(p[0].x, 90);
+  EXPECT_EQ(p[0].y, 45);
+  EXPECT_EQ(p[1].x, 70);
+  EXPECT_EQ(p[1].y, 75);
+  DeleteDC(dc);
+}
+
+TEST(MemoryDc, ClipRegionIsInDeviceCoordinates) {
+  Canvas c(100, 100, 8, {Quad(0, 0, 0), Quad(255, 255, 255)});
+  SetViewportOrgEx(c.dc, 10, 10, nullptr);
+  HRGN region = CreateRectRgn(20, 20, 40, 40);
+  EXPECT_EQ(SelectClipRgn(c.dc, region), SIMPLEREGION);
+  // The DC keeps a copy: changing the region afterwards changes nothing.
+  OffsetRgn(region, 50, 50);
+  RECT box;
+  EXPECT_EQ(GetClipBox(c.dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 10);  // logical = device - viewport origin
+  EXPECT_EQ(box.top, 10);
+  EXPECT_EQ(box.right, 30);
+  EXPECT_EQ(IntersectClipRect(c.dc, 15, 0, 100, 100), SIMPLEREGION);  // logical 15 = device 25
+  GetClipBox(c.dc, &box);
+  EXPECT_EQ(box.left, 15);
+  EXPECT_EQ(box.right, 30);
+  RECT all{-10, -10, 90, 90};
+  FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(c.At(25, 20), 1u) << "white is entry 1";
+  EXPECT_EQ(c.At(24, 20), 0u);
+  EXPECT_EQ(c.At(39, 39), 1u);
+  EXPECT_EQ(c.At(40, 39), 0u);
+  EXPECT_EQ(IntersectClipRect(c.dc, 500, 500, 600, 600), NULLREGION);
+  EXPECT_EQ(SelectClipRgn(c.dc, 0), SIMPLEREGION);
+  GetClipBox(c.dc, &box);
+  EXPECT_EQ(box.left, -10);
+  EXPECT_EQ(box.right, 90);
+  DeleteObject(region);
+}

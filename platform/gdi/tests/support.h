@@ -1,0 +1,81 @@
+// Helpers for the drawing-layer tests: making sections and reading their
+// pixels with a reader written apart from the rasteriser's own.
+#pragma once
+
+#include <gdi/gdi.h>
+
+#include <vector>
+
+namespace gdi_test {
+
+struct Dib {
+  HBITMAP bitmap = 0;
+  uint8_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int bpp = 0;
+
+  int Stride() const { return ((width * bpp + 31) / 32) * 4; }
+  // The pixel value at (x, y), y counted from the top; rows are stored bottom-up.
+  uint32_t At(int x, int y) const {
+    const uint8_t* row = bits + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(Stride());
+    switch (bpp) {
+      case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
+      case 4: return x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4;
+      case 8: return row[x];
+      case 16: return row[2 * x] | (row[2 * x + 1] << 8);
+      case 24: return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+      default: return (row[4 * x] | (row[4 * x + 1] << 8) | (row[4 * x + 2] << 16)) & 0xFFFFFFu;
+    }
+  }
+};
+
+// A 24- or 32-bit value for an RGB colour as stored (blue in the low byte).
+constexpr uint32_t Bgr(BYTE r, BYTE g, BYTE b) { return b | (g << 8) | (r << 16); }
+
+inline Dib MakeDib(int width, int height, int bpp, const std::vector<RGBQUAD>& colors = {}) {
+  std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+  auto* bmi = reinterpret_cast<BITMAPINFO*>(info.data());
+  bmi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi->bmiHeader.biWidth = width;
+  bmi->bmiHeader.biHeight = height;
+  bmi->bmiHeader.biPlanes = 1;
+  bmi->bmiHeader.biBitCount = static_cast<WORD>(bpp);
+  bmi->bmiHeader.biClrUsed = static_cast<DWORD>(colors.size());
+  for (size_t i = 0; i < colors.size(); ++i) bmi->bmiColors[i] = colors[i];
+  Dib dib{0, nullptr, width, height, bpp};
+  void* bits = nullptr;
+  dib.bitmap = CreateDIBSection(0, bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  dib.bits = static_cast<uint8_t*>(bits);
+  return dib;
+}
+
+// A memory DC with a new section selected; both go when it does.
+struct Canvas {
+  HDC dc = 0;
+  Dib dib;
+
+  Canvas(int width, int height, int bpp, const std::vector<RGBQUAD>& colors = {})
+      : dc(CreateCompatibleDC(0)), dib(MakeDib(width, height, bpp, colors)) {
+    SelectObject(dc, dib.bitmap);
+  }
+  ~Canvas() {
+    DeleteDC(dc);
+    DeleteObject(dib.bitmap);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  uint32_t At(int x, int y) const { return dib.At(x, y); }
+  // Every pixel as a row-major grid, y from the top.
+  std::vector<uint32_t> Pixels() const {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < dib.height; ++y)
+      for (int x = 0; x < dib.width; ++x) out.push_back(dib.At(x, y));
+    return out;
+  }
+};
+
+inline RGBQUAD Quad(BYTE r, BYTE g, BYTE b) { return RGBQUAD{b, g, r, 0}; }
+
+}  // namespace gdi_test
