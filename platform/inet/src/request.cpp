@@ -283,7 +283,10 @@ bool Request::Pump(Done done) {
     milliseconds wait{100};
     if (t.connected) {
       const milliseconds idle = duration_cast<milliseconds>(Clock::now() - t.last_data);
-      if (idle >= receive_timeout) return Fail(ERROR_INTERNET_TIMEOUT);
+      if (idle >= receive_timeout) {
+        t.last_data = Clock::now();  // a read tried again waits a whole time-out
+        return Fail(ERROR_INTERNET_TIMEOUT);
+      }
       wait = std::min(wait, receive_timeout - idle);
     }
     curl_multi_poll(t.multi, nullptr, 0, static_cast<int>(std::max<int64_t>(wait.count(), 1)), nullptr);

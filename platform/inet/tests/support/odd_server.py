@@ -6,11 +6,12 @@ standard output), optionally behind TLS, and answers by path:
 
   /bytes/N            200, Content-Length N, N bytes of a fixed pattern
   /nolength/N         200 without Content-Length, N bytes, then close
+  /claim/N            Content-Length N, ten bytes, then close
   /short/N            Content-Length N, N // 2 bytes, then close
   /trickle/N          Content-Length N, one byte every 0.2 s
   /stall              the head, then nothing
   /silent             reads the request, never answers
-  /status/CODE        CODE with a short body
+  /status/CODE[/N]    CODE with a short body (or N bytes without Content-Length)
   /echo               200, the request's head as the body
   /auth/USER/PASS     401 with a Basic challenge unless the request carries
                       those credentials; then 200 with the request's head
@@ -53,6 +54,17 @@ class Handler(socketserver.BaseRequestHandler):
             head += "%s: %s\r\n" % (name, value)
         self.request.sendall(head.encode() + b"\r\n" + body)
 
+    def stream(self, status, n):
+        """N pattern bytes without Content-Length, sent in pieces."""
+        self.request.sendall(b"HTTP/1.0 %d Status\r\n\r\n" % status)
+        piece = pattern(65536)
+        try:
+            while n > 0:
+                self.request.sendall(piece[:min(n, len(piece))])
+                n -= len(piece)
+        except OSError:
+            pass  # the client stopped reading
+
     def handle(self):
         head = self.head_bytes()
         if head is None:
@@ -66,7 +78,9 @@ class Handler(socketserver.BaseRequestHandler):
         if name == "bytes":
             self.reply(200, [("Content-Type", "application/octet-stream")], pattern(int(args[0])))
         elif name == "nolength":
-            self.reply(200, [], pattern(int(args[0])), length=False)
+            self.stream(200, int(args[0]))
+        elif name == "claim":
+            self.request.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: %s\r\n\r\n0123456789" % args[0].encode())
         elif name == "short":
             n = int(args[0])
             self.request.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n" % n + pattern(n // 2))
@@ -82,7 +96,10 @@ class Handler(socketserver.BaseRequestHandler):
         elif name == "silent":
             time.sleep(20)
         elif name == "status":
-            self.reply(int(args[0]), [("Content-Type", "text/plain")], b"status body")
+            if len(args) > 1:
+                self.stream(int(args[0]), int(args[1]))
+            else:
+                self.reply(int(args[0]), [("Content-Type", "text/plain")], b"status body")
         elif name == "echo":
             self.reply(200, [("Content-Type", "text/plain")], head)
         elif name == "auth":
