@@ -5,6 +5,7 @@
 #include <TarkelPosition/TarkelPosition.h>
 #include <automation/bstr.h>
 #include <com/activation.h>
+#include <com/guarded.h>
 #include <kernel/error.h>
 #include <kernel/file.h>
 #include <map_shortcut/map_shortcut.h>
@@ -29,15 +30,6 @@ bool IsChangeableShortcut(const std::string& path) {
 
 bool Exists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-template <class F>
-HRESULT Guarded(F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
-
 }  // namespace
 
 HRESULT TarkelMapFavorites::FinalConstruct() {
@@ -51,7 +43,7 @@ HRESULT TarkelMapFavorites::get_FullPath(BSTR* pVal) {
 }
 
 HRESULT TarkelMapFavorites::put_FullPath(BSTR newVal) {
-  return Guarded([&] {
+  return com::Guarded([&] {
     full_path_ = BstrView(newVal);
     if (!full_path_.empty()) {
       positions_->RemoveAll();
@@ -99,7 +91,7 @@ std::optional<LONG> TarkelMapFavorites::IndexOf(std::u16string_view title) {
 }
 
 HRESULT TarkelMapFavorites::Rename(BSTR bstrSrcTitle, BSTR bstrDestTitle) {
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::optional<LONG> index = IndexOf(BstrView(bstrSrcTitle));
     if (!index) return E_FAIL;
     if (*index == 0) return S_OK;
@@ -124,7 +116,7 @@ HRESULT TarkelMapFavorites::AnnounceChange() {
 }
 
 HRESULT TarkelMapFavorites::OnAddFavorite(LONG lLongitude, LONG lLatitude, LONG lRealScale, BSTR bstrTitle) {
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::optional<std::string> path = FavoritePath(full_path_, BstrView(bstrTitle));
     if (!path || Exists(*path)) return S_FALSE;
     HRESULT hr = map_shortcut::WriteNew(*path, {lLongitude, lLatitude, lRealScale});
@@ -140,7 +132,7 @@ HRESULT TarkelMapFavorites::OnAddFavorite(LONG lLongitude, LONG lLatitude, LONG 
 }
 
 HRESULT TarkelMapFavorites::OnRenameFavorite(BSTR bstrSrcTitle, BSTR bstrDestTitle) {
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::optional<std::string> source = FavoritePath(full_path_, BstrView(bstrSrcTitle));
     std::optional<std::string> destination = FavoritePath(full_path_, BstrView(bstrDestTitle));
     if (!source || !destination) return S_FALSE;
@@ -155,7 +147,7 @@ HRESULT TarkelMapFavorites::OnRenameFavorite(BSTR bstrSrcTitle, BSTR bstrDestTit
 }
 
 HRESULT TarkelMapFavorites::OnRemoveFavorite(BSTR bstrTitle) {
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::optional<std::string> path = FavoritePath(full_path_, BstrView(bstrTitle));
     if (!path || !IsChangeableShortcut(*path)) return S_FALSE;
     if (!DeleteFile(path->c_str())) return E_FAIL;

@@ -3,6 +3,7 @@
 #include "credentials.h"
 
 #include <automation/bstr.h>
+#include <com/guarded.h>
 
 namespace tarkel_profile {
 
@@ -10,7 +11,7 @@ HRESULT KeyProfile::GetHalf(std::u16string Credentials::*half, BSTR* out) const 
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!file_.bound()) return S_OK;
-  return Guarded([&] {
+  return com::Guarded([&] {
     StoredCredentials stored = ReadCredentials(file_.path());
     const std::u16string& text = stored.pair.*half;
     if (!stored.found || text.empty()) return S_OK;
@@ -35,13 +36,13 @@ HRESULT KeyProfile::get_Key(BSTR* pVal) { return GetHalf(&Credentials::key, pVal
 HRESULT KeyProfile::put_Key(BSTR newVal) {
   std::u16string_view key = automation::BstrView(newVal);
   if (key.find(u':') != std::u16string_view::npos) return E_INVALIDARG;  // it would split the record
-  return Guarded([&] { return PutHalf(&Credentials::key, std::u16string(key)); });
+  return com::Guarded([&] { return PutHalf(&Credentials::key, std::u16string(key)); });
 }
 
 HRESULT KeyProfile::get_Password(BSTR* pVal) { return GetHalf(&Credentials::password, pVal); }
 
 HRESULT KeyProfile::put_Password(BSTR newVal) {
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::optional<std::u16string> password = NormalisePassword(automation::BstrView(newVal));
     if (!password) return E_INVALIDARG;
     return PutHalf(&Credentials::password, std::move(*password));

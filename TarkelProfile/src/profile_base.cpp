@@ -1,6 +1,7 @@
 #include "profile_base.h"
 
 #include <automation/bstr.h>
+#include <com/guarded.h>
 #include <kernel/codepage.h>
 
 #include <charconv>
@@ -32,7 +33,7 @@ HRESULT ProfileFile::GetPath(BSTR* out) const {
 }
 
 HRESULT ProfileFile::PutPath(BSTR path) {
-  return Guarded([&] {
+  return com::Guarded([&] {
     path_text_ = automation::BstrView(path);
     // A name that is no file name (NUL inside, unpaired surrogates) binds no file.
     auto name = kernel::Utf16ToUtf8(path_text_);
@@ -43,7 +44,7 @@ HRESULT ProfileFile::PutPath(BSTR path) {
 
 HRESULT ProfileFile::GetBool(const char* element, VARIANT_BOOL* out) const {
   if (!out) return E_POINTER;
-  return Guarded([&] {
+  return com::Guarded([&] {
     if (!bound()) return S_OK;
     if (auto text = ReadProfileValue(path_, element)) *out = *text == u"true" ? 1 : 0;
     return S_OK;
@@ -52,7 +53,7 @@ HRESULT ProfileFile::GetBool(const char* element, VARIANT_BOOL* out) const {
 
 HRESULT ProfileFile::GetLong(const char* element, LONG* out) const {
   if (!out) return E_POINTER;
-  return Guarded([&] {
+  return com::Guarded([&] {
     if (!bound()) return S_OK;
     if (auto text = ReadProfileValue(path_, element)) {
       if (auto value = ParseLong(*text)) *out = *value;
@@ -63,7 +64,7 @@ HRESULT ProfileFile::GetLong(const char* element, LONG* out) const {
 
 HRESULT ProfileFile::GetText(const char* element, BSTR* out) const {
   if (!out) return E_POINTER;
-  return Guarded([&] {
+  return com::Guarded([&] {
     if (!bound()) return S_OK;
     if (auto text = ReadProfileValue(path_, element)) return ReturnText(*text, out);
     return S_OK;
@@ -80,12 +81,12 @@ HRESULT ProfileFile::PutLong(const char* element, LONG value) const {
 }
 
 HRESULT ProfileFile::PutText(const char* element, BSTR value) const {
-  return Guarded([&] { return Put(element, std::u16string(automation::BstrView(value))); });
+  return com::Guarded([&] { return Put(element, std::u16string(automation::BstrView(value))); });
 }
 
 HRESULT ProfileFile::Put(const char* element, std::u16string text) const {
   if (!bound()) return E_FAIL;
-  return Guarded([&] {
+  return com::Guarded([&] {
     const ProfileValue values[] = {{element, std::move(text)}};
     return WriteProfileValues(path_, values);
   });

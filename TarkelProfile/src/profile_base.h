@@ -10,17 +10,6 @@
 
 namespace tarkel_profile {
 
-// Runs the body of an interface method: no exception leaves an interface,
-// and the only one thrown here is an allocation failure.
-template <class F>
-HRESULT Guarded(F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
-
 // Reads leave the caller's value unless the file loads and holds the element;
 // they answer S_OK either way. Writes answer E_FAIL with no file bound.
 class ProfileFile {

@@ -1,10 +1,10 @@
 #include "document.h"
 
-#include "guarded.h"
 #include "libxml_io.h"
 
 #include <automation/bstr.h>
 #include <automation/variant.h>
+#include <com/guarded.h>
 #include <kernel/codepage.h>
 
 namespace zn_xml {
@@ -59,7 +59,7 @@ HRESULT Document::Replace(xmlDocPtr doc, VARIANT_BOOL* is_successful) {
 HRESULT Document::load(VARIANT source, VARIANT_BOOL* is_successful) {
   if (!is_successful) return E_POINTER;
   *is_successful = VARIANT_FALSE;
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::string path;
     HRESULT hr = PathOf(source, &path);
     if (FAILED(hr)) return hr;
@@ -71,14 +71,14 @@ HRESULT Document::load(VARIANT source, VARIANT_BOOL* is_successful) {
 HRESULT Document::loadXML(BSTR xml, VARIANT_BOOL* is_successful) {
   if (!is_successful) return E_POINTER;
   *is_successful = VARIANT_FALSE;
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::optional<std::string> utf8 = ToXmlText(automation::BstrView(xml));
     return Replace(utf8 ? ParseDocument(*utf8, true) : nullptr, is_successful);
   });
 }
 
 HRESULT Document::save(VARIANT destination) {
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::string path;
     HRESULT hr = PathOf(destination, &path);
     if (FAILED(hr)) return hr;
@@ -94,13 +94,13 @@ HRESULT Document::get_documentElement(IXMLDOMElement** element) {
   *element = nullptr;
   xmlNodePtr root = xmlDocGetRootElement(tree_->doc());
   if (!root) return S_FALSE;
-  return Guarded([&] { return WrapElement(tree_, root, element); });
+  return com::Guarded([&] { return WrapElement(tree_, root, element); });
 }
 
 HRESULT Document::createElement(BSTR tag_name, IXMLDOMElement** element) {
   if (!element) return E_POINTER;
   *element = nullptr;
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::string name = kernel::Utf16ToUtf8Lossy(automation::BstrView(tag_name));
     if (!IsPlainName(name)) return E_INVALIDARG;
     xmlNodePtr node = xmlNewDocNode(tree_->doc(), nullptr, BAD_CAST name.c_str(), nullptr);

@@ -1,9 +1,9 @@
 #include "node.h"
 
-#include "guarded.h"
 
 #include <automation/bstr.h>
 #include <automation/variant.h>
+#include <com/guarded.h>
 #include <kernel/codepage.h>
 
 #include <libxml/tree.h>
@@ -42,7 +42,7 @@ HRESULT WrapElement(const std::shared_ptr<Tree>& tree, xmlNodePtr node, IXMLDOME
 template <class I>
 HRESULT NodeImpl<I>::get_nodeName(BSTR* name) {
   if (!name) return E_POINTER;
-  return Guarded([&] { return ReturnText(NodeName(node_), name); });
+  return com::Guarded([&] { return ReturnText(NodeName(node_), name); });
 }
 
 template <class I>
@@ -63,12 +63,12 @@ HRESULT NodeImpl<I>::get_nodeType(DOMNodeType* type) {
 template <class I>
 HRESULT NodeImpl<I>::get_text(BSTR* text) {
   if (!text) return E_POINTER;
-  return Guarded([&] { return ReturnText(NodeText(node_), text); });
+  return com::Guarded([&] { return ReturnText(NodeText(node_), text); });
 }
 
 template <class I>
 HRESULT NodeImpl<I>::put_text(BSTR text) {
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::optional<std::string> utf8 = ToXmlText(automation::BstrView(text));
     if (!utf8) return E_INVALIDARG;
     return SetNodeText(*tree_, node_, *utf8);
@@ -79,7 +79,7 @@ template <class I>
 HRESULT NodeImpl<I>::get_childNodes(IXMLDOMNodeList** list) {
   if (!list) return E_POINTER;
   *list = nullptr;
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::vector<xmlNodePtr> children;
     for (xmlNodePtr child = node_->children; child; child = child->next) children.push_back(child);
     return com::MakeAndQuery<NodeList>(IXMLDOMNodeList::iid, reinterpret_cast<void**>(list), tree_,
@@ -116,7 +116,7 @@ template <class I>
 HRESULT NodeImpl<I>::selectNodes(BSTR path, IXMLDOMNodeList** list) {
   if (!list) return E_POINTER;
   *list = nullptr;
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::vector<xmlNodePtr> nodes;
     HRESULT hr = SelectPath(node_, kernel::Utf16ToUtf8Lossy(automation::BstrView(path)), &nodes);
     if (FAILED(hr)) return hr;
@@ -129,7 +129,7 @@ template <class I>
 HRESULT NodeImpl<I>::selectSingleNode(BSTR path, IXMLDOMNode** node) {
   if (!node) return E_POINTER;
   *node = nullptr;
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::vector<xmlNodePtr> nodes;
     HRESULT hr = SelectPath(node_, kernel::Utf16ToUtf8Lossy(automation::BstrView(path)), &nodes);
     if (FAILED(hr)) return hr;
@@ -147,7 +147,7 @@ HRESULT Element::get_tagName(BSTR* name) { return get_nodeName(name); }
 HRESULT Element::getAttribute(BSTR name, VARIANT* value) {
   if (!value) return E_POINTER;
   VariantInit(value);
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::string utf8 = kernel::Utf16ToUtf8Lossy(automation::BstrView(name));
     xmlChar* text = IsPlainName(utf8) ? xmlGetNoNsProp(node_, BAD_CAST utf8.c_str()) : nullptr;
     if (!text) {
@@ -165,7 +165,7 @@ HRESULT Element::getAttribute(BSTR name, VARIANT* value) {
 }
 
 HRESULT Element::setAttribute(BSTR name, VARIANT value) {
-  return Guarded([&] {
+  return com::Guarded([&] {
     std::string utf8_name = kernel::Utf16ToUtf8Lossy(automation::BstrView(name));
     if (!IsPlainName(utf8_name)) return E_INVALIDARG;
     VARIANT text;
@@ -184,7 +184,7 @@ HRESULT NodeList::get_item(LONG index, IXMLDOMNode** item) {
   if (!item) return E_POINTER;
   *item = nullptr;
   if (index < 0 || static_cast<size_t>(index) >= nodes_.size()) return S_FALSE;
-  return Guarded([&] { return WrapNode(tree_, nodes_[static_cast<size_t>(index)], item); });
+  return com::Guarded([&] { return WrapNode(tree_, nodes_[static_cast<size_t>(index)], item); });
 }
 
 HRESULT NodeList::get_length(LONG* length) {
