@@ -23,6 +23,7 @@ namespace {
 using automation::Bstr;
 using fenric_inet::InetRequest;
 using inet_testing::OddServer;
+using inet_testing::Pattern;
 
 std::string Bytes(IMemoryBlockObject* block) {
   if (!block) return "<null>";
@@ -69,12 +70,6 @@ class RecordingCallback : public com::Object<INetAccessCtrlCallback> {
     return S_OK;
   }
 };
-
-std::string Pattern(size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) out += static_cast<char>(i % 256);
-  return out;
-}
 
 using Calls = std::vector<std::string>;
 
@@ -225,6 +220,44 @@ TEST_F(InetRequestTest, NoMemoryBlockNoAnswerButZero) {
   zn_testing::ScopedRegistryRoot empty_registry;
   EXPECT_EQ(Get("http://127.0.0.1/bytes/3")->calls, (Calls{"Sent(7)", "Error(7, 0)"}));
   EXPECT_EQ(Head("http://127.0.0.1/bytes/3")->calls, (Calls{"HeaderError(7, 0)"}));
+}
+
+TEST(InetRequestNginx, RealFilesMissingFilesAndBasicAuthentication) {
+  zn_testing::TempDir root;
+  std::ofstream(root.path() / "unit.bin") << Pattern(30000);
+  std::filesystem::create_directory(root.path() / "private");
+  std::ofstream(root.path() / "private" / "unit.bin") << "inside";
+  inet_testing::Nginx nginx(root.path(), "mapuser", "temporary-key");
+  auto request = com::Make<InetRequest>();
+  request->put_ServerPort(static_cast<SHORT>(nginx.port()));
+  const auto run = [&](bool get, const char16_t* url) {
+    auto callback = com::Make<RecordingCallback>();
+    if (get) {
+      request->RequestFile(4, Bstr(url).Get(), callback.Get());
+    } else {
+      request->RequestHeader(4, Bstr(url).Get(), callback.Get());
+    }
+    return callback;
+  };
+  const auto unit = run(true, u"http://127.0.0.1/unit.bin");
+  EXPECT_EQ(unit->calls, (Calls{"Sent(4)", "Complete(4)"}));
+  EXPECT_EQ(unit->body, Pattern(30000));
+  for (const char* field : {"\r\nLast-Modified: ", "\r\nExpires: ", "\r\nContent-Length: 30000\r\n"}) {
+    EXPECT_NE(unit->header.find(field), std::string::npos) << field;
+  }
+  const auto head = run(false, u"http://127.0.0.1/unit.bin");
+  EXPECT_EQ(head->calls, (Calls{"Header(4)"}));
+  EXPECT_EQ(head->header.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(run(true, u"http://127.0.0.1/none.bin")->calls, (Calls{"Sent(4)", "Error(4, 404)"}));
+  const auto missing = run(false, u"http://127.0.0.1/none.bin");
+  EXPECT_EQ(missing->calls, (Calls{"Header(4)"}));
+  EXPECT_EQ(missing->header.substr(0, 22), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(run(true, u"http://127.0.0.1/private/unit.bin")->calls, (Calls{"Sent(4)", "Error(4, 401)"}));
+  request->put_UserName(Bstr(u"mapuser").Get());
+  request->put_Password(Bstr(u"temporary-key").Get());
+  const auto granted = run(true, u"http://127.0.0.1/private/unit.bin");
+  EXPECT_EQ(granted->calls, (Calls{"Sent(4)", "Complete(4)"}));
+  EXPECT_EQ(granted->body, "inside");
 }
 
 TEST(InetRequestTls, HttpsIsVerifiedAndNeverDowngraded) {

@@ -18,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using inet_testing::OddServer;
+using inet_testing::Pattern;
 
 struct Reply {
   bool ok = false;
@@ -65,12 +66,6 @@ inet::InternetOptions Access(int32_t access_type, std::string proxy = "") {
   options.access_type = access_type;
   options.proxy = std::move(proxy);
   return options;
-}
-
-std::string Pattern(size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) out += static_cast<char>(i % 256);
-  return out;
 }
 
 // The head without its Date line, which may differ by a second between two

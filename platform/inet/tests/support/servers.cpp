@@ -50,6 +50,12 @@ std::string ServerScript() { return std::string(ZN_INET_TEST_SUPPORT_DIR) + "/od
 
 }  // namespace
 
+std::string Pattern(size_t n) {
+  std::string out(n, '\0');
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(i % 256);
+  return out;
+}
+
 std::string RunAndCapture(const std::vector<std::string>& argv) {
   int fd = -1;
   const pid_t pid = Spawn(argv, &fd);

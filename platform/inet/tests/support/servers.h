@@ -15,6 +15,9 @@
 
 namespace inet_testing {
 
+// The bytes the odd-case server sends as a body of n bytes.
+std::string Pattern(size_t n);
+
 // Runs a program to its end; its standard output, or "" when it failed.
 std::string RunAndCapture(const std::vector<std::string>& argv);
 
