@@ -49,6 +49,7 @@ class CacheStoreTest : public ::testing::Test {
       if (records[8 * n] == 0 && records[8 * n + 1] == 0 && records[8 * n + 2] == 0 && records[8 * n + 3] == 0)
         cache::StoreLE16(&records[8 * n + 2], cache::kChainEnd);
     PatchFile(path, cache::kIndexHeaderSize, records);
+    std::filesystem::resize_file(file(cache::DataFileName(partition, number)), cache::kMaxDataFileSize);
     ASSERT_TRUE(store_.Open(folder()));
   }
 

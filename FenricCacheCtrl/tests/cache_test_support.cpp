@@ -16,14 +16,19 @@ cache::CacheKey Key(const std::string& url) {
 }
 
 std::vector<std::string> UrlsIn(int partition, int bucket, size_t count) {
+  // The key's last bytes choose partition and bucket, so the characters that
+  // change fastest come last.
+  static const char kTag[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::vector<std::string> urls;
   for (int i = 0; urls.size() < count; ++i) {
+    if (i == 4000000) throw std::runtime_error("no URL of this partition and bucket");
     char url[160];
-    std::snprintf(url, sizeof url,
-                  "http://map.zendra.jp/cgi-bin/GetDisp.cgi?Type=city&MeshCode=%06d&ScaleID=%d&Xpos=%d&Ypos=%d",
-                  533900 + i / 64, i % 7, i % 8, (i / 8) % 8);
-    const cache::CacheKey key = Key(url);
-    if (key.partition == partition && (bucket < 0 || key.bucket == bucket)) urls.push_back(url);
+    std::snprintf(url, sizeof url, "http://map.zendra.jp/cgi-bin/GetDisp.cgi?Type=city&MeshCode=%06d&ScaleID=%d&Tag=",
+                  533900 + i % 97, i % 7);
+    std::string text = url;
+    for (int j = i, n = 0; n < 4; ++n, j /= 62) text.insert(text.size() - n, 1, kTag[j % 62]);
+    const cache::CacheKey key = Key(text);
+    if (key.partition == partition && (bucket < 0 || key.bucket == bucket)) urls.push_back(text);
   }
   return urls;
 }
