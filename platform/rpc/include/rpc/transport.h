@@ -1,0 +1,67 @@
+// Per-user local sockets: where they live, how they are opened, and the frame
+// exchange over them. Only processes of the same user may talk to each other:
+// the folder is private (0700, ours) and every peer's uid is checked.
+#pragma once
+
+#include <rpc/wire.h>
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace rpc {
+
+// Owns a file descriptor.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  ~UniqueFd();
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// True when `dir` is a real directory (not a link) owned by this user that
+// no one else may enter or list.
+bool IsPrivateDir(const std::filesystem::path& dir);
+// The folder for sockets and locks: "zendranet" in $XDG_RUNTIME_DIR, else
+// "/tmp/zendranet-<uid>"; created with mode 0700 when missing. Nothing when
+// the folder exists but is not private to this user.
+std::optional<std::filesystem::path> RuntimeDir();
+// The socket a local server of `clsid` listens on.
+std::filesystem::path SocketPath(const std::filesystem::path& runtime_dir, REFCLSID clsid);
+
+// Whether a peer running as `peer_uid` may talk to us.
+bool PeerUidAllowed(uid_t peer_uid);
+// The uid of the process at the other end of a connected local socket.
+std::optional<uid_t> PeerUid(int fd);
+
+// A listening socket at `path`, replacing a stale socket file. The caller
+// must hold the server's instance lock, so a live server is never replaced.
+UniqueFd Listen(const std::filesystem::path& path);
+// Accepts one connection; an invalid fd when accept failed or the peer is of
+// another user (that connection is closed at once).
+UniqueFd AcceptPeer(int listen_fd);
+// Connects to `path`; on failure the fd is invalid and `*error` is errno
+// (ENOENT or ECONNREFUSED when no server listens). A server of another user
+// is refused with EPERM.
+UniqueFd Connect(const std::filesystem::path& path, int* error);
+
+// Writes one whole frame; false when the connection broke.
+bool SendFrame(int fd, const Frame& frame);
+// Reads one whole frame; nothing on end of stream, a broken connection or a
+// malformed frame (after which the connection must be dropped).
+std::optional<Frame> ReceiveFrame(int fd);
+
+}  // namespace rpc

@@ -1,0 +1,140 @@
+#include <rpc/transport.h>
+
+#include <zn_testing/temp_root.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace rpc {
+namespace {
+
+constexpr CLSID kClass = {0x8307B22B, 0x32CC, 0x4A46, {0xAF, 0x3A, 0x47, 0x0E, 0x54, 0x87, 0x40, 0x85}};
+
+class ScopedRuntimeEnv {
+ public:
+  explicit ScopedRuntimeEnv(const std::filesystem::path& dir) {
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  ~ScopedRuntimeEnv() {
+    if (previous_)
+      ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
+    else
+      ::unsetenv("XDG_RUNTIME_DIR");
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+TEST(TransportTest, RuntimeDirIsCreatedPrivateAndRefusedWhenOpen) {
+  zn_testing::TempDir tmp;
+  ScopedRuntimeEnv env(tmp.path());
+  auto dir = RuntimeDir();
+  ASSERT_TRUE(dir);
+  EXPECT_EQ(*dir, tmp.path() / "zendranet");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  ::chmod(dir->c_str(), 0750);  // readable by the group: not ours alone any more
+  EXPECT_FALSE(RuntimeDir());
+  ::chmod(dir->c_str(), 0700);
+  EXPECT_TRUE(RuntimeDir());
+
+  // A link to a private folder is refused too: it could be swapped.
+  std::filesystem::remove(*dir);
+  std::filesystem::create_directory(tmp.path() / "elsewhere");
+  ::chmod((tmp.path() / "elsewhere").c_str(), 0700);
+  std::filesystem::create_directory_symlink(tmp.path() / "elsewhere", *dir);
+  EXPECT_FALSE(RuntimeDir());
+}
+
+TEST(TransportTest, FramesTravelBetweenAListenerAndAClient) {
+  zn_testing::TempDir tmp;
+  auto path = SocketPath(tmp.path(), kClass);
+  EXPECT_EQ(path.filename(), "{8307B22B-32CC-4A46-AF3A-470E54874085}.sock");
+
+  int error = 0;
+  EXPECT_FALSE(Connect(path, &error));
+  EXPECT_EQ(error, ENOENT);
+
+  UniqueFd listener = Listen(path);
+  ASSERT_TRUE(listener);
+  std::thread server([&] {
+    UniqueFd peer = AcceptPeer(listener.get());
+    ASSERT_TRUE(peer);
+    auto request = ReceiveFrame(peer.get());
+    ASSERT_TRUE(request);
+    Frame reply;
+    reply.kind = FrameKind::kReply;
+    reply.call = request->call;
+    reply.payload = request->payload;
+    SendFrame(peer.get(), reply);
+  });
+  UniqueFd client = Connect(path, &error);
+  ASSERT_TRUE(client) << error;
+  Frame request;
+  request.call = 9;
+  request.payload.assign(100000, 0x5a);  // larger than one socket buffer write
+  ASSERT_TRUE(SendFrame(client.get(), request));
+  auto reply = ReceiveFrame(client.get());
+  server.join();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->kind, FrameKind::kReply);
+  EXPECT_EQ(reply->call, 9u);
+  EXPECT_EQ(reply->payload, request.payload);
+  // The server closed its end: the next read reports the end of the stream.
+  EXPECT_FALSE(ReceiveFrame(client.get()));
+}
+
+TEST(TransportTest, StaleSocketFileIsRefusedAndReplacedByTheNextListener) {
+  zn_testing::TempDir tmp;
+  auto path = SocketPath(tmp.path(), kClass);
+  Listen(path);  // closed at once: the file stays, no one listens
+  int error = 0;
+  EXPECT_FALSE(Connect(path, &error));
+  EXPECT_EQ(error, ECONNREFUSED);
+  UniqueFd listener = Listen(path);
+  ASSERT_TRUE(listener);
+  EXPECT_TRUE(Connect(path, &error));
+}
+
+TEST(TransportTest, PeerOfAnotherUserIsRefused) {
+  EXPECT_TRUE(PeerUidAllowed(::geteuid()));
+  EXPECT_FALSE(PeerUidAllowed(::geteuid() + 1));
+  if (::geteuid() != 0) GTEST_SKIP() << "switching uid for a real peer needs root";
+
+  // A real process of another user connects through a folder it may enter;
+  // the listener must drop it without serving.
+  zn_testing::TempDir tmp;
+  ::chmod(tmp.path().c_str(), 0777);
+  auto path = tmp.path() / "open.sock";
+  UniqueFd listener = Listen(path);
+  ASSERT_TRUE(listener);
+  ::chmod(path.c_str(), 0777);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    int error = 0;
+    UniqueFd fd = Connect(path, &error);
+    // The listener is root's: our own check refuses it as well.
+    ::_exit(!fd && error == EPERM ? 0 : 1);
+  }
+  UniqueFd refused = AcceptPeer(listener.get());
+  EXPECT_FALSE(refused);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace rpc
