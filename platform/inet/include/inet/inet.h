@@ -3,8 +3,9 @@
 // proxy, time-outs), a connection to one host and port with its credentials
 // (`Connection`), and one request on it (`Request`: send, query status,
 // Content-Length and the raw header block, pull reads). Destroying a handle
-// closes it. Every failure leaves one of the numeric codes below in the
-// calling thread's last error (GetLastError).
+// closes it. Every failure leaves one of the numeric codes below (or
+// ERROR_INVALID_PARAMETER for a bad argument) in the calling thread's last
+// error (GetLastError).
 //
 // Each request owns its own transfer and touches no per-thread state, so a
 // second request may start on the same thread while another one is open (for

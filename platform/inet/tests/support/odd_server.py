@@ -20,10 +20,11 @@ standard output), optionally behind TLS, and answers by path:
                       and "!" for ":")
   /raw                a head with odd spacing and an empty field
 """
-import socket
+import os
 import socketserver
 import ssl
 import sys
+import threading
 import time
 
 PATTERN = bytes(range(256))
@@ -127,7 +128,16 @@ class Server(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
 
 
+def exit_with_parent():
+    """Ends the server when the test that started it is gone."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(1)
+    os._exit(0)
+
+
 def main():
+    threading.Thread(target=exit_with_parent, daemon=True).start()
     server = Server(("127.0.0.1", 0), Handler)
     if len(sys.argv) == 3:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -145,13 +145,13 @@ Nginx::Nginx(const std::filesystem::path& root, const std::string& user, const s
        << "; }\n"
        << "  }\n}\n";
   conf.close();
-  process_ = new ChildProcess({"nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string(), "-e",
-                               (dir / "error.log").string()},
-                              false);
+  // Debian installs nginx outside an ordinary user's PATH.
+  const std::string program = std::filesystem::exists("/usr/sbin/nginx") ? "/usr/sbin/nginx" : "nginx";
+  const std::vector<std::string> argv = {program, "-p", dir.string(), "-c", (dir / "nginx.conf").string(),
+                                         "-e", (dir / "error.log").string()};
+  process_ = std::make_unique<ChildProcess>(argv, false);
   if (!WaitForPort(port_)) throw std::runtime_error("nginx did not start");
 }
-
-Nginx::~Nginx() { delete process_; }
 
 std::string Nginx::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;

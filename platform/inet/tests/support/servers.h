@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,14 +60,13 @@ class OddServer {
 class Nginx {
  public:
   Nginx(const std::filesystem::path& root, const std::string& user, const std::string& password);
-  ~Nginx();
   uint16_t port() const { return port_; }
   std::string Url(const std::string& path) const;
 
  private:
   zn_testing::TempDir dir_;
   uint16_t port_;
-  ChildProcess* process_ = nullptr;
+  std::unique_ptr<ChildProcess> process_;
 };
 
 // Accepts connections into its backlog and never answers.
