@@ -169,6 +169,15 @@ TEST_F(InetRequestTest, TheServerPortSettingWinsOverTheUrlsPort) {
   EXPECT_EQ(Get("http://127.0.0.1:1/bytes/3")->calls, (Calls{"Sent(7)", "Complete(7)"}));
 }
 
+TEST_F(InetRequestTest, ANamedProxyGetsTheServerPortInItsRequestLine) {
+  request_->put_AccessType(inet::INTERNET_OPEN_TYPE_PROXY);
+  request_->put_Proxy(Bstr::FromUtf8("127.0.0.1:" + std::to_string(server_.port())).Get());
+  request_->put_ServerPort(8123);
+  const auto callback = Get("http://maps.invalid:99/echo");
+  EXPECT_EQ(callback->calls, (Calls{"Sent(7)", "Complete(7)"}));
+  EXPECT_EQ(callback->body.substr(0, callback->body.find("\r\n")), "GET http://maps.invalid:8123/echo HTTP/1.0");
+}
+
 TEST_F(InetRequestTest, TheUrlGoesOutInTheSystemCodePage) {
   const auto callback = Get("http://127.0.0.1/echo/地図?q=1");
   const std::string expected = inet_testing::RunAndCapture(

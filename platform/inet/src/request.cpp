@@ -175,11 +175,6 @@ bool Request::Fail(DWORD error) const {
 
 namespace {
 
-struct Target {
-  CrackedUrl url;
-  bool send_credentials;
-};
-
 std::string UrlOf(const CrackedUrl& url, uint16_t port) {
   return std::string(url.scheme == Scheme::Https ? "https://" : "http://") + url.host + ":" +
          std::to_string(port) + url.object;
@@ -187,71 +182,70 @@ std::string UrlOf(const CrackedUrl& url, uint16_t port) {
 
 }  // namespace
 
-bool Request::Send() {
+bool Request::Start(const CrackedUrl& url, bool send_credentials, milliseconds time_left) {
   const InternetOptions& options = connection_.internet_.options();
-  const Clock::time_point deadline = Clock::now() + options.transfer_timeout;
+  transfer_ = std::make_unique<Transfer>();
+  Transfer& t = *transfer_;
+  t.multi = curl_multi_init();
+  t.easy = curl_easy_init();
+  t.headers = curl_slist_append(nullptr, "Accept:");  // no accept types
+  if (!t.multi || !t.easy || !t.headers) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
+  CURL* e = t.easy;
+  const std::string target = UrlOf(url, connection_.port_);
+  curl_easy_setopt(e, CURLOPT_URL, target.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  curl_easy_setopt(e, CURLOPT_NOBODY, verb_ == "HEAD" ? 1L : 0L);
+  curl_easy_setopt(e, CURLOPT_USERAGENT, options.agent.c_str());
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  const std::string ca_bundle = CaBundle();
+  if (!ca_bundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca_bundle.c_str());
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(time_left.count()));
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  const std::string proxy = ProxyFor(options.proxy, url.scheme);
+  if (options.access_type == INTERNET_OPEN_TYPE_DIRECT) curl_easy_setopt(e, CURLOPT_PROXY, "");
+  if (options.access_type == INTERNET_OPEN_TYPE_PROXY) curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+  if (send_credentials) {
+    curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(e, CURLOPT_USERNAME, connection_.user_name_.c_str());
+    curl_easy_setopt(e, CURLOPT_PASSWORD, connection_.password_.c_str());
+  }
+  if (curl_multi_add_handle(t.multi, e) != CURLM_OK) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
+  if (!Pump([&t] { return t.head_complete; })) return false;
+  if (!t.head_complete) return Fail(t.result == CURLE_OK ? ERROR_HTTP_INVALID_SERVER_RESPONSE : ErrorOf(t.result));
+  return true;
+}
+
+bool Request::Send() {
+  const Clock::time_point deadline = Clock::now() + connection_.internet_.options().transfer_timeout;
   CrackedUrl url{connection_.scheme_, connection_.host_, object_};
   bool send_credentials = false;
   int redirects = 0;
   for (;;) {
-    const milliseconds remaining = duration_cast<milliseconds>(deadline - Clock::now());
-    if (remaining.count() <= 0) return Fail(ERROR_INTERNET_TIMEOUT);
-    transfer_ = std::make_unique<Transfer>();
-    Transfer& t = *transfer_;
-    t.multi = curl_multi_init();
-    t.easy = curl_easy_init();
-    if (!t.multi || !t.easy) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
-    CURL* e = t.easy;
-    const std::string target = UrlOf(url, connection_.port_);
-    curl_easy_setopt(e, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(e, CURLOPT_NOBODY, verb_ == "HEAD" ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, options.agent.c_str());
-    t.headers = curl_slist_append(nullptr, "Accept:");  // no accept types
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string ca_bundle = CaBundle();
-    if (!ca_bundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca_bundle.c_str());
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    const std::string proxy = ProxyFor(options.proxy, url.scheme);
-    if (options.access_type == INTERNET_OPEN_TYPE_DIRECT) curl_easy_setopt(e, CURLOPT_PROXY, "");
-    if (options.access_type == INTERNET_OPEN_TYPE_PROXY) curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
-    if (send_credentials) {
-      curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-      curl_easy_setopt(e, CURLOPT_USERNAME, connection_.user_name_.c_str());
-      curl_easy_setopt(e, CURLOPT_PASSWORD, connection_.password_.c_str());
-    }
-    if (curl_multi_add_handle(t.multi, e) != CURLM_OK) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
-    if (!Pump([&t] { return t.head_complete; })) return false;
-    if (!t.head_complete) return Fail(t.result == CURLE_OK ? ERROR_HTTP_INVALID_SERVER_RESPONSE : ErrorOf(t.result));
-
-    const uint32_t status = StatusCodeOf(t.head).value_or(0);
-    const bool same_host = url.host == connection_.host_;
-    if (status == 401 && !send_credentials && same_host && !connection_.user_name_.empty() &&
-        OffersBasicAuthentication(t.head)) {
+    const milliseconds time_left = duration_cast<milliseconds>(deadline - Clock::now());
+    if (time_left.count() <= 0) return Fail(ERROR_INTERNET_TIMEOUT);
+    if (!Start(url, send_credentials, time_left)) return false;
+    const std::string& head = transfer_->head;
+    const uint32_t status = StatusCodeOf(head).value_or(0);
+    if (status == 401 && !send_credentials && url.host == connection_.host_ && !connection_.user_name_.empty() &&
+        OffersBasicAuthentication(head)) {
       send_credentials = true;
       continue;
     }
-    const auto location = FindHeaderField(t.head, "Location");
-    if (IsRedirect(status) && location) {
-      const auto next = ResolveLocation(url, *location);
-      if (++redirects > kMaxRedirects || !next || next->scheme != url.scheme) {
-        return Fail(ERROR_HTTP_REDIRECT_FAILED);
-      }
-      url = *next;
-      if (url.host != connection_.host_) send_credentials = false;
-      continue;
-    }
-    return true;
+    const auto location = FindHeaderField(head, "Location");
+    if (!IsRedirect(status) || !location) return true;
+    const auto next = ResolveLocation(url, *location);
+    if (++redirects > kMaxRedirects || !next || next->scheme != url.scheme) return Fail(ERROR_HTTP_REDIRECT_FAILED);
+    url = *next;
+    if (url.host != connection_.host_) send_credentials = false;
   }
 }
 

@@ -78,6 +78,7 @@ struct InternetOptions {
 
 class Connection;
 class Request;
+struct CrackedUrl;
 
 // The root handle.
 class Internet {
@@ -144,6 +145,8 @@ class Request {
   struct Transfer;
   Request(const Connection& connection, std::string verb, std::string object);
   bool Fail(DWORD error) const;
+  // Starts one transfer to `url` and waits for the head of its response.
+  bool Start(const CrackedUrl& url, bool send_credentials, std::chrono::milliseconds time_left);
   // Drives the transfer until `done()` holds or it ends; false (with the
   // last error set) on a receive time-out.
   template <class Done>
