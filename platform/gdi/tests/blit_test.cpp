@@ -1,0 +1,177 @@
+// Block transfers: raster operations, the mask and colour pair of icons,
+// depth conversions, clipping to source and destination, and stretching.
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+using namespace gdi_test;
+
+namespace {
+
+void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  RECT r{left, top, right, bottom};
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+std::vector<RGBQUAD> GreyRamp() {
+  std::vector<RGBQUAD> colors;
+  for (int i = 0; i < 256; ++i) colors.push_back(Quad(static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i)));
+  return colors;
+}
+
+COLORREF Grey(int i) { return RGB(static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i)); }
+
+}  // namespace
+
+TEST(Blit, RasterOperationsOnPixelValues) {
+  const uint32_t s = 0xC, d = 0xA, p = 0x6;
+  struct Case {
+    DWORD rop;
+    uint32_t want;
+  };
+  for (const Case& k : {Case{SRCCOPY, s}, Case{SRCAND, s & d}, Case{SRCPAINT, s | d}, Case{SRCINVERT, s ^ d},
+                        Case{PATCOPY, p}, Case{PATINVERT, p ^ d}, Case{DSTINVERT, ~d & 0xFF}, Case{NOTSRCCOPY, ~s & 0xFF},
+                        Case{MERGECOPY, s & p}, Case{SRCERASE, s & ~d & 0xFF}, Case{BLACKNESS, 0}, Case{WHITENESS, 0xFF}}) {
+    Canvas src(4, 4, 8, GreyRamp());
+    Canvas dst(4, 4, 8, GreyRamp());
+    Fill(src.dc, 0, 0, 4, 4, Grey(static_cast<int>(s)));
+    Fill(dst.dc, 0, 0, 4, 4, Grey(static_cast<int>(d)));
+    HBRUSH pattern = CreateSolidBrush(Grey(static_cast<int>(p)));
+    SelectObject(dst.dc, pattern);
+    ASSERT_TRUE(BitBlt(dst.dc, 1, 1, 2, 2, src.dc, 0, 0, k.rop)) << std::hex << k.rop;
+    EXPECT_EQ(dst.At(1, 1), k.want) << std::hex << k.rop;
+    EXPECT_EQ(dst.At(0, 0), d) << "outside the area";
+    SelectObject(dst.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pattern);
+  }
+}
+
+TEST(Blit, PatBltUsesTheBrushAndRefusesSourceOperations) {
+  Canvas c(6, 6, 24);
+  Fill(c.dc, 0, 0, 6, 6, RGB(255, 255, 255));
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  SelectObject(c.dc, red);
+  EXPECT_TRUE(PatBlt(c.dc, 4, 4, -3, -2, PATCOPY));  // negative extents grow left and up
+  EXPECT_EQ(c.At(1, 2), Bgr(255, 0, 0));
+  EXPECT_EQ(c.At(3, 3), Bgr(255, 0, 0));
+  EXPECT_EQ(c.At(4, 3), Bgr(255, 255, 255));
+  EXPECT_EQ(c.At(1, 4), Bgr(255, 255, 255));
+  EXPECT_TRUE(PatBlt(c.dc, 0, 0, 1, 1, DSTINVERT));
+  EXPECT_EQ(c.At(0, 0), 0u);
+  EXPECT_FALSE(PatBlt(c.dc, 0, 0, 1, 1, SRCCOPY));
+  SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(red);
+}
+
+TEST(Blit, MaskThenColourDrawsAnIconWithTransparencyAndInversion) {
+  // A 4x1 icon: opaque red, transparent, inverting (mask 1, colour white), opaque black.
+  const uint8_t mask_bits[] = {0x60, 0x00};  // top-down rows padded to 2 bytes: 0 1 1 0
+  HBITMAP mask = CreateBitmap(4, 1, 1, 1, mask_bits);
+  Canvas colour(4, 1, 24);
+  Fill(colour.dc, 0, 0, 1, 1, RGB(255, 0, 0));
+  Fill(colour.dc, 1, 0, 2, 1, RGB(0, 0, 0));
+  Fill(colour.dc, 2, 0, 3, 1, RGB(255, 255, 255));
+  Fill(colour.dc, 3, 0, 4, 1, RGB(0, 0, 0));
+  Canvas target(6, 1, 24);
+  Fill(target.dc, 0, 0, 6, 1, RGB(0, 128, 255));
+  HDC mask_dc = CreateCompatibleDC(0);
+  SelectObject(mask_dc, mask);
+  BitBlt(target.dc, 1, 0, 4, 1, mask_dc, 0, 0, SRCAND);
+  BitBlt(target.dc, 1, 0, 4, 1, colour.dc, 0, 0, SRCINVERT);
+  EXPECT_EQ(target.At(1, 0), Bgr(255, 0, 0));
+  EXPECT_EQ(target.At(2, 0), Bgr(0, 128, 255));
+  EXPECT_EQ(target.At(3, 0), Bgr(255, 127, 0));
+  EXPECT_EQ(target.At(4, 0), Bgr(0, 0, 0));
+  EXPECT_EQ(target.At(5, 0), Bgr(0, 128, 255));
+  DeleteDC(mask_dc);
+  DeleteObject(mask);
+}
+
+TEST(Blit, PaletteToTrueColourAndBetweenTables) {
+  Canvas indexed(3, 1, 4, {Quad(0, 0, 0), Quad(10, 20, 30), Quad(200, 100, 50)});
+  indexed.dib.bits[0] = 0x12;  // pixels 1, 2, 0
+  for (int bpp : {16, 24, 32}) {
+    Canvas out(3, 1, bpp);
+    BitBlt(out.dc, 0, 0, 3, 1, indexed.dc, 0, 0, SRCCOPY);
+    if (bpp == 16) {
+      EXPECT_EQ(out.At(0, 0), (1u << 10) | (2u << 5) | 3u);
+    } else {
+      EXPECT_EQ(out.At(0, 0), Bgr(10, 20, 30)) << bpp;
+      EXPECT_EQ(out.At(1, 0), Bgr(200, 100, 50)) << bpp;
+      EXPECT_EQ(out.At(2, 0), 0u) << bpp;
+    }
+  }
+  // Between different tables the colour is kept, not the index.
+  Canvas other(3, 1, 8, {Quad(200, 100, 50), Quad(10, 20, 30), Quad(0, 0, 0)});
+  BitBlt(other.dc, 0, 0, 3, 1, indexed.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(other.At(0, 0), 1u);
+  EXPECT_EQ(other.At(1, 0), 0u);
+  EXPECT_EQ(other.At(2, 0), 2u);
+}
+
+TEST(Blit, ColourToMonochromeByTheSourceBackgroundAndBack) {
+  Canvas colour(4, 1, 24);
+  Fill(colour.dc, 0, 0, 4, 1, RGB(0, 0, 255));
+  Fill(colour.dc, 1, 0, 3, 1, RGB(255, 0, 0));
+  SetBkColor(colour.dc, RGB(255, 0, 0));
+  HBITMAP mono = CreateBitmap(4, 1, 1, 1, nullptr);
+  HDC mono_dc = CreateCompatibleDC(0);
+  SelectObject(mono_dc, mono);
+  BitBlt(mono_dc, 0, 0, 4, 1, colour.dc, 0, 0, SRCCOPY);
+  // Back to colour: 0 takes the destination's text colour, 1 its background colour.
+  Canvas back(4, 1, 24);
+  SetTextColor(back.dc, RGB(1, 2, 3));
+  SetBkColor(back.dc, RGB(4, 5, 6));
+  BitBlt(back.dc, 0, 0, 4, 1, mono_dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(back.At(0, 0), Bgr(1, 2, 3));
+  EXPECT_EQ(back.At(1, 0), Bgr(4, 5, 6));
+  EXPECT_EQ(back.At(2, 0), Bgr(4, 5, 6));
+  EXPECT_EQ(back.At(3, 0), Bgr(1, 2, 3));
+  DeleteDC(mono_dc);
+  DeleteObject(mono);
+}
+
+TEST(Blit, ClipsToSourceAndDestination) {
+  Canvas src(4, 4, 24);
+  Fill(src.dc, 0, 0, 4, 4, RGB(9, 9, 9));
+  Canvas dst(8, 8, 24);
+  Fill(dst.dc, 0, 0, 8, 8, RGB(255, 255, 255));
+  IntersectClipRect(dst.dc, 0, 0, 8, 5);
+  BitBlt(dst.dc, 2, 2, 8, 8, src.dc, -1, 0, SRCCOPY);
+  EXPECT_EQ(dst.At(2, 2), Bgr(255, 255, 255)) << "source column -1 does not exist";
+  EXPECT_EQ(dst.At(3, 2), Bgr(9, 9, 9));
+  EXPECT_EQ(dst.At(6, 4), Bgr(9, 9, 9));
+  EXPECT_EQ(dst.At(7, 4), Bgr(255, 255, 255)) << "source column 4 does not exist";
+  EXPECT_EQ(dst.At(3, 5), Bgr(255, 255, 255)) << "clipped";
+  EXPECT_TRUE(BitBlt(dst.dc, 1 << 30, -(1 << 30), 1 << 30, 1 << 30, src.dc, 0, 0, SRCCOPY));
+  EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 1, 1, 0, 0, 0, SRCCOPY)) << "a source operation needs a source";
+}
+
+TEST(Blit, OverlappingCopyWithinOneDc) {
+  Canvas c(5, 1, 8, GreyRamp());
+  for (int x = 0; x < 5; ++x) c.dib.bits[x] = static_cast<uint8_t>(x + 1);
+  BitBlt(c.dc, 1, 0, 4, 1, c.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(c.Pixels(), (std::vector<uint32_t>{1, 1, 2, 3, 4}));
+}
+
+TEST(Blit, StretchingTakesTheNearestPixelAndMirrors) {
+  Canvas src(2, 2, 8, GreyRamp());
+  src.dib.bits[0] = 3;  // bottom row: 3 4
+  src.dib.bits[1] = 4;
+  src.dib.bits[4] = 1;  // top row: 1 2
+  src.dib.bits[5] = 2;
+  Canvas big(4, 4, 8, GreyRamp());
+  SetStretchBltMode(big.dc, COLORONCOLOR);
+  StretchBlt(big.dc, 0, 0, 4, 4, src.dc, 0, 0, 2, 2, SRCCOPY);
+  EXPECT_EQ(big.Pixels(), (std::vector<uint32_t>{1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4}));
+  StretchBlt(big.dc, 4, 0, -4, 4, src.dc, 0, 0, 2, 2, SRCCOPY);  // mirrored: the edges 4 and 0 swap
+  EXPECT_EQ(big.At(0, 0), 2u);
+  EXPECT_EQ(big.At(3, 0), 1u);
+  Canvas small(1, 1, 8, GreyRamp());
+  Canvas wide(4, 1, 8, GreyRamp());
+  for (int x = 0; x < 4; ++x) wide.dib.bits[x] = static_cast<uint8_t>(10 + x);
+  StretchBlt(small.dc, 0, 0, 1, 1, wide.dc, 0, 0, 4, 1, SRCCOPY);
+  EXPECT_EQ(small.At(0, 0), 12u) << "the source pixel under the destination pixel's centre";
+}
