@@ -152,6 +152,69 @@ class ComponentTables(unittest.TestCase):
                           ("GetPositions", 10, 3)])
 
 
+class MapProviderTables(unittest.TestCase):
+    """Every slot of the provider interface and its callback, with each
+    parameter's name, IDL type and direction: providers and consumers in other
+    libraries call each other through these slots."""
+
+    UNIT = [("lRequestID", "long", "in"), ("lUnitCodeX", "long", "in"),
+            ("lUnitCodeY", "long", "in"), ("lScale", "long", "in"),
+            ("lpCallbackInterface", "IMapRequestCallback*", "in")]
+    CANCEL = [("lRequestID", "long", "in"), ("lpCallbackInterface", "IMapRequestCallback*", "in")]
+    STATUS = [("lRequestID", "long", "in"), ("lStatusID", "long", "in")]
+    PICTURE = [("lRequestID", "long", "in"), ("Picture", "IUnknown*", "in"),
+               ("lFindStatus", "long", "in")]
+
+    @staticmethod
+    def signatures(name):
+        return [(m["name"], m["slot"], m["dispid"],
+                 [(p["name"], p["type"]["idl"], p["direction"]) for p in m["params"]])
+                for m in interface("map_engine", name)["methods"]]
+
+    def test_provider(self):
+        table = [
+            ("RequestUnit", self.UNIT),
+            ("CancelUnit", self.CANCEL),
+            ("RequestScaleMask", [("lRequestID", "long", "in"), ("lLongitude", "long", "in"),
+                                  ("lLatitude", "long", "in"),
+                                  ("lpCallbackInterface", "IMapRequestCallback*", "in")]),
+            ("CancelScaleMask", self.CANCEL),
+            ("RequestFindUnit", self.UNIT),
+            ("CancelFindUnit", self.CANCEL),
+            ("GetErrorMessage", [("lStatusID", "long", "in"), ("pMessage", "BSTR*", "out")]),
+            ("Refresh", []),
+            ("GetRequestId", [("plRequestID", "long*", "out")]),
+        ]
+        self.assertEqual(self.signatures("IMapRequest"),
+                         [(n, 3 + i, None, p) for i, (n, p) in enumerate(table)])
+        methods = {m["name"]: m for m in interface("map_engine", "IMapRequest")["methods"]}
+        for name in ("GetErrorMessage", "GetRequestId"):
+            self.assertTrue(methods[name]["params"][-1]["retval"], name)
+
+    def test_callback(self):
+        table = [
+            ("OnStartRequestUnit", [("lRequestID", "long", "in")]),
+            ("OnStatusRequestUnit", self.PICTURE),
+            ("OnCompleteRequestUnit", self.PICTURE),
+            ("OnErrorRequestUnit", self.STATUS),
+            ("OnErrorCancelUnit", self.STATUS),
+            ("OnResultScaleMask", [("lRequestID", "long", "in"),
+                                   ("dwScaleMask", "unsigned long", "in")]),
+            ("OnErrorRequestScaleMask", self.STATUS),
+            ("OnErrorCancelScaleMask", self.STATUS),
+            ("OnResultFindUnit", [("lRequestID", "long", "in"), ("lFindStatus", "long", "in")]),
+            ("OnErrorRequestFindUnit", self.STATUS),
+            ("OnErrorCancelFindUnit", self.STATUS),
+        ]
+        self.assertEqual(self.signatures("IMapRequestCallback"),
+                         [(n, 3 + i, None, p) for i, (n, p) in enumerate(table)])
+
+    def test_both_are_custom_interfaces(self):
+        for name in ("IMapRequest", "IMapRequestCallback"):
+            item = interface("map_engine", name)
+            self.assertEqual((item["base"], item["dispatch"]), ("IUnknown", False), name)
+
+
 class Records(unittest.TestCase):
     def test_cache_entry_dates_fill_32_bytes(self):
         (record,) = [s for s in load("loader")["structs"] if s["name"] == "CacheEntryInfo"]

@@ -118,6 +118,7 @@ TEST(Identifiers, GeneratedConstantsMatchTheirRegistryText) {
       {IID_INetAccessCtrl, "{755667D2-7716-4733-9521-862A08EB2D80}"},
       {IID_IApplicationCommand, "{78382264-9FFC-49A1-9F67-F9DA9E692031}"},
       {IID_IMapRequest, "{2B3AD266-6297-11D4-9A0D-00105A6B6736}"},
+      {IID_IMapRequestCallback, "{3F735FA0-62AA-11D4-9A0D-00105A6B6736}"},
       {IID_IVectorAreaDraw, "{84A787F0-BC29-11D4-9A29-00105A6B6736}"},
       {IID_IPositionCollection, "{33E8F185-34CA-4229-9FD6-A01568D16E34}"},
   };
