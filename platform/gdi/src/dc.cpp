@@ -263,9 +263,8 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
   lock->Record("IntersectClipRect", {left, top, right, bottom});
   const RectList rect = RectListOf(ClampToLong(lock->ToDeviceX(left)), ClampToLong(lock->ToDeviceY(top)),
                                    ClampToLong(lock->ToDeviceX(right)), ClampToLong(lock->ToDeviceY(bottom)));
-  const RectList current = lock->state.clip ? *lock->state.clip
-                                            : RectListOf(0, 0, lock->bitmap->width, lock->bitmap->height);
-  return SetClip(*lock, CombineRectLists(current, rect, RGN_AND));
+  // Without a clip region the rectangle becomes the region; the surface's edges apply when drawing.
+  return SetClip(*lock, lock->state.clip ? CombineRectLists(*lock->state.clip, rect, RGN_AND) : rect);
 }
 
 int GetClipBox(HDC dc, RECT* box) {
