@@ -1,9 +1,10 @@
-// OLE pictures: the picture interfaces and the description a picture is
-// created from.
+// OLE pictures: the picture interfaces, the description a picture is created
+// from, and creating pictures over drawing handles or from picture files.
 #pragma once
 
 #include <automation/dispatch.h>
 #include <gdi/types.h>
+#include <ole/color.h>
 
 struct IStream;
 
@@ -20,6 +21,17 @@ inline constexpr SHORT PICTYPE_METAFILE = 2;
 inline constexpr SHORT PICTYPE_ICON = 3;
 inline constexpr SHORT PICTYPE_ENHMETAFILE = 4;
 
+inline constexpr DWORD PICTURE_SCALABLE = 0x1;
+inline constexpr DWORD PICTURE_TRANSPARENT = 0x2;
+
+// Metafile handles have no drawing layer behind them here; they are only
+// stored and handed back.
+using HMETAFILE = uint32_t;
+using HENHMETAFILE = uint32_t;
+
+// 20 bytes: every handle is a 32-bit identifier and every extent a 32-bit
+// HIMETRIC value.
+
 struct PICTDESC {
   UINT cbSizeofstruct;
   UINT picType;
@@ -29,10 +41,19 @@ struct PICTDESC {
       HPALETTE hpal;
     } bmp;
     struct {
+      HMETAFILE hmeta;
+      LONG xExt;
+      LONG yExt;
+    } wmf;
+    struct {
       HICON hicon;
     } icon;
+    struct {
+      HENHMETAFILE hemf;
+    } emf;
   };
 };
+static_assert(sizeof(PICTDESC) == 20);
 
 struct IPicture : IUnknown {
   COM_DECLARE_INTERFACE_ID(0x7BF80980, 0xBF32, 0x101A, 0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB);
@@ -59,3 +80,24 @@ struct IPictureDisp : IDispatch {
   COM_DECLARE_INTERFACE_ID(0x7BF80981, 0xBF32, 0x101A, 0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB);
   using base_type = IDispatch;
 };
+
+// Picture sizes are kept in HIMETRIC (0.01 mm) at 96 pixels per inch.
+LONG PixelsToHimetric(LONG pixels);
+
+// A picture over a bitmap (PICTYPE_BITMAP) or nothing (PICTYPE_NONE, or a null
+// description, which makes an uninitialised picture). With fOwn the picture
+// deletes the bitmap when its last reference goes. E_INVALIDARG for a wrong
+// cbSizeofstruct, an unknown type, or a handle the drawing layer does not
+// know; E_NOTIMPL for icons and metafiles, which the drawing layer cannot
+// describe yet.
+HRESULT OleCreatePictureIndirect(const PICTDESC* desc, REFIID riid, BOOL fOwn, void** ppv);
+
+// Loads a BMP (1, 4, 8 or 24 bits, uncompressed or BI_RLE8) or the first image
+// of a GIF from a file into a bitmap picture the picture owns. `path` is a
+// file path or a "file://" URL. E_POINTER, E_INVALIDARG for a null path,
+// CTL_E_PATHFILEACCESSERROR for a file that cannot be read,
+// CTL_E_INVALIDPICTURE for anything that is not a supported picture.
+inline constexpr HRESULT CTL_E_PATHFILEACCESSERROR = static_cast<HRESULT>(0x800A004B);
+inline constexpr HRESULT CTL_E_INVALIDPICTURE = static_cast<HRESULT>(0x800A01E1);
+HRESULT OleLoadPicturePath(LPCOLESTR path, IUnknown* caller, DWORD reserved, OLE_COLOR background,
+                           REFIID riid, void** ppv);

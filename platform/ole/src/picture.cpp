@@ -1,0 +1,193 @@
+// The platform's picture object over a bitmap, and loading pictures from files.
+#include "image.h"
+
+#include <com/guarded.h>
+#include <com/object.h>
+#include <gdi/gdi.h>
+#include <kernel/codepage.h>
+#include <ole/muldiv.h>
+#include <ole/picture.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+namespace ole {
+namespace {
+
+class StdPicture : public com::Object<IPicture> {
+ public:
+  StdPicture(SHORT type, HBITMAP bitmap, HPALETTE palette, LONG width, LONG height)
+      : type_(type), bitmap_(bitmap), palette_(palette), width_(width), height_(height) {}
+
+  // Set once the picture has been handed out, so that a failed creation never
+  // deletes the caller's bitmap.
+  void TakeOwnership() { own_ = true; }
+
+  HRESULT get_Handle(OLE_HANDLE* out) override { return Get(out, bitmap_); }
+  HRESULT get_hPal(OLE_HANDLE* out) override {
+    std::lock_guard lock(mutex_);
+    return Get(out, palette_);
+  }
+  HRESULT get_Type(SHORT* out) override { return Get(out, type_); }
+  HRESULT get_Width(OLE_XSIZE_HIMETRIC* out) override { return Get(out, width_); }
+  HRESULT get_Height(OLE_YSIZE_HIMETRIC* out) override { return Get(out, height_); }
+
+  // The source rectangle is in HIMETRIC with its origin at the bottom left, so
+  // the whole picture upright is (0, height, width, -height).
+  HRESULT Render(HDC dc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC src_x, OLE_YPOS_HIMETRIC src_y,
+                 OLE_XSIZE_HIMETRIC src_cx, OLE_YSIZE_HIMETRIC src_cy, LPCRECT) override {
+    if (type_ == PICTYPE_NONE) return S_OK;
+    if (type_ != PICTYPE_BITMAP) return E_FAIL;
+    HDC memory = CreateCompatibleDC(dc);
+    if (!memory) return E_FAIL;
+    HGDIOBJ previous = SelectObject(memory, bitmap_);
+    BOOL drawn = previous && StretchBlt(dc, x, y, cx, cy, memory, ToPixels(src_x), ToPixels(height_ - src_y),
+                                        ToPixels(src_cx), -ToPixels(src_cy), SRCCOPY);
+    if (previous) SelectObject(memory, previous);
+    DeleteDC(memory);
+    return drawn ? S_OK : E_FAIL;
+  }
+  HRESULT set_hPal(OLE_HANDLE palette) override {
+    std::lock_guard lock(mutex_);
+    palette_ = palette;
+    return S_OK;
+  }
+  HRESULT get_CurDC(HDC* out) override { return Get(out, HDC{0}); }
+  HRESULT SelectPicture(HDC, HDC*, OLE_HANDLE*) override { return E_NOTIMPL; }
+  HRESULT get_KeepOriginalFormat(BOOL* out) override {
+    std::lock_guard lock(mutex_);
+    return Get(out, keep_original_format_);
+  }
+  HRESULT put_KeepOriginalFormat(BOOL keep) override {
+    std::lock_guard lock(mutex_);
+    keep_original_format_ = keep;
+    return S_OK;
+  }
+  HRESULT PictureChanged() override { return S_OK; }
+  HRESULT SaveAsFile(IStream*, BOOL, LONG*) override { return E_NOTIMPL; }
+  HRESULT get_Attributes(DWORD* out) override { return Get(out, DWORD{0}); }
+
+ protected:
+  ~StdPicture() override {
+    if (own_ && bitmap_) DeleteObject(bitmap_);
+  }
+
+ private:
+  template <class T, class V>
+  static HRESULT Get(T* out, V value) {
+    if (!out) return E_POINTER;
+    *out = static_cast<T>(value);
+    return S_OK;
+  }
+  static int ToPixels(LONG himetric) { return MulDiv(himetric, 96, 2540); }
+
+  const SHORT type_;
+  const HBITMAP bitmap_;
+  std::mutex mutex_;
+  HPALETTE palette_;
+  const LONG width_;
+  const LONG height_;
+  bool own_ = false;
+  BOOL keep_original_format_ = TRUE;
+};
+
+HRESULT MakePicture(SHORT type, HBITMAP bitmap, HPALETTE palette, bool own, REFIID riid, void** ppv) {
+  LONG width = 0;
+  LONG height = 0;
+  if (type == PICTYPE_BITMAP) {
+    BITMAP info{};
+    if (!GetObject(bitmap, sizeof info, &info)) return E_INVALIDARG;
+    width = PixelsToHimetric(info.bmWidth);
+    height = PixelsToHimetric(info.bmHeight);
+  }
+  com::ComPtr<StdPicture> picture = com::Make<StdPicture>(type, bitmap, palette, width, height);
+  if (!picture) return E_OUTOFMEMORY;
+  HRESULT hr = picture->QueryInterface(riid, ppv);
+  if (SUCCEEDED(hr) && own) picture->TakeOwnership();
+  return hr;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::optional<DibImage> DecodePictureFile(std::span<const uint8_t> bytes) {
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes);
+  if (bytes.size() >= 3 && std::memcmp(bytes.data(), "GIF", 3) == 0) return DecodeGif(bytes);
+  return std::nullopt;
+}
+
+}  // namespace
+
+HBITMAP CreateBitmapFromImage(const DibImage& image) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = image.width;
+  info.header.biHeight = image.height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = static_cast<WORD>(image.bits_per_pixel);
+  info.header.biCompression = BI_RGB;
+  info.header.biClrUsed = static_cast<DWORD>(image.colors.size());
+  std::memcpy(info.colors, image.colors.data(), std::min<size_t>(image.colors.size(), 256) * sizeof(RGBQUAD));
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap && bits) std::memcpy(bits, image.bits.data(), image.bits.size());
+  return bitmap;
+}
+
+}  // namespace ole
+
+LONG PixelsToHimetric(LONG pixels) { return MulDiv(pixels, 2540, 96); }
+
+HRESULT OleCreatePictureIndirect(const PICTDESC* desc, REFIID riid, BOOL fOwn, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  return com::Guarded([&]() -> HRESULT {
+    if (!desc) return ole::MakePicture(PICTYPE_UNINITIALIZED, 0, 0, false, riid, ppv);
+    if (desc->cbSizeofstruct != sizeof(PICTDESC)) return E_INVALIDARG;
+    switch (static_cast<SHORT>(desc->picType)) {
+      case PICTYPE_NONE:
+        return ole::MakePicture(PICTYPE_NONE, 0, 0, false, riid, ppv);
+      case PICTYPE_BITMAP:
+        return ole::MakePicture(PICTYPE_BITMAP, desc->bmp.hbitmap, desc->bmp.hpal, fOwn != FALSE, riid, ppv);
+      case PICTYPE_METAFILE:
+      case PICTYPE_ICON:
+      case PICTYPE_ENHMETAFILE:
+        return E_NOTIMPL;
+      default:
+        return E_INVALIDARG;
+    }
+  });
+}
+
+HRESULT OleLoadPicturePath(LPCOLESTR path, IUnknown*, DWORD, OLE_COLOR, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (!path) return E_INVALIDARG;
+  return com::Guarded([&]() -> HRESULT {
+    std::u16string_view text(path);
+    constexpr std::u16string_view kFileScheme = u"file://";
+    if (text.starts_with(kFileScheme)) text.remove_prefix(kFileScheme.size());
+    auto utf8 = kernel::Utf16ToUtf8(text);
+    if (!utf8) return E_INVALIDARG;
+    auto bytes = ole::ReadWholeFile(*utf8);
+    if (!bytes) return CTL_E_PATHFILEACCESSERROR;
+    auto image = ole::DecodePictureFile(*bytes);
+    if (!image) return CTL_E_INVALIDPICTURE;
+    HBITMAP bitmap = ole::CreateBitmapFromImage(*image);
+    if (!bitmap) return E_OUTOFMEMORY;
+    HRESULT hr = ole::MakePicture(PICTYPE_BITMAP, bitmap, 0, true, riid, ppv);
+    if (FAILED(hr)) DeleteObject(bitmap);
+    return hr;
+  });
+}
