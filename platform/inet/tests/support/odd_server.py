@@ -10,7 +10,6 @@ standard output), optionally behind TLS, and answers by path:
   /short/N            Content-Length N, N // 2 bytes, then close
   /trickle/N          Content-Length N, one byte every 0.2 s
   /stall              the head, then nothing
-  /silent             reads the request, never answers
   /status/CODE[/N]    CODE with a short body (or N bytes without Content-Length)
   /echo               200, the request's head as the body
   /auth/USER/PASS     401 with a Basic challenge unless the request carries
@@ -70,12 +69,11 @@ class Handler(socketserver.BaseRequestHandler):
         head = self.head_bytes()
         if head is None:
             return
-        method, target = head.split(b" ")[:2]
+        target = head.split(b" ")[1]
         if target.startswith(b"http://"):  # a request through a proxy
             target = b"/" + target.split(b"/", 3)[3]
         parts = target.decode("latin-1").split("/")[1:]
         name, args = parts[0], parts[1:]
-        body = b"" if method == b"HEAD" else None
         if name == "bytes":
             self.reply(200, [("Content-Type", "application/octet-stream")], pattern(int(args[0])))
         elif name == "nolength":
@@ -93,8 +91,6 @@ class Handler(socketserver.BaseRequestHandler):
                 self.request.sendall(pattern(n)[i:i + 1])
         elif name == "stall":
             self.request.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n")
-            time.sleep(20)
-        elif name == "silent":
             time.sleep(20)
         elif name == "status":
             if len(args) > 1:
@@ -120,7 +116,6 @@ class Handler(socketserver.BaseRequestHandler):
                                  b"Content-Length: 2\r\n\r\nok")
         else:
             self.reply(404, [], b"no such case")
-        del body
 
 
 class Server(socketserver.ThreadingTCPServer):
