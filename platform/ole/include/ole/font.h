@@ -1,4 +1,6 @@
-// OLE font objects.
+// OLE font objects: a font's face, size, style and character set, readable
+// and writable through IFont and, by property name (any case), through
+// IFontDisp.
 #pragma once
 
 #include <automation/dispatch.h>
@@ -35,7 +37,35 @@ struct IFont : IUnknown {
   virtual HRESULT SetHdc(HDC hDC) = 0;
 };
 
+// Properties Name (0), Size (2), Bold (3), Italic (4), Underline (5),
+// Strikethrough (6), Weight (7) and Charset (8).
 struct IFontDisp : IDispatch {
   COM_DECLARE_INTERFACE_ID(0xBEF6E003, 0xA874, 0x101A, 0x8B, 0xBA, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB);
   using base_type = IDispatch;
+  static const automation::InterfaceInfo& dispatch_info();
 };
+
+inline constexpr SHORT FW_NORMAL = 400;
+inline constexpr SHORT FW_BOLD = 700;
+
+struct FONTDESC {
+  UINT cbSizeofstruct;
+  LPOLESTR lpstrName;
+  CY cySize;  // points x 10,000
+  SHORT sWeight;
+  SHORT sCharset;
+  BOOL fItalic;
+  BOOL fUnderline;
+  BOOL fStrikethrough;
+};
+
+// A new font object with the description's state (a null description gives
+// "System", 8 points, FW_NORMAL). E_INVALIDARG for a wrong cbSizeofstruct.
+// Bold reads as a weight of FW_BOLD or more and writes FW_BOLD or FW_NORMAL.
+// The object keeps the font's state only: get_hFont, QueryTextMetrics and the
+// HFONT reference calls answer E_NOTIMPL until the drawing layer makes fonts.
+HRESULT OleCreateFontIndirect(const FONTDESC* desc, REFIID riid, void** ppv);
+
+// The LOGFONT height of a font of `size` points at 96 pixels per inch: minus
+// the em height in pixels (9 points give -12).
+LONG FontHeightAt96Dpi(CY size);
