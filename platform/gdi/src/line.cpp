@@ -75,13 +75,23 @@ void DrawThinLine(const Target& target, DevicePoint from, DevicePoint to, const 
     }
     const int64_t first = std::max({int64_t{0}, major_first, steps.FirstMinorAtLeast(minor_first)});
     const int64_t last = std::min({steps.major_length, major_last, steps.FirstMinorAtLeast(minor_last)});
+    if (first >= last) continue;
+    // Step from the first pixel inside with the remainder of the rounding division.
+    const int64_t twice_major = 2 * steps.major_length;
+    int64_t minor_offset = steps.MinorAt(first);
+    int64_t remainder = static_cast<int64_t>((Wide(2) * first * steps.minor_length + steps.major_length) % twice_major);
     for (int64_t i = first; i < last; ++i) {
       const int64_t major = major_start + major_sign * i;
-      const int64_t minor = minor_start + minor_sign * steps.MinorAt(i);
+      const int64_t minor = minor_start + minor_sign * minor_offset;
       const int x = static_cast<int>(steps.x_major ? major : minor);
       const int y = static_cast<int>(steps.x_major ? minor : major);
       uint32_t value;
       if (paint.At(x, y, &value)) s.Set(x, y, Rop2(paint.rop2, value, s.Get(x, y), mask));
+      remainder += 2 * steps.minor_length;
+      if (remainder >= twice_major) {
+        remainder -= twice_major;
+        ++minor_offset;
+      }
     }
   }
 }

@@ -436,3 +436,30 @@ TEST(Draw, EveryDepthStoresTheColour) {
     EXPECT_EQ(c.At(5, 0), 0u) << k.bpp;
   }
 }
+
+TEST(Draw, ClippedLinesKeepThePixelsOfTheWholeLine) {
+  // Pixel i of a line of major length n and minor length m is at minor offset
+  // round(i * m / n), halves away from the start, however much of it is clipped.
+  struct Case {
+    POINT from, to;
+  };
+  for (const Case& k : {Case{{-1000, -37}, {1000, 63}}, Case{{70, -5000}, {-20, 3000}}, Case{{63, 63}, {-3000, -1001}},
+                        Case{{-7, 40}, {80, 11}}}) {
+    Canvas c(64, 64, 8, GreyRamp());
+    Clear(c, Grey(255));
+    Objects o = Select(c, CreatePen(PS_SOLID, 1, Grey(0)), CreateSolidBrush(Grey(0)));
+    MoveToEx(c.dc, k.from.x, k.from.y, nullptr);
+    LineTo(c.dc, k.to.x, k.to.y);
+    const int64_t dx = k.to.x - k.from.x, dy = k.to.y - k.from.y;
+    const bool x_major = std::llabs(dx) >= std::llabs(dy);
+    const int64_t n = std::max(std::llabs(dx), std::llabs(dy)), m = std::min(std::llabs(dx), std::llabs(dy));
+    std::vector<uint32_t> want(64 * 64, 255);
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t minor = (2 * i * m + n) / (2 * n);
+      const int64_t x = k.from.x + (x_major ? i * (dx < 0 ? -1 : 1) : minor * (dx < 0 ? -1 : 1));
+      const int64_t y = k.from.y + (x_major ? minor * (dy < 0 ? -1 : 1) : i * (dy < 0 ? -1 : 1));
+      if (x >= 0 && x < 64 && y >= 0 && y < 64) want[static_cast<size_t>(y * 64 + x)] = 0;
+    }
+    EXPECT_EQ(c.Pixels(), want) << k.from.x << "," << k.from.y << " -> " << k.to.x << "," << k.to.y;
+  }
+}
