@@ -114,7 +114,7 @@ TEST_F(InetRequestTest, GetAnswers) {
     const auto callback = Get("http://127.0.0.1" + c.path);
     EXPECT_EQ(callback->calls, c.calls) << c.path;
     if (c.calls.back() == "Complete(7)") {
-      EXPECT_EQ(callback->body, Pattern(c.body)) << c.path;
+      EXPECT_TRUE(callback->body == Pattern(c.body)) << c.path;
       EXPECT_EQ(callback->header.substr(0, 13), "HTTP/1.0 200 ") << c.path;
       EXPECT_EQ(callback->header.substr(callback->header.size() - 4), "\r\n\r\n") << c.path;
     }
@@ -222,7 +222,7 @@ TEST_F(InetRequestTest, AGetRunsInsideAHeadsAnswer) {
   ASSERT_EQ(request_->RequestHeader(1, Bstr(u"http://127.0.0.1/bytes/9").Get(), outer.Get()), S_OK);
   EXPECT_EQ(outer->calls, (Calls{"Header(1)"}));
   EXPECT_EQ(inner->calls, (Calls{"Sent(2)", "Complete(2)"}));
-  EXPECT_EQ(inner->body, Pattern(4));
+  EXPECT_TRUE(inner->body == Pattern(4));
 }
 
 TEST_F(InetRequestTest, NoMemoryBlockNoAnswerButZero) {
@@ -250,7 +250,7 @@ TEST(InetRequestNginx, RealFilesMissingFilesAndBasicAuthentication) {
   };
   const auto unit = run(true, u"http://127.0.0.1/unit.bin");
   EXPECT_EQ(unit->calls, (Calls{"Sent(4)", "Complete(4)"}));
-  EXPECT_EQ(unit->body, Pattern(30000));
+  EXPECT_TRUE(unit->body == Pattern(30000));
   for (const char* field : {"\r\nLast-Modified: ", "\r\nExpires: ", "\r\nContent-Length: 30000\r\n"}) {
     EXPECT_NE(unit->header.find(field), std::string::npos) << field;
   }

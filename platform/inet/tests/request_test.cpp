@@ -93,7 +93,7 @@ TEST_F(NginxTest, GetAndHeadGiveTheHeadCurlReads) {
     const Reply reply = Fetch(url, verb);
     ASSERT_TRUE(reply.ok) << verb << " " << reply.error;
     EXPECT_EQ(reply.status, 200u);
-    EXPECT_EQ(reply.body, verb == std::string("GET") ? Pattern(20000) : "");
+    EXPECT_TRUE(reply.body == (verb == std::string("GET") ? Pattern(20000) : "")) << verb;
     EXPECT_NE(reply.head.find("\r\nLast-Modified: "), std::string::npos);
     EXPECT_NE(reply.head.find("\r\nExpires: "), std::string::npos);
     std::vector<std::string> curl = {"curl", "--http1.0", "-s", "-D", "-", "-o", "/dev/null", url};
@@ -135,7 +135,7 @@ TEST_F(OddServerTest, BodiesEndAsAnnouncedOrFail) {
     EXPECT_EQ(reply.ok, c.ok) << c.path;
     EXPECT_EQ(reply.error, c.error) << c.path;
     if (c.ok) {
-      EXPECT_EQ(reply.body, Pattern(c.length)) << c.path;
+      EXPECT_TRUE(reply.body == Pattern(c.length)) << c.path;
     }
   }
 }
@@ -169,7 +169,7 @@ TEST_F(OddServerTest, ChallengesAreAnsweredOnceAndNeverForAnotherHost) {
 TEST_F(OddServerTest, RedirectsStayInTheSchemeAndEndAfterFive) {
   const Reply five = Fetch(server_.Url("/redirect/4/~bytes~5"));
   EXPECT_EQ(five.status, 200u);
-  EXPECT_EQ(five.body, Pattern(5));
+  EXPECT_TRUE(five.body == Pattern(5));
   EXPECT_EQ(five.head.substr(0, 15), "HTTP/1.0 200 St") << "the final response's head";
   EXPECT_EQ(Fetch(server_.Url("/redirect/5/~bytes~5")).error, inet::ERROR_HTTP_REDIRECT_FAILED);
   EXPECT_EQ(Fetch(server_.Url("/redirect/0/https!~~127.0.0.1~bytes~5")).error, inet::ERROR_HTTP_REDIRECT_FAILED);
@@ -244,7 +244,7 @@ TEST_F(TlsTest, VerifiedPeersOnly) {
   inet::OverrideCaBundle(certificates_.ca.string());
   const Reply trusted = Fetch(Url("localhost"));
   EXPECT_TRUE(trusted.ok) << trusted.error;
-  EXPECT_EQ(trusted.body, Pattern(100));
+  EXPECT_TRUE(trusted.body == Pattern(100));
   EXPECT_EQ(Fetch(Url("127.0.0.1")).error, inet::ERROR_INTERNET_SECURE_FAILURE) << "host name mismatch";
   EXPECT_FALSE(Fetch("http://localhost:" + std::to_string(server_.port()) + "/bytes/100").ok);
 }
