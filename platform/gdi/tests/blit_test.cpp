@@ -6,25 +6,6 @@
 
 using namespace gdi_test;
 
-namespace {
-
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  RECT r{left, top, right, bottom};
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
-std::vector<RGBQUAD> GreyRamp() {
-  std::vector<RGBQUAD> colors;
-  for (int i = 0; i < 256; ++i) colors.push_back(Quad(static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i)));
-  return colors;
-}
-
-COLORREF Grey(int i) { return RGB(static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i)); }
-
-}  // namespace
-
 TEST(Blit, RasterOperationsOnPixelValues) {
   const uint32_t s = 0xC, d = 0xA, p = 0x6;
   struct Case {

@@ -10,15 +10,6 @@ using namespace gdi_test;
 
 namespace {
 
-// A grey-ramp palette: entry i is (i, i, i), so a colour's index is readable.
-std::vector<RGBQUAD> GreyRamp() {
-  std::vector<RGBQUAD> colors;
-  for (int i = 0; i < 256; ++i) colors.push_back(Quad(static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i)));
-  return colors;
-}
-
-COLORREF Grey(int i) { return RGB(static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i)); }
-
 // The canvas as text, one character per pixel: '.' for `background`, '#' for 0, 'o' otherwise.
 std::string Picture(const Canvas& c, uint32_t background) {
   std::string out;
@@ -32,12 +23,7 @@ std::string Picture(const Canvas& c, uint32_t background) {
   return out;
 }
 
-void Clear(const Canvas& c, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  RECT all{0, 0, c.dib.width, c.dib.height};
-  FillRect(c.dc, &all, brush);
-  DeleteObject(brush);
-}
+void Clear(const Canvas& c, COLORREF color) { Fill(c.dc, 0, 0, c.dib.width, c.dib.height, color); }
 
 struct Objects {
   HPEN pen;

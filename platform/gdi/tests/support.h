@@ -50,6 +50,14 @@ inline Dib MakeDib(int width, int height, int bpp, const std::vector<RGBQUAD>& c
   return dib;
 }
 
+// Fills a rectangle with a solid colour.
+inline void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  RECT r{left, top, right, bottom};
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
 // A memory DC with a new section selected; both go when it does.
 struct Canvas {
   HDC dc = 0;
@@ -77,5 +85,16 @@ struct Canvas {
 };
 
 inline RGBQUAD Quad(BYTE r, BYTE g, BYTE b) { return RGBQUAD{b, g, r, 0}; }
+
+// A grey-ramp palette: entry i is (i, i, i), so a grey's index is its level.
+inline std::vector<RGBQUAD> GreyRamp() {
+  std::vector<RGBQUAD> colors;
+  for (int i = 0; i < 256; ++i) colors.push_back(Quad(static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i)));
+  return colors;
+}
+
+inline COLORREF Grey(int level) {
+  return RGB(static_cast<BYTE>(level), static_cast<BYTE>(level), static_cast<BYTE>(level));
+}
 
 }  // namespace gdi_test
