@@ -66,10 +66,12 @@ MapAnswer FakeMapProvider::Take(MapProviderCall call, const Key& key) {
   return scripted != script_.end() ? scripted->second : defaults_.at(std::get<0>(key));
 }
 
-HRESULT FakeMapProvider::Record(MapProviderCall call) {
-  std::lock_guard lock(mutex_);
-  calls_.push_back(std::move(call));
-  return S_OK;
+HRESULT FakeMapProvider::Record(MapProviderCall call, HRESULT result) {
+  return com::Guarded([&] {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+    return result;
+  });
 }
 
 namespace {
@@ -149,38 +151,23 @@ HRESULT FakeMapProvider::RequestFindUnit(LONG lRequestID, LONG lUnitCodeX, LONG 
 
 // No provider can cancel: every request is answered before it returns.
 HRESULT FakeMapProvider::CancelUnit(LONG lRequestID, IMapRequestCallback* lpCallbackInterface) {
-  return com::Guarded([&] {
-    Record({MapProviderMethod::kCancelUnit, {lRequestID}, lpCallbackInterface});
-    return E_NOTIMPL;
-  });
+  return Record({MapProviderMethod::kCancelUnit, {lRequestID}, lpCallbackInterface}, E_NOTIMPL);
 }
 
 HRESULT FakeMapProvider::CancelScaleMask(LONG lRequestID, IMapRequestCallback* lpCallbackInterface) {
-  return com::Guarded([&] {
-    Record({MapProviderMethod::kCancelScaleMask, {lRequestID}, lpCallbackInterface});
-    return E_NOTIMPL;
-  });
+  return Record({MapProviderMethod::kCancelScaleMask, {lRequestID}, lpCallbackInterface}, E_NOTIMPL);
 }
 
 HRESULT FakeMapProvider::CancelFindUnit(LONG lRequestID, IMapRequestCallback* lpCallbackInterface) {
-  return com::Guarded([&] {
-    Record({MapProviderMethod::kCancelFindUnit, {lRequestID}, lpCallbackInterface});
-    return E_NOTIMPL;
-  });
+  return Record({MapProviderMethod::kCancelFindUnit, {lRequestID}, lpCallbackInterface}, E_NOTIMPL);
 }
 
 HRESULT FakeMapProvider::GetErrorMessage(LONG lStatusID, BSTR* pMessage) {
-  return com::Guarded([&] {
-    Record({MapProviderMethod::kGetErrorMessage, {lStatusID}});
-    if (!pMessage) return E_POINTER;
-    *pMessage = nullptr;
-    return E_NOTIMPL;
-  });
+  if (pMessage) *pMessage = nullptr;
+  return Record({MapProviderMethod::kGetErrorMessage, {lStatusID}}, pMessage ? E_NOTIMPL : E_POINTER);
 }
 
-HRESULT FakeMapProvider::Refresh() {
-  return com::Guarded([&] { return Record({MapProviderMethod::kRefresh, {}}); });
-}
+HRESULT FakeMapProvider::Refresh() { return Record({MapProviderMethod::kRefresh, {}}); }
 
 HRESULT FakeMapProvider::GetRequestId(LONG* plRequestID) {
   return com::Guarded([&] {

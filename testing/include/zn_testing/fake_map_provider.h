@@ -108,7 +108,8 @@ class FakeMapProvider : public com::Object<IMapRequest> {
   HRESULT Request(RequestKind kind, MapProviderCall call);
   // Records the call and finds the answer scripted for the key.
   MapAnswer Take(MapProviderCall call, const Key& key);
-  HRESULT Record(MapProviderCall call);
+  // Records a call that is answered with `result` alone.
+  HRESULT Record(MapProviderCall call, HRESULT result = S_OK);
 
   mutable std::mutex mutex_;
   std::map<Key, MapAnswer> script_;
