@@ -225,6 +225,22 @@ TEST_F(InetRequestTest, AGetRunsInsideAHeadsAnswer) {
   EXPECT_TRUE(inner->body == Pattern(4));
 }
 
+TEST_F(InetRequestTest, RequestsOnSeveralThreadsAtOnce) {
+  std::vector<com::ComPtr<RecordingCallback>> callbacks(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < callbacks.size(); ++i) {
+    threads.emplace_back([this, i, &callbacks] {
+      callbacks[i] = Get("http://127.0.0.1/trickle/" + std::to_string(i + 3), static_cast<LONG>(i));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (size_t i = 0; i < callbacks.size(); ++i) {
+    const std::string id = std::to_string(i);
+    EXPECT_EQ(callbacks[i]->calls, (Calls{"Sent(" + id + ")", "Complete(" + id + ")"}));
+    EXPECT_TRUE(callbacks[i]->body == Pattern(i + 3)) << i;
+  }
+}
+
 TEST_F(InetRequestTest, NoMemoryBlockNoAnswerButZero) {
   zn_testing::ScopedRegistryRoot empty_registry;
   EXPECT_EQ(Get("http://127.0.0.1/bytes/3")->calls, (Calls{"Sent(7)", "Error(7, 0)"}));
