@@ -96,10 +96,11 @@ BOOL DeleteDC(HDC dc) {
 }
 
 int GetDeviceCaps(HDC dc, int index) {
+  constexpr int kScreenBitsPerPixel = 32;
   DcLock lock(dc);
   if (!lock) return 0;
   switch (index) {
-    case BITSPIXEL: return lock->bitmap->bpp;
+    case BITSPIXEL: return kScreenBitsPerPixel;  // a memory DC reports its device, not its bitmap
     case PLANES: return 1;
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;

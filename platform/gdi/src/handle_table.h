@@ -7,6 +7,7 @@
 
 #include <gdi/types.h>
 
+#include <cstring>
 #include <memory>
 
 namespace gdi {
@@ -14,8 +15,20 @@ namespace gdi {
 struct Object {
   explicit Object(DWORD type) : type(type) {}
   virtual ~Object() = default;
+  // What GetObject copies out (LOGPEN, LOGBRUSH, BITMAP, ...): the bytes
+  // written, the size needed when `buffer` is null, 0 when nothing is.
+  virtual int Describe(int size, void* buffer) const { return 0; }
   const DWORD type;  // OBJ_PEN, OBJ_BRUSH, OBJ_BITMAP, OBJ_REGION, OBJ_MEMDC, OBJ_FONT
 };
+
+// Copies `value` for Describe.
+template <class T>
+int CopyOut(const T& value, int size, void* buffer) {
+  if (!buffer) return static_cast<int>(sizeof(T));
+  if (size < static_cast<int>(sizeof(T))) return 0;
+  std::memcpy(buffer, &value, sizeof(T));
+  return static_cast<int>(sizeof(T));
+}
 
 // Returns 0 when the table is full.
 uint32_t AddObject(std::shared_ptr<Object> object);

@@ -3,13 +3,35 @@
 #include "dc_impl.h"
 
 #include <array>
-#include <cstring>
 
 namespace gdi {
 
 Bitmap::Bitmap(int width, int height, int bpp, bool dib, std::vector<RGBQUAD> table)
     : Object(kType), width(width), height(height), bpp(bpp), stride(StrideFor(width, bpp)), dib(dib),
       colors(std::move(table)), bits(static_cast<size_t>(stride) * static_cast<size_t>(height)) {}
+
+int Bitmap::Describe(int size, void* buffer) const {
+  BITMAP bm{};
+  bm.bmWidth = width;
+  bm.bmHeight = height;
+  // A section reports its padded DIB rows; other bitmaps the 2-byte rows of device bitmaps.
+  bm.bmWidthBytes = dib ? stride : ((width * bpp + 15) / 16) * 2;
+  bm.bmPlanes = 1;
+  bm.bmBitsPixel = static_cast<WORD>(bpp);
+  bm.bmBits = dib ? const_cast<uint8_t*>(bits.data()) : nullptr;
+  if (!dib || !buffer || size < static_cast<int>(sizeof(DIBSECTION))) return CopyOut(bm, size, buffer);
+  DIBSECTION ds{};
+  ds.dsBm = bm;
+  ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+  ds.dsBmih.biWidth = width;
+  ds.dsBmih.biHeight = height;
+  ds.dsBmih.biPlanes = 1;
+  ds.dsBmih.biBitCount = static_cast<WORD>(bpp);
+  ds.dsBmih.biCompression = BI_RGB;
+  ds.dsBmih.biSizeImage = static_cast<DWORD>(bits.size());
+  ds.dsBmih.biClrUsed = static_cast<DWORD>(colors.size());
+  return CopyOut(ds, size, buffer);
+}
 
 namespace {
 
@@ -108,54 +130,7 @@ DWORD GetObjectType(HGDIOBJ object) {
   return found ? found->type : 0;
 }
 
-namespace {
-
-template <class T>
-int CopyOut(const T& value, int size, void* buffer) {
-  if (!buffer) return static_cast<int>(sizeof(T));
-  if (size < static_cast<int>(sizeof(T))) return 0;
-  std::memcpy(buffer, &value, sizeof(T));
-  return static_cast<int>(sizeof(T));
-}
-
-BITMAP DescribeBitmap(Bitmap& b) {
-  BITMAP bm{};
-  bm.bmWidth = b.width;
-  bm.bmHeight = b.height;
-  // A section reports its padded DIB rows; other bitmaps the 2-byte rows of device bitmaps.
-  bm.bmWidthBytes = b.dib ? b.stride : ((b.width * b.bpp + 15) / 16) * 2;
-  bm.bmPlanes = 1;
-  bm.bmBitsPixel = static_cast<WORD>(b.bpp);
-  bm.bmBits = b.dib ? b.bits.data() : nullptr;
-  return bm;
-}
-
-int GetBitmapObject(Bitmap& b, int size, void* buffer) {
-  if (b.dib && buffer && size >= static_cast<int>(sizeof(DIBSECTION))) {
-    DIBSECTION ds{};
-    ds.dsBm = DescribeBitmap(b);
-    ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
-    ds.dsBmih.biWidth = b.width;
-    ds.dsBmih.biHeight = b.height;
-    ds.dsBmih.biPlanes = 1;
-    ds.dsBmih.biBitCount = static_cast<WORD>(b.bpp);
-    ds.dsBmih.biCompression = BI_RGB;
-    ds.dsBmih.biSizeImage = static_cast<DWORD>(b.bits.size());
-    ds.dsBmih.biClrUsed = static_cast<DWORD>(b.colors.size());
-    return CopyOut(ds, size, buffer);
-  }
-  return CopyOut(DescribeBitmap(b), size, buffer);
-}
-
-}  // namespace
-
 int GetObject(HGDIOBJ object, int size, void* buffer) {
   auto found = FindObject(object);
-  if (!found) return 0;
-  switch (found->type) {
-    case OBJ_PEN: return CopyOut(static_cast<Pen&>(*found).log, size, buffer);
-    case OBJ_BRUSH: return CopyOut(static_cast<Brush&>(*found).log, size, buffer);
-    case OBJ_BITMAP: return GetBitmapObject(static_cast<Bitmap&>(*found), size, buffer);
-    default: return 0;
-  }
+  return found ? found->Describe(size, buffer) : 0;
 }

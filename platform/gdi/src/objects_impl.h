@@ -16,6 +16,7 @@ namespace gdi {
 struct Pen : Object {
   static constexpr DWORD kType = OBJ_PEN;
   explicit Pen(const LOGPEN& log) : Object(kType), log(log) {}
+  int Describe(int size, void* buffer) const override { return CopyOut(log, size, buffer); }
   const LOGPEN log;
   bool Null() const { return log.lopnStyle == PS_NULL; }
   bool Cosmetic() const { return log.lopnWidth.x <= 1; }
@@ -24,6 +25,7 @@ struct Pen : Object {
 struct Brush : Object {
   static constexpr DWORD kType = OBJ_BRUSH;
   explicit Brush(const LOGBRUSH& log) : Object(kType), log(log) {}
+  int Describe(int size, void* buffer) const override { return CopyOut(log, size, buffer); }
   const LOGBRUSH log;
 };
 
@@ -36,6 +38,8 @@ struct Region : Object {
 struct Bitmap : Object {
   static constexpr DWORD kType = OBJ_BITMAP;
   Bitmap(int width, int height, int bpp, bool dib, std::vector<RGBQUAD> colors);
+  // A DIBSECTION for a section when the buffer holds one, else a BITMAP.
+  int Describe(int size, void* buffer) const override;
   const int width;
   const int height;
   const int bpp;

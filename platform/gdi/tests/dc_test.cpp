@@ -28,6 +28,7 @@ TEST(MemoryDc, NewDcHasTheDefaultState) {
   EXPECT_EQ(bm.bmHeight, 1);
   EXPECT_EQ(bm.bmBitsPixel, 1);
   EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32) << "the screen's depth, not the bitmap's";
   DeleteDC(dc);
 }
 

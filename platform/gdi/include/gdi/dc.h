@@ -2,7 +2,8 @@
 // A new memory DC has a 1x1 monochrome bitmap, the white brush, a black
 // 1-pixel pen, OPAQUE background in white, black text, R2_COPYPEN, MM_TEXT and
 // window and viewport origins at (0, 0). Logical coordinates become device
-// coordinates as device = logical - window origin + viewport origin.
+// coordinates as device = logical - window origin + viewport origin. A memory
+// DC belongs to the virtual 32-bit screen at 96 dots per inch.
 #pragma once
 
 #include <gdi/types.h>
@@ -62,6 +63,8 @@ int GetDeviceCaps(HDC dc, int index);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 
+// Saves objects, colours, modes, origins, position and clip; the selected
+// bitmap stays as it is across RestoreDC.
 int SaveDC(HDC dc);  // the new depth, 0 on failure
 BOOL RestoreDC(HDC dc, int saved);  // a depth, or negative relative to the current one
 
