@@ -22,11 +22,37 @@ struct Edge {
   int64_t first_row;  // rows whose sample line crosses the edge, top edge in, bottom out
   int64_t last_row;
 
-  // The first pixel at or right of the edge on row y.
-  int64_t CrossingAt(int64_t y) const {
-    const Wide dy = bottom.y - top.y;
-    const Wide num = Wide(top.x) * dy + (Wide(y) * kFixedOne - top.y) * Wide(bottom.x - top.x);
-    return CeilDiv(num, dy * kFixedOne);
+};
+
+// An edge crossing the rows being filled. Its crossing (the first pixel at or
+// right of the edge) is computed exactly once, then stepped row by row with
+// a quotient and remainder, which stay exact without wide arithmetic.
+struct ActiveEdge {
+  const Edge* edge;
+  int64_t x;        // ceil(N / D) for the numerator N of this row
+  int64_t excess;   // x * D - N, in [0, D)
+  int64_t step;     // the whole pixels the crossing moves per row
+  int64_t step_rest;
+  int64_t denominator;
+
+  ActiveEdge(const Edge* e, int64_t y) : edge(e) {
+    const Wide dy = e->bottom.y - e->top.y;
+    denominator = static_cast<int64_t>(dy * kFixedOne);
+    const Wide num = Wide(e->top.x) * dy + (Wide(y) * kFixedOne - e->top.y) * Wide(e->bottom.x - e->top.x);
+    x = CeilDiv(num, denominator);
+    excess = static_cast<int64_t>(Wide(x) * denominator - num);
+    const int64_t increment = kFixedOne * (e->bottom.x - e->top.x);  // of N per row
+    step = FloorDiv(increment, denominator);
+    step_rest = increment - step * denominator;
+  }
+
+  void NextRow() {
+    x += step;
+    excess -= step_rest;
+    if (excess < 0) {
+      ++x;
+      excess += denominator;
+    }
   }
 };
 
@@ -56,20 +82,23 @@ void FillContours(const Target& target, const std::vector<std::vector<FixedPoint
   if (edges.empty()) return;
   std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) { return p.first_row < q.first_row; });
   const int64_t start = std::max<int64_t>(edges.front().first_row, target.top);
-  std::vector<const Edge*> active;
+  std::vector<ActiveEdge> active;
   size_t next = 0;
   std::vector<Crossing> crossings;
   for (int64_t y = start; y < target.bottom; ++y) {
-    for (; next < edges.size() && edges[next].first_row <= y; ++next)
-      if (edges[next].last_row >= y) active.push_back(&edges[next]);
-    active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->last_row < y; }),
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const ActiveEdge& a) { return a.edge->last_row < y; }),
                  active.end());
+    for (; next < edges.size() && edges[next].first_row <= y; ++next)
+      if (edges[next].last_row >= y) active.emplace_back(&edges[next], y);
     if (active.empty()) {
       if (next == edges.size()) break;
       continue;
     }
     crossings.clear();
-    for (const Edge* e : active) crossings.push_back({e->CrossingAt(y), e->direction});
+    for (ActiveEdge& a : active) {
+      crossings.push_back({a.x, a.edge->direction});
+      a.NextRow();
+    }
     std::sort(crossings.begin(), crossings.end(), [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
     int count = 0;
     for (size_t i = 0; i + 1 < crossings.size(); ++i) {

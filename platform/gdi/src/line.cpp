@@ -13,6 +13,8 @@ namespace {
 
 using Wide = __int128;
 
+constexpr int kCopyPen = 13;  // R2_COPYPEN
+
 Wide CeilDiv(Wide a, Wide b) {  // b > 0
   Wide q = a / b;
   if (a % b != 0 && a > 0) ++q;
@@ -64,6 +66,7 @@ void DrawThinLine(const Target& target, DevicePoint from, DevicePoint to, const 
   const int minor_sign = steps.x_major ? steps.sy : steps.sx;
   const Surface& s = target.surface;
   const uint32_t mask = s.Mask();
+  const bool copy = !paint.hatch && paint.rop2 == kCopyPen;
   for (const RECT& r : target.clip) {
     int64_t major_first, major_last, minor_first, minor_last;
     if (steps.x_major) {
@@ -86,7 +89,10 @@ void DrawThinLine(const Target& target, DevicePoint from, DevicePoint to, const 
       const int x = static_cast<int>(steps.x_major ? major : minor);
       const int y = static_cast<int>(steps.x_major ? minor : major);
       uint32_t value;
-      if (paint.At(x, y, &value)) s.Set(x, y, Rop2(paint.rop2, value, s.Get(x, y), mask));
+      if (copy)
+        s.Set(x, y, paint.fg);
+      else if (paint.At(x, y, &value))
+        s.Set(x, y, Rop2(paint.rop2, value, s.Get(x, y), mask));
       remainder += 2 * steps.minor_length;
       if (remainder >= twice_major) {
         remainder -= twice_major;
