@@ -449,3 +449,47 @@ TEST(Draw, ClippedLinesKeepThePixelsOfTheWholeLine) {
     EXPECT_EQ(c.Pixels(), want) << k.from.x << "," << k.from.y << " -> " << k.to.x << "," << k.to.y;
   }
 }
+
+TEST(Draw, NothingLandsOutsideTheClipWhateverTheCoordinates) {
+  const int extremes[] = {-kFar, -70000, -1, 0, 3, 17, 31, 32, 70000, kFar, INT32_MAX / 2};
+  for (int bpp : {1, 4, 8, 16, 24, 32}) {
+    Canvas c(32, 24, bpp, bpp <= 8 ? std::vector<RGBQUAD>{Quad(0, 0, 0), Quad(255, 255, 255)} : std::vector<RGBQUAD>{});
+    Clear(c, RGB(0, 0, 0));
+    IntersectClipRect(c.dc, 5, 4, 27, 20);
+    SetROP2(c.dc, R2_NOT);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    auto coordinate = [&] {
+      const uint32_t r = next() >> 8;
+      return r % 3 == 0 ? extremes[r / 3 % 11] : static_cast<int>(r % 60) - 14;
+    };
+    for (int round = 0; round < 300; ++round) {
+      HPEN pen = CreatePen(PS_SOLID, static_cast<int>(next() >> 8) % 7, RGB(255, 255, 255));
+      HBRUSH brush = next() & 256 ? CreateHatchBrush(HS_DIAGCROSS, RGB(255, 255, 255)) : CreateSolidBrush(RGB(255, 255, 255));
+      DeleteObject(SelectObject(c.dc, pen));
+      DeleteObject(SelectObject(c.dc, brush));
+      POINT points[5];
+      for (POINT& p : points) p = POINT{coordinate(), coordinate()};
+      switch ((next() >> 8) % 6) {
+        case 0: Polygon(c.dc, points, 5); break;
+        case 1: Polyline(c.dc, points, 5); break;
+        case 2: Rectangle(c.dc, points[0].x, points[0].y, points[1].x, points[1].y); break;
+        case 3: Ellipse(c.dc, points[0].x, points[0].y, points[1].x, points[1].y); break;
+        case 4: MoveToEx(c.dc, points[0].x, points[0].y, nullptr); LineTo(c.dc, points[1].x, points[1].y); break;
+        default: PatBlt(c.dc, points[0].x, points[0].y, points[1].x, points[1].y, DSTINVERT);
+      }
+    }
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        if (x < 5 || x >= 27 || y < 4 || y >= 20) {
+          ASSERT_EQ(c.At(x, y), 0u) << bpp << " bpp at " << x << "," << y;
+        }
+      }
+    }
+    int changed = 0;
+    for (uint32_t v : c.Pixels()) changed += v != 0;
+    EXPECT_GT(changed, 0) << bpp;
+    DeleteObject(SelectObject(c.dc, GetStockObject(BLACK_PEN)));
+    DeleteObject(SelectObject(c.dc, GetStockObject(WHITE_BRUSH)));
+  }
+}
