@@ -1,0 +1,110 @@
+#include <rpc/connection.h>
+#include <rpc/errors.h>
+#include <rpc/local_server.h>
+
+#include <com/activation.h>
+
+#include <mutex>
+#include <thread>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace rpc {
+
+struct LocalServer::State {
+  CLSID clsid{};
+  std::filesystem::path socket_path;
+  UniqueFd instance_lock;
+  UniqueFd listener;
+  UniqueFd wake;  // an eventfd that stops the accept thread
+  std::thread acceptor;
+  std::mutex lock;
+  bool accepting = false;
+
+  void AcceptLoop() {
+    pollfd fds[2] = {{listener.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
+    for (;;) {
+      if (::poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents) return;
+      if (!(fds[0].revents & POLLIN)) continue;
+      UniqueFd peer = AcceptPeer(listener.get());
+      if (!peer) continue;  // failed, or a peer of another user: dropped
+      const CLSID id = clsid;
+      Connection::Start(std::move(peer), [id](REFIID iid, IUnknown** out) {
+        // Only the class objects this process registered: never activation.
+        return CoGetClassObject(id, CLSCTX_LOCAL_SERVER, nullptr, iid,
+                                reinterpret_cast<void**>(out));
+      });
+    }
+  }
+
+  HRESULT StartAccepting() {
+    listener = Listen(socket_path);
+    if (!listener) return CO_E_SERVER_EXEC_FAILURE;
+    uint64_t drained = 0;
+    [[maybe_unused]] ssize_t n = ::read(wake.get(), &drained, sizeof drained);  // clear an earlier stop
+    acceptor = std::thread([this] { AcceptLoop(); });
+    accepting = true;
+    return S_OK;
+  }
+
+  void StopAccepting() {
+    if (!accepting) return;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake.get(), &one, sizeof one);
+    acceptor.join();
+    ::unlink(socket_path.c_str());  // ours: we hold the instance lock
+    listener = UniqueFd();
+    accepting = false;
+  }
+};
+
+LocalServer::LocalServer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+LocalServer::~LocalServer() {
+  std::lock_guard guard(state_->lock);
+  state_->StopAccepting();
+}
+
+HRESULT LocalServer::Start(REFCLSID clsid, std::unique_ptr<LocalServer>* out,
+                           std::chrono::milliseconds wait) {
+  out->reset();
+  auto dir = RuntimeDir();
+  if (!dir) return E_ACCESSDENIED;
+  auto state = std::make_unique<State>();
+  state->clsid = clsid;
+  state->socket_path = SocketPath(*dir, clsid);
+  auto lock_path = *dir / (com::FormatGuid(clsid) + ".lock");
+  state->instance_lock = UniqueFd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!state->instance_lock) return CO_E_SERVER_EXEC_FAILURE;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (::flock(state->instance_lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return CO_E_SERVER_EXEC_FAILURE;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  state->wake = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!state->wake) return CO_E_SERVER_EXEC_FAILURE;
+  HRESULT hr = state->StartAccepting();
+  if (FAILED(hr)) return hr;
+  out->reset(new LocalServer(std::move(state)));
+  return S_OK;
+}
+
+bool LocalServer::SuspendIfIdle() {
+  std::lock_guard guard(state_->lock);
+  if (!rpc::SuspendIfIdle()) return false;
+  state_->StopAccepting();
+  return true;
+}
+
+HRESULT LocalServer::Resume() {
+  std::lock_guard guard(state_->lock);
+  rpc::Resume();
+  return state_->accepting ? S_OK : state_->StartAccepting();
+}
+
+}  // namespace rpc

@@ -1,0 +1,126 @@
+#include <rpc/marshal.h>
+
+#include <automation/bstr.h>
+#include <com/activation.h>
+#include <com/taskmem.h>
+
+#include <map>
+#include <mutex>
+
+namespace rpc {
+
+namespace {
+
+struct MarshalerTable {
+  std::mutex lock;
+  std::map<IID, InterfaceMarshaler> by_iid;
+};
+
+MarshalerTable& Table() {
+  static MarshalerTable* table = new MarshalerTable;
+  return *table;
+}
+
+}  // namespace
+
+void RegisterMarshalers(std::span<const InterfaceMarshaler> marshalers) {
+  MarshalerTable& t = Table();
+  std::lock_guard guard(t.lock);
+  for (const InterfaceMarshaler& m : marshalers) t.by_iid[*m.iid] = m;
+}
+
+const InterfaceMarshaler* FindMarshaler(REFIID iid) {
+  MarshalerTable& t = Table();
+  std::lock_guard guard(t.lock);
+  auto it = t.by_iid.find(iid);
+  return it == t.by_iid.end() ? nullptr : &it->second;  // entries are never removed
+}
+
+HRESULT RemoteRef::QueryInterface(REFIID riid, void** ppv) const {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (!FindMarshaler(riid)) return E_NOINTERFACE;
+  std::vector<uint8_t> in, out;
+  Writer(in).Guid(riid);
+  HRESULT hr = Call(0, in, &out);
+  if (FAILED(hr)) return hr;
+  Reader r(out);
+  hr = ReadInterface(r, connection_, riid, ppv);
+  return SUCCEEDED(hr) && !*ppv ? E_NOINTERFACE : hr;
+}
+
+void WriteInterface(Writer& out, Connection& connection, IUnknown* object) { out.U64(connection.Export(object)); }
+
+HRESULT ReadInterface(Reader& in, const std::shared_ptr<Connection>& connection, REFIID iid, void** ppv) {
+  *ppv = nullptr;
+  uint64_t object = 0;
+  if (!in.U64(&object)) return RPC_E_INVALID_DATAPACKET;
+  if (object == 0) return S_OK;
+  const InterfaceMarshaler* marshaler = FindMarshaler(iid);
+  if (!marshaler) {
+    connection->ReleaseRemote(object, 1);  // the reference came with the message
+    return E_NOINTERFACE;
+  }
+  return marshaler->make_proxy(connection, object, ppv);
+}
+
+HRESULT WriteMemoryBlock(Writer& out, IMemoryBlockObject* block) {
+  if (!block) {
+    out.U8(0);
+    return S_OK;
+  }
+  BYTE* bytes = nullptr;
+  ULONG size = 0;
+  HRESULT hr = block->GetBuffer(&bytes, &size);
+  if (FAILED(hr)) return hr;
+  out.U8(1);
+  out.Bytes(std::span<const uint8_t>(bytes, size));
+  CoTaskMemFree(bytes);
+  return S_OK;
+}
+
+HRESULT ReadMemoryBlock(Reader& in, com::ComPtr<IMemoryBlockObject>* block) {
+  block->Reset();
+  uint8_t present = 0;
+  if (!in.U8(&present) || present > 1) return RPC_E_INVALID_DATAPACKET;
+  if (!present) return S_OK;
+  std::vector<uint8_t> bytes;
+  if (!in.Bytes(&bytes)) return RPC_E_INVALID_DATAPACKET;
+  com::ComPtr<IMemoryBlockObject> local;
+  HRESULT hr = com::CreateInstance(CLSID_MemoryBlockObject, &local, CLSCTX_INPROC_SERVER);
+  if (FAILED(hr)) return hr;
+  hr = local->SetBuffer(bytes.data(), static_cast<ULONG>(bytes.size()));
+  if (FAILED(hr)) return hr;
+  *block = std::move(local);
+  return S_OK;
+}
+
+void WriteEntryInfo(Writer& out, const CacheEntryInfo& info) {
+  out.F64(info.ExpireDate);
+  out.F64(info.CheckDate);
+  out.F64(info.AccessDate);
+  out.F64(info.ModifiedDate);
+}
+
+bool ReadEntryInfo(Reader& in, CacheEntryInfo* info) {
+  return in.F64(&info->ExpireDate) && in.F64(&info->CheckDate) && in.F64(&info->AccessDate) &&
+         in.F64(&info->ModifiedDate);
+}
+
+void WriteBstr(Writer& out, BSTR text) {
+  if (!text)
+    out.NullText();
+  else
+    out.Text(text, SysStringLen(text));
+}
+
+HRESULT ReadBstr(Reader& in, BSTR* text) {
+  *text = nullptr;
+  std::optional<std::u16string> value;
+  if (!in.Text(&value)) return RPC_E_INVALID_DATAPACKET;
+  if (!value) return S_OK;
+  *text = SysAllocStringLen(value->data(), static_cast<UINT>(value->size()));
+  return *text ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace rpc

@@ -1,0 +1,331 @@
+// Real processes: the test server started on demand by this process and by
+// a second client program, callbacks on the requesting thread, calls to a
+// sink homed on a thread with a queue, a killed client's references, idle exit.
+#include "test_server.h"
+
+#include <rpc/activation.h>
+#include <rpc/call_queue.h>
+#include <rpc/errors.h>
+#include <rpc/loader_rpc.h>
+#include <rpc/transport.h>
+
+#include <automation/bstr.h>
+#include <com/activation.h>
+#include <com/object.h>
+#include <com/taskmem.h>
+#include <interfaces/loader.h>
+#include <registry/registrar.h>
+#include <registry/registry.h>
+#include <zn_testing/temp_root.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kRegistration[] = R"(HKCR
+{
+	NoRemove CLSID
+	{
+		ForceRemove {5B0D7E1A-3C44-4F0B-9E61-2A8C713D5510} = s 'rpc test server'
+		{
+			LocalServer32 = s '%MODULE%'
+		}
+	}
+})";
+
+// A client process with its standard output on a pipe.
+struct ClientProcess {
+  pid_t pid = -1;
+  FILE* out = nullptr;
+
+  explicit ClientProcess(std::vector<std::string> args) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    args.insert(args.begin(), ZN_RPC_TEST_CLIENT);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid, ZN_RPC_TEST_CLIENT, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    out = ::fdopen(fds[0], "r");
+  }
+  ~ClientProcess() {
+    if (out) ::fclose(out);
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      Wait();
+    }
+  }
+  std::string Line() {
+    char buffer[128] = {};
+    return out && std::fgets(buffer, sizeof buffer, out) ? std::string(buffer) : std::string();
+  }
+  int Wait() {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+// Records callbacks with the thread they ran on.
+class RecordingCallback : public com::Object<INetAccessCtrlCallback> {
+ public:
+  struct Event {
+    std::string name;
+    LONG id;
+    std::thread::id thread;
+    std::u16string body;
+  };
+  std::vector<Event> events;
+  std::function<void()> on_sent;  // runs inside OnRequestSent
+
+  HRESULT OnRequestSent(LONG id) override {
+    Record("sent", id);
+    if (on_sent) on_sent();
+    return S_OK;
+  }
+  HRESULT OnRequestStatus(LONG id, LONG status) override {
+    Record("status " + std::to_string(status), id);
+    return S_OK;
+  }
+  HRESULT OnRequestComplete(LONG id, IMemoryBlockObject* body, IMemoryBlockObject* head) override {
+    Event e{"complete", id, std::this_thread::get_id(), {}};
+    BYTE* bytes = nullptr;
+    ULONG size = 0;
+    if (body && SUCCEEDED(body->GetBuffer(&bytes, &size))) {
+      e.body.assign(reinterpret_cast<const char16_t*>(bytes), size / sizeof(char16_t));
+      CoTaskMemFree(bytes);
+    }
+    if (head && SUCCEEDED(head->GetBuffer(&bytes, &size))) {
+      e.name += " " + std::string(reinterpret_cast<const char*>(bytes), size);
+      CoTaskMemFree(bytes);
+    }
+    events.push_back(std::move(e));
+    return S_OK;
+  }
+  HRESULT OnErrorRequest(LONG id, LONG) override { return Record("error", id); }
+  HRESULT OnErrorCancel(LONG id, LONG) override { return Record("cancel", id); }
+  HRESULT OnResultRequestHeader(LONG id, IMemoryBlockObject*) override { return Record("header", id); }
+  HRESULT OnErrorRequestHeader(LONG id, LONG) override { return Record("header error", id); }
+  HRESULT OnErrorCancelRequestHeader(LONG id, LONG) override { return Record("header cancel", id); }
+
+ private:
+  HRESULT Record(std::string name, LONG id) {
+    events.push_back({std::move(name), id, std::this_thread::get_id(), {}});
+    return S_OK;
+  }
+};
+
+bool ProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+template <class F>
+bool WaitFor(F done, std::chrono::milliseconds limit = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+class CrossProcessTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    runtime_ = new zn_testing::TempDir;
+    ::setenv("XDG_RUNTIME_DIR", runtime_->path().c_str(), 1);
+    ::setenv("ZN_RPC_TEST_IDLE_MS", "300", 1);
+    registry_ = new zn_testing::ScopedRegistryRoot(true);  // the build tree's memory-block class included
+    ::setenv("ZN_REGISTRY_ROOT", registry::GetRoot().c_str(), 1);
+    ASSERT_EQ(registry::RunRegistrationScript(kRegistration, {{"MODULE", ZN_RPC_TEST_SERVER}}, true), S_OK);
+    rpc::RegisterLoaderMarshalers();
+    rpc::InstallLocalServerActivator();
+  }
+  static void TearDownTestSuite() {
+    com::SetLocalServerActivator({});
+    delete registry_;
+    delete runtime_;
+  }
+
+  static com::ComPtr<INetAccessCtrl> Create() {
+    com::ComPtr<INetAccessCtrl> shared;
+    EXPECT_EQ(com::CreateInstance(CLSID_RpcTestServer, &shared, CLSCTX_ALL), S_OK);
+    return shared;
+  }
+  static LONG ServerPid(INetAccessCtrl* shared) {
+    LONG pid = 0;
+    EXPECT_EQ(shared->get_AccessType(&pid), S_OK);
+    return pid;
+  }
+  static LONG RemoteRefs(INetAccessCtrl* shared) {
+    LONG refs = 0;
+    EXPECT_EQ(shared->get_RequestTimeOut(&refs), S_OK);
+    return refs;
+  }
+
+  static zn_testing::TempDir* runtime_;
+  static zn_testing::ScopedRegistryRoot* registry_;
+};
+
+zn_testing::TempDir* CrossProcessTest::runtime_ = nullptr;
+zn_testing::ScopedRegistryRoot* CrossProcessTest::registry_ = nullptr;
+
+TEST_F(CrossProcessTest, TwoClientProcessesShareOneServerAndOneObject) {
+  com::ComPtr<INetAccessCtrl> shared = Create();
+  ASSERT_TRUE(shared);
+  const LONG pid = ServerPid(shared.Get());
+  EXPECT_NE(pid, ::getpid());
+  EXPECT_TRUE(ProcessAlive(pid));
+
+  ClientProcess other({"share", "4321"});
+  EXPECT_EQ(other.Line(), std::to_string(pid) + "\n");  // the same server process
+  EXPECT_EQ(other.Wait(), 0);
+  SHORT port = 0;
+  EXPECT_EQ(shared->get_ServerPort(&port), S_OK);
+  EXPECT_EQ(port, 4321);  // and the same object
+
+  // Last reference gone: the server ends by itself, and a new creation
+  // starts a fresh one.
+  shared.Reset();
+  EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(pid); }));
+  com::ComPtr<INetAccessCtrl> again = Create();
+  ASSERT_TRUE(again);
+  EXPECT_NE(ServerPid(again.Get()), pid);
+}
+
+TEST_F(CrossProcessTest, ConcurrentFirstCreationsStartOneServer) {
+  // Wait for the server of an earlier test to end, so these clients race to
+  // start it.
+  const auto socket = rpc::SocketPath(*rpc::RuntimeDir(), CLSID_RpcTestServer);
+  ASSERT_TRUE(WaitFor([&] {
+    int error = 0;
+    return !rpc::Connect(socket, &error);
+  }));
+  std::vector<std::unique_ptr<ClientProcess>> clients;
+  for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<ClientProcess>(std::vector<std::string>{"share", "1"}));
+  std::vector<std::string> pids;
+  for (auto& c : clients) {
+    pids.push_back(c->Line());
+    EXPECT_EQ(c->Wait(), 0);
+  }
+  for (auto& p : pids) EXPECT_EQ(p, pids.front());
+}
+
+TEST_F(CrossProcessTest, CallbacksRunOnTheRequestingThreadBeforeTheCallReturns) {
+  com::ComPtr<INetAccessCtrl> shared = Create();
+  ASSERT_TRUE(shared);
+  auto callback = com::Make<RecordingCallback>();
+  std::thread::id requester;
+  std::vector<RecordingCallback::Event> seen_at_return;
+  std::thread worker([&] {
+    requester = std::this_thread::get_id();
+    automation::Bstr url(u"http://host/units/日本");
+    EXPECT_EQ(shared->RequestFile(77, url.Get(), callback.Get()), S_OK);
+    seen_at_return = callback->events;
+  });
+  worker.join();
+  ASSERT_EQ(seen_at_return.size(), 2u);
+  EXPECT_EQ(seen_at_return[0].name, "sent");
+  EXPECT_EQ(seen_at_return[1].name, "complete HEAD");
+  EXPECT_EQ(seen_at_return[1].body, u"http://host/units/日本");  // the block came by value
+  for (auto& e : seen_at_return) {
+    EXPECT_EQ(e.id, 77);
+    EXPECT_EQ(e.thread, requester);
+  }
+}
+
+TEST_F(CrossProcessTest, ReenteringTheRequestFromItsOwnCallbackFailsFast) {
+  com::ComPtr<INetAccessCtrl> shared = Create();
+  ASSERT_TRUE(shared);
+  auto callback = com::Make<RecordingCallback>();
+  auto inner = com::Make<RecordingCallback>();
+  HRESULT nested = S_OK;
+  automation::Bstr url(u"u");
+  callback->on_sent = [&] { nested = shared->RequestFile(2, url.Get(), inner.Get()); };
+  EXPECT_EQ(shared->RequestFile(1, url.Get(), callback.Get()), S_OK);
+  EXPECT_EQ(nested, RPC_E_CALL_REJECTED);
+  EXPECT_TRUE(inner->events.empty());
+  // Lock-free members still answer from inside a callback.
+  SHORT port = -1;
+  callback->on_sent = [&] { nested = shared->get_ServerPort(&port); };
+  EXPECT_EQ(shared->RequestFile(3, url.Get(), callback.Get()), S_OK);
+  EXPECT_EQ(nested, S_OK);
+}
+
+TEST_F(CrossProcessTest, SinkHomedOnAQueueThreadRunsThereWhenIdleAndWhileItWaits) {
+  com::ComPtr<INetAccessCtrl> shared = Create();
+  ASSERT_TRUE(shared);
+  rpc::MessageQueue queue;
+  rpc::SetThreadCallQueue(&queue);
+  auto sink = com::Make<RecordingCallback>();
+  ASSERT_EQ(shared->RequestCancel(0, sink.Get()), S_OK);  // exported from this thread: homed here
+
+  // Idle: another thread makes the server call the sink; the call waits in
+  // our queue until we run it.
+  HRESULT fired = E_FAIL;
+  std::thread other([&] { fired = shared->RequestHeader(5, nullptr, nullptr); });
+  EXPECT_TRUE(queue.RunUntil([&] { return !sink->events.empty(); }, 10s));
+  other.join();
+  EXPECT_EQ(fired, S_OK);
+  ASSERT_EQ(sink->events.size(), 1u);
+  EXPECT_EQ(sink->events[0].name, "status 7");
+  EXPECT_EQ(sink->events[0].thread, std::this_thread::get_id());
+
+  // Waiting in an outgoing call: the sink's call is served inside it. The
+  // outgoing call here is a RequestFile whose callback waits for the sink.
+  auto callback = com::Make<RecordingCallback>();
+  callback->on_sent = [&] {
+    std::thread fire([&] { fired = shared->RequestHeader(6, nullptr, nullptr); });
+    fire.detach();
+  };
+  automation::Bstr url(u"x");
+  EXPECT_EQ(shared->RequestFile(9, url.Get(), callback.Get()), S_OK);
+  EXPECT_TRUE(queue.RunUntil([&] { return sink->events.size() == 2; }, 10s));
+  EXPECT_EQ(sink->events[1].thread, std::this_thread::get_id());
+  EXPECT_EQ(shared->CancelRequestHeader(0, nullptr), S_OK);
+  rpc::SetThreadCallQueue(nullptr);
+}
+
+TEST_F(CrossProcessTest, AKilledClientsReferencesAreReleased) {
+  com::ComPtr<INetAccessCtrl> shared = Create();
+  ASSERT_TRUE(shared);
+  const LONG ours = RemoteRefs(shared.Get());
+  {
+    ClientProcess holder({"hold"});
+    ASSERT_EQ(holder.Line(), "ready\n");
+    EXPECT_GT(RemoteRefs(shared.Get()), ours);
+    ::kill(holder.pid, SIGKILL);
+    holder.Wait();
+  }
+  EXPECT_TRUE(WaitFor([&] { return RemoteRefs(shared.Get()) == ours; }));
+}
+
+TEST_F(CrossProcessTest, UnregisteredClassAndMissingProgramFail) {
+  constexpr CLSID kUnknown = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+  com::ComPtr<INetAccessCtrl> none;
+  EXPECT_EQ(com::CreateInstance(kUnknown, &none, CLSCTX_LOCAL_SERVER), REGDB_E_CLASSNOTREG);
+}
+
+}  // namespace

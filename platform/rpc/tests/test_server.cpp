@@ -1,0 +1,133 @@
+// A local server program for the cross-process tests (see test_server.h).
+#include "test_server.h"
+
+#include <rpc/connection.h>
+#include <rpc/errors.h>
+#include <rpc/loader_rpc.h>
+#include <rpc/local_server.h>
+
+#include <automation/bstr.h>
+#include <com/activation.h>
+#include <com/class_factory.h>
+#include <interfaces/loader.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+HRESULT MakeBlock(const void* bytes, size_t size, com::ComPtr<IMemoryBlockObject>* block) {
+  HRESULT hr = com::CreateInstance(CLSID_MemoryBlockObject, block, CLSCTX_INPROC_SERVER);
+  if (FAILED(hr)) return hr;
+  return (*block)->SetBuffer(static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<ULONG>(size));
+}
+
+class SharedRequests : public com::Object<INetAccessCtrl> {
+ public:
+  HRESULT get_ServerPort(SHORT* v) override { return *v = port_, S_OK; }
+  HRESULT put_ServerPort(SHORT v) override { return port_ = v, S_OK; }
+  HRESULT get_Proxy(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_Proxy(BSTR) override { return E_NOTIMPL; }
+  HRESULT get_ProxyPort(SHORT*) override { return E_NOTIMPL; }
+  HRESULT put_ProxyPort(SHORT) override { return E_NOTIMPL; }
+  HRESULT get_UserName(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_UserName(BSTR) override { return E_NOTIMPL; }
+  HRESULT get_Password(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_Password(BSTR) override { return E_NOTIMPL; }
+  HRESULT get_RequestTimeOut(LONG* v) override { return *v = static_cast<LONG>(rpc::RemoteReferenceCount()), S_OK; }
+  HRESULT put_RequestTimeOut(LONG) override { return E_NOTIMPL; }
+  HRESULT get_AccessType(LONG* v) override { return *v = static_cast<LONG>(::getpid()), S_OK; }
+  HRESULT put_AccessType(LONG) override { return E_NOTIMPL; }
+
+  HRESULT RequestFile(LONG id, BSTR url, INetAccessCtrlCallback* callback) override {
+    if (!callback) return E_POINTER;
+    const uint64_t chain = rpc::CurrentCallChain();
+    if (chain != 0 && chain == holder_chain_) return RPC_E_CALL_REJECTED;
+    std::lock_guard guard(lock_);
+    holder_chain_ = chain;
+    com::ComPtr<IMemoryBlockObject> body, head;
+    auto text = automation::BstrView(url);
+    HRESULT hr = MakeBlock(text.data(), text.size() * sizeof(char16_t), &body);
+    if (SUCCEEDED(hr)) hr = MakeBlock("HEAD", 4, &head);
+    if (SUCCEEDED(hr)) hr = callback->OnRequestSent(id);
+    if (SUCCEEDED(hr)) hr = callback->OnRequestComplete(id, body.Get(), head.Get());
+    holder_chain_ = 0;
+    return hr;
+  }
+  HRESULT RequestCancel(LONG, INetAccessCtrlCallback* callback) override {
+    std::lock_guard guard(sink_lock_);
+    sink_ = callback;
+    return S_OK;
+  }
+  HRESULT RequestHeader(LONG id, BSTR, INetAccessCtrlCallback*) override {
+    com::ComPtr<INetAccessCtrlCallback> sink;
+    {
+      std::lock_guard guard(sink_lock_);
+      sink = sink_;
+    }
+    return sink ? sink->OnRequestStatus(id, 7) : E_UNEXPECTED;
+  }
+  HRESULT CancelRequestHeader(LONG, INetAccessCtrlCallback*) override {
+    std::lock_guard guard(sink_lock_);
+    sink_.Reset();
+    return S_OK;
+  }
+  HRESULT GetRequestId(LONG*) override { return E_NOTIMPL; }
+
+ private:
+  std::atomic<SHORT> port_{0};
+  std::recursive_mutex lock_;
+  std::atomic<uint64_t> holder_chain_{0};
+  std::mutex sink_lock_;
+  com::ComPtr<INetAccessCtrlCallback> sink_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::strcmp(argv[1], "-Embedding") != 0) return 2;
+  const char* idle_text = std::getenv("ZN_RPC_TEST_IDLE_MS");
+  const auto idle = std::chrono::milliseconds(idle_text ? std::atoi(idle_text) : 2000);
+
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  rpc::RegisterLoaderMarshalers();
+  auto factory = com::Make<com::SingletonClassFactory<SharedRequests>>();
+  DWORD cookie = 0;
+  if (FAILED(CoRegisterClassObject(CLSID_RpcTestServer, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                   &cookie)))
+    return 1;
+
+  // Idle exit: after the last remote reference goes (or no client came),
+  // wait `idle`, then stop if still idle; otherwise wait for the next time.
+  std::mutex lock;
+  std::condition_variable became_idle;
+  bool idle_signal = true;
+  rpc::SetIdleHook([&] {
+    std::lock_guard guard(lock);
+    idle_signal = true;
+    became_idle.notify_all();
+  });
+  std::unique_ptr<rpc::LocalServer> server;
+  if (FAILED(rpc::LocalServer::Start(CLSID_RpcTestServer, &server))) return 1;
+  for (;;) {
+    {
+      std::unique_lock guard(lock);
+      became_idle.wait(guard, [&] { return idle_signal; });
+      idle_signal = false;
+    }
+    std::this_thread::sleep_for(idle);
+    if (server->SuspendIfIdle()) break;
+  }
+  rpc::SetIdleHook({});
+  server.reset();
+  CoRevokeClassObject(cookie);
+  factory->ReleaseInstance();
+  return 0;
+}

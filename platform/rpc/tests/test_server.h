@@ -1,0 +1,17 @@
+// The class the cross-process tests start as a local server, and how its
+// INetAccessCtrl members answer (a test double, not an internet request):
+//   put/get_ServerPort   a value every client shares (one object for all)
+//   get_AccessType       the server's process id
+//   get_RequestTimeOut   references all clients hold on the server's objects
+//   RequestFile          OnRequestSent, then OnRequestComplete with the URL's
+//                        UTF-16 bytes as body and "HEAD" as header block,
+//                        under a re-entrant lock; a call from inside those
+//                        callbacks fails with RPC_E_CALL_REJECTED
+//   RequestCancel        keeps the callback as the shared sink
+//   RequestHeader        calls the kept sink's OnRequestStatus(id, 7)
+//   CancelRequestHeader  drops the kept sink
+#pragma once
+
+#include <com/guid.h>
+
+inline constexpr CLSID CLSID_RpcTestServer = {0x5B0D7E1A, 0x3C44, 0x4F0B, {0x9E, 0x61, 0x2A, 0x8C, 0x71, 0x3D, 0x55, 0x10}};
