@@ -1,7 +1,7 @@
 // The rasteriser against an independent renderer: ImageMagick draws the same
 // polygons and lines, and the pictures are compared through PPM files.
 // ImageMagick puts pixel centres on integer coordinates, as we sample, but
-// grows a filled shape by half a pixel; so polygons are drawn 16 times larger
+// grows a filled shape by half a pixel; so polygons and wide lines are drawn 16 times larger
 // (where that half pixel is 1/32 of ours), antialiased, cut at half coverage
 // and sampled back at our sample points. Pixels may then differ only where
 // the sample point lies within a tenth of a pixel of an edge.
@@ -66,12 +66,13 @@ std::string DrawCommand(int width, int height, const std::string& mvg) {
   return command.str();
 }
 
-// ImageMagick's command drawing a fill (given in our pixels) 16 times larger,
+// ImageMagick's command drawing a shape (given in our pixels) 16 times larger,
 // antialiased and cut at half coverage, then sampled at our sample points.
-std::string FillCommand(int width, int height, const std::string& style, const std::vector<POINT>& points) {
+std::string ScaledCommand(int width, int height, const std::string& style, const char* shape,
+                          const std::vector<POINT>& points) {
   std::ostringstream command;
   command << kConvert << " -size " << width * kScale << "x" << height * kScale << " xc:white -antialias -draw '"
-          << style << " polygon";
+          << style << " " << shape;
   for (const POINT& p : points) command << " " << p.x * kScale + kScale / 2 << "," << p.y * kScale + kScale / 2;
   command << "' -threshold 50% -filter point -resize " << width << "x" << height << " -depth 8";
   return command.str();
@@ -81,13 +82,13 @@ std::vector<uint32_t> RunImageMagick(const std::string& command, int width, int 
   return ReadPpm(zn_testing::RunCommand(command + " ppm:-"), width, height);
 }
 
-// The distance from (x, y) to the nearest edge of the closed outline.
-double DistanceToOutline(const std::vector<POINT>& points, int x, int y) {
+// The distance from (x, y) to the nearest edge of the outline through the points.
+double DistanceToOutline(const std::vector<POINT>& points, int x, int y, bool closed = true) {
   double best = 1e9;
-  for (size_t i = 0; i < points.size(); ++i) {
+  for (size_t i = 0; i + (closed ? 0 : 1) < points.size(); ++i) {
     const POINT a = points[i], b = points[(i + 1) % points.size()];
     const double dx = b.x - a.x, dy = b.y - a.y;
-    double t = ((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy);
+    double t = dx == 0 && dy == 0 ? 0 : ((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy);
     t = std::clamp(t, 0.0, 1.0);
     best = std::min(best, std::hypot(a.x + t * dx - x, a.y + t * dy - y));
   }
@@ -126,7 +127,7 @@ TEST_F(AgainstImageMagick, PolygonsMatchExceptOnTheirEdges) {
     SetPolyFillMode(c.dc, k.mode);
     Polygon(c.dc, k.points.data(), static_cast<int>(k.points.size()));
     const std::string style = std::string("fill black stroke none fill-rule ") + (k.mode == WINDING ? "nonzero" : "evenodd");
-    const std::vector<uint32_t> theirs = RunImageMagick(FillCommand(60, 60, style, k.points), 60, 60);
+    const std::vector<uint32_t> theirs = RunImageMagick(ScaledCommand(60, 60, style, "polygon", k.points), 60, 60);
     ASSERT_EQ(theirs.size(), 3600u) << k.name;
     int differing = 0, filled = 0;
     for (int y = 0; y < 60; ++y) {
@@ -143,7 +144,7 @@ TEST_F(AgainstImageMagick, PolygonsMatchExceptOnTheirEdges) {
     const auto ours_file = dir_.path() / "ours.ppm";
     const auto theirs_file = dir_.path() / "theirs.ppm";
     WritePpm(c, ours_file);
-    zn_testing::RunCommand(FillCommand(60, 60, style, k.points) + " " + theirs_file.string());
+    zn_testing::RunCommand(ScaledCommand(60, 60, style, "polygon", k.points) + " " + theirs_file.string());
     const std::string count = zn_testing::RunCommand(std::string(kCompare) + " -metric AE " + ours_file.string() +
                                                      " " + theirs_file.string() + " null: 2>&1");
     EXPECT_EQ(std::stoi(count), differing) << k.name;
@@ -186,5 +187,37 @@ TEST_F(AgainstImageMagick, OnePixelLinesFollowTheStrokeOfTheSameLine) {
         EXPECT_NE(theirs[static_cast<size_t>(ny * 40 + nx)], 0u) << "their stroke is two pixels from ours at " << x << "," << y;
       }
     }
+  }
+}
+
+TEST_F(AgainstImageMagick, WideLinesMatchRoundStrokesExceptOnTheirEdges) {
+  // Odd widths: our pen is centred on the pixel the line passes through, as
+  // a stroke centred on the line is when pixels are sampled at their centres.
+  const std::vector<POINT> path = {{4, 6}, {50, 9}, {20, 30}, {55, 52}, {8, 50}, {9, 20}};
+  for (int width : {3, 5, 9}) {
+    Canvas c(60, 60, 24);
+    Fill(c.dc, 0, 0, 60, 60, RGB(255, 255, 255));
+    HPEN pen = CreatePen(PS_SOLID, width, RGB(0, 0, 0));
+    SelectObject(c.dc, pen);
+    Polyline(c.dc, path.data(), static_cast<int>(path.size()));
+    std::ostringstream style;
+    style << "fill none stroke black stroke-width " << width * kScale << " stroke-linecap round stroke-linejoin round";
+    const std::vector<uint32_t> theirs = RunImageMagick(ScaledCommand(60, 60, style.str(), "polyline", path), 60, 60);
+    ASSERT_EQ(theirs.size(), 3600u);
+    int differing = 0, painted = 0;
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 60; ++x) {
+        const bool ours = c.At(x, y) == 0;
+        painted += ours;
+        if (ours == (theirs[static_cast<size_t>(y * 60 + x)] == 0)) continue;
+        ++differing;
+        EXPECT_NEAR(DistanceToOutline(path, x, y, false), width / 2.0, 0.1)
+            << "width " << width << ": pixel " << x << "," << y << " differs";
+      }
+    }
+    EXPECT_GT(painted, 150 * width) << width;
+    EXPECT_LT(differing, painted / 10) << width;
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
   }
 }
