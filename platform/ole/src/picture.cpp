@@ -138,7 +138,9 @@ HBITMAP CreateBitmapFromImage(const DibImage& image) {
   info.header.biBitCount = static_cast<WORD>(image.bits_per_pixel);
   info.header.biCompression = BI_RGB;
   info.header.biClrUsed = static_cast<DWORD>(image.colors.size());
-  std::memcpy(info.colors, image.colors.data(), std::min<size_t>(image.colors.size(), 256) * sizeof(RGBQUAD));
+  if (!image.colors.empty()) {
+    std::memcpy(info.colors, image.colors.data(), std::min<size_t>(image.colors.size(), 256) * sizeof(RGBQUAD));
+  }
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap && bits) std::memcpy(bits, image.bits.data(), image.bits.size());
