@@ -11,6 +11,7 @@
 
 #include <automation/bstr.h>
 #include <com/activation.h>
+#include <com/connection_point.h>
 #include <com/object.h>
 #include <com/taskmem.h>
 #include <interfaces/loader.h>
@@ -135,6 +136,26 @@ class RecordingCallback : public com::Object<INetAccessCtrlCallback> {
  private:
   HRESULT Record(std::string name, LONG id) {
     events.push_back({std::move(name), id, std::this_thread::get_id(), {}});
+    return S_OK;
+  }
+};
+
+// Records cache events; answers OnProgress with `go_on`.
+class RecordingEvents : public com::Object<ICacheAccessCtrlEvents> {
+ public:
+  VARIANT_BOOL go_on = VARIANT_TRUE;
+  std::vector<LONG> errors;
+  std::vector<std::thread::id> threads;
+  HRESULT OnBeforeOverflow() override { return S_OK; }
+  HRESULT OnError(LONG status) override {
+    errors.push_back(status);
+    threads.push_back(std::this_thread::get_id());
+    return S_OK;
+  }
+  HRESULT OnLastChance() override { return S_OK; }
+  HRESULT OnProgress(VARIANT_BOOL* go) override {
+    if (*go != VARIANT_TRUE) return E_INVALIDARG;  // the caller's value arrived
+    *go = go_on;
     return S_OK;
   }
 };
@@ -306,6 +327,33 @@ TEST_F(CrossProcessTest, SinkHomedOnAQueueThreadRunsThereWhenIdleAndWhileItWaits
   EXPECT_EQ(sink->events[1].thread, std::this_thread::get_id());
   EXPECT_EQ(shared->CancelRequestHeader(0, nullptr), S_OK);
   rpc::SetThreadCallQueue(nullptr);
+}
+
+TEST_F(CrossProcessTest, EventSinkAdvisedThroughARemoteConnectionPoint) {
+  com::ComPtr<INetAccessCtrl> shared = Create();
+  ASSERT_TRUE(shared);
+  com::ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(shared.As(&container), S_OK);
+  com::ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(ICacheAccessCtrlEvents::iid, point.ReleaseAndGetAddressOf()), S_OK);
+  IID iid{};
+  EXPECT_EQ(point->GetConnectionInterface(&iid), S_OK);
+  EXPECT_EQ(iid, ICacheAccessCtrlEvents::iid);
+  com::ComPtr<IConnectionPoint> missing;
+  EXPECT_EQ(container->FindConnectionPoint(INetAccessCtrlCallback::iid, missing.ReleaseAndGetAddressOf()),
+            CONNECT_E_NOCONNECTION);
+
+  auto events = com::Make<RecordingEvents>();
+  events->go_on = VARIANT_FALSE;
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(events->GetUnknown(), &cookie), S_OK);
+  EXPECT_NE(cookie, 0u);
+  EXPECT_EQ(shared->put_ProxyPort(5), S_FALSE);  // the sink's [in, out] answer came back
+  EXPECT_EQ(events->errors, std::vector<LONG>{5});
+  EXPECT_EQ(events->threads.at(0), std::this_thread::get_id());
+  EXPECT_EQ(point->Unadvise(cookie), S_OK);
+  EXPECT_EQ(shared->put_ProxyPort(6), S_OK);
+  EXPECT_EQ(events->errors.size(), 1u);
 }
 
 TEST_F(CrossProcessTest, AKilledClientsReferencesAreReleased) {

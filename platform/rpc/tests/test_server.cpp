@@ -9,6 +9,7 @@
 #include <automation/bstr.h>
 #include <com/activation.h>
 #include <com/class_factory.h>
+#include <com/connection_point.h>
 #include <interfaces/loader.h>
 
 #include <atomic>
@@ -29,14 +30,23 @@ HRESULT MakeBlock(const void* bytes, size_t size, com::ComPtr<IMemoryBlockObject
   return (*block)->SetBuffer(static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<ULONG>(size));
 }
 
-class SharedRequests : public com::Object<INetAccessCtrl> {
+class SharedRequests : public com::Object<INetAccessCtrl, com::ConnectionPointContainerImpl> {
  public:
+  SharedRequests() { AddConnectionPoint(&events_); }
+
   HRESULT get_ServerPort(SHORT* v) override { return *v = port_, S_OK; }
   HRESULT put_ServerPort(SHORT v) override { return port_ = v, S_OK; }
   HRESULT get_Proxy(BSTR*) override { return E_NOTIMPL; }
   HRESULT put_Proxy(BSTR) override { return E_NOTIMPL; }
   HRESULT get_ProxyPort(SHORT*) override { return E_NOTIMPL; }
-  HRESULT put_ProxyPort(SHORT) override { return E_NOTIMPL; }
+  HRESULT put_ProxyPort(SHORT v) override {
+    VARIANT_BOOL go_on = VARIANT_TRUE;
+    events_.Fire([&](ICacheAccessCtrlEvents* sink) {
+      sink->OnError(v);
+      sink->OnProgress(&go_on);
+    });
+    return go_on == VARIANT_FALSE ? S_FALSE : S_OK;
+  }
   HRESULT get_UserName(BSTR*) override { return E_NOTIMPL; }
   HRESULT put_UserName(BSTR) override { return E_NOTIMPL; }
   HRESULT get_Password(BSTR*) override { return E_NOTIMPL; }
@@ -85,6 +95,7 @@ class SharedRequests : public com::Object<INetAccessCtrl> {
   std::atomic<SHORT> port_{0};
   std::recursive_mutex lock_;
   std::atomic<uint64_t> holder_chain_{0};
+  com::ConnectionPoint<ICacheAccessCtrlEvents> events_{GetUnknown()};
   std::mutex sink_lock_;
   com::ComPtr<INetAccessCtrlCallback> sink_;
 };
