@@ -51,6 +51,14 @@ PICTDESC BitmapDesc(HBITMAP bitmap, HPALETTE palette = 0) {
   return desc;
 }
 
+// A picture made by class identifier and given `bitmap`.
+com::ComPtr<IInitPicture> PictureOf(HBITMAP bitmap, LONG own, HPALETTE palette = 0) {
+  auto init = CreatePicture();
+  PICTDESC desc = BitmapDesc(bitmap, palette);
+  EXPECT_EQ(init->Init(&desc, own), S_OK);
+  return init;
+}
+
 struct Observed {
   SHORT type = 0;
   OLE_HANDLE handle = 0;
@@ -164,9 +172,7 @@ TEST(OlePicture, BitmapSizeInHimetricAndOwnershipAtTheLastRelease) {
   for (LONG own : {TRUE, FALSE}) {
     SCOPED_TRACE(own);
     HBITMAP bitmap = MakeBitmap(320, 240);
-    auto init = CreatePicture();
-    PICTDESC desc = BitmapDesc(bitmap, 42);
-    ASSERT_EQ(init->Init(&desc, own), S_OK);
+    auto init = PictureOf(bitmap, own, 42);
     auto picture = AsPicture(init);
     Observed o = Observe(*picture);
     EXPECT_EQ(o.type, PICTYPE_BITMAP);
@@ -269,9 +275,7 @@ TEST(OlePicture, ASecondInitReleasesTheOwnedEarlierHandle) {
 
 TEST(OlePicture, BitmapSelectionAndCurrentDcAreFixed) {
   HBITMAP bitmap = MakeBitmap(4, 4);
-  auto init = CreatePicture();
-  PICTDESC desc = BitmapDesc(bitmap);
-  ASSERT_EQ(init->Init(&desc, TRUE), S_OK);
+  auto init = PictureOf(bitmap, TRUE);
   auto picture = AsPicture(init);
   EXPECT_EQ(picture->Render(0, 0, 0, 4, 4, 0, 0, 106, 106, nullptr), E_FAIL);
   HDC dc = 123;
@@ -383,9 +387,7 @@ TEST(OlePicture, SinksMayCallBackIntoThePictureAndHearPictureChanged) {
 
 TEST(OlePicture, ReferencesAndReadsFromManyThreads) {
   HBITMAP bitmap = MakeBitmap(320, 240);
-  auto init = CreatePicture();
-  PICTDESC desc = BitmapDesc(bitmap);
-  ASSERT_EQ(init->Init(&desc, TRUE), S_OK);
+  auto init = PictureOf(bitmap, TRUE);
   auto picture = AsPicture(init);
   std::vector<std::thread> threads;
   std::atomic<int> wrong{0};
