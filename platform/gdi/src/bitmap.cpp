@@ -61,8 +61,8 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, co
   auto bitmap = std::make_shared<Bitmap>(width, height, bpp, false, bpp == 1 ? MonochromeColors() : std::vector<RGBQUAD>{});
   if (bits) {
     // The caller's rows are top-down and padded to 2 bytes.
-    const size_t source_stride = static_cast<size_t>(((width * bpp + 15) / 16) * 2);
-    const size_t row_bytes = static_cast<size_t>((width * bpp + 7) / 8);
+    const size_t source_stride = static_cast<size_t>(((int64_t{width} * bpp + 15) / 16) * 2);
+    const size_t row_bytes = static_cast<size_t>((int64_t{width} * bpp + 7) / 8);
     const Surface s = bitmap->View();
     for (int y = 0; y < height; ++y)
       std::memcpy(s.Row(y), static_cast<const uint8_t*>(bits) + source_stride * static_cast<size_t>(y), row_bytes);

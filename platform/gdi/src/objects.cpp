@@ -15,7 +15,7 @@ int Bitmap::Describe(int size, void* buffer) const {
   bm.bmWidth = width;
   bm.bmHeight = height;
   // A section reports its padded DIB rows; other bitmaps the 2-byte rows of device bitmaps.
-  bm.bmWidthBytes = dib ? stride : ((width * bpp + 15) / 16) * 2;
+  bm.bmWidthBytes = dib ? stride : static_cast<LONG>(((int64_t{width} * bpp + 15) / 16) * 2);
   bm.bmPlanes = 1;
   bm.bmBitsPixel = static_cast<WORD>(bpp);
   bm.bmBits = dib ? const_cast<uint8_t*>(bits.data()) : nullptr;

@@ -26,7 +26,8 @@ struct Surface {
   uint32_t Mask() const { return bpp == 32 ? 0xFFFFFFu : (1u << bpp) - 1; }
 };
 
-inline int StrideFor(int width, int bpp) { return ((width * bpp + 31) / 32) * 4; }
+// Callers keep a row under 2^30 bytes, so the result fits.
+inline int StrideFor(int width, int bpp) { return static_cast<int>(((int64_t{width} * bpp + 31) / 32) * 4); }
 
 uint32_t ColorToPixel(const Surface& surface, COLORREF color);
 COLORREF PixelToColor(const Surface& surface, uint32_t pixel);
