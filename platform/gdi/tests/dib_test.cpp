@@ -56,7 +56,7 @@ TEST(DibSection, RefusesWhatItCannotHold) {
                         Case{4, -4, 8, BI_RGB, DIB_RGB_COLORS}, Case{4, 4, 2, BI_RGB, DIB_RGB_COLORS},
                         Case{4, 4, 16, 3 /* BI_BITFIELDS */, DIB_RGB_COLORS}, Case{4, 4, 8, BI_RGB, DIB_PAL_COLORS},
                         Case{1 << 20, 1 << 20, 32, BI_RGB, DIB_RGB_COLORS}, Case{1 << 29, 1, 32, BI_RGB, DIB_RGB_COLORS},
-                        Case{INT32_MAX, 1, 1, BI_RGB, DIB_RGB_COLORS}}) {
+                        Case{INT32_MAX, 1, 24, BI_RGB, DIB_RGB_COLORS}}) {
     BITMAPINFO info{};
     info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), c.width, c.height, 1, static_cast<WORD>(c.bpp),
                                       c.compression, 0, 0, 0, 2, 0};
