@@ -66,8 +66,6 @@ const StockObjects& Stock() {
   return *stock;
 }
 
-bool KnownHatch(uint64_t hatch) { return hatch <= static_cast<uint64_t>(HS_DIAGCROSS); }
-
 }  // namespace
 
 std::vector<RGBQUAD> MonochromeColors() { return {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}}; }
@@ -91,25 +89,11 @@ HPEN CreatePen(int style, int width, COLORREF color) {
   return MakePen(static_cast<UINT>(style), width < 0 ? 0 : width, color & 0xFFFFFFu);
 }
 
-HPEN CreatePenIndirect(const LOGPEN* pen) {
-  return pen ? CreatePen(static_cast<int>(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor) : 0;
-}
-
 HBRUSH CreateSolidBrush(COLORREF color) { return MakeBrush(BS_SOLID, color & 0xFFFFFFu, 0); }
 
 HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
-  if (hatch < 0 || !KnownHatch(static_cast<uint64_t>(hatch))) return 0;
+  if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS) return 0;
   return MakeBrush(BS_HATCHED, color & 0xFFFFFFu, static_cast<uint64_t>(hatch));
-}
-
-HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
-  if (!brush) return 0;
-  switch (brush->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(brush->lbColor);
-    case BS_NULL: return MakeBrush(BS_NULL, 0, 0);
-    case BS_HATCHED: return KnownHatch(brush->lbHatch) ? MakeBrush(BS_HATCHED, brush->lbColor & 0xFFFFFFu, brush->lbHatch) : 0;
-    default: return 0;
-  }
 }
 
 HGDIOBJ GetStockObject(int index) {

@@ -9,10 +9,6 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   return Add(std::make_shared<Region>(RectListOf(left, top, right, bottom)));
 }
 
-HRGN CreateRectRgnIndirect(const RECT* rect) {
-  return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : 0;
-}
-
 int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode) {
   auto out = Find<Region>(destination);
   auto a = Find<Region>(source1);

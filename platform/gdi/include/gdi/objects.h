@@ -57,10 +57,8 @@ struct LOGBRUSH {
 // out); wider pens are geometric with round caps and joins. Styles other than
 // PS_SOLID, PS_NULL and PS_INSIDEFRAME are refused (0).
 HPEN CreatePen(int style, int width, COLORREF color);
-HPEN CreatePenIndirect(const LOGPEN* pen);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateHatchBrush(int hatch, COLORREF color);
-HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HGDIOBJ GetStockObject(int index);
 
 // Stock objects are never deleted (TRUE, no effect). A bitmap selected into a

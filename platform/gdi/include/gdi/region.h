@@ -11,7 +11,6 @@ inline constexpr int RGN_DIFF = 4;
 inline constexpr int RGN_COPY = 5;
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
-HRGN CreateRectRgnIndirect(const RECT* rect);
 // `destination` must exist; it may be one of the sources.
 int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode);
 int OffsetRgn(HRGN region, int dx, int dy);
