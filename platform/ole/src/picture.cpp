@@ -118,6 +118,13 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+// Icon files decode (DecodeIco) but become pictures only once the drawing
+// layer makes icons.
+bool IsIconFile(std::span<const uint8_t> bytes) {
+  constexpr uint8_t kIconHeader[] = {0, 0, 1, 0};
+  return bytes.size() >= 4 && std::memcmp(bytes.data(), kIconHeader, 4) == 0;
+}
+
 std::optional<DibImage> DecodePictureFile(std::span<const uint8_t> bytes) {
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes);
   if (bytes.size() >= 3 && std::memcmp(bytes.data(), "GIF", 3) == 0) return DecodeGif(bytes);
@@ -184,6 +191,7 @@ HRESULT OleLoadPicturePath(LPCOLESTR path, IUnknown*, DWORD, OLE_COLOR, REFIID r
     if (!utf8) return E_INVALIDARG;
     auto bytes = ole::ReadWholeFile(*utf8);
     if (!bytes) return CTL_E_PATHFILEACCESSERROR;
+    if (ole::IsIconFile(*bytes)) return E_NOTIMPL;
     auto image = ole::DecodePictureFile(*bytes);
     if (!image) return CTL_E_INVALIDPICTURE;
     HBITMAP bitmap = ole::CreateBitmapFromImage(*image);

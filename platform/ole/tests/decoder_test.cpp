@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using ole_test::Convert;
@@ -50,6 +52,23 @@ TEST(DecodeBmp, ReadsWhatImageMagickWritesAtEveryDepth) {
     EXPECT_EQ(image->bits_per_pixel, c.bits_per_pixel);
     ExpectPattern(*image, c.colors);
   }
+}
+
+TEST(DecodeBmp, TopDownRowsComeOutBottomUp) {
+  zn_testing::TempDir dir;
+  auto file = Convert(dir.path(), kWidth, kHeight, 40, "-type TrueColor", "BMP3");
+  const size_t offset = file[10] | file[11] << 8;
+  const size_t stride = ole::DibImage::Stride(kWidth, 24);
+  std::vector<uint8_t> flipped(file.begin(), file.begin() + offset);
+  for (int row = kHeight - 1; row >= 0; --row) {
+    auto start = file.begin() + offset + stride * row;
+    flipped.insert(flipped.end(), start, start + stride);
+  }
+  int32_t height = -kHeight;
+  std::memcpy(&flipped[22], &height, 4);
+  auto image = ole::DecodeBmp(flipped);
+  ASSERT_TRUE(image);
+  ExpectPattern(*image, 40);
 }
 
 TEST(DecodeBmp, RunLengthDeltasAndEndOfLineLeaveIndexZeroAndClipOverlongRuns) {

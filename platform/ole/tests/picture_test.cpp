@@ -103,6 +103,11 @@ TEST(OleLoadPicturePath, LoadsFilesRendersThemAndReportsErrors) {
   auto text = *kernel::Utf8ToUtf16(text_path.string());
   EXPECT_EQ(OleLoadPicturePath(text.c_str(), nullptr, 0, 0, IPicture::iid, &out), CTL_E_INVALIDPICTURE);
   EXPECT_EQ(OleLoadPicturePath(nullptr, nullptr, 0, 0, IPicture::iid, &out), E_INVALIDARG);
+  auto icon_bytes = ole_test::Convert(dir.path(), 16, 16, 4, "", "ICO");
+  auto icon_path = dir.path() / "picture.ico";
+  std::ofstream(icon_path, std::ios::binary).write(reinterpret_cast<const char*>(icon_bytes.data()), icon_bytes.size());
+  auto icon = *kernel::Utf8ToUtf16(icon_path.string());
+  EXPECT_EQ(OleLoadPicturePath(icon.c_str(), nullptr, 0, 0, IPicture::iid, &out), E_NOTIMPL);
 }
 
 }  // namespace

@@ -95,8 +95,9 @@ HRESULT OleCreatePictureIndirect(const PICTDESC* desc, REFIID riid, BOOL fOwn, v
 // Loads a BMP (1, 4, 8 or 24 bits, uncompressed or BI_RLE8) or the first image
 // of a GIF from a file into a bitmap picture the picture owns. `path` is a
 // file path or a "file://" URL. E_POINTER, E_INVALIDARG for a null path,
-// CTL_E_PATHFILEACCESSERROR for a file that cannot be read,
-// CTL_E_INVALIDPICTURE for anything that is not a supported picture.
+// CTL_E_PATHFILEACCESSERROR for a file that cannot be read, E_NOTIMPL for an
+// icon file (the drawing layer makes no icons yet), CTL_E_INVALIDPICTURE for
+// anything else that is not a supported picture.
 inline constexpr HRESULT CTL_E_PATHFILEACCESSERROR = static_cast<HRESULT>(0x800A004B);
 inline constexpr HRESULT CTL_E_INVALIDPICTURE = static_cast<HRESULT>(0x800A01E1);
 HRESULT OleLoadPicturePath(LPCOLESTR path, IUnknown* caller, DWORD reserved, OLE_COLOR background,
