@@ -47,15 +47,18 @@ bool CacheStore::Open(const std::string& folder) {
   property_ = PropertyFile::Open(folder, &fresh);
   if (!property_) return false;
   folder_ = folder;
-  const Sizes stored = property_->Load();
-  if (fresh || stored.used < 0 || stored.disk < 0) {
+  const Sizes current = sizes_;
+  sizes_ = property_->Load();
+  if (fresh) {
+    sizes_.cache = current.cache;
+    sizes_.stock = current.stock;
+  }
+  if (fresh || sizes_.used < 0 || sizes_.disk < 0) {
     // The record must describe the pairs already in the folder, or the
     // limits stop working and later deletions drive the sizes negative.
     const PairTotals totals = MeasurePairs(folder);
     sizes_.used = totals.used;
     sizes_.disk = totals.disk;
-  } else {
-    sizes_ = stored;
   }
   if (sizes_.cache < kMinLimitSize) sizes_.cache = kDefaultCacheSize;
   if (sizes_.stock < kMinLimitSize) sizes_.stock = kDefaultStockSize;
