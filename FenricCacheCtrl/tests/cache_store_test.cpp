@@ -29,6 +29,9 @@ TEST_F(CacheStoreTest, NewFolderGetsThePropertyFileAndEachPartitionItsPairOnItsF
   const std::string url = UrlsIn(4, -1, 1)[0];
   ASSERT_EQ(Put(url, BodyFor(url, 1, 3000)), WriteStatus::kOk);
   EXPECT_EQ(std::filesystem::file_size(file("Idxs04000.dat")), 518268u);
+  struct stat st;
+  ASSERT_EQ(::stat(file("Idxs04000.dat").c_str(), &st), 0);
+  EXPECT_GE(st.st_blocks * 512, 518268);  // allocated, not sparse: writing the mapping cannot fault
   EXPECT_EQ(std::filesystem::file_size(file("Raws04000.dat")), 3u * 2048);  // header block and two blocks
   EXPECT_FALSE(std::filesystem::exists(file("Idxs00000.dat")));
   EXPECT_EQ(store_.sizes().used, 520316 + 2 * 2048);
