@@ -23,7 +23,8 @@ struct Surface {
   uint32_t Get(int x, int y) const;
   void Set(int x, int y, uint32_t value) const;
   bool Indexed() const { return bpp <= 8; }
-  uint32_t Mask() const { return bpp == 32 ? 0xFFFFFFu : (1u << bpp) - 1; }
+  // The bits raster operations act on: 5-5-5 for 16 bits, no alpha byte for 32.
+  uint32_t Mask() const { return bpp == 32 ? 0xFFFFFFu : bpp == 16 ? 0x7FFFu : (1u << bpp) - 1; }
 };
 
 // Callers keep a row under 2^30 bytes, so the result fits.

@@ -406,10 +406,11 @@ TEST(Draw, ClipAndViewportApplyToEveryPrimitive) {
 TEST(Draw, EveryDepthStoresTheColour) {
   struct Case {
     int bpp;
-    uint32_t value;  // of RGB(255, 0, 0)
+    uint32_t value;   // of RGB(255, 0, 0)
+    uint32_t inverted;  // of black
   };
-  for (const Case& k : {Case{1, 1}, Case{4, 2}, Case{8, 2}, Case{16, 0x7C00}, Case{24, Bgr(255, 0, 0)},
-                        Case{32, Bgr(255, 0, 0)}}) {
+  for (const Case& k : {Case{1, 1, 1}, Case{4, 2, 0xF}, Case{8, 2, 0xFF}, Case{16, 0x7C00, 0x7FFF},
+                        Case{24, Bgr(255, 0, 0), 0xFFFFFF}, Case{32, Bgr(255, 0, 0), 0xFFFFFF}}) {
     std::vector<RGBQUAD> colors;
     if (k.bpp <= 8) colors = {Quad(0, 0, 0), Quad(255, 255, 255), Quad(255, 0, 0)};
     if (k.bpp == 1) colors = {Quad(0, 0, 0), Quad(255, 64, 64)};
@@ -420,6 +421,8 @@ TEST(Draw, EveryDepthStoresTheColour) {
     EXPECT_EQ(c.At(12, 1), 0u) << k.bpp;
     EXPECT_EQ(c.At(0, 1), 0u) << k.bpp;
     EXPECT_EQ(c.At(5, 0), 0u) << k.bpp;
+    PatBlt(c.dc, 0, 0, 1, 1, DSTINVERT);
+    EXPECT_EQ(c.At(0, 0), k.inverted) << k.bpp;
   }
 }
 
