@@ -1,7 +1,11 @@
 // What a DC holds: its surface (the selected bitmap), its drawing state and
 // the stack SaveDC fills, and for a recording DC the log of calls. Every call
-// works on a DC through a DcLock, which holds the DC's lock for the call; text
-// drawing uses the same state, clip and raster paths.
+// works on a DC through a DcLock, which holds the DC's lock for the call.
+// Text drawing takes the same path: under a DcLock it records its call (with
+// the text), then paints glyph spans with PaintSpan on TargetOf(dc), so the
+// clip, the surface's colour mapping and the raster operation apply as for
+// any shape. Fonts are objects of type OBJ_FONT that SelectObject keeps in
+// the state (font 0: none selected yet, the default font).
 #pragma once
 
 #include <gdi/recording.h>
@@ -19,7 +23,7 @@ struct DcState {
   HPEN pen_handle = 0;
   std::shared_ptr<Brush> brush;
   HBRUSH brush_handle = 0;
-  std::shared_ptr<Object> font;  // set by the text layer
+  std::shared_ptr<Object> font;
   HFONT font_handle = 0;
   int bk_mode = 0;
   COLORREF bk_color = 0;
