@@ -220,7 +220,7 @@ FONT = {
     'H': ['#.#', '#.#', '###', '#.#', '#.#'],
     'I': ['#', '#', '#', '#', '#'],
     'P': ['###', '#.#', '###', '#..', '#..'],
-    'S': ['###', '#..', '###', '..#', '###'],
+    'S': ['.##', '#..', '.#.', '..#', '##.'],
 }
 
 
@@ -234,6 +234,12 @@ def rotated(points, degrees, cx=8.0, cy=8.0):
 # Marks, on a 16 x 16 grid centred on (8, 8), drawn inside 1 ... 15 so that the
 # white halo added around every mark still fits the cell.
 
+def circled(p, colour='k', r=6.5, width=1.7):
+    """A white disc with a ring around it, the base of the office marks."""
+    p.disc(8, 8, r, 'w')
+    p.ring(8, 8, r, width, colour)
+
+
 def m_point(p):
     p.disc(8, 8, 3.5, 'n')
     p.disc(8, 8, 1.5, 'w')
@@ -246,34 +252,29 @@ def m_triangulation_point(p):
 
 
 def m_city_office(p):
-    p.disc(8, 8, 6.5, 'w')
-    p.ring(8, 8, 6.5, 1.7, 'k')
+    circled(p)
     p.ring(8, 8, 3.6, 1.7, 'k')
 
 
 def m_town_office(p):
-    p.disc(8, 8, 6.5, 'w')
-    p.ring(8, 8, 6.5, 1.7, 'k')
+    circled(p)
     p.disc(8, 8, 1.8, 'k')
 
 
 def m_prefectural_office(p):
-    p.disc(8, 8, 6.8, 'w')
-    p.ring(8, 8, 6.8, 1.6, 'k')
+    circled(p, 'k', 6.8, 1.6)
     p.ring(8, 8, 4.4, 1.4, 'k')
     p.disc(8, 8, 1.5, 'k')
 
 
 def m_government_office(p):
-    p.disc(8, 8, 6.5, 'w')
-    p.ring(8, 8, 6.5, 1.7, 'k')
+    circled(p)
     p.seg(4.8, 5.8, 11.2, 5.8, 1.8, 'k')
     p.seg(8, 5.8, 8, 11.5, 1.8, 'k')
 
 
 def m_police_station(p):
-    p.disc(8, 8, 6.5, 'w')
-    p.ring(8, 8, 6.5, 1.7, 'k')
+    circled(p)
     p.seg(5.2, 5.2, 10.8, 10.8, 1.8, 'k')
     p.seg(10.8, 5.2, 5.2, 10.8, 1.8, 'k')
 
@@ -284,15 +285,13 @@ def m_police_box(p):
 
 
 def m_fire_station(p):
-    p.disc(8, 8, 6.5, 'w')
-    p.ring(8, 8, 6.5, 1.7, 'r')
+    circled(p, 'r')
     p.lines([(4.8, 4.6), (8, 8.4), (11.2, 4.6)], 1.8, 'r')
     p.seg(8, 8.4, 8, 12, 1.8, 'r')
 
 
 def m_post_office(p):
-    p.disc(8, 8, 6.5, 'w')
-    p.ring(8, 8, 6.5, 1.7, 'r')
+    circled(p, 'r')
     p.seg(4.8, 5, 11.2, 5, 1.6, 'r')
     p.seg(4.8, 7.8, 11.2, 7.8, 1.6, 'r')
     p.seg(8, 7.8, 8, 12, 1.6, 'r')
@@ -313,8 +312,7 @@ def m_school(p):
 
 
 def m_high_school(p):
-    p.disc(8, 8, 7, 'w')
-    p.ring(8, 8, 7, 1.4, 'k')
+    circled(p, 'k', 7, 1.4)
     _bun(p, 0, 0.2, 0.62)
 
 
@@ -326,8 +324,7 @@ def m_hospital(p):
 
 
 def m_clinic(p):
-    p.disc(8, 8, 6.5, 'w')
-    p.ring(8, 8, 6.5, 1.4, 'r')
+    circled(p, 'r', 6.5, 1.4)
     p.rect(6.8, 4.2, 9.2, 11.8, 'r')
     p.rect(4.2, 6.8, 11.8, 9.2, 'r')
 
@@ -355,15 +352,18 @@ def m_summit(p):
 
 
 def m_railway_station(p):
-    p.rect(1.5, 5, 14.5, 11, 'k')
-    p.rect(3, 6.5, 13, 9.5, 'w')
-    p.rect(3, 6.5, 8, 9.5, 'r')
+    """The front of a train."""
+    p.rect(3.5, 1.8, 12.5, 12.2, 'k')
+    p.rect(5, 3.4, 11, 7.2, 'w')
+    p.disc(6.2, 9.8, 1.1, 'w')
+    p.disc(9.8, 9.8, 1.1, 'w')
+    p.seg(5, 12, 3.4, 14.4, 1.5, 'k')
+    p.seg(11, 12, 12.6, 14.4, 1.5, 'k')
 
 
 def m_subway_station(p):
-    p.disc(8, 8, 6.6, 'b')
-    p.ring(8, 8, 4.2, 1.6, 'w')
-    p.rect(2.8, 7.2, 13.2, 8.8, 'w')
+    p.disc(8, 8, 7, 'b')
+    p.text(5, 3, 'S', 'w', 2)
 
 
 def m_airport(p):
@@ -404,8 +404,7 @@ def m_factory(p):
 
 
 def m_power_plant(p):
-    p.disc(8, 8, 6.8, 'w')
-    p.ring(8, 8, 6.8, 1.4, 'k')
+    circled(p, 'k', 6.8, 1.4)
     p.poly([(9.2, 2.2), (4.6, 9), (7.8, 9), (6.6, 13.8), (11.4, 7), (8.2, 7)], 'k')
 
 
@@ -451,8 +450,7 @@ def m_golf_course(p):
 
 
 def m_bank(p):
-    p.disc(8, 8, 6.8, 'w')
-    p.ring(8, 8, 6.8, 1.4, 'k')
+    circled(p, 'k', 6.8, 1.4)
     p.lines([(4.8, 3.8), (8, 7.6), (11.2, 3.8)], 1.6, 'k')
     p.seg(8, 7.6, 8, 12.6, 1.6, 'k')
     p.seg(5.2, 8.6, 10.8, 8.6, 1.3, 'k')
@@ -470,25 +468,20 @@ def m_fuel_station(p):
     p.lines([(10, 6), (12.6, 8), (12.6, 12.4)], 1.4, 'k')
 
 
-def m_hotel(p):
-    p.rect(1.5, 1.5, 14.5, 14.5, 'n')
-    p.text(5, 3, 'H', 'w', 2)
-
-
-def m_parking(p):
-    p.rect(1.5, 1.5, 14.5, 14.5, 'b')
-    p.text(5, 3, 'P', 'w', 2)
-
-
 def m_bus_stop(p):
     p.seg(8, 8, 8, 14.4, 1.6, 'k')
     p.disc(8, 5.4, 4.2, 'n')
     p.disc(8, 5.4, 2.2, 'w')
 
 
-def m_interchange(p):
-    p.rect(1.5, 2.5, 14.5, 13.5, 'n')
-    p.text(8 - text_width('IC', 2) / 2, 3, 'IC', 'w', 2)
+def m_sign(label, colour):
+    """White letters on a coloured board."""
+    def draw(p):
+        width = text_width(label, 2)
+        half = 6.5 if width <= 10 else 7.5
+        p.rect(8 - half, 1.5, 8 + half, 14.5, colour)
+        p.text(8 - width / 2, 3, label, 'w', 2)
+    return draw
 
 
 def m_junction(p):
@@ -497,17 +490,8 @@ def m_junction(p):
     p.seg(8, 8.5, 8, 12.8, 1.8, 'w')
 
 
-def m_service_area(p):
-    p.rect(0.5, 2.5, 15.5, 13.5, 'n')
-    p.text(1, 3, 'SA', 'w', 2)
-
-
-def m_parking_area(p):
-    p.rect(0.5, 2.5, 15.5, 13.5, 'n')
-    p.text(1, 3, 'PA', 'w', 2)
-
-
 def m_shield(kind, wide):
+    """A route shield filling the cell (the full-size icon of the shield)."""
     return lambda p: shield(p, kind, wide, 0.5)
 
 
@@ -571,19 +555,20 @@ NAMED_MARKS = {
     57: ('bank', m_bank),
     58: ('shop', m_shop),
     59: ('fuel station', m_fuel_station),
-    60: ('hotel', m_hotel),
-    61: ('parking', m_parking),
+    60: ('hotel', m_sign('H', 'n')),
+    61: ('parking', m_sign('P', 'b')),
     62: ('bus stop', m_bus_stop),
-    63: ('expressway interchange', m_interchange),
+    63: ('expressway interchange', m_sign('IC', 'n')),
     64: ('expressway junction', m_junction),
-    65: ('service area', m_service_area),
-    66: ('parking area', m_parking_area),
+    65: ('service area', m_sign('SA', 'n')),
+    66: ('parking area', m_sign('PA', 'n')),
 }
 for _k in range(16):
     NAMED_MARKS[131 + _k] = ('one-way arrow, %g degrees' % (_k * 22.5), m_one_way(_k))
     NAMED_MARKS[147 + _k] = ('exit %d' % (_k + 1), m_exit(_k + 1))
 
 MARK_COUNT = 176
+SHIELD_MARKS = range(2, 6)
 
 
 def mark(code):
@@ -642,7 +627,7 @@ def draw_marks(sheet, cell, columns):
         scale = cell / MARK_GRID
         _, draw = mark(code)
         draw(Painter(sheet, left, top, cell, scale))
-        if not (2 <= code <= 5):
+        if code not in SHIELD_MARKS:   # shields have a rim of their own
             add_halo(sheet, left, top, cell, int(scale))
 
 
@@ -661,12 +646,6 @@ def icon_sheet():
     """Resource 203 as rows of colour names (None = transparent), top row first."""
     sheet = blank(ICON_CELL * ICON_COLUMNS, ICON_CELL * ICON_ROWS)
     draw_marks(sheet, ICON_CELL, ICON_COLUMNS)
-    for code in range(2, 6):   # the icons of the shields are full size
-        left, top = (code % ICON_COLUMNS) * ICON_CELL, (code // ICON_COLUMNS) * ICON_CELL
-        for y in range(ICON_CELL):
-            sheet[top + y][left:left + ICON_CELL] = [None] * ICON_CELL
-        kind, wide = (0 if code < 4 else 1), code % 2 == 1
-        shield(Painter(sheet, left, top, ICON_CELL, ICON_CELL / SHIELD_GRID), kind, wide)
     return sheet
 
 

@@ -135,19 +135,16 @@ class SheetTest(unittest.TestCase):
         return [row[left:left + size * span] for row in pixels[top:top + size * span]]
 
     def test_cells(self):
-        symbol_values = set(make_sheets.PALETTE_INDEX.values())
+        # Every mark code names a picture in both sheets, drawn only in the symbol
+        # colours; in the icons, what is painted is what the mask leaves out.
+        symbol_values = set(make_sheets.PALETTE_INDEX.values()) | {255}
         for n in range(176):
             with self.subTest(mark=n):
-                for name, size, clear in (('201.bmp', 48, 255), ('203.bmp', 32, None)):
-                    cell = self.cell(name, size, n)
-                    if clear is None:   # the icon's own mask tells what is painted
-                        mask = self.cell('204.bmp', size, n)
-                        painted = sum(row.count(0) for row in mask)
-                    else:
-                        painted = sum(size - row.count(clear) for row in cell)
-                    self.assertGreater(painted, size * size // 10)
-                self.assertTrue(all(v in symbol_values | {255}
-                                    for row in self.cell('201.bmp', 48, n) for v in row))
+                symbol = [v for row in self.cell('201.bmp', 48, n) for v in row]
+                self.assertLessEqual(set(symbol), symbol_values)
+                self.assertGreater(len(symbol) - symbol.count(255), len(symbol) // 10)
+                icon_mask = [v for row in self.cell('204.bmp', 32, n) for v in row]
+                self.assertGreater(icon_mask.count(0), len(icon_mask) // 10)
         # Rows 11 and 12 hold the four shield blocks and nothing else.
         for n in range(176, 208):
             in_block = (n % 16) < 8
