@@ -260,11 +260,12 @@ void Connection::Route(Frame frame) {
         auto it = exports_.find(frame.object);
         if (it != exports_.end()) inbox = it->second.home;
       }
-      const bool homed = inbox != nullptr;
-      if (!inbox) inbox = WaiterOf(frame.chain);
+      // A home thread that gave up its queue no longer serves its objects.
+      CallQueue* queue = inbox ? inbox->queue.load() : nullptr;
+      if (!queue) inbox = WaiterOf(frame.chain);
       if (inbox) {
         inbox->Push({shared_from_this(), std::move(frame)});
-        if (homed && inbox->queue) inbox->queue->Post([inbox] { DrainInbox(inbox); });
+        if (queue) queue->Post([inbox] { DrainInbox(inbox); });
         return;
       }
       std::thread([self = shared_from_this(), request = std::move(frame)] { self->Serve(request); }).detach();

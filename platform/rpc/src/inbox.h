@@ -5,6 +5,7 @@
 #include <rpc/call_queue.h>
 #include <rpc/wire.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,7 +24,7 @@ struct Inbox {
 
   // Set while the owning thread has a call queue: requests pushed here are
   // also announced there so an idle thread serves them.
-  CallQueue* queue = nullptr;
+  std::atomic<CallQueue*> queue{nullptr};
 
   void Push(Item item) {
     {

@@ -370,7 +370,19 @@ TEST_F(CrossProcessTest, AKilledClientsReferencesAreReleased) {
   EXPECT_TRUE(WaitFor([&] { return RemoteRefs(shared.Get()) == ours; }));
 }
 
-TEST_F(CrossProcessTest, UnregisteredClassAndMissingProgramFail) {
+TEST_F(CrossProcessTest, AServerDyingInTheMiddleOfACallFailsItAndTheNextCreationStartsAnother) {
+  com::ComPtr<INetAccessCtrl> shared = Create();
+  ASSERT_TRUE(shared);
+  const LONG pid = ServerPid(shared.Get());
+  LONG id = 0;
+  EXPECT_EQ(shared->GetRequestId(&id), RPC_E_DISCONNECTED);
+  EXPECT_EQ(shared->put_ServerPort(1), RPC_E_DISCONNECTED);
+  com::ComPtr<INetAccessCtrl> fresh = Create();
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(ServerPid(fresh.Get()), pid);
+}
+
+TEST_F(CrossProcessTest, UnregisteredClassFails) {
   constexpr CLSID kUnknown = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
   com::ComPtr<INetAccessCtrl> none;
   EXPECT_EQ(com::CreateInstance(kUnknown, &none, CLSCTX_LOCAL_SERVER), REGDB_E_CLASSNOTREG);

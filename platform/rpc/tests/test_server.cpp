@@ -89,7 +89,7 @@ class SharedRequests : public com::Object<INetAccessCtrl, com::ConnectionPointCo
     sink_.Reset();
     return S_OK;
   }
-  HRESULT GetRequestId(LONG*) override { return E_NOTIMPL; }
+  HRESULT GetRequestId(LONG*) override { std::_Exit(3); }  // a server dying in the middle of a call
 
  private:
   std::atomic<SHORT> port_{0};

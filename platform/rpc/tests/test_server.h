@@ -10,6 +10,7 @@
 //   RequestCancel        keeps the callback as the shared sink
 //   RequestHeader        calls the kept sink's OnRequestStatus(id, 7)
 //   CancelRequestHeader  drops the kept sink
+//   GetRequestId         ends the server process in the middle of the call
 //   put_ProxyPort(n)     fires OnError(n) and OnProgress to the advised
 //                        ICacheAccessCtrlEvents sinks; S_FALSE when a sink
 //                        answered that the work should stop
