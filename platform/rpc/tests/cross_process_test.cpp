@@ -314,16 +314,17 @@ TEST_F(CrossProcessTest, SinkHomedOnAQueueThreadRunsThereWhenIdleAndWhileItWaits
   EXPECT_EQ(sink->events[0].name, "status 7");
   EXPECT_EQ(sink->events[0].thread, std::this_thread::get_id());
 
-  // Waiting in an outgoing call: the sink's call is served inside it. The
-  // outgoing call here is a RequestFile whose callback waits for the sink.
-  auto callback = com::Make<RecordingCallback>();
-  callback->on_sent = [&] {
-    std::thread fire([&] { fired = shared->RequestHeader(6, nullptr, nullptr); });
-    fire.detach();
-  };
-  automation::Bstr url(u"x");
-  EXPECT_EQ(shared->RequestFile(9, url.Get(), callback.Get()), S_OK);
-  EXPECT_TRUE(queue.RunUntil([&] { return sink->events.size() == 2; }, 10s));
+  // Waiting in an outgoing call: put_UserName returns only after another
+  // thread's RequestHeader has called the sink, so the sink's call must be
+  // served inside our wait.
+  std::thread fire([&] {
+    std::this_thread::sleep_for(50ms);
+    fired = shared->RequestHeader(6, nullptr, nullptr);
+  });
+  EXPECT_EQ(shared->put_UserName(nullptr), S_OK);
+  fire.join();
+  EXPECT_EQ(fired, S_OK);
+  ASSERT_EQ(sink->events.size(), 2u);
   EXPECT_EQ(sink->events[1].thread, std::this_thread::get_id());
   EXPECT_EQ(shared->CancelRequestHeader(0, nullptr), S_OK);
   rpc::SetThreadCallQueue(nullptr);

@@ -48,7 +48,12 @@ class SharedRequests : public com::Object<INetAccessCtrl, com::ConnectionPointCo
     return go_on == VARIANT_FALSE ? S_FALSE : S_OK;
   }
   HRESULT get_UserName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_UserName(BSTR) override { return E_NOTIMPL; }
+  HRESULT put_UserName(BSTR) override {
+    std::unique_lock guard(sink_lock_);
+    const int before = sink_calls_;
+    return sink_called_.wait_for(guard, std::chrono::seconds(10), [&] { return sink_calls_ > before; }) ? S_OK
+                                                                                                       : E_FAIL;
+  }
   HRESULT get_Password(BSTR*) override { return E_NOTIMPL; }
   HRESULT put_Password(BSTR) override { return E_NOTIMPL; }
   HRESULT get_RequestTimeOut(LONG* v) override { return *v = static_cast<LONG>(rpc::RemoteReferenceCount()), S_OK; }
@@ -82,7 +87,14 @@ class SharedRequests : public com::Object<INetAccessCtrl, com::ConnectionPointCo
       std::lock_guard guard(sink_lock_);
       sink = sink_;
     }
-    return sink ? sink->OnRequestStatus(id, 7) : E_UNEXPECTED;
+    if (!sink) return E_UNEXPECTED;
+    HRESULT hr = sink->OnRequestStatus(id, 7);
+    {
+      std::lock_guard guard(sink_lock_);
+      ++sink_calls_;
+    }
+    sink_called_.notify_all();
+    return hr;
   }
   HRESULT CancelRequestHeader(LONG, INetAccessCtrlCallback*) override {
     std::lock_guard guard(sink_lock_);
@@ -98,6 +110,8 @@ class SharedRequests : public com::Object<INetAccessCtrl, com::ConnectionPointCo
   com::ConnectionPoint<ICacheAccessCtrlEvents> events_{GetUnknown()};
   std::mutex sink_lock_;
   com::ComPtr<INetAccessCtrlCallback> sink_;
+  std::condition_variable sink_called_;
+  int sink_calls_ = 0;
 };
 
 }  // namespace

@@ -10,6 +10,8 @@
 //   RequestCancel        keeps the callback as the shared sink
 //   RequestHeader        calls the kept sink's OnRequestStatus(id, 7)
 //   CancelRequestHeader  drops the kept sink
+//   put_UserName         waits (up to 10 s) until RequestHeader has called
+//                        the kept sink, then S_OK; E_FAIL when it never did
 //   GetRequestId         ends the server process in the middle of the call
 //   put_ProxyPort(n)     fires OnError(n) and OnProgress to the advised
 //                        ICacheAccessCtrlEvents sinks; S_FALSE when a sink
