@@ -1,0 +1,387 @@
+#include "cache_access_ctrl.h"
+
+#include <automation/bstr.h>
+#include <com/activation.h>
+#include <com/taskmem.h>
+#include <http_date.h>
+#include <kernel/codepage.h>
+
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <span>
+#include <vector>
+
+namespace fenric_cache {
+namespace {
+
+// OnError codes.
+constexpr LONG kErrorDateRange = 1;
+constexpr LONG kErrorNoEntry = 3;
+constexpr LONG kErrorBlockBytes = 4;
+constexpr LONG kErrorNoRoom = 6;
+constexpr LONG kErrorCacheSize = 7;
+constexpr LONG kErrorOpenFailed = 9;
+constexpr LONG kErrorStockSize = 10;
+
+// The entry date each Clear condition compares, indexed by tagCLEARTYPE.
+constexpr DATE cache::EntryDates::*kClearDates[] = {
+    &cache::EntryDates::expire, &cache::EntryDates::check, &cache::EntryDates::access,
+    &cache::EntryDates::modified};
+
+constexpr DATE kReduceWindow = 0.25;  // days: entries accessed within 6 hours of the oldest go together
+
+std::optional<cache::CacheKey> KeyOf(BSTR url) { return cache::CacheKeyCoder::FromUrl(automation::BstrView(url)); }
+
+// The bytes of a memory block, copied out of the task memory it hands out.
+std::optional<std::vector<uint8_t>> BytesOf(IMemoryBlockObject* block) {
+  BYTE* data = nullptr;
+  ULONG size = 0;
+  if (FAILED(block->GetBuffer(&data, &size))) return std::nullopt;
+  std::unique_ptr<BYTE, decltype(&CoTaskMemFree)> owned(data, CoTaskMemFree);
+  if (!data && size > 0) return std::nullopt;
+  return std::vector<uint8_t>(data, data + size);
+}
+
+// A new memory block holding `bytes`; null when none can be made.
+com::ComPtr<IMemoryBlockObject> MakeBlock(std::vector<uint8_t>& bytes) {
+  com::ComPtr<IMemoryBlockObject> block;
+  if (FAILED(com::CreateInstance(CLSID_MemoryBlockObject, &block, CLSCTX_ALL)) || !block) return nullptr;
+  if (FAILED(block->SetBuffer(bytes.data(), static_cast<ULONG>(bytes.size())))) return nullptr;
+  return block;
+}
+
+cache::EntryDates DatesOf(const CacheEntryInfo& info) {
+  return {info.ExpireDate, info.CheckDate, info.AccessDate, info.ModifiedDate};
+}
+
+CacheEntryInfo InfoOf(const cache::EntryDates& dates) {
+  return {dates.expire, dates.check, dates.access, dates.modified};
+}
+
+LONG ErrorOf(cache::CacheStore::WriteStatus status) {
+  return status == cache::CacheStore::WriteStatus::kOpenFailed ? kErrorOpenFailed : kErrorNoRoom;
+}
+
+}  // namespace
+
+CacheAccessCtrl::CacheAccessCtrl(cache::FreeSpaceFunction free_space)
+    : free_space_(free_space), store_(std::move(free_space)) {
+  InitializeCriticalSection(&lock_);
+  AddConnectionPoint(&events_);
+}
+
+CacheAccessCtrl::~CacheAccessCtrl() {
+  store_.Close();
+  DeleteCriticalSection(&lock_);
+}
+
+template <class Body>
+HRESULT CacheAccessCtrl::Run(Body&& body) {
+  Pending pending;
+  HRESULT hr;
+  {
+    kernel::CriticalSectionLock lock(lock_);
+    try {
+      hr = body(pending);
+    } catch (const std::bad_alloc&) {
+      hr = E_OUTOFMEMORY;
+    } catch (...) {
+      hr = E_FAIL;
+    }
+  }
+  FirePending(pending);
+  return hr;
+}
+
+void CacheAccessCtrl::FirePending(const Pending& pending) {
+  if (pending.error) events_.Fire([&](ICacheAccessCtrlEvents* sink) { sink->OnError(*pending.error); });
+  if (pending.last_chance) events_.Fire([](ICacheAccessCtrlEvents* sink) { sink->OnLastChance(); });
+  if (pending.before_overflow) events_.Fire([](ICacheAccessCtrlEvents* sink) { sink->OnBeforeOverflow(); });
+}
+
+bool CacheAccessCtrl::AskProgress() {
+  bool go_on = true;
+  events_.Fire([&](ICacheAccessCtrlEvents* sink) {
+    if (!go_on) return;
+    VARIANT_BOOL answer = VARIANT_TRUE;
+    sink->OnProgress(&answer);
+    go_on = answer != VARIANT_FALSE;
+  });
+  return go_on;
+}
+
+// ---- Entries -------------------------------------------------------------------------
+
+HRESULT CacheAccessCtrl::Write(BSTR bstrURL, IMemoryBlockObject* lpHeader, IMemoryBlockObject* lpBody) {
+  return Run([&](Pending& pending) { return WriteLocked(bstrURL, lpHeader, lpBody, pending); });
+}
+
+HRESULT CacheAccessCtrl::WriteLocked(BSTR url, IMemoryBlockObject* header, IMemoryBlockObject* body,
+                                     Pending& pending) {
+  if (!enabled()) return E_FAIL;
+  if (!header || !body) return E_POINTER;
+  bool last_chance = false;
+  bool before_overflow = false;
+  if (watch_.CountWrite()) {
+    switch (watch_.CheckFreeSpace(free_space_(store_.folder()), store_.sizes().stock)) {
+      case SpaceWatch::FreeSpace::kBelowStock:
+        // Refused for the disk's sake; the event is the only signal.
+        pending.error = kErrorNoRoom;
+        return S_OK;
+      case SpaceWatch::FreeSpace::kLastChance:
+        last_chance = true;
+        break;
+      case SpaceWatch::FreeSpace::kBeforeOverflow:
+        before_overflow = true;
+        break;
+      case SpaceWatch::FreeSpace::kEnough:
+        break;
+    }
+  }
+  const auto header_bytes = BytesOf(header);
+  const auto body_bytes = header_bytes ? BytesOf(body) : std::nullopt;
+  if (!body_bytes) {
+    pending.error = kErrorBlockBytes;
+    return E_FAIL;
+  }
+  const auto key = KeyOf(url);
+  if (!key) return E_FAIL;
+  const auto result = store_.Write(*key, *header_bytes, *body_bytes);
+  if (result.status != cache::CacheStore::WriteStatus::kOk) {
+    pending.error = ErrorOf(result.status);
+    return E_FAIL;
+  }
+  if (watch_.NearlyFullWarning(store_.sizes().disk, store_.sizes().cache)) before_overflow = true;
+  pending.last_chance = last_chance;
+  pending.before_overflow = before_overflow;
+  return S_OK;
+}
+
+HRESULT CacheAccessCtrl::Read(BSTR bstrURL, IMemoryBlockObject** lpHeader, IMemoryBlockObject** lpBody) {
+  if (!lpHeader || !lpBody) return E_POINTER;
+  *lpHeader = nullptr;
+  *lpBody = nullptr;
+  return Run([&](Pending&) -> HRESULT {
+    if (!enabled()) return E_FAIL;
+    const auto key = KeyOf(bstrURL);
+    auto entry = key ? store_.Read(*key) : std::nullopt;
+    if (!entry) return E_FAIL;
+    com::ComPtr<IMemoryBlockObject> header = MakeBlock(entry->header);
+    com::ComPtr<IMemoryBlockObject> body = MakeBlock(entry->body);
+    if (!header || !body) return E_FAIL;
+    *lpHeader = header.Detach();
+    *lpBody = body.Detach();
+    return S_OK;
+  });
+}
+
+HRESULT CacheAccessCtrl::Delete(BSTR bstrURL) {
+  return Run([&](Pending& pending) -> HRESULT {
+    if (!enabled()) return E_FAIL;
+    const auto key = KeyOf(bstrURL);
+    if (key && store_.Delete(*key)) return S_OK;
+    pending.error = kErrorNoEntry;
+    return E_FAIL;
+  });
+}
+
+HRESULT CacheAccessCtrl::GetInfo(BSTR bstrURL, CacheEntryInfo* lpInfo) {
+  if (!lpInfo) return E_POINTER;
+  return Run([&](Pending&) -> HRESULT {
+    if (!enabled()) return E_FAIL;
+    const auto key = KeyOf(bstrURL);
+    const auto dates = key ? store_.GetInfo(*key) : std::nullopt;
+    if (!dates) return E_FAIL;
+    *lpInfo = InfoOf(*dates);
+    return S_OK;
+  });
+}
+
+HRESULT CacheAccessCtrl::PutInfo(BSTR bstrURL, CacheEntryInfo* lpInfo) {
+  if (!lpInfo) return E_POINTER;
+  return Run([&](Pending&) -> HRESULT {
+    if (!enabled()) return E_FAIL;
+    const auto key = KeyOf(bstrURL);
+    return key && store_.PutInfo(*key, DatesOf(*lpInfo)) ? S_OK : E_FAIL;
+  });
+}
+
+// ---- Clearing and compaction ------------------------------------------------------------
+
+HRESULT CacheAccessCtrl::Clear(tagCLEARTYPE Condition, DATE dtFrom, DATE dtTo) {
+  return Run([&](Pending& pending) -> HRESULT {
+    if (!enabled()) return E_FAIL;
+    if (Condition < ExpireDate || Condition > ModifiedDate) return E_INVALIDARG;
+    if (dtFrom > dtTo) {
+      pending.error = kErrorDateRange;
+      return E_FAIL;
+    }
+    const auto date = kClearDates[Condition];
+    store_.Walk(
+        [&](const cache::EntryDates& dates) {
+          const DATE d = dates.*date;
+          return dtFrom <= d && d <= dtTo ? cache::CacheStore::Visit::kDelete : cache::CacheStore::Visit::kKeep;
+        },
+        [] { return true; });
+    return S_OK;
+  });
+}
+
+HRESULT CacheAccessCtrl::ClearAll() {
+  return Run([&](Pending&) -> HRESULT {
+    if (!enabled()) return E_FAIL;
+    return store_.ClearAll() ? S_OK : E_FAIL;
+  });
+}
+
+HRESULT CacheAccessCtrl::ContinueCaching() {
+  return Run([&](Pending&) -> HRESULT {
+    if (!enabled()) return E_FAIL;
+    watch_.ContinueCaching(store_.sizes().disk, store_.sizes().cache);
+    return S_OK;
+  });
+}
+
+bool CacheAccessCtrl::RunOptimize() {
+  return AskProgress() && store_.Optimize([this] { return AskProgress(); });
+}
+
+HRESULT CacheAccessCtrl::Optimize() {
+  return Run([&](Pending&) -> HRESULT {
+    if (!enabled()) return E_FAIL;
+    RunOptimize();
+    return S_OK;
+  });
+}
+
+bool CacheAccessCtrl::FindOldestAccess(DATE now, DATE* oldest) {
+  *oldest = now;
+  return store_.Walk(
+      [&](const cache::EntryDates& dates) {
+        if (dates.access < *oldest) *oldest = dates.access;
+        return cache::CacheStore::Visit::kKeep;
+      },
+      [this] { return AskProgress(); });
+}
+
+bool CacheAccessCtrl::ReduceTo(int64_t limit) {
+  if (!AskProgress()) return false;
+  while (store_.sizes().used > limit) {
+    const DATE now = GetGmtNowDate();
+    DATE oldest;
+    if (!FindOldestAccess(now, &oldest)) return false;
+    if (!(oldest < now)) break;
+    if (!AskProgress()) return false;
+    const DATE last = oldest + kReduceWindow;
+    const int64_t used_before = store_.sizes().used;
+    const bool walked = store_.Walk(
+        [&](const cache::EntryDates& dates) {
+          return oldest <= dates.access && dates.access <= last ? cache::CacheStore::Visit::kDelete
+                                                                 : cache::CacheStore::Visit::kKeep;
+        },
+        [this] { return AskProgress(); });
+    if (!walked || !AskProgress()) return false;
+    // An entry that could not be removed (a damaged pair) would be found
+    // again and again.
+    if (store_.sizes().used >= used_before) break;
+  }
+  return true;
+}
+
+HRESULT CacheAccessCtrl::Reduce(LONG lDataSize, VARIANT_BOOL bOptimize, LONG* pVal) {
+  if (!pVal) return E_POINTER;
+  return Run([&](Pending&) -> HRESULT {
+    const auto limit = MegabytesToBytes(lDataSize);
+    if (!enabled() || !limit) return E_FAIL;
+    if (ReduceTo(*limit) && bOptimize == VARIANT_TRUE) RunOptimize();
+    *pVal = NearestMegabytes(store_.sizes().used);
+    return S_OK;
+  });
+}
+
+// ---- Folder and sizes ---------------------------------------------------------------------
+
+HRESULT CacheAccessCtrl::get_CacheFolder(BSTR* pVal) {
+  if (!pVal) return E_POINTER;
+  return Run([&](Pending&) -> HRESULT {
+    *pVal = SysAllocStringLen(folder_.data(), static_cast<UINT>(folder_.size()));
+    return *pVal ? S_OK : E_OUTOFMEMORY;
+  });
+}
+
+bool CacheAccessCtrl::OpenFolder(const std::u16string& folder) {
+  const auto path = kernel::Utf16ToUtf8(folder);
+  std::error_code error;
+  if (!path || !std::filesystem::is_directory(*path, error) || !store_.Open(*path)) return false;
+  folder_ = folder;
+  return true;
+}
+
+HRESULT CacheAccessCtrl::put_CacheFolder(BSTR newVal) {
+  return Run([&](Pending&) -> HRESULT {
+    const std::u16string previous = folder_;
+    const bool was_enabled = enabled();
+    store_.Close();
+    folder_.clear();
+    const std::u16string requested(automation::BstrView(newVal));
+    if (requested.empty()) return S_OK;
+    HRESULT hr = S_OK;
+    if (!OpenFolder(requested)) {
+      // A failed change keeps the folder in use, if there was one.
+      if (!was_enabled || !OpenFolder(previous)) return E_FAIL;
+      hr = E_FAIL;
+    }
+    watch_.Reset();
+    return hr;
+  });
+}
+
+HRESULT CacheAccessCtrl::GetMegabytes(int64_t cache::CacheStore::Sizes::*size, LONG (*convert)(int64_t),
+                                      LONG* out) {
+  if (!out) return E_POINTER;
+  return Run([&](Pending&) -> HRESULT {
+    *out = enabled() ? convert(store_.sizes().*size) : 0;
+    return S_OK;
+  });
+}
+
+HRESULT CacheAccessCtrl::get_CacheSize(LONG* pVal) {
+  return GetMegabytes(&cache::CacheStore::Sizes::cache, WholeMegabytes, pVal);
+}
+
+HRESULT CacheAccessCtrl::get_StockDiskSize(LONG* pVal) {
+  return GetMegabytes(&cache::CacheStore::Sizes::stock, WholeMegabytes, pVal);
+}
+
+HRESULT CacheAccessCtrl::get_DataSize(LONG* pVal) {
+  return GetMegabytes(&cache::CacheStore::Sizes::used, NearestMegabytes, pVal);
+}
+
+HRESULT CacheAccessCtrl::put_CacheSize(LONG newVal) {
+  return Run([&](Pending& pending) -> HRESULT {
+    if (!enabled()) return E_FAIL;
+    const auto bytes = MegabytesToBytes(newVal);
+    if (!bytes || *bytes < cache::kMinLimitSize || *bytes < store_.sizes().disk) {
+      pending.error = kErrorCacheSize;
+      return E_FAIL;
+    }
+    store_.SetCacheSize(*bytes);
+    return S_OK;
+  });
+}
+
+HRESULT CacheAccessCtrl::put_StockDiskSize(LONG newVal) {
+  return Run([&](Pending& pending) -> HRESULT {
+    if (!enabled()) return E_FAIL;
+    const auto bytes = MegabytesToBytes(newVal);
+    if (!bytes || *bytes < cache::kMinLimitSize) {
+      pending.error = kErrorStockSize;
+      return E_FAIL;
+    }
+    store_.SetStockSize(*bytes);
+    return S_OK;
+  });
+}
+
+}  // namespace fenric_cache
