@@ -5,12 +5,16 @@
 #include <rpc/loader_rpc.h>
 #include <rpc/marshal.h>
 
+#include <automation/bstr.h>
+#include <com/activation.h>
 #include <com/object.h>
+#include <com/taskmem.h>
 #include <interfaces/loader.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <sys/socket.h>
@@ -33,6 +37,72 @@ class Port : public com::Object<ILoaderProxy> {
   VARIANT_BOOL connect_ = 0;
 };
 
+// A cache double that keeps one entry, to carry every parameter shape of
+// ICacheAccessCtrl through the generated proxy and stub.
+class OneEntryCache : public com::Object<ICacheAccessCtrl> {
+ public:
+  HRESULT Write(BSTR url, IMemoryBlockObject* header, IMemoryBlockObject* body) override {
+    url_ = url ? std::u16string(url, SysStringLen(url)) : u"(null)";
+    header_ = header;
+    body_ = body;
+    return S_OK;
+  }
+  HRESULT Read(BSTR, IMemoryBlockObject** header, IMemoryBlockObject** body) override {
+    if (!header_) return S_FALSE;
+    header_.CopyTo(header);
+    body_.CopyTo(body);
+    return S_OK;
+  }
+  HRESULT Delete(BSTR) override { return E_NOTIMPL; }
+  HRESULT GetInfo(BSTR, CacheEntryInfo* info) override { return *info = info_, S_OK; }
+  HRESULT PutInfo(BSTR, CacheEntryInfo* info) override { return info_ = *info, S_OK; }
+  HRESULT Clear(tagCLEARTYPE condition, DATE from, DATE to) override {
+    cleared_ = {condition, from, to};
+    return condition > ModifiedDate ? E_INVALIDARG : S_OK;
+  }
+  HRESULT ClearAll() override { return S_OK; }
+  HRESULT ContinueCaching() override { return S_OK; }
+  HRESULT Optimize() override { return S_OK; }
+  HRESULT get_CacheFolder(BSTR* v) override {
+    *v = SysAllocStringLen(url_.data(), static_cast<UINT>(url_.size()));
+    return S_OK;
+  }
+  HRESULT put_CacheFolder(BSTR) override { return E_NOTIMPL; }
+  HRESULT get_CacheSize(LONG*) override { return E_NOTIMPL; }
+  HRESULT put_CacheSize(LONG) override { return E_NOTIMPL; }
+  HRESULT get_StockDiskSize(LONG*) override { return E_NOTIMPL; }
+  HRESULT put_StockDiskSize(LONG) override { return E_NOTIMPL; }
+  HRESULT get_DataSize(LONG*) override { return E_NOTIMPL; }
+  HRESULT Reduce(LONG size, VARIANT_BOOL optimize, LONG* left) override {
+    *left = optimize == VARIANT_TRUE ? size - 1 : size;
+    return S_OK;
+  }
+
+  std::u16string url_;
+  com::ComPtr<IMemoryBlockObject> header_, body_;
+  CacheEntryInfo info_{};
+  struct {
+    tagCLEARTYPE condition;
+    DATE from, to;
+  } cleared_{};
+};
+
+com::ComPtr<IMemoryBlockObject> Block(std::string_view bytes) {
+  com::ComPtr<IMemoryBlockObject> block;
+  EXPECT_EQ(com::CreateInstance(CLSID_MemoryBlockObject, &block, CLSCTX_INPROC_SERVER), S_OK);
+  if (block) block->SetBuffer(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()));
+  return block;
+}
+
+std::string Bytes(IMemoryBlockObject* block) {
+  BYTE* bytes = nullptr;
+  ULONG size = 0;
+  if (!block || FAILED(block->GetBuffer(&bytes, &size))) return "(none)";
+  std::string text(reinterpret_cast<const char*>(bytes), size);
+  CoTaskMemFree(bytes);
+  return text;
+}
+
 template <class F>
 bool WaitFor(F done) {
   for (int i = 0; i < 500; ++i) {
@@ -49,8 +119,10 @@ class ConnectionTest : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     port_ = com::Make<Port>();
+    cache_ = com::Make<OneEntryCache>();
     base_refs_ = RemoteReferenceCount();
     server_ = Connection::Start(UniqueFd(fds[0]), [this](REFIID iid, IUnknown** out) {
+      if (iid == ICacheAccessCtrl::iid) return cache_->QueryInterface(iid, reinterpret_cast<void**>(out));
       return port_->QueryInterface(iid, reinterpret_cast<void**>(out));
     });
     client_ = Connection::Start(UniqueFd(fds[1]));
@@ -71,6 +143,7 @@ class ConnectionTest : public ::testing::Test {
   }
 
   com::ComPtr<Port> port_;
+  com::ComPtr<OneEntryCache> cache_;
   int64_t base_refs_ = 0;
   std::shared_ptr<Connection> server_, client_;
 };
@@ -98,6 +171,53 @@ TEST_F(ConnectionTest, EveryRemoteReferenceCountsUntilItsProxyGoes) {
   again.Reset();
   proxy.Reset();
   EXPECT_TRUE(WaitFor([&] { return RemoteReferenceCount() == base_refs_; }));
+}
+
+TEST_F(ConnectionTest, CacheCallsCarryBlocksRecordsTextsAndEnumsByValue) {
+  std::vector<uint8_t> out;
+  ASSERT_EQ(client_->Call(0, ICacheAccessCtrl::iid, 0, {}, &out), S_OK);
+  Reader r(out);
+  com::ComPtr<ICacheAccessCtrl> cache;
+  ASSERT_EQ(ReadInterface(r, client_, &cache), S_OK);
+  ASSERT_TRUE(cache);
+
+  // Nothing stored yet: S_FALSE and no blocks.
+  com::ComPtr<IMemoryBlockObject> header, body;
+  EXPECT_EQ(cache->Read(nullptr, header.ReleaseAndGetAddressOf(), body.ReleaseAndGetAddressOf()), S_FALSE);
+  EXPECT_FALSE(header);
+  EXPECT_FALSE(body);
+
+  auto sent_body = Block(std::string("body\0bytes", 10));
+  automation::Bstr url(u"http://h/ユニット");
+  EXPECT_EQ(cache->Write(url.Get(), Block("HTTP/1.0 200 OK").Get(), sent_body.Get()), S_OK);
+  EXPECT_EQ(cache_->url_, u"http://h/ユニット");
+  EXPECT_NE(cache_->body_.Get(), sent_body.Get());  // the receiver got its own block
+  sent_body->SetBuffer(nullptr, 0);                  // ... so changing ours does not reach it
+  EXPECT_EQ(cache->Read(url.Get(), header.ReleaseAndGetAddressOf(), body.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(Bytes(header.Get()), "HTTP/1.0 200 OK");
+  EXPECT_EQ(Bytes(body.Get()), std::string("body\0bytes", 10));
+
+  // A null text stays null; an empty one stays empty.
+  EXPECT_EQ(cache->Write(nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(cache_->url_, u"(null)");
+  automation::Bstr folder;
+  EXPECT_EQ(cache->get_CacheFolder(folder.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(folder.View(), u"(null)");
+
+  CacheEntryInfo info{45000.5, 45001.25, -1.0, 0.0};
+  EXPECT_EQ(cache->PutInfo(url.Get(), &info), S_OK);
+  CacheEntryInfo back{};
+  EXPECT_EQ(cache->GetInfo(url.Get(), &back), S_OK);
+  EXPECT_EQ(std::memcmp(&back, &info, sizeof info), 0);
+  EXPECT_EQ(cache->GetInfo(url.Get(), nullptr), E_POINTER);  // refused before the call
+
+  EXPECT_EQ(cache->Clear(AccessDate, 1.5, 2.5), S_OK);
+  EXPECT_EQ(cache_->cleared_.condition, AccessDate);
+  EXPECT_EQ(cache_->cleared_.to, 2.5);
+  EXPECT_EQ(cache->Clear(static_cast<tagCLEARTYPE>(9), 0, 0), E_INVALIDARG);  // the callee's result
+  LONG left = 0;
+  EXPECT_EQ(cache->Reduce(100, VARIANT_TRUE, &left), S_OK);
+  EXPECT_EQ(left, 99);
 }
 
 TEST_F(ConnectionTest, MalformedRequestsAreRefusedNotServed) {
