@@ -133,11 +133,13 @@ class ConnectionTest : public ::testing::Test {
     EXPECT_TRUE(WaitFor([&] { return RemoteReferenceCount() == base_refs_; }));
   }
 
-  com::ComPtr<ILoaderProxy> Bootstrap() {
+  // A proxy for the server's root object as I.
+  template <class I = ILoaderProxy>
+  com::ComPtr<I> Bootstrap() {
     std::vector<uint8_t> out;
-    EXPECT_EQ(client_->Call(0, ILoaderProxy::iid, 0, {}, &out), S_OK);
+    EXPECT_EQ(client_->Call(0, I::iid, 0, {}, &out), S_OK);
     Reader r(out);
-    com::ComPtr<ILoaderProxy> proxy;
+    com::ComPtr<I> proxy;
     EXPECT_EQ(ReadInterface(r, client_, &proxy), S_OK);
     return proxy;
   }
@@ -174,11 +176,7 @@ TEST_F(ConnectionTest, EveryRemoteReferenceCountsUntilItsProxyGoes) {
 }
 
 TEST_F(ConnectionTest, CacheCallsCarryBlocksRecordsTextsAndEnumsByValue) {
-  std::vector<uint8_t> out;
-  ASSERT_EQ(client_->Call(0, ICacheAccessCtrl::iid, 0, {}, &out), S_OK);
-  Reader r(out);
-  com::ComPtr<ICacheAccessCtrl> cache;
-  ASSERT_EQ(ReadInterface(r, client_, &cache), S_OK);
+  com::ComPtr<ICacheAccessCtrl> cache = Bootstrap<ICacheAccessCtrl>();
   ASSERT_TRUE(cache);
 
   // Nothing stored yet: S_FALSE and no blocks.
