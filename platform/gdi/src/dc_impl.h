@@ -25,6 +25,7 @@ struct DcState {
   HBRUSH brush_handle = 0;
   std::shared_ptr<Object> font;
   HFONT font_handle = 0;
+  UINT text_align = 0;  // TA_LEFT | TA_TOP
   int bk_mode = 0;
   COLORREF bk_color = 0;
   COLORREF text_color = 0;

@@ -7,4 +7,5 @@
 #include <gdi/draw.h>
 #include <gdi/objects.h>
 #include <gdi/region.h>
+#include <gdi/text.h>
 #include <gdi/types.h>

@@ -1,0 +1,133 @@
+#include "text_impl.h"
+
+#include <gdi/dc.h>
+#include <kernel/codepage.h>
+
+#include <cmath>
+#include <numeric>
+
+namespace gdi {
+
+RealizedFont& Font::Realized() {
+  std::call_once(once_, [this] { realized_ = Realize(log); });
+  return *realized_;
+}
+
+Font& FontOf(const Dc& dc) {
+  static Font* fallback = [] {
+    LOGFONTW log{};
+    log.lfWeight = FW_NORMAL;
+    log.lfCharSet = DEFAULT_CHARSET;
+    const std::u16string_view face = u"MS PGothic";
+    std::copy(face.begin(), face.end(), log.lfFaceName);
+    return new Font(log);
+  }();
+  if (dc.state.font && dc.state.font->type == OBJ_FONT) return static_cast<Font&>(*dc.state.font);
+  return *fallback;
+}
+
+std::u32string FromUtf16(const char16_t* text, int count) {
+  std::u32string out;
+  if (!text) return out;
+  const size_t n = count < 0 ? std::char_traits<char16_t>::length(text) : static_cast<size_t>(count);
+  for (size_t i = 0; i < n; ++i) {
+    const char32_t unit = text[i];
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      out.push_back(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      out.push_back(unit >= 0xD800 && unit < 0xE000 ? U'\uFFFD' : unit);
+    }
+  }
+  return out;
+}
+
+std::optional<std::u32string> FromCp932(const char* text, int count) {
+  if (!text) return std::u32string();
+  const size_t n = count < 0 ? std::char_traits<char>::length(text) : static_cast<size_t>(count);
+  const std::optional<std::u16string> wide = kernel::Cp932ToUtf16(std::string_view(text, n));
+  if (!wide) return std::nullopt;
+  return FromUtf16(wide->data(), static_cast<int>(wide->size()));
+}
+
+std::u16string ToUtf16(std::u32string_view text) {
+  std::u16string out;
+  for (char32_t c : text) {
+    if (c >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+int TextLine::Width() const { return std::accumulate(advances.begin(), advances.end(), 0); }
+
+TextLine Measure(RealizedFont& font, std::u32string_view chars) {
+  TextLine line;
+  line.chars = chars;
+  for (char32_t c : chars) line.advances.push_back(font.Glyph(c).advance);
+  line.underlined.assign(chars.size(), false);
+  return line;
+}
+
+namespace {
+
+// A frame turned by the escapement: `along` runs down the baseline, `down` towards the bottom of the cell.
+struct Frame {
+  double x, y;  // the origin, in device pixels
+  double ax, ay;
+  double dx, dy;
+
+  FixedPoint At(double a, double d) const {
+    return FixedPoint{std::llround((x + a * ax + d * dx) * kFixedOne), std::llround((y + a * ay + d * dy) * kFixedOne)};
+  }
+  // Fills [a0, a1) along and [d0, d1) down.
+  void Fill(const Target& target, double a0, double a1, double d0, double d1, const Paint& paint) const {
+    FillContours(target, {{At(a0, d0), At(a1, d0), At(a1, d1), At(a0, d1)}}, false, paint);
+  }
+};
+
+void PaintGlyph(const Target& target, const GlyphImage& glyph, int64_t pen_x, int64_t pen_y, const Paint& paint) {
+  for (int row = 0; row < glyph.rows; ++row) {
+    const int64_t y = pen_y - glyph.top + row;
+    int column = 0;
+    while (column < glyph.width) {
+      while (column < glyph.width && !glyph.Set(column, row)) ++column;
+      const int start = column;
+      while (column < glyph.width && glyph.Set(column, row)) ++column;
+      if (start < column) PaintSpan(target, y, pen_x + glyph.left + start, pen_x + glyph.left + column, paint);
+    }
+  }
+}
+
+}  // namespace
+
+void PaintLine(const Dc& dc, const Target& target, RealizedFont& font, const TextLine& line, double x, double y,
+               bool opaque) {
+  const FontMetrics& m = font.Metrics();
+  const double angle = font.Angle();
+  const Frame frame{x, y, std::cos(angle), -std::sin(angle), std::sin(angle), std::cos(angle)};
+  const Surface& surface = target.surface;
+  const int width = line.Width();
+  if (opaque && width > 0) {
+    Paint background;
+    background.fg = ColorToPixel(surface, dc.state.bk_color);
+    frame.Fill(target, 0, width, 0, m.height, background);
+  }
+  Paint text;
+  text.fg = ColorToPixel(surface, dc.state.text_color);
+  double pen = 0;
+  for (size_t i = 0; i < line.chars.size(); ++i) {
+    const GlyphImage& glyph = font.Glyph(line.chars[i]);
+    const double base_x = x + pen * frame.ax + m.ascent * frame.dx;
+    const double base_y = y + pen * frame.ay + m.ascent * frame.dy;
+    PaintGlyph(target, glyph, std::llround(base_x), std::llround(base_y), text);
+    if (line.underlined[i]) frame.Fill(target, pen, pen + line.advances[i], m.ascent + 1, m.ascent + 2, text);
+    pen += line.advances[i];
+  }
+}
+
+}  // namespace gdi
