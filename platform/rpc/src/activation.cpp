@@ -53,9 +53,21 @@ HRESULT Spawn(const std::string& program, std::shared_ptr<std::atomic<bool>> exi
   envp.push_back(nullptr);
   std::string arg0 = program, embedding = "-Embedding";
   char* argv[] = {arg0.data(), embedding.data(), nullptr};
+  // The server outlives this client: a session of its own (so a terminal's
+  // signals to the client's group do not reach it) and no share of the
+  // client's standard input and output; standard error stays for diagnostics.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-    return CO_E_SERVER_EXEC_FAILURE;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) return CO_E_SERVER_EXEC_FAILURE;
   std::thread([pid, exited] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
