@@ -1,0 +1,91 @@
+#include "dash_walker.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kStepsPerDash = 7;  // the counter runs from 6 down past 0
+
+unsigned OutsideCode(POINT p, const RECT& area) {
+  return (p.x < area.left ? 1u : 0u) | (p.x >= area.right ? 2u : 0u) | (p.y < area.top ? 4u : 0u) |
+         (p.y >= area.bottom ? 8u : 0u);
+}
+
+bool BeyondOneEdge(POINT a, POINT b, const RECT& area) { return (OutsideCode(a, area) & OutsideCode(b, area)) != 0; }
+
+// One segment's walk: `steps` positions from its first point, the position
+// after j steps found directly from the error term's closed form.
+struct SegmentWalk {
+  POINT start;
+  int64_t majorSign;
+  int64_t minorSign;
+  int64_t longer;
+  int64_t shorter;
+  bool xMajor;
+
+  SegmentWalk(POINT from, POINT to) : start(from) {
+    const int64_t dx = int64_t{to.x} - from.x;
+    const int64_t dy = int64_t{to.y} - from.y;
+    xMajor = std::llabs(dx) > std::llabs(dy);  // equal extents count as y being longer
+    const int64_t major = xMajor ? dx : dy;
+    const int64_t minor = xMajor ? dy : dx;
+    longer = std::llabs(major);
+    shorter = std::llabs(minor);
+    majorSign = major < 0 ? -1 : 1;
+    minorSign = minor < 0 ? -1 : 1;
+  }
+
+  int64_t steps() const { return longer + 1; }
+
+  // The error term starts at longer + 1 and loses shorter + 1 per step, gaining
+  // longer + 1 whenever it reaches 0 or less: after j steps the shorter
+  // coordinate has advanced floor(j (shorter + 1) / (longer + 1)) times.
+  POINT At(int64_t j) const {
+    const int64_t major = j * majorSign;
+    const int64_t minor = (j * (shorter + 1)) / (longer + 1) * minorSign;
+    return xMajor ? POINT{static_cast<LONG>(start.x + major), static_cast<LONG>(start.y + minor)}
+                  : POINT{static_cast<LONG>(start.x + minor), static_cast<LONG>(start.y + major)};
+  }
+};
+
+}  // namespace
+
+void WalkDashes(const POINT* points, size_t count, const RECT& area, const std::function<void(POINT, POINT)>& dash) {
+  if (count < 2) return;
+  int64_t counter = kStepsPerDash - 1;
+  bool penDown = true;
+  POINT current = points[0];
+
+  auto turn = [&](POINT p) {
+    if (penDown && !BeyondOneEdge(current, p, area)) dash(current, p);
+    current = p;
+    penDown = !penDown;
+  };
+
+  for (size_t k = 0; k + 1 < count; ++k) {
+    const SegmentWalk walk(points[k], points[k + 1]);
+    const int64_t steps = walk.steps();
+    if (counter >= steps) {
+      counter -= steps;
+      continue;
+    }
+    // The pen turns before steps counter, counter + 7, ... of this segment.
+    const int64_t first = counter;
+    const int64_t turns = (steps - 1 - first) / kStepsPerDash + 1;
+    const int64_t last = first + kStepsPerDash * (turns - 1);
+    if (BeyondOneEdge(points[k], points[k + 1], area)) {
+      // Every turn lies beyond the same edge: only the first (which may end a
+      // dash begun before this segment) and the last (which may begin one that
+      // ends after it) can matter; the ones between only flip the pen.
+      turn(walk.At(first));
+      if (turns > 1) {
+        if ((turns - 2) % 2 != 0) penDown = !penDown;
+        turn(walk.At(last));
+      }
+    } else {
+      for (int64_t j = first; j <= last; j += kStepsPerDash) turn(walk.At(j));
+    }
+    counter = kStepsPerDash - 1 - (steps - 1 - last);
+  }
+}

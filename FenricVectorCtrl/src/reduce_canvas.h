@@ -1,0 +1,32 @@
+// Reduction of the three-times, 8-bit canvas to the 24-bit unit picture:
+// each 3 x 3 block of palette indexes becomes one pixel. A block of one index
+// is that palette entry exactly; any other block sums, per colour value, the
+// entries of its eight pixels other than the top-right one, each shifted
+// right by 3 (at most 8 x 31 = 248, so nothing overflows).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include <gdi/bitmap.h>
+#include <gdi/types.h>
+
+class ReductionTables {
+ public:
+  // From the 256 palette entries.
+  void Build(const COLORREF* palette);
+
+  // Bottom-up rows: output row r takes canvas rows 3r .. 3r + 2 (3r + 2 is
+  // the block's top), output column c canvas columns 3c .. 3c + 2. The
+  // output is `outWidth` x `outHeight` pixels of 3 bytes (blue, green, red).
+  void Reduce(const uint8_t* canvas, size_t canvasStride, uint8_t* out, size_t outStride, int outWidth,
+              int outHeight) const;
+
+ private:
+  struct Entry {
+    std::array<uint8_t, 3> exact;    // blue, green, red
+    std::array<uint8_t, 3> eighth;   // each shifted right by 3
+  };
+  std::array<Entry, 256> entries_{};
+};

@@ -1,0 +1,326 @@
+#include "style1_renderer.h"
+
+#include <cstring>
+#include <optional>
+
+#include <gdi/gdi.h>
+
+#include "dash_walker.h"
+#include "shape_outline.h"
+#include "style1_tables.h"
+
+namespace {
+
+constexpr int kBackgroundCity = 71;
+constexpr int kBackgroundBase = 8;
+constexpr uint8_t kHatchedClass = 98;
+constexpr int kOutlineWidth = 2;
+constexpr int kSymbolCell = 48;
+constexpr int kSheetColumns = 16;
+constexpr int kMarkCount = 176;  // cells 0-175; the codes above would show shields or lie below the sheet
+constexpr int kShieldCell = 176;
+
+// Polygons of these classes get no outline.
+bool Outlined(uint8_t objectClass) { return objectClass != 85 && objectClass >= 16; }
+
+HBITMAP CreateCanvasBitmap() {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+  } info{};
+  info.header.biSize = sizeof info.header;
+  info.header.biWidth = Style1UnitRenderer::kCanvasWidth;
+  info.header.biHeight = Style1UnitRenderer::kCanvasHeight;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 8;
+  info.header.biCompression = BI_RGB;
+  info.header.biClrUsed = 256;
+  void* bits = nullptr;
+  return CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
+// The shape record at `offset` when it lies inside the block, with its points
+// (and a polygon's flags) inside the record.
+std::optional<ShapeRecord> ValidShapeAt(const uint8_t* block, size_t blockSize, size_t offset) {
+  if (offset > blockSize || blockSize - offset < sizeof(BlockMarkRecord)) return std::nullopt;
+  const auto mark = ReadRecord<BlockMarkRecord>(block, offset);
+  if (mark.kind == kShapeGroupEnd || mark.kind == kShapeEnd) {
+    ShapeRecord end{};
+    end.size = mark.size;
+    end.kind = mark.kind;
+    return end;
+  }
+  if (mark.size < static_cast<int32_t>(kShapeHeaderSize) || mark.size % 4 != 0 ||
+      static_cast<size_t>(mark.size) > blockSize - offset) {
+    return std::nullopt;
+  }
+  const auto record = ReadRecord<ShapeRecord>(block, offset);
+  const size_t size = static_cast<size_t>(record.size);
+  if (record.kind == kShapePolygon || record.kind == kShapePolyline) {
+    const size_t pointsEnd = kShapeHeaderSize + 8 * size_t{record.pointCount};
+    if (pointsEnd > size) return std::nullopt;
+    if (record.kind == kShapePolygon &&
+        (record.flagsOffset < 0 || static_cast<size_t>(record.flagsOffset) < pointsEnd ||
+         static_cast<size_t>(record.flagsOffset) + record.pointCount > size)) {
+      return std::nullopt;
+    }
+  }
+  return record;
+}
+
+}  // namespace
+
+Style1UnitRenderer::Style1UnitRenderer(SymbolSheets sheets, HDC canvasDc)
+    : canvasDc_(canvasDc ? canvasDc : CreateCompatibleDC(0)), sheets_(sheets) {
+  canvas_ = CreateCanvasBitmap();
+  canvasReplaced_ = SelectObject(canvasDc_, canvas_);
+  canvasPixels_ = IndexedPixelsOf(canvas_);
+  symbolsDc_ = CreateCompatibleDC(0);
+  symbolsReplaced_ = SelectObject(symbolsDc_, sheets_.symbols);
+  symbolPixels_ = IndexedPixelsOf(sheets_.symbols);
+  maskDc_ = CreateCompatibleDC(0);
+  maskReplaced_ = SelectObject(maskDc_, sheets_.mask);
+  nullPen_ = CreatePen(PS_NULL, 0, 0);
+}
+
+Style1UnitRenderer::~Style1UnitRenderer() {
+  End();
+  DeleteObject(nullPen_);
+  SelectObject(canvasDc_, canvasReplaced_);
+  DeleteObject(canvas_);
+  DeleteDC(canvasDc_);
+  SelectObject(symbolsDc_, symbolsReplaced_);
+  DeleteObject(sheets_.symbols);
+  DeleteDC(symbolsDc_);
+  SelectObject(maskDc_, maskReplaced_);
+  DeleteObject(sheets_.mask);
+  DeleteDC(maskDc_);
+}
+
+HRESULT Style1UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
+  if (!palette || count < 256) return E_INVALIDARG;
+  RGBQUAD colors[256];
+  for (size_t i = 0; i < 256; ++i) {
+    colors[i] = RGBQUAD{static_cast<BYTE>(palette[i] >> 16), static_cast<BYTE>(palette[i] >> 8),
+                        static_cast<BYTE>(palette[i]), 0};
+  }
+  SetDIBColorTable(symbolsDc_, 0, 256, colors);
+  SetDIBColorTable(maskDc_, 0, 256, colors);  // a 1-bit mask takes the first two
+  SetDIBColorTable(canvasDc_, 0, 256, colors);
+  palette_ = palette;
+  reduction_.Build(palette);
+  return S_OK;
+}
+
+HRESULT Style1UnitRenderer::Begin(HDC target, LONG realScale, bool city) {
+  pen_ = 0;
+  brush_ = 0;
+  target_ = target;
+  scaleIndex_ = ScaleIndexOf(realScale);
+  city_ = city;
+  casingColor_ = palette_ ? palette_[CasingColorEntry(scaleIndex_)] : 0;
+  outlinePen_ = CreatePen(PS_SOLID, kOutlineWidth, casingColor_);
+  SetBkMode(canvasDc_, OPAQUE);
+  return S_OK;
+}
+
+HRESULT Style1UnitRenderer::End() {
+  DropPen();
+  DropBrush();
+  if (outlinePen_) {
+    DeleteObject(outlinePen_);
+    outlinePen_ = 0;
+  }
+  if (!target_) return S_OK;
+  DIBSECTION picture{};
+  if (canvasPixels_.bits &&
+      GetObject(GetCurrentObject(target_, OBJ_BITMAP), sizeof picture, &picture) == static_cast<int>(sizeof picture) &&
+      picture.dsBm.bmBitsPixel == 24 && picture.dsBm.bmBits && picture.dsBm.bmWidth >= kPictureWidth &&
+      picture.dsBm.bmHeight >= kPictureHeight) {
+    // Bottom-up rows: the picture's top-left 320 x 240 lie in its highest rows.
+    auto* out = static_cast<uint8_t*>(picture.dsBm.bmBits) +
+                static_cast<size_t>(picture.dsBm.bmWidthBytes) * (picture.dsBm.bmHeight - kPictureHeight);
+    reduction_.Reduce(canvasPixels_.bits, canvasPixels_.stride, out, static_cast<size_t>(picture.dsBm.bmWidthBytes),
+                      kPictureWidth, kPictureHeight);
+  }
+  target_ = 0;
+  return S_OK;
+}
+
+int Style1UnitRenderer::canvasWidthPx() const { return kCanvasWidth * decoder_.coords().magnification(); }
+int Style1UnitRenderer::canvasHeightPx() const { return kCanvasHeight * decoder_.coords().magnification(); }
+
+void Style1UnitRenderer::FillBackground() {
+  if (!palette_) return;
+  const HBRUSH brush = CreateSolidBrush(palette_[city_ ? kBackgroundCity : kBackgroundBase]);
+  const RECT all{0, 0, canvasWidthPx(), canvasHeightPx()};
+  FillRect(canvasDc_, &all, brush);
+  DeleteObject(brush);
+}
+
+HRESULT Style1UnitRenderer::DrawShapes(const UnitDisplayList& list, int dx, int dy) {
+  SetViewportOrgEx(canvasDc_, dx, dy, nullptr);
+  dx_ = dx;
+  dy_ = dy;
+  FillBackground();
+  if (!palette_ || !list.shapes) return S_OK;
+  const size_t blockSize = static_cast<size_t>(list.shapesSize > 0 ? list.shapesSize : 0);
+  // A group whose last shape is a cased line is drawn a second time, the
+  // casings first and the roads' own colours on top. Whether the last shape
+  // was cased carries over empty groups.
+  bool lastCased = false;
+  size_t groupBegin = 0;
+  size_t offset = 0;
+  for (;;) {
+    const auto record = ValidShapeAt(list.shapes, blockSize, offset);
+    if (!record || record->kind == kShapeGroupEnd || record->kind == kShapeEnd) {
+      DrawGroup(list.shapes, groupBegin, offset, Pass::kCasing);
+      if (lastCased) DrawGroup(list.shapes, groupBegin, offset, Pass::kInner);
+      if (!record || record->kind != kShapeGroupEnd) break;
+      offset += sizeof(BlockMarkRecord);
+      groupBegin = offset;
+      continue;
+    }
+    if (record->kind == kShapePolygon || record->kind == kShapePolyline) lastCased = record->cased != 0;
+    offset += static_cast<size_t>(record->size);
+  }
+  return S_OK;
+}
+
+void Style1UnitRenderer::DrawGroup(const uint8_t* block, size_t begin, size_t end, Pass pass) {
+  for (size_t offset = begin; offset < end;) {
+    const auto record = ReadRecord<ShapeRecord>(block, offset);
+    if (record.kind == kShapePolygon || record.kind == kShapePolyline) {
+      points_.resize(record.pointCount);
+      std::memcpy(points_.data(), block + offset + kShapeHeaderSize, points_.size() * sizeof(POINT));
+      if (record.kind == kShapePolygon) {
+        DrawPolygon(record, block + offset + record.flagsOffset);
+      } else {
+        DrawPolyline(record, pass);
+      }
+    }
+    offset += static_cast<size_t>(record.size);
+  }
+}
+
+void Style1UnitRenderer::DrawPolygon(const ShapeRecord& record, const uint8_t* flags) {
+  if (record.first) {
+    DropBrush();
+    if (record.objectClass == kHatchedClass) {
+      SetBkMode(canvasDc_, TRANSPARENT);
+      brush_ = CreateHatchBrush(HS_CROSS, record.fillColor);
+    } else {
+      brush_ = CreateSolidBrush(record.fillColor);
+    }
+    brushReplaced_ = SelectObject(canvasDc_, brush_);
+    outlined_ = Outlined(record.objectClass);
+  }
+  const HGDIOBJ replaced = SelectObject(canvasDc_, nullPen_);
+  Polygon(canvasDc_, points_.data(), static_cast<int>(points_.size()));
+  if (outlined_) {
+    SelectObject(canvasDc_, outlinePen_);
+    const POINT* points = points_.data();
+    ForEachFlaggedRun(flags, points_.size(), [&](size_t begin, size_t end) {
+      ForEachCanvasRun(points + begin, end - begin + 1, canvasWidthPx(), canvasHeightPx(),
+                       [&](size_t from, size_t to) {
+                         Polyline(canvasDc_, points + begin + from, static_cast<int>(to - from + 1));
+                       });
+    });
+  }
+  SelectObject(canvasDc_, replaced);
+}
+
+void Style1UnitRenderer::DrawPolyline(const ShapeRecord& record, Pass pass) {
+  // Roads have rows in the road table by code and columns by scale; one
+  // without a row or a column is not drawn, and makes no pen.
+  if (record.cased && !RoadDrawnAt(record.code, scaleIndex_)) return;
+  if (record.first) {
+    DropPen();
+    int width = PlainLineWidth(record.objectClass);
+    COLORREF color = record.lineColor;
+    if (record.cased) {
+      const CasedLineWidths widths = *CasedLineWidthsAt(scaleIndex_, record.penWidth);
+      width = pass == Pass::kCasing ? widths.casing : widths.inner;
+      if (pass == Pass::kCasing) color = casingColor_;
+    }
+    dashed_ = record.patterned == 1;
+    penPixels_ = CanvasPenWidth(width);
+    pen_ = CreatePen(PS_SOLID, penPixels_, color);
+    penReplaced_ = SelectObject(canvasDc_, pen_);
+  }
+  if (!record.cased && dashed_) {
+    DrawDashes();
+  } else {
+    Polyline(canvasDc_, points_.data(), static_cast<int>(points_.size()));
+  }
+}
+
+void Style1UnitRenderer::DrawDashes() {
+  // The canvas in logical coordinates, grown by the pen's reach.
+  const int reach = penPixels_ + 1;
+  const RECT area{-dx_ - reach, -dy_ - reach, kCanvasWidth - dx_ + reach, kCanvasHeight - dy_ + reach};
+  WalkDashes(points_.data(), points_.size(), area, [this](POINT from, POINT to) {
+    MoveToEx(canvasDc_, from.x, from.y, nullptr);
+    LineTo(canvasDc_, to.x, to.y);
+  });
+}
+
+void Style1UnitRenderer::DropPen() {
+  if (!pen_) return;
+  SelectObject(canvasDc_, penReplaced_);
+  DeleteObject(pen_);
+  pen_ = 0;
+}
+
+void Style1UnitRenderer::DropBrush() {
+  if (!brush_) return;
+  SelectObject(canvasDc_, brushReplaced_);
+  DeleteObject(brush_);
+  brush_ = 0;
+}
+
+HRESULT Style1UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int dy) {
+  SetViewportOrgEx(canvasDc_, dx, dy, nullptr);
+  dx_ = dx;
+  dy_ = dy;
+  SetBkMode(canvasDc_, TRANSPARENT);
+  if (!list.labels) return S_OK;
+  const size_t blockSize = static_cast<size_t>(list.labelsSize > 0 ? list.labelsSize : 0);
+  for (size_t offset = 0; blockSize - offset >= sizeof(BlockMarkRecord);) {
+    const int32_t kind = RecordKindAt(list.labels, offset);
+    if (kind == kLabelText) {
+      if (blockSize - offset < kLabelTextHeaderSize) break;
+      const auto text = ReadRecord<LabelTextRecord>(list.labels, offset);
+      const size_t size = LabelTextRecordSize(text.textLength, text.pointCount);
+      if (size > blockSize - offset) break;
+      offset += size;
+    } else if (kind == kLabelMark || kind == kLabelShield) {
+      if (blockSize - offset < sizeof(LabelMarkRecord)) break;
+      if (kind == kLabelMark) {
+        DrawMark(ReadRecord<LabelMarkRecord>(list.labels, offset));
+      } else {
+        DrawShieldBlock(ReadRecord<LabelShieldRecord>(list.labels, offset));
+      }
+      offset += sizeof(LabelMarkRecord);
+    } else {
+      break;  // the end record, or a record no reader knows
+    }
+  }
+  return S_OK;
+}
+
+void Style1UnitRenderer::DrawMark(const LabelMarkRecord& record) {
+  if (record.markCode >= kMarkCount) return;
+  // On the 3 x 3 grid, so that the symbol becomes exactly 16 x 16 output pixels.
+  const int x = dx_ + ((record.x - kSymbolCell / 2) / 3) * 3;
+  const int y = dy_ + ((record.y - kSymbolCell / 2) / 3) * 3;
+  BlitSymbol(canvasPixels_, symbolPixels_, x, y, kSymbolCell, kSymbolCell,
+             (record.markCode % kSheetColumns) * kSymbolCell, (record.markCode / kSheetColumns) * kSymbolCell);
+}
+
+void Style1UnitRenderer::DrawShieldBlock(const LabelShieldRecord& record) {
+  const int cell = kShieldCell + (record.shieldKind != 0 ? 4 : 0) + (record.number >= 100 ? 2 : 0);
+  BlitSymbol(canvasPixels_, symbolPixels_, dx_ + record.x - kSymbolCell, dy_ + record.y - kSymbolCell,
+             2 * kSymbolCell, 2 * kSymbolCell, (cell % kSheetColumns) * kSymbolCell,
+             (cell / kSheetColumns) * kSymbolCell);
+}

@@ -1,0 +1,100 @@
+// The style-1 unit renderer, the default map style: draws a unit three times
+// larger into an 8-bit canvas whose colour table is the map palette, then
+// reduces every 3 x 3 block of the canvas to one pixel of the unit's 320 x 240,
+// 24-bit picture, which smooths lines and text without a true-colour canvas.
+// Symbols are copied from a sheet of palette indexes, so every colour on the
+// map follows the palette.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <gdi/types.h>
+
+#include "reduce_canvas.h"
+#include "symbol_blit.h"
+#include "unit_decoder.h"
+#include "unit_drawer.h"
+
+// The symbol sheet (768 x 624, 8 bits: 16 x 13 cells of 48 x 48, cells 0-175
+// the marks, 96 x 96 route shields at cells 176, 178, 180, 182) and its 1-bit
+// mask, both DIB sections; the renderer owns them.
+struct SymbolSheets {
+  HBITMAP symbols = 0;
+  HBITMAP mask = 0;
+};
+
+class Style1UnitRenderer final : public UnitDrawer {
+ public:
+  static constexpr int kCanvasWidth = 960;
+  static constexpr int kCanvasHeight = 720;
+  static constexpr int kPictureWidth = 320;
+  static constexpr int kPictureHeight = 240;
+
+  // `canvasDc` is the memory DC the canvas is drawn in (tests pass a
+  // recording DC); the renderer owns it.
+  explicit Style1UnitRenderer(SymbolSheets sheets, HDC canvasDc = 0);
+  ~Style1UnitRenderer() override;
+  Style1UnitRenderer(const Style1UnitRenderer&) = delete;
+  Style1UnitRenderer& operator=(const Style1UnitRenderer&) = delete;
+
+  HRESULT Begin(HDC target, LONG realScale, bool city) override;
+  HRESULT End() override;
+  HRESULT DrawShapes(const UnitDisplayList& list, int dx, int dy) override;
+  HRESULT DrawLabels(const UnitDisplayList& list, int dx, int dy) override;
+  // E_INVALIDARG unless `palette` holds at least 256 entries.
+  HRESULT SetColorTable(const COLORREF* palette, int count) override;
+
+  // The decoder state that feeds this renderer (its coordinate tables are for 960 x 720).
+  UnitDecoder& decoder() { return decoder_; }
+  HDC canvasDc() const { return canvasDc_; }
+
+ private:
+  enum class Pass { kCasing, kInner };
+
+  void FillBackground();
+  // Draws the records of one group, offsets [begin, end) of the shape block.
+  void DrawGroup(const uint8_t* block, size_t begin, size_t end, Pass pass);
+  void DrawPolygon(const ShapeRecord& record, const uint8_t* flags);
+  void DrawPolyline(const ShapeRecord& record, Pass pass);
+  void DrawDashes();
+  void DrawMark(const LabelMarkRecord& record);
+  void DrawShieldBlock(const LabelShieldRecord& record);
+  void DropPen();
+  void DropBrush();
+  int canvasWidthPx() const;
+  int canvasHeightPx() const;
+
+  UnitDecoder decoder_{1};
+  ReductionTables reduction_;
+  const COLORREF* palette_ = nullptr;
+
+  HDC canvasDc_ = 0;
+  HBITMAP canvas_ = 0;
+  HGDIOBJ canvasReplaced_ = 0;
+  IndexedPixels canvasPixels_;
+  HDC symbolsDc_ = 0;
+  HDC maskDc_ = 0;
+  SymbolSheets sheets_;
+  HGDIOBJ symbolsReplaced_ = 0;
+  HGDIOBJ maskReplaced_ = 0;
+  IndexedPixels symbolPixels_;
+  HPEN nullPen_ = 0;
+
+  // State of one unit, from Begin to End.
+  HDC target_ = 0;
+  int dx_ = 0;
+  int dy_ = 0;
+  int scaleIndex_ = -1;
+  bool city_ = false;
+  COLORREF casingColor_ = 0;
+  HPEN outlinePen_ = 0;
+  HPEN pen_ = 0;
+  HGDIOBJ penReplaced_ = 0;
+  int penPixels_ = 0;
+  HBRUSH brush_ = 0;
+  HGDIOBJ brushReplaced_ = 0;
+  bool dashed_ = false;
+  bool outlined_ = false;
+  std::vector<POINT> points_;  // the points of the record being drawn
+};

@@ -1,0 +1,30 @@
+// Fixed tables of the style-1 renderer: scale indexes, the casing colour,
+// line widths and the scales at which each kind of road is drawn.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// The index of a real scale: 0 for 1:781 ... 13 for 1:6,400,000, -1 for any other.
+int ScaleIndexOf(int32_t realScale);
+
+// The palette entry of road casings and polygon outlines at a scale index.
+int CasingColorEntry(int scaleIndex);
+
+// Widths of a cased polyline in tenths of an output pixel.
+struct CasedLineWidths {
+  int casing;
+  int inner;
+};
+// None at scale index -1, which has no column in the width table.
+std::optional<CasedLineWidths> CasedLineWidthsAt(int scaleIndex, int penWidth);
+
+// Width in tenths of an output pixel of a polyline that is not cased.
+int PlainLineWidth(uint8_t objectClass);
+
+// Whether a cased polyline of `code` is drawn at a scale index. Roads whose
+// code bits 0-2 are 7 have no row, and scale index -1 no column: never drawn.
+bool RoadDrawnAt(uint8_t code, int scaleIndex);
+
+// Tenths of an output pixel to pixels of the three-times canvas, truncated.
+constexpr int CanvasPenWidth(int tenths) { return tenths * 3 / 10; }
