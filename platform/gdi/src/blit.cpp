@@ -5,6 +5,7 @@
 #include <gdi/blit.h>
 #include <gdi/dc.h>
 
+#include "blit_impl.h"
 #include "dc_paint.h"
 
 #include <algorithm>
@@ -35,6 +36,14 @@ class Converter {
     }
   }
 
+  // Monochrome pixels as raster bits: 0 stays 0, 1 sets every bit of a destination pixel.
+  static Converter MaskBits(const Surface& src, const Surface& dst) {
+    Converter convert(src, dst);
+    convert.lookup_ = true;
+    convert.table_[1] = dst.Mask();
+    return convert;
+  }
+
   uint32_t operator()(uint32_t pixel) {
     if (identity_) return pixel;
     if (lookup_) return table_[pixel];
@@ -52,6 +61,8 @@ class Converter {
     if (dst_.bpp == 1) return color == src_bk_ ? 1 : 0;
     return ColorToPixel(dst_, color);
   }
+
+  Converter(const Surface& src, const Surface& dst) : src_(src), dst_(dst), src_bk_(0) {}
 
   const Surface& src_;
   const Surface& dst_;
@@ -184,6 +195,28 @@ BOOL Blit(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, i
 }
 
 }  // namespace
+
+namespace gdi {
+
+void BlitBitmap(const Dc& dst, int x, int y, int width, int height, Bitmap& source, int src_x, int src_y,
+                int src_width, int src_height, DWORD rop, bool mask_bits) {
+  int64_t dx = dst.ToDeviceX(x), dy = dst.ToDeviceY(y), dw = width, dh = height;
+  int64_t sx = src_x, sy = src_y, sw = src_width, sh = src_height;
+  bool mirror_x = false, mirror_y = false;
+  Normalise(&dx, &dw, &mirror_x);
+  Normalise(&dy, &dh, &mirror_y);
+  Normalise(&sx, &sw, &mirror_x);
+  Normalise(&sy, &sh, &mirror_y);
+  if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
+  const Surface in = source.View();
+  const Surface out = dst.bitmap->View();
+  const SourceArea area{&in, sx, sy, sw, sh, mirror_x, mirror_y};
+  Converter convert = mask_bits ? Converter::MaskBits(in, out)
+                                : Converter(in, source.MonochromeDdb(), RGB(255, 255, 255), out, dst.state);
+  Transfer(dst, dx, dy, dw, dh, &area, &convert, rop);
+}
+
+}  // namespace gdi
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
   if (UsesSource(static_cast<uint8_t>(rop >> 16))) return FALSE;

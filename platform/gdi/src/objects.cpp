@@ -1,6 +1,7 @@
 #include <gdi/dc.h>
 
 #include "dc_impl.h"
+#include "icon_impl.h"
 
 #include <array>
 
@@ -103,7 +104,7 @@ HGDIOBJ GetStockObject(int index) {
 
 BOOL DeleteObject(HGDIOBJ object) {
   auto found = FindObject(object);
-  if (!found || found->type == OBJ_MEMDC) return FALSE;
+  if (!found || found->type == OBJ_MEMDC || found->type == kIconType) return FALSE;
   if (IsStock(object)) return TRUE;
   if (found->type == OBJ_BITMAP && static_cast<Bitmap&>(*found).selected_in.load() != 0) return FALSE;
   return RemoveObject(object) ? TRUE : FALSE;
@@ -111,7 +112,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 
 DWORD GetObjectType(HGDIOBJ object) {
   auto found = FindObject(object);
-  return found ? found->type : 0;
+  return found && found->type != kIconType ? found->type : 0;
 }
 
 int GetObject(HGDIOBJ object, int size, void* buffer) {

@@ -5,6 +5,7 @@
 #include <gdi/blit.h>
 #include <gdi/dc.h>
 #include <gdi/draw.h>
+#include <gdi/icon.h>
 #include <gdi/objects.h>
 #include <gdi/region.h>
 #include <gdi/text.h>
