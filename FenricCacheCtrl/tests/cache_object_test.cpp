@@ -1,0 +1,468 @@
+// The cache object in process: folder and size rules, entries through memory
+// blocks, clearing, reducing, and the events with their locking.
+#include "cache_object_fixture.h"
+
+#include <http_date.h>
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <thread>
+
+namespace cache_object_test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST_F(CacheObjectTest, IsDisabledUntilAFolderIsSetAndByAnEmptyFolder) {
+  auto expect_disabled = [&] {
+    EXPECT_EQ(Get(&ICacheAccessCtrl::get_CacheSize), 0);
+    EXPECT_EQ(Get(&ICacheAccessCtrl::get_StockDiskSize), 0);
+    EXPECT_EQ(Get(&ICacheAccessCtrl::get_DataSize), 0);
+    LONG size = 0;
+    EXPECT_EQ(Write(UnitUrl(1), "body"), E_FAIL);
+    EXPECT_EQ(Read(UnitUrl(1)), std::nullopt);
+    EXPECT_EQ(cache_->Delete(Text(UnitUrl(1)).Get()), E_FAIL);
+    EXPECT_EQ(Info(UnitUrl(1)), std::nullopt);
+    EXPECT_EQ(PutInfo(UnitUrl(1), {}), E_FAIL);
+    EXPECT_EQ(cache_->Clear(AccessDate, 0, 1), E_FAIL);
+    EXPECT_EQ(cache_->ClearAll(), E_FAIL);
+    EXPECT_EQ(cache_->ContinueCaching(), E_FAIL);
+    EXPECT_EQ(cache_->Optimize(), E_FAIL);
+    EXPECT_EQ(cache_->Reduce(100, VARIANT_TRUE, &size), E_FAIL);
+    EXPECT_EQ(cache_->put_CacheSize(9), E_FAIL);
+    EXPECT_EQ(cache_->put_StockDiskSize(9), E_FAIL);
+    EXPECT_EQ(events(), Strings{});  // disabled calls fire nothing
+  };
+  expect_disabled();
+
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  EXPECT_TRUE(std::filesystem::exists(folder() / "CacheProp.dat"));
+  EXPECT_EQ(Get(&ICacheAccessCtrl::get_CacheSize), 50);
+  EXPECT_EQ(Get(&ICacheAccessCtrl::get_StockDiskSize), 20);
+  EXPECT_EQ(Get(&ICacheAccessCtrl::get_DataSize), 0);
+  automation::Bstr shown;
+  ASSERT_EQ(cache_->get_CacheFolder(shown.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(shown.ToUtf8(), folder().string());
+
+  EXPECT_EQ(cache_->put_CacheFolder(nullptr), S_OK);
+  ASSERT_EQ(cache_->get_CacheFolder(shown.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(shown.Length(), 0u);
+  expect_disabled();
+}
+
+TEST_F(CacheObjectTest, AFolderThatIsNotAnExistingDirectoryIsRefusedAndTheOldOneKept) {
+  const auto plain_file = folder() / "plain";
+  std::ofstream(plain_file) << "x";
+  const auto cache_dir = folder() / "cache";
+  std::filesystem::create_directory(cache_dir);
+
+  // Disabled before: stays disabled.
+  EXPECT_EQ(SetFolder(folder() / "missing"), E_FAIL);
+  EXPECT_EQ(Get(&ICacheAccessCtrl::get_CacheSize), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder() / "missing"));
+
+  ASSERT_EQ(SetFolder(cache_dir), S_OK);
+  ASSERT_EQ(Write(UnitUrl(1), "kept"), S_OK);
+  for (const auto& bad : {folder() / "missing", plain_file}) {
+    EXPECT_EQ(SetFolder(bad), E_FAIL) << bad;
+    automation::Bstr shown;
+    ASSERT_EQ(cache_->get_CacheFolder(shown.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(shown.ToUtf8(), cache_dir.string());
+    ASSERT_TRUE(Read(UnitUrl(1)));
+    EXPECT_EQ(Read(UnitUrl(1))->second, "kept");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder() / "missing"));
+  EXPECT_EQ(events(), Strings{});
+}
+
+TEST_F(CacheObjectTest, SizeLimits) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  struct Case {
+    HRESULT (ICacheAccessCtrl::*put)(LONG);
+    HRESULT (ICacheAccessCtrl::*get)(LONG*);
+    LONG value;
+    HRESULT result;
+    Strings events;
+    LONG reported;
+  } cases[] = {
+      {&ICacheAccessCtrl::put_CacheSize, &ICacheAccessCtrl::get_CacheSize, 9, E_FAIL, {"OnError(7)"}, 50},
+      {&ICacheAccessCtrl::put_CacheSize, &ICacheAccessCtrl::get_CacheSize, -1, E_FAIL, {"OnError(7)"}, 50},
+      {&ICacheAccessCtrl::put_CacheSize, &ICacheAccessCtrl::get_CacheSize, 10, S_OK, {}, 10},
+      {&ICacheAccessCtrl::put_CacheSize, &ICacheAccessCtrl::get_CacheSize, 4096, S_OK, {}, 4096},
+      {&ICacheAccessCtrl::put_StockDiskSize, &ICacheAccessCtrl::get_StockDiskSize, 9, E_FAIL, {"OnError(10)"}, 20},
+      {&ICacheAccessCtrl::put_StockDiskSize, &ICacheAccessCtrl::get_StockDiskSize, -5, E_FAIL, {"OnError(10)"}, 20},
+      {&ICacheAccessCtrl::put_StockDiskSize, &ICacheAccessCtrl::get_StockDiskSize, 10, S_OK, {}, 10},
+      {&ICacheAccessCtrl::put_StockDiskSize, &ICacheAccessCtrl::get_StockDiskSize, 3000, S_OK, {}, 3000},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(SetFolder(folder() / "none"), E_FAIL);  // reopens the folder: sizes from its property file
+    events().clear();
+    EXPECT_EQ((cache_.Get()->*c.put)(c.value), c.result) << c.value;
+    EXPECT_EQ(events(), c.events) << c.value;
+    EXPECT_EQ(Get(c.get), c.reported) << c.value;
+    // Accepted sizes are in the property file in bytes, computed without overflow.
+    const int field = c.put == &ICacheAccessCtrl::put_CacheSize ? 1 : 3;
+    EXPECT_EQ(Property(field), int64_t{c.reported} * MB) << c.value;
+  }
+}
+
+TEST_F(CacheObjectTest, CacheSizeBelowTheFilesOnDiskIsRefused) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  const std::string body(MB, 'b');
+  for (int i = 0; Property(2) <= 11 * MB; ++i) ASSERT_EQ(Write(UnitUrl(i), body), S_OK);
+  EXPECT_EQ(cache_->put_CacheSize(11), E_FAIL);
+  EXPECT_EQ(events(), Strings{"OnError(7)"});
+  EXPECT_EQ(Get(&ICacheAccessCtrl::get_CacheSize), 50);
+  EXPECT_EQ(cache_->put_CacheSize(static_cast<LONG>(Property(2) / MB + 1)), S_OK);
+}
+
+int64_t FixedNow() { return 1767323045; }  // 2026-01-02 03:04:05 UTC
+int64_t LaterNow() { return 1767323045 + 3600; }
+constexpr DATE kFixedNow = 46024.12783564815;
+
+TEST_F(CacheObjectTest, EntriesGoInAndOutThroughMemoryBlocks) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  SetUtcClockForTesting(FixedNow);
+  const std::string header =
+      "HTTP/1.1 200 OK\r\nExpires: Thu, 01 Dec 2033 16:00:00 GMT\r\nLast-Modified: Mon, 04 May 2020 03:02:01 GMT\r\n";
+  const std::string large(5000, 'L');
+  ASSERT_EQ(Write(UnitUrl(1), "small body", header), S_OK);
+  ASSERT_EQ(Write(UnitUrl(2), large), S_OK);
+  ASSERT_EQ(Write(UnitUrl(3), ""), S_OK);
+  EXPECT_EQ(Read(UnitUrl(1)), (std::pair<std::string, std::string>{header, "small body"}));
+  EXPECT_EQ(Read(UnitUrl(2)), (std::pair<std::string, std::string>{"HTTP/1.1 200 OK\r\n", large}));
+  EXPECT_EQ(Read(UnitUrl(3)), (std::pair<std::string, std::string>{"HTTP/1.1 200 OK\r\n", ""}));
+
+  auto info = Info(UnitUrl(1));
+  ASSERT_TRUE(info);
+  EXPECT_NEAR(info->ExpireDate, 48914.666666666664, 1e-9);
+  EXPECT_DOUBLE_EQ(info->CheckDate, kFixedNow);
+  EXPECT_DOUBLE_EQ(info->AccessDate, kFixedNow);
+  EXPECT_NEAR(info->ModifiedDate, 43955.12640046296, 1e-9);
+  EXPECT_EQ(Info(UnitUrl(2))->ExpireDate, 0);
+  EXPECT_DOUBLE_EQ(Info(UnitUrl(2))->ModifiedDate, kFixedNow);
+
+  // Reading moves the access date only.
+  SetUtcClockForTesting(LaterNow);
+  ASSERT_TRUE(Read(UnitUrl(1)));
+  EXPECT_DOUBLE_EQ(Info(UnitUrl(1))->AccessDate, kFixedNow + 1.0 / 24);
+  EXPECT_DOUBLE_EQ(Info(UnitUrl(1))->CheckDate, kFixedNow);
+  SetUtcClockForTesting(nullptr);
+
+  const CacheEntryInfo dates{1.5, 2.5, 3.5, 4.5};
+  EXPECT_EQ(PutInfo(UnitUrl(1), dates), S_OK);
+  info = Info(UnitUrl(1));
+  EXPECT_EQ(std::vector<DATE>({info->ExpireDate, info->CheckDate, info->AccessDate, info->ModifiedDate}),
+            std::vector<DATE>({1.5, 2.5, 3.5, 4.5}));
+  EXPECT_EQ(PutInfo(UnitUrl(9), dates), E_FAIL);
+  EXPECT_EQ(Info(UnitUrl(9)), std::nullopt);
+
+  // Rewriting a URL replaces its entry.
+  ASSERT_EQ(Write(UnitUrl(1), "newer"), S_OK);
+  EXPECT_EQ(Read(UnitUrl(1))->second, "newer");
+
+  EXPECT_EQ(cache_->Delete(Text(UnitUrl(1)).Get()), S_OK);
+  EXPECT_EQ(Read(UnitUrl(1)), std::nullopt);
+  EXPECT_EQ(events(), Strings{});
+  EXPECT_EQ(cache_->Delete(Text(UnitUrl(1)).Get()), E_FAIL);
+  EXPECT_EQ(events(), Strings{"OnError(3)"});
+}
+
+TEST_F(CacheObjectTest, NullPointersAndMissingEntries) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  com::ComPtr<IMemoryBlockObject> block;
+  EXPECT_EQ(cache_->Read(Text(UnitUrl(1)).Get(), nullptr, block.ReleaseAndGetAddressOf()), E_POINTER);
+  EXPECT_EQ(cache_->Read(Text(UnitUrl(1)).Get(), block.ReleaseAndGetAddressOf(), nullptr), E_POINTER);
+  EXPECT_EQ(cache_->GetInfo(Text(UnitUrl(1)).Get(), nullptr), E_POINTER);
+  EXPECT_EQ(cache_->PutInfo(Text(UnitUrl(1)).Get(), nullptr), E_POINTER);
+  EXPECT_EQ(cache_->Write(Text(UnitUrl(1)).Get(), nullptr, Block("b").Get()), E_POINTER);
+  EXPECT_EQ(cache_->get_CacheFolder(nullptr), E_POINTER);
+  EXPECT_EQ(cache_->get_DataSize(nullptr), E_POINTER);
+  EXPECT_EQ(cache_->Reduce(1, VARIANT_FALSE, nullptr), E_POINTER);
+
+  com::ComPtr<IMemoryBlockObject> header, body;
+  EXPECT_EQ(cache_->Read(Text(UnitUrl(1)).Get(), header.ReleaseAndGetAddressOf(), body.ReleaseAndGetAddressOf()),
+            E_FAIL);
+  EXPECT_FALSE(header);
+  EXPECT_FALSE(body);
+  EXPECT_EQ(events(), Strings{});
+}
+
+// A block whose bytes cannot be had.
+class BrokenBlock : public com::Object<IMemoryBlockObject> {
+ public:
+  HRESULT GetBuffer(BYTE** pMem, ULONG* cbSize) override {
+    *pMem = nullptr;
+    *cbSize = 0;
+    return E_OUTOFMEMORY;
+  }
+  HRESULT SetBuffer(BYTE*, ULONG) override { return S_OK; }
+};
+
+TEST_F(CacheObjectTest, AWriteWhoseBlockGivesNoBytesFiresErrorFour) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  auto broken = com::Make<BrokenBlock>();
+  EXPECT_EQ(cache_->Write(Text(UnitUrl(1)).Get(), broken.Get(), Block("b").Get()), E_FAIL);
+  EXPECT_EQ(cache_->Write(Text(UnitUrl(1)).Get(), Block("h").Get(), broken.Get()), E_FAIL);
+  EXPECT_EQ(events(), (Strings{"OnError(4)", "OnError(4)"}));
+  EXPECT_EQ(Read(UnitUrl(1)), std::nullopt);
+}
+
+TEST_F(CacheObjectTest, FreeSpaceBandsOfTheFirstWrite) {
+  const int64_t stock = 20 * MB;
+  struct Case {
+    int64_t free;
+    bool written;
+    Strings events;
+  } cases[] = {
+      {stock - 1, false, {"OnError(6)"}},
+      {stock + MB - 1, true, {"OnLastChance"}},
+      {stock + MB, true, {"OnBeforeOverflow"}},
+      {stock + 10 * MB, true, {"OnBeforeOverflow"}},
+      {stock + 10 * MB + 1, true, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    free_space_ = c.free;
+    ASSERT_EQ(SetFolder(folder()), S_OK);  // the first write after it checks
+    events().clear();
+    const std::string url = UnitUrl(++n);
+    EXPECT_EQ(Write(url, "body"), S_OK) << c.free - stock;  // a refusal is reported by the event only
+    EXPECT_EQ(Read(url).has_value(), c.written) << c.free - stock;
+    EXPECT_EQ(events(), c.events) << c.free - stock;
+  }
+}
+
+TEST_F(CacheObjectTest, FreeSpaceIsCheckedEveryHundredWritesAndAgainAfterARefusal) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  // Every partition gets its first file pair while there is room for one.
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(Write(UnitUrl(i, 1), "b"), S_OK);
+  ASSERT_TRUE(std::filesystem::exists(folder() / "Idxs10000.dat"));
+  ASSERT_TRUE(std::filesystem::exists(folder() / "Idxs00000.dat"));
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+
+  ASSERT_EQ(Write(UnitUrl(0), "first"), S_OK);
+  free_space_ = 0;
+  for (int i = 1; i < 100; ++i) ASSERT_EQ(Write(UnitUrl(i), "between checks"), S_OK);
+  EXPECT_EQ(events(), Strings{});
+  EXPECT_TRUE(Read(UnitUrl(99)));
+
+  EXPECT_EQ(Write(UnitUrl(100), "checked"), S_OK);
+  EXPECT_EQ(Read(UnitUrl(100)), std::nullopt);
+  EXPECT_EQ(events(), Strings{"OnError(6)"});
+  EXPECT_EQ(Write(UnitUrl(101), "checked again"), S_OK);
+  EXPECT_EQ(events(), (Strings{"OnError(6)", "OnError(6)"}));
+
+  free_space_ = int64_t{1} << 40;
+  EXPECT_EQ(Write(UnitUrl(102), "room again"), S_OK);
+  EXPECT_TRUE(Read(UnitUrl(102)));
+}
+
+TEST_F(CacheObjectTest, NearlyFullWarningFollowsTheFilesOnDiskAndContinueCaching) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  ASSERT_EQ(cache_->put_CacheSize(10), S_OK);
+  const int64_t cache_size = 10 * MB;
+  const std::string body(40000, 'b');
+  auto percent = [&] { return static_cast<double>(Property(2)) / cache_size * 100.0; };
+  int n = 0;
+  while (percent() < 90.0) {
+    events().clear();
+    ASSERT_EQ(Write(UnitUrl(++n), body), S_OK);
+    EXPECT_EQ(events(), percent() >= 90.0 ? Strings{"OnBeforeOverflow"} : Strings{}) << percent();
+  }
+  // Every write warns again until ContinueCaching.
+  events().clear();
+  ASSERT_EQ(Write(UnitUrl(++n), body), S_OK);
+  EXPECT_EQ(events(), Strings{"OnBeforeOverflow"});
+
+  ASSERT_EQ(cache_->ContinueCaching(), S_OK);
+  const double threshold = std::floor(percent()) + 1.0;
+  bool warned = false;
+  while (!warned) {
+    events().clear();
+    ASSERT_EQ(Write(UnitUrl(++n), body), S_OK);
+    warned = percent() > threshold;
+    EXPECT_EQ(events(), warned ? Strings{"OnBeforeOverflow"} : Strings{}) << percent();
+  }
+}
+
+TEST_F(CacheObjectTest, WriteBeyondTheCacheSizeFiresErrorSix) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  ASSERT_EQ(cache_->put_CacheSize(10), S_OK);
+  ASSERT_EQ(Write(UnitUrl(1), "small"), S_OK);
+  events().clear();
+  EXPECT_EQ(Write(UnitUrl(2), std::string(10 * MB, 'x')), E_FAIL);
+  EXPECT_EQ(events(), Strings{"OnError(6)"});
+  EXPECT_EQ(Read(UnitUrl(2)), std::nullopt);
+  EXPECT_TRUE(Read(UnitUrl(1)));
+}
+
+TEST_F(CacheObjectTest, ClearRemovesEntriesWhoseChosenDateLiesInTheRange) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  // Entry i has the date 100 + i in the compared field and 500 in the others.
+  struct Case {
+    tagCLEARTYPE condition;
+    DATE CacheEntryInfo::*field;
+  } cases[] = {{ExpireDate, &CacheEntryInfo::ExpireDate},
+               {CheckDate, &CacheEntryInfo::CheckDate},
+               {AccessDate, &CacheEntryInfo::AccessDate},
+               {ModifiedDate, &CacheEntryInfo::ModifiedDate}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(Write(UnitUrl(i), "b"), S_OK);
+      CacheEntryInfo info{500, 500, 500, 500};
+      info.*c.field = 100 + i;
+      ASSERT_EQ(PutInfo(UnitUrl(i), info), S_OK);
+    }
+    EXPECT_EQ(cache_->Clear(c.condition, 101, 101), S_OK);  // exactly date 101
+    EXPECT_EQ(cache_->Clear(c.condition, 103, 104), S_OK);  // both ends included
+    std::vector<bool> kept;
+    for (int i = 0; i < 5; ++i) kept.push_back(Read(UnitUrl(i)).has_value());
+    EXPECT_EQ(kept, (std::vector<bool>{true, false, true, false, false})) << c.condition;
+  }
+  EXPECT_EQ(events(), Strings{});
+
+  EXPECT_EQ(cache_->Clear(AccessDate, 2, 1), E_FAIL);
+  EXPECT_EQ(events(), Strings{"OnError(1)"});
+  events().clear();
+  EXPECT_EQ(cache_->Clear(static_cast<tagCLEARTYPE>(4), 0, 1e6), E_INVALIDARG);
+  EXPECT_EQ(cache_->Clear(static_cast<tagCLEARTYPE>(-1), 0, 1e6), E_INVALIDARG);
+  EXPECT_EQ(events(), Strings{});
+  EXPECT_TRUE(Read(UnitUrl(0)));
+}
+
+TEST_F(CacheObjectTest, ClearAllDeletesThePairFilesOnly) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(Write(UnitUrl(i), std::string(3000, 'b')), S_OK);
+  const Strings others = {"Idxs0000.dat", "Raws000000.dat", "Idxs00000.dat.bak", "notes.txt"};
+  for (const auto& name : others) std::ofstream(folder() / name) << "keep";
+  ASSERT_GT(Get(&ICacheAccessCtrl::get_DataSize), 0);
+
+  EXPECT_EQ(cache_->ClearAll(), S_OK);
+  Strings left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder())) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  Strings expected = others;
+  expected.push_back("CacheProp.dat");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(Property(0), 0);
+  EXPECT_EQ(Property(2), 0);
+  EXPECT_EQ(Read(UnitUrl(1)), std::nullopt);
+  ASSERT_EQ(Write(UnitUrl(1), "again"), S_OK);
+  EXPECT_EQ(Read(UnitUrl(1))->second, "again");
+}
+
+TEST_F(CacheObjectTest, ReduceRemovesTheLeastRecentlyUsedSixHoursAtATime) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  const std::string body(MB, 'b');
+  // Days of last access; the first two share a six-hour window.
+  const DATE access[] = {45000.0, 45000.2, 45001.0, 45002.0};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(Write(UnitUrl(i), body), S_OK);
+    ASSERT_EQ(PutInfo(UnitUrl(i), {0, 0, access[i], 0}), S_OK);
+  }
+  const int64_t used = Property(0);
+  const int64_t entry = (MB + 48 + 2047) / 2048 * 2048 + 2048;  // blocks of one entry, rounded up
+  LONG size = -1;
+
+  // Above the current size: nothing changes.
+  const LONG before = Get(&ICacheAccessCtrl::get_DataSize);
+  ASSERT_EQ(cache_->Reduce(before + 1, VARIANT_FALSE, &size), S_OK);
+  EXPECT_EQ(size, before);
+  EXPECT_EQ(Property(0), used);
+
+  // A limit that one entry's removal does not reach but the first window does.
+  const LONG limit = static_cast<LONG>((used - 2 * entry + MB - 1) / MB);
+  ASSERT_LT(int64_t{limit} * MB, used - entry);
+  ASSERT_EQ(cache_->Reduce(limit, VARIANT_FALSE, &size), S_OK);
+  EXPECT_EQ(size, Get(&ICacheAccessCtrl::get_DataSize));
+  std::vector<bool> kept;
+  for (int i = 0; i < 4; ++i) kept.push_back(Read(UnitUrl(i)).has_value());
+  EXPECT_EQ(kept, (std::vector<bool>{false, false, true, true}));
+
+  // Reading made the others recent; entries not older than now stay.
+  ASSERT_EQ(cache_->Reduce(0, VARIANT_TRUE, &size), S_OK);
+  EXPECT_TRUE(Read(UnitUrl(2)));
+  EXPECT_TRUE(Read(UnitUrl(3)));
+
+  EXPECT_EQ(cache_->Reduce(-1, VARIANT_FALSE, &size), E_FAIL);
+  EXPECT_EQ(std::count(events().begin(), events().end(), "OnProgress") > 0, true);
+  EXPECT_EQ(std::count_if(events().begin(), events().end(), [](auto& e) { return e != "OnProgress"; }), 0);
+}
+
+TEST_F(CacheObjectTest, AStopAnswerEndsReduceBeforeAnythingIsRemoved) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  ASSERT_EQ(Write(UnitUrl(1), "old"), S_OK);
+  ASSERT_EQ(PutInfo(UnitUrl(1), {0, 0, 45000.0, 0}), S_OK);
+  for (int answers = 0; answers < 3; ++answers) {
+    events().clear();
+    sink_->progress_answers_before_stop = answers;
+    LONG size = -1;
+    ASSERT_EQ(cache_->Reduce(0, VARIANT_TRUE, &size), S_OK);
+    EXPECT_EQ(size, Get(&ICacheAccessCtrl::get_DataSize));
+    EXPECT_EQ(events(), Strings(answers + 1, "OnProgress")) << answers;
+    EXPECT_TRUE(Read(UnitUrl(1))) << answers;
+  }
+}
+
+TEST_F(CacheObjectTest, OptimizeAsksEverySinkInAdviseOrderAndStopsAtTheFirstNo) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Write(UnitUrl(i), std::string(5000, 'b')), S_OK);
+  for (int i = 0; i < 30; i += 2) ASSERT_EQ(cache_->Delete(Text(UnitUrl(i)).Get()), S_OK);
+
+  Strings log;
+  auto second = com::Make<RecordingEvents>("b");
+  auto third = com::Make<RecordingEvents>("c");
+  sink_->log = &log;
+  second->log = &log;
+  third->log = &log;
+  Advise(second.Get());
+  Advise(third.Get());
+
+  second->progress_answers_before_stop = 1;
+  EXPECT_EQ(cache_->Optimize(), S_OK);
+  EXPECT_EQ(log, (Strings{"OnProgress", "b:OnProgress", "c:OnProgress", "OnProgress", "b:OnProgress"}));
+
+  log.clear();
+  second->progress_answers_before_stop = -1;
+  EXPECT_EQ(cache_->Optimize(), S_OK);
+  EXPECT_GT(log.size(), 3u);
+  for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i], (Strings{"OnProgress", "b:OnProgress", "c:OnProgress"})[i % 3]);
+  for (int i = 1; i < 30; i += 2) EXPECT_EQ(Read(UnitUrl(i))->second, std::string(5000, 'b'));
+}
+
+TEST_F(CacheObjectTest, WarningsFireWithTheLockReleasedAndProgressWithItHeld) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  // Inside each event another thread asks for the data size: it gets through
+  // at once while the lock is free, and only after the method returns while
+  // the lock is held.
+  std::vector<std::future<void>> waiting;
+  Strings seen;
+  sink_->during_event = [&](const std::string& event) {
+    auto call = std::async(std::launch::async, [&] {
+      LONG size = 0;
+      cache_->get_DataSize(&size);
+    });
+    const bool through = call.wait_for(std::chrono::milliseconds(event == "OnProgress" ? 200 : 20000)) ==
+                         std::future_status::ready;
+    seen.push_back(event + (through ? " unlocked" : " locked"));
+    waiting.push_back(std::move(call));
+  };
+  free_space_ = 21 * MB - 1;  // last chance, with room for a new file pair
+  ASSERT_EQ(Write(UnitUrl(1), "b"), S_OK);
+  EXPECT_EQ(cache_->Delete(Text(UnitUrl(2)).Get()), E_FAIL);
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  free_space_ = 25 * MB;
+  ASSERT_EQ(Write(UnitUrl(3), "b"), S_OK);
+  ASSERT_EQ(cache_->Optimize(), S_OK);
+  for (auto& call : waiting) call.wait();
+  ASSERT_GE(seen.size(), 5u);
+  EXPECT_EQ(Strings(seen.begin(), seen.begin() + 5),
+            (Strings{"OnLastChance unlocked", "OnError(3) unlocked", "OnBeforeOverflow unlocked",
+                     "OnProgress locked", "OnProgress locked"}));
+}
+
+}  // namespace
+}  // namespace cache_object_test
