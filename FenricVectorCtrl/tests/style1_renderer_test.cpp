@@ -1,0 +1,346 @@
+// The style-1 renderer through a recording canvas: the calls it makes for
+// each kind of shape, and the pixels of the unit picture where they are exact.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gdi/gdi.h>
+#include <gdi/recording.h>
+
+#include "style1_renderer.h"
+
+namespace {
+
+// Display-list blocks written record by record.
+class BlockWriter {
+ public:
+  void Polyline(uint8_t code, uint8_t first, uint8_t objectClass, uint8_t penWidth, int32_t patterned,
+                COLORREF color, uint8_t cased, const std::vector<POINT>& points) {
+    ShapeRecord r{};
+    r.size = static_cast<int32_t>(PolylineRecordSize(points.size()));
+    r.kind = kShapePolyline;
+    r.first = first;
+    r.code = code;
+    r.objectClass = objectClass;
+    r.penWidth = penWidth;
+    r.patterned = patterned;
+    r.lineColor = color;
+    r.pointCount = static_cast<uint16_t>(points.size());
+    r.cased = cased;
+    Append(&r, sizeof r);
+    Append(points.data(), points.size() * sizeof(POINT));
+  }
+  // `points` include the closing point.
+  void Polygon(uint8_t code, uint8_t first, uint8_t objectClass, COLORREF fill, const std::vector<POINT>& points,
+               std::vector<uint8_t> flags) {
+    ShapeRecord r{};
+    r.size = static_cast<int32_t>(PolygonRecordSize(points.size()));
+    r.kind = kShapePolygon;
+    r.first = first;
+    r.code = code;
+    r.objectClass = objectClass;
+    r.fillColor = fill;
+    r.pointCount = static_cast<uint16_t>(points.size());
+    r.flagsOffset = static_cast<int32_t>(PolylineRecordSize(points.size()));
+    Append(&r, sizeof r);
+    Append(points.data(), points.size() * sizeof(POINT));
+    flags.resize(PadTo4(flags.size()), 0);
+    Append(flags.data(), flags.size());
+  }
+  void Mark(int32_t x, int32_t y, uint16_t code) {
+    LabelMarkRecord r{};
+    r.kind = kLabelMark;
+    r.x = x;
+    r.y = y;
+    r.markCode = code;
+    Append(&r, sizeof r);
+  }
+  void Shield(int32_t x, int32_t y, uint8_t kind, uint16_t number) {
+    LabelShieldRecord r{};
+    r.kind = kLabelShield;
+    r.x = x;
+    r.y = y;
+    r.shieldKind = kind;
+    r.number = number;
+    Append(&r, sizeof r);
+  }
+  void Mark(int32_t kind) {
+    const BlockMarkRecord r{12, kind, 0};
+    Append(&r, sizeof r);
+  }
+  std::vector<uint8_t> bytes;
+
+ private:
+  void Append(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+  }
+};
+
+HBITMAP Section(int width, int height, int bits, uint8_t fill) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+  } info{};
+  info.header = BITMAPINFOHEADER{sizeof info.header, width, height, 1, static_cast<WORD>(bits), BI_RGB, 0, 0, 0, 0, 0};
+  void* pixels = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels,
+                                          nullptr, 0);
+  DIBSECTION section{};
+  GetObject(bitmap, sizeof section, &section);
+  std::memset(pixels, fill, static_cast<size_t>(section.dsBm.bmWidthBytes) * height);
+  return bitmap;
+}
+
+// A synthetic symbol sheet: transparent, with cell n (for the cells used
+// here) filled with index n + 20 and each shield block with its own index.
+SymbolSheets TestSheets() {
+  const HBITMAP symbols = Section(768, 624, 8, kTransparentIndex);
+  IndexedPixels sheet = IndexedPixelsOf(symbols);
+  auto fill = [&](int cell, int size, uint8_t index) {
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) *sheet.At(cell % 16 * 48 + x, cell / 16 * 48 + y) = index;
+    }
+  };
+  fill(5, 48, 25);
+  fill(175, 48, 30);
+  for (int cell : {176, 178, 180, 182}) fill(cell, 96, static_cast<uint8_t>(cell - 100));
+  return SymbolSheets{symbols, Section(768, 624, 1, 0xFF)};
+}
+
+class Style1RendererTest : public ::testing::Test {
+ protected:
+  Style1RendererTest() : renderer_(TestSheets(), CreateRecordingDC()) {
+    for (size_t i = 0; i < palette_.size(); ++i) palette_[i] = RGB(static_cast<BYTE>(i), 100, 50);  // all distinct
+    palette_[7] = RGB(255, 255, 255);
+    palette_[197] = RGB(255, 255, 255);
+    palette_[8] = RGB(200, 190, 180);
+    EXPECT_EQ(renderer_.SetColorTable(palette_.data(), 256), S_OK);
+    target_ = Section(320, 240, 24, 0);
+    targetDc_ = CreateCompatibleDC(0);
+    SelectObject(targetDc_, target_);
+  }
+  ~Style1RendererTest() override {
+    DeleteDC(targetDc_);
+    DeleteObject(target_);
+  }
+
+  UnitDisplayList List(BlockWriter& shapes, BlockWriter& labels) {
+    UnitDisplayList list;
+    list.shapes = shapes.bytes.data();
+    list.shapesSize = static_cast<int32_t>(shapes.bytes.size());
+    list.labels = labels.bytes.data();
+    list.labelsSize = static_cast<int32_t>(labels.bytes.size());
+    list.magnification = 1;
+    return list;
+  }
+
+  // Renders `shapes` (and `labels`) at `realScale` and returns the canvas calls.
+  std::vector<RecordedCall> Render(BlockWriter& shapes, BlockWriter& labels, LONG realScale, bool city = false) {
+    shapes.Mark(kShapeEnd);
+    labels.Mark(kLabelEnd);
+    const UnitDisplayList list = List(shapes, labels);
+    ClearRecordedCalls(renderer_.canvasDc());
+    renderer_.Begin(targetDc_, realScale, city);
+    renderer_.DrawShapes(list, 0, 0);
+    renderer_.DrawLabels(list, 0, 0);
+    renderer_.End();
+    return GetRecordedCalls(renderer_.canvasDc());
+  }
+  std::vector<RecordedCall> RenderShapes(BlockWriter& shapes, LONG realScale, bool city = false) {
+    BlockWriter labels;
+    return Render(shapes, labels, realScale, city);
+  }
+
+  static std::vector<RecordedCall> Named(const std::vector<RecordedCall>& calls, const std::string& name) {
+    std::vector<RecordedCall> out;
+    for (const auto& c : calls) {
+      if (c.function == name) out.push_back(c);
+    }
+    return out;
+  }
+
+  // Output pixel (x, y) from the top, as a COLORREF.
+  COLORREF PictureAt(int x, int y) const {
+    DIBSECTION section{};
+    GetObject(target_, sizeof section, &section);
+    const auto* row = static_cast<const uint8_t*>(section.dsBm.bmBits) +
+                      static_cast<size_t>(section.dsBm.bmWidthBytes) * (239 - y);
+    return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+  }
+  uint8_t CanvasAt(int x, int y) const {
+    return *IndexedPixelsOf(GetCurrentObject(renderer_.canvasDc(), OBJ_BITMAP)).At(x, y);
+  }
+
+  std::vector<COLORREF> palette_ = std::vector<COLORREF>(256);
+  Style1UnitRenderer renderer_;
+  HBITMAP target_ = 0;
+  HDC targetDc_ = 0;
+};
+
+TEST_F(Style1RendererTest, BackgroundByDataKindAndMagnification) {
+  BlockWriter shapes;
+  auto calls = Named(RenderShapes(shapes, 25000), "FillRect");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, (std::vector<int32_t>{0, 0, 960, 720}));
+  for (auto [x, y] : {std::pair{0, 0}, {319, 239}, {160, 7}}) EXPECT_EQ(PictureAt(x, y), palette_[8]);
+
+  ASSERT_TRUE(renderer_.decoder().coords().SelectMagnification(4));
+  BlockWriter city;
+  calls = Named(RenderShapes(city, 3125, true), "FillRect");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, (std::vector<int32_t>{0, 0, 3840, 2880}));
+  EXPECT_EQ(PictureAt(5, 5), palette_[71]);
+}
+
+TEST_F(Style1RendererTest, GroupEndingInACasedRoadIsDrawnTwice) {
+  BlockWriter shapes;
+  const std::vector<POINT> road = {{10, 300}, {900, 300}};
+  shapes.Polygon(0x45, 1, 20, palette_[20], {{100, 100}, {200, 100}, {200, 200}, {100, 100}}, {1, 0, 0, 1});
+  shapes.Polyline(0x11, 1, 41, 2, 0, palette_[41], 1, road);  // table A, wide: cased
+  shapes.Mark(kShapeGroupEnd);
+  shapes.Polygon(0x46, 1, 21, palette_[21], {{300, 100}, {400, 100}, {400, 200}, {300, 100}}, {1, 0, 0, 1});
+  shapes.Mark(kShapeGroupEnd);
+  const auto calls = RenderShapes(shapes, 25000);  // scale index 5: 34 / 20 tenths for a wide road
+
+  const auto polygons = Named(calls, "Polygon");
+  ASSERT_EQ(polygons.size(), 3u);  // the first group twice, the second once
+  EXPECT_EQ(polygons[0].state.brush.lbColor, palette_[20]);
+  EXPECT_EQ(polygons[1].state.brush.lbColor, palette_[20]);
+  EXPECT_EQ(polygons[2].state.brush.lbColor, palette_[21]);
+  for (const auto& p : polygons) EXPECT_EQ(p.state.pen.lopnStyle, static_cast<UINT>(PS_NULL));
+
+  std::vector<std::pair<LONG, COLORREF>> roads;
+  for (const auto& c : Named(calls, "Polyline")) {
+    if (c.points.size() == 2 && c.points[0].x == 10) roads.emplace_back(c.state.pen.lopnWidth.x, c.state.pen.lopnColor);
+  }
+  EXPECT_EQ(roads, (std::vector<std::pair<LONG, COLORREF>>{{10, palette_[139]}, {6, palette_[41]}}));
+  // The road's own colour lies on top, its casing shows at both sides.
+  EXPECT_EQ(CanvasAt(500, 300), 41);
+  EXPECT_EQ(CanvasAt(500, 296), 139);
+  EXPECT_EQ(CanvasAt(500, 290), 8);
+}
+
+TEST_F(Style1RendererTest, RoadsWithoutARowOrAColumnAreNotDrawn) {
+  struct Case {
+    uint8_t code;
+    LONG realScale;
+    bool drawn;
+  };
+  for (const Case& c : std::vector<Case>{{0x03, 50000, true},
+                                         {0x03, 100000, false},  // bits 3 and 4 stop at index 6
+                                         {0x06, 12500, true},
+                                         {0x06, 25000, false},
+                                         {0x07, 781, false},     // no row
+                                         {0x00, 12345, false}}) {  // scale index -1
+    BlockWriter shapes;
+    shapes.Polyline(c.code, 1, 40, 1, 0, palette_[40], 1, {{10, 10}, {500, 10}});
+    shapes.Mark(kShapeGroupEnd);
+    const auto calls = RenderShapes(shapes, c.realScale);
+    EXPECT_EQ(Named(calls, "Polyline").size(), c.drawn ? 2u : 0u) << int{c.code} << " at " << c.realScale;
+  }
+}
+
+TEST_F(Style1RendererTest, PlainAndDashedLines) {
+  BlockWriter shapes;
+  shapes.Polyline(0x28, 1, 79, 1, 1, palette_[79], 0, {{0, 10}, {30, 10}});  // table B, patterned, class 79
+  shapes.Polyline(0x21, 1, 35, 1, 0, palette_[35], 0, {{0, 50}, {30, 50}});
+  shapes.Polyline(0x21, 0, 0, 0, 0, 0, 0, {{0, 60}, {30, 60}});  // continuation: the first part's pen
+  shapes.Mark(kShapeGroupEnd);
+  const auto calls = RenderShapes(shapes, 25000);
+  // Each line call as "function width class [x,y]".
+  auto classOf = [&](COLORREF color) { return color == palette_[79] ? 79 : color == palette_[35] ? 35 : -1; };
+  std::vector<std::string> sequence;
+  for (const auto& c : calls) {
+    if (c.function != "MoveToEx" && c.function != "LineTo" && c.function != "Polyline") continue;
+    std::string line = c.function + " " + std::to_string(c.state.pen.lopnWidth.x) + " " +
+                       std::to_string(classOf(c.state.pen.lopnColor));
+    if (c.function != "Polyline") line += " " + std::to_string(c.args[0]) + "," + std::to_string(c.args[1]);
+    sequence.push_back(line);
+  }
+  EXPECT_EQ(sequence, (std::vector<std::string>{"MoveToEx 2 79 0,10", "LineTo 2 79 6,10", "MoveToEx 2 79 13,10",
+                                                "LineTo 2 79 20,10", "Polyline 3 35", "Polyline 3 35"}));
+}
+
+TEST_F(Style1RendererTest, PolygonOutlinesFillsAndHatching) {
+  const std::vector<POINT> cut = {{-30, 100}, {100, 100}, {100, 200}, {-30, 200}, {-30, 100}};  // crosses the west edge
+  struct Case {
+    uint8_t objectClass;
+    bool outlined;
+  };
+  for (const Case& c : std::vector<Case>{{20, true}, {16, true}, {15, false}, {85, false}, {98, true}}) {
+    BlockWriter shapes;
+    shapes.Polygon(0x40, 1, c.objectClass, palette_[c.objectClass], cut, {1, 0, 0, 0, 1});
+    shapes.Mark(kShapeGroupEnd);
+    const auto calls = RenderShapes(shapes, 3125);
+    const auto outlines = Named(calls, "Polyline");
+    if (!c.outlined) {
+      EXPECT_TRUE(outlines.empty()) << int{c.objectClass};
+      continue;
+    }
+    ASSERT_EQ(outlines.size(), 1u) << int{c.objectClass};
+    ASSERT_EQ(outlines[0].points.size(), 4u);  // not back along x = -30
+    EXPECT_EQ(outlines[0].points[3].x, -30);
+    EXPECT_EQ(outlines[0].points[3].y, 200);
+    EXPECT_EQ(outlines[0].state.pen.lopnWidth.x, 2);
+    EXPECT_EQ(outlines[0].state.pen.lopnColor, palette_[137]);  // scale index 2
+    const auto polygon = Named(calls, "Polygon").at(0);
+    if (c.objectClass == 98) {
+      EXPECT_EQ(polygon.state.brush.lbStyle, BS_HATCHED);
+      EXPECT_EQ(polygon.state.brush.lbHatch, static_cast<uint64_t>(HS_CROSS));
+      EXPECT_EQ(polygon.state.bk_mode, TRANSPARENT);
+    } else {
+      EXPECT_EQ(polygon.state.brush.lbStyle, BS_SOLID);
+      EXPECT_EQ(polygon.state.bk_mode, OPAQUE);
+    }
+  }
+}
+
+TEST_F(Style1RendererTest, DrawnColoursLandOnTheirLowestIndexAndReduceExactly) {
+  // Entries 7 and 197 are both white: drawn white is index 7, so a white
+  // polygon is pure white in the picture, not a mixed block.
+  palette_[30] = RGB(255, 255, 255);
+  renderer_.SetColorTable(palette_.data(), 256);
+  BlockWriter shapes;
+  shapes.Polygon(0x40, 1, 15, palette_[30], {{30, 30}, {90, 30}, {90, 90}, {30, 90}, {30, 30}}, {1, 0, 0, 0, 1});
+  shapes.Mark(kShapeGroupEnd);
+  RenderShapes(shapes, 25000);
+  EXPECT_EQ(CanvasAt(31, 31), 7);
+  EXPECT_EQ(PictureAt(15, 15), RGB(255, 255, 255));
+  // The polygon's edges fall on the 3 x 3 grid: right and bottom edges are left out.
+  EXPECT_EQ(PictureAt(29, 29), RGB(255, 255, 255));
+  EXPECT_EQ(PictureAt(30, 30), palette_[8]);
+  EXPECT_EQ(PictureAt(9, 9), palette_[8]);
+}
+
+TEST_F(Style1RendererTest, MarksAndShieldBlocksFromTheSheet) {
+  BlockWriter shapes;
+  BlockWriter labels;
+  labels.Mark(100, 100, 5);    // cell 5 at ((100 - 24) / 3) * 3 = 75: output 25 .. 40
+  labels.Mark(150, 10, 175);   // cut off at the top edge
+  labels.Mark(200, 200, 176);  // no mark has code 176 or more: skipped
+  labels.Shield(600, 400, 0, 7);
+  labels.Shield(600, 600, 0, 123);
+  labels.Shield(800, 400, 2, 42);
+  labels.Shield(800, 600, 0, 1234);  // more than three digits: the three-digit block
+  Render(shapes, labels, 25000);
+  EXPECT_EQ(PictureAt(25, 25), palette_[25]);
+  EXPECT_EQ(PictureAt(40, 40), palette_[25]);
+  EXPECT_EQ(PictureAt(24, 30), palette_[8]);
+  EXPECT_EQ(PictureAt(41, 30), palette_[8]);
+  EXPECT_EQ(PictureAt(48, 0), palette_[30]);
+  EXPECT_EQ(PictureAt(48, 11), palette_[30]);  // (10 - 24) / 3 * 3 = -12: canvas rows up to 35
+  EXPECT_EQ(PictureAt(48, 12), palette_[8]);
+  EXPECT_EQ(PictureAt(66, 66), palette_[8]);
+  // Shield blocks: 96 x 96 canvas pixels centred on the point.
+  EXPECT_EQ(PictureAt(200, 133), palette_[76]);   // one digit, kind 0: cell 176
+  EXPECT_EQ(PictureAt(200, 200), palette_[78]);   // three digits: cell 178
+  EXPECT_EQ(PictureAt(266, 133), palette_[80]);   // kind 2: cell 180
+  EXPECT_EQ(PictureAt(266, 200), palette_[78]);   // 1234: cell 178
+  EXPECT_EQ(PictureAt(183, 133), palette_[8]);    // x - 48 = 552: output 184 is its first column
+  EXPECT_EQ(PictureAt(184, 133), palette_[76]);
+}
+
+}  // namespace
