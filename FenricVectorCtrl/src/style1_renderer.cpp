@@ -1,11 +1,15 @@
 #include "style1_renderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <gdi/gdi.h>
 
 #include "dash_walker.h"
+#include "label_text.h"
 #include "shape_outline.h"
 #include "style1_tables.h"
 
@@ -19,6 +23,20 @@ constexpr int kSymbolCell = 48;
 constexpr int kSheetColumns = 16;
 constexpr int kMarkCount = 176;  // cells 0-175; the codes above would show shields or lie below the sheet
 constexpr int kShieldCell = 176;
+constexpr int kShieldDigitEntry = 7;
+constexpr int kLeaderWidth = 3;
+constexpr uint8_t kFontSlotMask = 0x0F;
+
+LOGFONT ShieldFont() {
+  LOGFONT font{};
+  font.lfHeight = -42;
+  font.lfWidth = -15;
+  font.lfWeight = FW_BOLD;
+  font.lfCharSet = SHIFTJIS_CHARSET;
+  const std::u16string_view face = u"ＭＳ ゴシック";
+  face.copy(font.lfFaceName, face.size());
+  return font;
+}
 
 // Polygons of these classes get no outline.
 bool Outlined(uint8_t objectClass) { return objectClass != 85 && objectClass >= 16; }
@@ -86,6 +104,7 @@ Style1UnitRenderer::Style1UnitRenderer(SymbolSheets sheets, HDC canvasDc)
 Style1UnitRenderer::~Style1UnitRenderer() {
   End();
   DeleteObject(nullPen_);
+  if (shieldFont_) DeleteObject(shieldFont_);
   SelectObject(canvasDc_, canvasReplaced_);
   DeleteObject(canvas_);
   DeleteDC(canvasDc_);
@@ -115,6 +134,7 @@ HRESULT Style1UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
 HRESULT Style1UnitRenderer::Begin(HDC target, LONG realScale, bool city) {
   pen_ = 0;
   brush_ = 0;
+  font_ = 0;
   target_ = target;
   scaleIndex_ = ScaleIndexOf(realScale);
   city_ = city;
@@ -127,6 +147,7 @@ HRESULT Style1UnitRenderer::Begin(HDC target, LONG realScale, bool city) {
 HRESULT Style1UnitRenderer::End() {
   DropPen();
   DropBrush();
+  DropFont();
   if (outlinePen_) {
     DeleteObject(outlinePen_);
     outlinePen_ = 0;
@@ -272,6 +293,18 @@ void Style1UnitRenderer::DropPen() {
   pen_ = 0;
 }
 
+void Style1UnitRenderer::DropFont() {
+  if (!font_) return;
+  SelectObject(canvasDc_, fontReplaced_);
+  DeleteObject(font_);
+  font_ = 0;
+}
+
+void Style1UnitRenderer::SetNoteFont(size_t slot, const LOGFONT* font) {
+  if (slot >= noteFonts_.size()) return;
+  noteFonts_[slot] = font ? std::optional<LOGFONT>(*font) : std::nullopt;
+}
+
 void Style1UnitRenderer::DropBrush() {
   if (!brush_) return;
   SelectObject(canvasDc_, brushReplaced_);
@@ -284,6 +317,7 @@ HRESULT Style1UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
   dx_ = dx;
   dy_ = dy;
   SetBkMode(canvasDc_, TRANSPARENT);
+  fontChoice_.reset();
   if (!list.labels) return S_OK;
   const size_t blockSize = static_cast<size_t>(list.labelsSize > 0 ? list.labelsSize : 0);
   for (size_t offset = 0; blockSize - offset >= sizeof(BlockMarkRecord);) {
@@ -293,13 +327,14 @@ HRESULT Style1UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
       const auto text = ReadRecord<LabelTextRecord>(list.labels, offset);
       const size_t size = LabelTextRecordSize(text.textLength, text.pointCount);
       if (size > blockSize - offset) break;
+      DrawText(list.labels, offset, text);
       offset += size;
     } else if (kind == kLabelMark || kind == kLabelShield) {
       if (blockSize - offset < sizeof(LabelMarkRecord)) break;
       if (kind == kLabelMark) {
         DrawMark(ReadRecord<LabelMarkRecord>(list.labels, offset));
       } else {
-        DrawShieldBlock(ReadRecord<LabelShieldRecord>(list.labels, offset));
+        DrawShield(ReadRecord<LabelShieldRecord>(list.labels, offset));
       }
       offset += sizeof(LabelMarkRecord);
     } else {
@@ -307,6 +342,29 @@ HRESULT Style1UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
     }
   }
   return S_OK;
+}
+
+void Style1UnitRenderer::DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record) {
+  SelectNoteFont(record);
+  if (record.first && palette_) SetTextColor(canvasDc_, record.color);
+  const uint8_t* text = block + offset + kLabelTextHeaderSize;
+  text_.assign(text, text + record.textLength);
+  labelPoints_.resize(record.pointCount);
+  std::memcpy(labelPoints_.data(), text + record.textLength, labelPoints_.size() * sizeof(POINT));
+  DrawLabelText(canvasDc_, record, text_.data(), labelPoints_.data(), record.charSize, kLeaderWidth);
+}
+
+void Style1UnitRenderer::SelectNoteFont(const LabelTextRecord& record) {
+  const FontChoice choice{record.charSize, record.vertical, static_cast<uint8_t>(record.code & kFontSlotMask)};
+  if (fontChoice_ == choice) return;
+  fontChoice_ = choice;
+  DropFont();
+  const std::optional<LOGFONT>& slot = noteFonts_[choice.slot] ? noteFonts_[choice.slot] : noteFonts_[0];
+  if (!slot) return;
+  LOGFONT font = *slot;
+  font.lfHeight = record.charSize;
+  font_ = CreateFontIndirect(&font);
+  fontReplaced_ = SelectObject(canvasDc_, font_);
 }
 
 void Style1UnitRenderer::DrawMark(const LabelMarkRecord& record) {
@@ -318,9 +376,22 @@ void Style1UnitRenderer::DrawMark(const LabelMarkRecord& record) {
              (record.markCode % kSheetColumns) * kSymbolCell, (record.markCode / kSheetColumns) * kSymbolCell);
 }
 
-void Style1UnitRenderer::DrawShieldBlock(const LabelShieldRecord& record) {
+void Style1UnitRenderer::DrawShield(const LabelShieldRecord& record) {
   const int cell = kShieldCell + (record.shieldKind != 0 ? 4 : 0) + (record.number >= 100 ? 2 : 0);
   BlitSymbol(canvasPixels_, symbolPixels_, dx_ + record.x - kSymbolCell, dy_ + record.y - kSymbolCell,
              2 * kSymbolCell, 2 * kSymbolCell, (cell % kSheetColumns) * kSymbolCell,
              (cell / kSheetColumns) * kSymbolCell);
+  // Numbers beyond three digits keep the three-digit box.
+  const std::string digits = std::to_string(record.number);
+  const int half = 48 * static_cast<int>(std::min<size_t>(digits.size(), 3));
+  RECT box{record.x - half, record.y - 30, record.x + half + 1, record.y + 29};
+  if (!shieldFont_) {
+    const LOGFONT font = ShieldFont();
+    shieldFont_ = CreateFontIndirect(&font);
+  }
+  const HGDIOBJ replaced = SelectObject(canvasDc_, shieldFont_);
+  const COLORREF color = SetTextColor(canvasDc_, palette_ ? palette_[kShieldDigitEntry] : 0);
+  DrawTextA(canvasDc_, digits.data(), static_cast<int>(digits.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  SetTextColor(canvasDc_, color);
+  SelectObject(canvasDc_, replaced);
 }

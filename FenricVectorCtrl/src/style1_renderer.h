@@ -6,9 +6,12 @@
 // map follows the palette.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include <gdi/text.h>
 #include <gdi/types.h>
 
 #include "reduce_canvas.h"
@@ -45,6 +48,10 @@ class Style1UnitRenderer final : public UnitDrawer {
   // E_INVALIDARG unless `palette` holds at least 256 entries.
   HRESULT SetColorTable(const COLORREF* palette, int count) override;
 
+  // The note font of a label slot (0-15); null leaves the slot empty. Labels
+  // of an empty slot use slot 0's font.
+  void SetNoteFont(size_t slot, const LOGFONT* font);
+
   // The decoder state that feeds this renderer (its coordinate tables are for 960 x 720).
   UnitDecoder& decoder() { return decoder_; }
   HDC canvasDc() const { return canvasDc_; }
@@ -58,10 +65,13 @@ class Style1UnitRenderer final : public UnitDrawer {
   void DrawPolygon(const ShapeRecord& record, const uint8_t* flags);
   void DrawPolyline(const ShapeRecord& record, Pass pass);
   void DrawDashes();
+  void DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record);
+  void SelectNoteFont(const LabelTextRecord& record);
   void DrawMark(const LabelMarkRecord& record);
-  void DrawShieldBlock(const LabelShieldRecord& record);
+  void DrawShield(const LabelShieldRecord& record);
   void DropPen();
   void DropBrush();
+  void DropFont();
   int canvasWidthPx() const;
   int canvasHeightPx() const;
 
@@ -80,6 +90,8 @@ class Style1UnitRenderer final : public UnitDrawer {
   HGDIOBJ maskReplaced_ = 0;
   IndexedPixels symbolPixels_;
   HPEN nullPen_ = 0;
+  HFONT shieldFont_ = 0;  // made on first use, kept
+  std::array<std::optional<LOGFONT>, 16> noteFonts_;
 
   // State of one unit, from Begin to End.
   HDC target_ = 0;
@@ -94,6 +106,17 @@ class Style1UnitRenderer final : public UnitDrawer {
   int penPixels_ = 0;
   HBRUSH brush_ = 0;
   HGDIOBJ brushReplaced_ = 0;
+  HFONT font_ = 0;
+  HGDIOBJ fontReplaced_ = 0;
+  struct FontChoice {
+    uint8_t charSize;
+    uint8_t vertical;
+    uint8_t slot;
+    bool operator==(const FontChoice&) const = default;
+  };
+  std::optional<FontChoice> fontChoice_;  // of the previous text record of this DrawLabels call
+  std::vector<char> text_;
+  std::vector<POINT> labelPoints_;
   bool dashed_ = false;
   bool outlined_ = false;
   std::vector<POINT> points_;  // the points of the record being drawn

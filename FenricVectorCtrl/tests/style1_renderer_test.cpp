@@ -334,13 +334,13 @@ TEST_F(Style1RendererTest, MarksAndShieldBlocksFromTheSheet) {
   EXPECT_EQ(PictureAt(48, 11), palette_[30]);  // (10 - 24) / 3 * 3 = -12: canvas rows up to 35
   EXPECT_EQ(PictureAt(48, 12), palette_[8]);
   EXPECT_EQ(PictureAt(66, 66), palette_[8]);
-  // Shield blocks: 96 x 96 canvas pixels centred on the point.
-  EXPECT_EQ(PictureAt(200, 133), palette_[76]);   // one digit, kind 0: cell 176
-  EXPECT_EQ(PictureAt(200, 200), palette_[78]);   // three digits: cell 178
-  EXPECT_EQ(PictureAt(266, 133), palette_[80]);   // kind 2: cell 180
-  EXPECT_EQ(PictureAt(266, 200), palette_[78]);   // 1234: cell 178
-  EXPECT_EQ(PictureAt(183, 133), palette_[8]);    // x - 48 = 552: output 184 is its first column
-  EXPECT_EQ(PictureAt(184, 133), palette_[76]);
+  // Shield blocks: 96 x 96 canvas pixels centred on the point (corners away from the digits).
+  EXPECT_EQ(PictureAt(186, 119), palette_[76]);  // one digit, kind 0: cell 176
+  EXPECT_EQ(PictureAt(186, 186), palette_[78]);  // three digits: cell 178
+  EXPECT_EQ(PictureAt(252, 119), palette_[80]);  // kind 2: cell 180
+  EXPECT_EQ(PictureAt(252, 186), palette_[78]);  // 1234: cell 178
+  EXPECT_EQ(PictureAt(183, 119), palette_[8]);  // x - 48 = 552: output 184 is its first column
+  EXPECT_EQ(PictureAt(184, 119), palette_[76]);
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+#include "label_text.h"
+
+#include <gdi/gdi.h>
+#include <gdi/text.h>
+
+namespace {
+
+constexpr uint8_t kCalloutSlot = 8;  // labels of this slot get a leader line to their anchor
+constexpr uint8_t kOneLine = 255;
+constexpr COLORREF kLeaderColor = RGB(192, 0, 0);
+
+// "ー" stood up in a vertical column is "｜".
+constexpr char kLongVowel[2] = {'\x81', '\x5B'};
+constexpr char kVerticalBar[2] = {'\x81', '\x62'};
+
+void DrawBox(HDC dc, const char* text, int count, int left, int top, int right, int bottom, UINT flags) {
+  RECT box{left, top, right, bottom};
+  DrawTextA(dc, text, count, &box, flags | DT_NOCLIP);
+}
+
+// One character drawn on its own, as it stands in a vertical column.
+void DrawUpright(HDC dc, const char* pair, int left, int top, int right, int bottom) {
+  const bool longVowel = pair[0] == kLongVowel[0] && pair[1] == kLongVowel[1];
+  DrawBox(dc, longVowel ? kVerticalBar : pair, 2, left, top, right, bottom, 0);
+}
+
+void DrawColumn(HDC dc, const LabelTextRecord& record, const char* text, POINT at, int h) {
+  const int b = h / 2;
+  const int n = record.textLength / 2;
+  int top;
+  switch (record.placement) {
+    case 0: top = at.y - b; break;
+    case 1: top = at.y - b - h * (n - 1); break;  // the column ends at the anchor
+    case 2: top = at.y - b - (h * (n - 1)) / 2; break;
+    default: return;
+  }
+  for (int i = 0; i < n; ++i) DrawUpright(dc, text + 2 * i, at.x + b - h, top + i * h, at.x + b, top + (i + 1) * h);
+}
+
+void DrawAlongPoints(HDC dc, const LabelTextRecord& record, const char* text, const POINT* points, int h) {
+  const int b = h / 2;
+  const int characters = record.textLength / 2;  // an odd last byte has no point
+  for (int i = 0; i < record.pointCount && i < characters; ++i) {
+    const POINT p = points[i];
+    if (record.vertical) {
+      DrawUpright(dc, text + 2 * i, p.x + b - h, p.y - b, p.x + b, p.y - b + h);
+    } else {
+      DrawBox(dc, text + 2 * i, 2, p.x - b, p.y - b, p.x - b + 2 * h, p.y - b + h, DT_SINGLELINE);
+    }
+  }
+}
+
+// The leader of a callout: an underline drawn toward the anchor's side, then
+// a line to the anchor, or a closed box when the anchor lies beside the text.
+void DrawLeader(HDC dc, const LabelTextRecord& record, int left, int top, int length, int h, int width) {
+  const int right = left + (length * h) / 2;
+  const int bottom = top + h;
+  const int mid = left + (right - left) / 2;
+  const int ax = record.anchorX;
+  const int ay = record.anchorY;
+  const bool anchorLeft = ax < mid;
+  const int nearX = anchorLeft ? left : right;
+  const int farX = anchorLeft ? right : left;
+  const HPEN pen = CreatePen(PS_SOLID, width, kLeaderColor);
+  const HGDIOBJ replaced = SelectObject(dc, pen);
+  MoveToEx(dc, farX, bottom, nullptr);
+  LineTo(dc, nearX, bottom);
+  if (ay >= bottom) {
+    LineTo(dc, ax, ay);
+  } else if (ay < top) {
+    if (left < ax && ax < right) LineTo(dc, nearX, top);
+    LineTo(dc, ax, ay);
+  } else {
+    LineTo(dc, nearX, top);
+    LineTo(dc, farX, top);
+    LineTo(dc, farX, bottom);
+  }
+  SelectObject(dc, replaced);
+  DeleteObject(pen);
+}
+
+void DrawHorizontal(HDC dc, const LabelTextRecord& record, const char* text, POINT at, int h, int leaderWidth) {
+  const int b = h / 2;
+  const int length = record.textLength;
+  const int left0 = at.x - b;
+  const int top0 = at.y - b;
+  auto line = [&](const char* bytes, int count, int left, int top) {
+    DrawBox(dc, bytes, count, left, top, left + h * count, top + h, DT_SINGLELINE);
+  };
+  if (record.lineBreak == kOneLine || record.lineBreak >= length) {
+    const int w = h * (length / 2 - 1);
+    int left;
+    switch (record.placement) {
+      case 0: left = left0; break;
+      case 1: left = left0 - w; break;  // the text ends at the anchor
+      case 2: left = left0 - w / 2; break;
+      default: return;
+    }
+    line(text, length, left, top0);
+    // Only a label that carries its anchor can point at it.
+    if ((record.code & 0x0F) == kCalloutSlot && record.noAnchor == 0) {
+      DrawLeader(dc, record, left, top0, length, h, leaderWidth);
+    }
+    return;
+  }
+  const int k = record.lineBreak;
+  const int second = length - k - 1;
+  const int g = h * (k / 2 - 1);
+  const int l = h * (second / 2 - 1);
+  const char* text2 = text + k + 1;
+  switch (record.placement) {
+    case 0:
+      line(text, k, left0, top0);
+      line(text2, second, left0, at.y + b);
+      break;
+    case 1:
+      line(text, k, left0 - g, top0 - h);
+      line(text2, second, at.x - b - l, top0);
+      break;
+    case 2:
+      line(text, k, left0 - g / 2, at.y - h);
+      line(text2, second, at.x - b - l / 2, at.y);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void DrawLabelText(HDC dc, const LabelTextRecord& record, const char* text, const POINT* points, int h,
+                   int leaderWidth) {
+  if (record.pointCount == 0) return;
+  switch ((record.code >> 4) & 7) {
+    case 1:
+    case 3: DrawColumn(dc, record, text, points[0], h); break;
+    case 0:
+    case 2: DrawHorizontal(dc, record, text, points[0], h, leaderWidth); break;
+    default: DrawAlongPoints(dc, record, text, points, h); break;
+  }
+}
