@@ -354,6 +354,18 @@ TEST_F(CacheObjectTest, ClearAllDeletesThePairFilesOnly) {
   EXPECT_EQ(Read(UnitUrl(1))->second, "again");
 }
 
+TEST_F(CacheObjectTest, ClearAllThatCannotDeleteEverythingFailsAndCountsWhatIsLeft) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(Write(UnitUrl(i), std::string(3000, 'b')), S_OK);
+  // A directory under a pair file's name cannot be unlinked.
+  std::filesystem::create_directory(folder() / "Raws05999.dat");
+  EXPECT_EQ(cache_->ClearAll(), E_FAIL);
+  EXPECT_EQ(Property(0), 0);
+  EXPECT_LT(Property(2), 518268);  // no index file left to count
+  EXPECT_EQ(Read(UnitUrl(1)), std::nullopt);
+  EXPECT_EQ(Get(&ICacheAccessCtrl::get_DataSize), 0);
+}
+
 TEST_F(CacheObjectTest, ReduceRemovesTheLeastRecentlyUsedSixHoursAtATime) {
   ASSERT_EQ(SetFolder(folder()), S_OK);
   const std::string body(MB, 'b');
