@@ -2,7 +2,6 @@
 // the image's own colour table or else the global one. Pixels of the screen
 // outside the image take the screen's background index. Transparency and
 // later images are ignored.
-#include "byte_reader.h"
 #include "image.h"
 
 #include <array>

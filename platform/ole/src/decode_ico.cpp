@@ -1,7 +1,6 @@
 // ".ico" files: a directory of images, each a DIB whose height counts the
 // colour rows and the 1-bit AND mask rows that follow them.
-#include "byte_reader.h"
-#include "dib_reader.h"
+#include "image.h"
 
 namespace ole {
 namespace {
@@ -13,7 +12,7 @@ struct IcoEntry {
 
 std::optional<IconImage> DecodeIcoImage(std::span<const uint8_t> dib) {
   auto header = ReadDibHeader(dib);
-  if (!header || header->compression != kBiRgb || header->height <= 0 || header->height % 2) return std::nullopt;
+  if (!header || header->compression != BI_RGB || header->height <= 0 || header->height % 2) return std::nullopt;
   auto colors = ReadColorTable(dib, *header);
   if (!colors) return std::nullopt;
   const int rows = header->height / 2;

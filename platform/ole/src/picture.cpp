@@ -133,27 +133,6 @@ std::optional<DibImage> DecodePictureFile(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-HBITMAP CreateBitmapFromImage(const DibImage& image) {
-  struct {
-    BITMAPINFOHEADER header;
-    RGBQUAD colors[256];
-  } info{};
-  info.header.biSize = sizeof(BITMAPINFOHEADER);
-  info.header.biWidth = image.width;
-  info.header.biHeight = image.height;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = static_cast<WORD>(image.bits_per_pixel);
-  info.header.biCompression = BI_RGB;
-  info.header.biClrUsed = static_cast<DWORD>(image.colors.size());
-  if (!image.colors.empty()) {
-    std::memcpy(info.colors, image.colors.data(), std::min<size_t>(image.colors.size(), 256) * sizeof(RGBQUAD));
-  }
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap && bits) std::memcpy(bits, image.bits.data(), image.bits.size());
-  return bitmap;
-}
-
 }  // namespace ole
 
 LONG PixelsToHimetric(LONG pixels) { return MulDiv(pixels, 2540, 96); }

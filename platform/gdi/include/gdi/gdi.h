@@ -1,4 +1,5 @@
-// The drawing layer: objects, device contexts, bitmaps, primitives, blits and regions.
+// The drawing layer: objects, device contexts, bitmaps, primitives, blits,
+// regions, fonts and text, icons and bitmap resources.
 #pragma once
 
 #include <gdi/bitmap.h>
@@ -8,5 +9,6 @@
 #include <gdi/icon.h>
 #include <gdi/objects.h>
 #include <gdi/region.h>
+#include <gdi/resource.h>
 #include <gdi/text.h>
 #include <gdi/types.h>

@@ -1,11 +1,13 @@
-// The DIB parts shared by BMP and ICO files, with BI_RLE8 decompression.
-#include "dib_reader.h"
+// ".bmp" files and the DIB parts shared with icon files, with BI_RLE8
+// decompression; and DIB sections made from decoded images.
+#include <gdi/byte_reader.h>
+#include <gdi/dib_file.h>
 
-#include "byte_reader.h"
-
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
-namespace ole {
+namespace gdi {
 namespace {
 
 bool SupportedDepth(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || bpp == 32; }
@@ -72,8 +74,8 @@ std::optional<DibHeader> ReadDibHeader(std::span<const uint8_t> dib) {
   h.colors_used = in.U32();
   if (!in.ok() || h.header_size < 40 || h.header_size > dib.size() || planes != 1) return std::nullopt;
   if (!SupportedDepth(h.bits_per_pixel)) return std::nullopt;
-  bool rle8 = h.compression == kBiRle8 && h.bits_per_pixel == 8;
-  if (h.compression != kBiRgb && !rle8) return std::nullopt;
+  bool rle8 = h.compression == BI_RLE8 && h.bits_per_pixel == 8;
+  if (h.compression != BI_RGB && !rle8) return std::nullopt;
   return h;
 }
 
@@ -99,7 +101,7 @@ std::optional<DibImage> ReadDibPixels(std::span<const uint8_t> bits, const DibHe
   image.bits_per_pixel = bits_per_pixel;
   const size_t stride = image.stride();
   image.bits.assign(stride * rows, 0);
-  if (header.compression == kBiRle8) {
+  if (header.compression == BI_RLE8) {
     if (top_down || !DecodeRle8(bits, image)) return std::nullopt;
     return image;
   }
@@ -111,4 +113,45 @@ std::optional<DibImage> ReadDibPixels(std::span<const uint8_t> bits, const DibHe
   return image;
 }
 
-}  // namespace ole
+std::optional<DibImage> DecodeBmp(std::span<const uint8_t> file) {
+  ByteReader in(file);
+  uint16_t magic = in.U16();
+  in.Skip(8);  // file size, reserved
+  uint32_t bits_offset = in.U32();
+  if (!in.ok() || magic != 0x4D42 || bits_offset > file.size()) return std::nullopt;
+  auto dib = file.subspan(in.pos());
+  auto header = ReadDibHeader(dib);
+  if (!header || header->height == 0) return std::nullopt;
+  auto colors = ReadColorTable(dib, *header);
+  if (!colors) return std::nullopt;
+  bool top_down = header->height < 0;
+  int rows = static_cast<int>(std::llabs(static_cast<int64_t>(header->height)) & 0x7FFFFFFF);
+  auto image = ReadDibPixels(file.subspan(bits_offset), *header, header->width, rows, header->bits_per_pixel,
+                             top_down);
+  if (!image) return std::nullopt;
+  image->colors = std::move(*colors);
+  return image;
+}
+
+HBITMAP CreateBitmapFromImage(const DibImage& image) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = image.width;
+  info.header.biHeight = image.height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = static_cast<WORD>(image.bits_per_pixel);
+  info.header.biCompression = BI_RGB;
+  info.header.biClrUsed = static_cast<DWORD>(image.colors.size());
+  if (!image.colors.empty()) {
+    std::memcpy(info.colors, image.colors.data(), std::min<size_t>(image.colors.size(), 256) * sizeof(RGBQUAD));
+  }
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap && bits) std::memcpy(bits, image.bits.data(), image.bits.size());
+  return bitmap;
+}
+
+}  // namespace gdi

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace ole {
+namespace gdi {
 
 class ByteReader {
  public:
@@ -49,4 +49,4 @@ class ByteReader {
   bool ok_;
 };
 
-}  // namespace ole
+}  // namespace gdi
