@@ -383,10 +383,32 @@ TEST_F(CrossProcessTest, AServerDyingInTheMiddleOfACallFailsItAndTheNextCreation
   EXPECT_NE(ServerPid(fresh.Get()), pid);
 }
 
-TEST_F(CrossProcessTest, UnregisteredClassFails) {
-  constexpr CLSID kUnknown = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
-  com::ComPtr<INetAccessCtrl> none;
-  EXPECT_EQ(com::CreateInstance(kUnknown, &none, CLSCTX_LOCAL_SERVER), REGDB_E_CLASSNOTREG);
+TEST_F(CrossProcessTest, ClassesWithoutAWorkingServerFail) {
+  // With no practical time limit, only noticing that the started program
+  // ended lets the creation fail (else the test runs into its time-out).
+  rpc::SetStartTimeout(std::chrono::hours(1));
+  struct Case {
+    const char* name;
+    const char* program;  // nullptr: no LocalServer32 at all
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"not registered", nullptr, REGDB_E_CLASSNOTREG},
+      {"program missing", "/nonexistent/server", CO_E_SERVER_EXEC_FAILURE},
+      {"program ends without serving", "/bin/false", CO_E_SERVER_EXEC_FAILURE},
+  };
+  uint32_t n = 0;
+  for (const Case& c : cases) {
+    const CLSID clsid = {0x7A000000u + ++n, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    if (c.program) {
+      const std::string script = "HKCR { NoRemove CLSID { ForceRemove " + com::FormatGuid(clsid) +
+                                 " { LocalServer32 = s '%MODULE%' } } }";
+      ASSERT_EQ(registry::RunRegistrationScript(script, {{"MODULE", c.program}}, true), S_OK) << c.name;
+    }
+    com::ComPtr<INetAccessCtrl> none;
+    EXPECT_EQ(com::CreateInstance(clsid, &none, CLSCTX_LOCAL_SERVER), c.expected) << c.name;
+  }
+  rpc::SetStartTimeout(std::chrono::seconds(10));
 }
 
 }  // namespace
