@@ -49,6 +49,25 @@ class BlockWriter {
     flags.resize(PadTo4(flags.size()), 0);
     Append(flags.data(), flags.size());
   }
+  void Text(uint8_t code, uint8_t first, COLORREF color, uint8_t charSize, const std::string& text, POINT at) {
+    LabelTextRecord r{};
+    r.kind = kLabelText;
+    r.first = first;
+    r.code = code;
+    r.noAnchor = 255;
+    r.charSize = charSize;
+    r.vertical = (code >> 4 & 7) == 1;
+    r.textLength = static_cast<uint8_t>(text.size());
+    r.pointCount = 1;
+    r.lineBreak = 255;
+    r.placement = 2;
+    r.color = color;
+    const size_t start = bytes.size();
+    Append(&r, sizeof r);
+    Append(text.data(), text.size());
+    Append(&at, sizeof at);
+    bytes.resize(start + LabelTextRecordSize(text.size(), 1), 0);
+  }
   void Mark(int32_t x, int32_t y, uint16_t code) {
     LabelMarkRecord r{};
     r.kind = kLabelMark;
@@ -341,6 +360,67 @@ TEST_F(Style1RendererTest, MarksAndShieldBlocksFromTheSheet) {
   EXPECT_EQ(PictureAt(252, 186), palette_[78]);  // 1234: cell 178
   EXPECT_EQ(PictureAt(183, 119), palette_[8]);  // x - 48 = 552: output 184 is its first column
   EXPECT_EQ(PictureAt(184, 119), palette_[76]);
+}
+
+TEST_F(Style1RendererTest, TextFontsColoursAndShieldDigits) {
+  LOGFONT gothic{};
+  gothic.lfHeight = -12;
+  gothic.lfWeight = 200;
+  gothic.lfCharSet = SHIFTJIS_CHARSET;
+  const std::u16string_view face = u"ＭＳ ゴシック";
+  face.copy(gothic.lfFaceName, face.size());
+  renderer_.SetNoteFont(0, &gothic);
+  LOGFONT mincho = gothic;
+  mincho.lfWeight = 700;
+  renderer_.SetNoteFont(1, &mincho);
+
+  const std::string a = "\x82\xa0";  // "あ"
+  BlockWriter shapes;
+  BlockWriter labels;
+  labels.Text(0x80, 1, palette_[47], 36, a, {100, 100});
+  labels.Text(0x80, 0, 0, 36, a, {200, 100});         // same font, colour of the first part
+  labels.Text(0x81, 1, palette_[48], 36, a, {300, 100});  // slot 1
+  labels.Text(0x85, 1, palette_[49], 30, a, {400, 100});  // slot 5 has no font: slot 0's
+  labels.Shield(600, 400, 0, 7);
+  labels.Shield(600, 600, 1, 1234);
+  const auto calls = Render(shapes, labels, 25000);
+
+  std::vector<HFONT> fonts;
+  std::vector<COLORREF> colours;
+  std::vector<std::vector<int32_t>> boxes;
+  for (const auto& c : calls) {
+    if (c.function != "DrawText") continue;
+    fonts.push_back(c.state.font);
+    colours.push_back(c.state.text_color);
+    boxes.push_back(c.args);
+    EXPECT_EQ(c.state.bk_mode, TRANSPARENT);
+  }
+  ASSERT_EQ(fonts.size(), 6u);
+  // A font is made only when size, direction or slot change; note fonts are gone after End.
+  EXPECT_EQ(fonts[0], fonts[1]);
+  EXPECT_NE(fonts[2], fonts[1]);
+  EXPECT_NE(fonts[3], fonts[2]);
+  EXPECT_EQ(GetObjectType(fonts[0]), 0u);
+  EXPECT_EQ(colours, (std::vector<COLORREF>{palette_[47], palette_[47], palette_[48], palette_[49], palette_[7],
+                                            palette_[7]}));
+  // The shield font is kept.
+  EXPECT_EQ(fonts[4], fonts[5]);
+  LOGFONT shield{};
+  ASSERT_EQ(GetObject(fonts[4], sizeof shield, &shield), static_cast<int>(sizeof shield));
+  EXPECT_EQ(shield.lfHeight, -42);
+  EXPECT_EQ(shield.lfWidth, -15);
+  EXPECT_EQ(shield.lfWeight, 700);
+  EXPECT_EQ(shield.lfCharSet, SHIFTJIS_CHARSET);
+  EXPECT_EQ(std::u16string(shield.lfFaceName), u"ＭＳ ゴシック");
+  const int32_t shieldFlags = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+  EXPECT_EQ(boxes[4], (std::vector<int32_t>{552, 370, 649, 429, shieldFlags}));
+  EXPECT_EQ(boxes[5], (std::vector<int32_t>{456, 570, 745, 629, shieldFlags}));  // four digits, three-digit box
+  // The digit lands on the canvas as palette index 7.
+  int digitPixels = 0;
+  for (int y = 370; y < 429; ++y) {
+    for (int x = 552; x < 649; ++x) digitPixels += CanvasAt(x, y) == 7;
+  }
+  EXPECT_GT(digitPixels, 100);
 }
 
 }  // namespace
