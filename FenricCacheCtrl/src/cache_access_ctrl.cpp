@@ -6,7 +6,9 @@
 #include <http_date.h>
 #include <kernel/codepage.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
 #include <span>
@@ -30,6 +32,7 @@ constexpr DATE cache::EntryDates::*kClearDates[] = {
     &cache::EntryDates::modified};
 
 constexpr DATE kReduceWindow = 0.25;  // days: entries accessed within 6 hours of the oldest go together
+constexpr DATE kNoDate = std::numeric_limits<DATE>::infinity();
 
 std::optional<cache::CacheKey> KeyOf(BSTR url) { return cache::CacheKeyCoder::FromUrl(automation::BstrView(url)); }
 
@@ -255,36 +258,43 @@ HRESULT CacheAccessCtrl::Optimize() {
   });
 }
 
-bool CacheAccessCtrl::FindOldestAccess(DATE now, DATE* oldest) {
-  *oldest = now;
+bool CacheAccessCtrl::FindOldestAccess(DATE* oldest) {
+  *oldest = kNoDate;
   return store_.Walk(
       [&](const cache::EntryDates& dates) {
-        if (dates.access < *oldest) *oldest = dates.access;
+        *oldest = std::min(*oldest, dates.access);
         return cache::CacheStore::Visit::kKeep;
       },
       [this] { return AskProgress(); });
 }
 
+// Each window's deleting walk also finds the oldest access among the entries
+// it keeps, which is what a fresh walk would find next: access dates do not
+// change while the lock is held. So one walk per window gives the same
+// removals as a finding walk and a deleting walk.
 bool CacheAccessCtrl::ReduceTo(int64_t limit) {
   if (!AskProgress()) return false;
+  if (store_.sizes().used <= limit) return true;
+  DATE oldest;
+  if (!FindOldestAccess(&oldest)) return false;
   while (store_.sizes().used > limit) {
-    const DATE now = GetGmtNowDate();
-    DATE oldest;
-    if (!FindOldestAccess(now, &oldest)) return false;
-    if (!(oldest < now)) break;
+    if (!(oldest < GetGmtNowDate())) break;  // nothing older than now
     if (!AskProgress()) return false;
     const DATE last = oldest + kReduceWindow;
+    DATE next = kNoDate;
     const int64_t used_before = store_.sizes().used;
     const bool walked = store_.Walk(
         [&](const cache::EntryDates& dates) {
-          return oldest <= dates.access && dates.access <= last ? cache::CacheStore::Visit::kDelete
-                                                                 : cache::CacheStore::Visit::kKeep;
+          if (oldest <= dates.access && dates.access <= last) return cache::CacheStore::Visit::kDelete;
+          next = std::min(next, dates.access);
+          return cache::CacheStore::Visit::kKeep;
         },
         [this] { return AskProgress(); });
     if (!walked || !AskProgress()) return false;
     // An entry that could not be removed (a damaged pair) would be found
     // again and again.
     if (store_.sizes().used >= used_before) break;
+    oldest = next;
   }
   return true;
 }

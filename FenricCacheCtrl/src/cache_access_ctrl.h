@@ -63,8 +63,8 @@ class CacheAccessCtrl : public com::Object<ICacheAccessCtrl, com::ConnectionPoin
   bool OpenFolder(const std::u16string& folder);
   HRESULT GetMegabytes(int64_t cache::CacheStore::Sizes::*size, LONG (*convert)(int64_t), LONG* out);
   HRESULT WriteLocked(BSTR url, IMemoryBlockObject* header, IMemoryBlockObject* body, Pending& pending);
-  // Finds the oldest access date before now; false when stopped.
-  bool FindOldestAccess(DATE now, DATE* oldest);
+  // Finds the oldest access date of all entries; false when stopped.
+  bool FindOldestAccess(DATE* oldest);
   // Removes the least recently used entries down to `limit` bytes; false when
   // a sink stopped it.
   bool ReduceTo(int64_t limit);

@@ -404,6 +404,27 @@ TEST_F(CacheObjectTest, ReduceRemovesTheLeastRecentlyUsedSixHoursAtATime) {
   EXPECT_EQ(std::count_if(events().begin(), events().end(), [](auto& e) { return e != "OnProgress"; }), 0);
 }
 
+TEST_F(CacheObjectTest, ReduceGoesOnWindowByWindowFromTheNextOldestEntry) {
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  const std::string body(MB, 'b');
+  // Three windows: the first entry alone, the next two together, then the rest.
+  const DATE access[] = {45000.0, 45000.3, 45000.5, 45003.0, 45004.0};
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(Write(UnitUrl(i), body), S_OK);
+    ASSERT_EQ(PutInfo(UnitUrl(i), {0, 0, access[i], 0}), S_OK);
+  }
+  const int64_t used = Property(0);
+  const int64_t entry = (MB + 48 + 2047) / 2048 * 2048 + 2048;
+  const LONG limit = static_cast<LONG>((used - 2 * entry + MB - 1) / MB);  // more than one entry must go
+  LONG size = -1;
+  ASSERT_EQ(cache_->Reduce(limit, VARIANT_FALSE, &size), S_OK);
+  std::vector<bool> kept;
+  for (int i = 0; i < 5; ++i) kept.push_back(Info(UnitUrl(i)).has_value());
+  EXPECT_EQ(kept, (std::vector<bool>{false, false, false, true, true}));
+  EXPECT_EQ(size, Get(&ICacheAccessCtrl::get_DataSize));
+  EXPECT_LE(Property(0), int64_t{limit} * MB);
+}
+
 TEST_F(CacheObjectTest, AStopAnswerEndsReduceBeforeAnythingIsRemoved) {
   ASSERT_EQ(SetFolder(folder()), S_OK);
   ASSERT_EQ(Write(UnitUrl(1), "old"), S_OK);
