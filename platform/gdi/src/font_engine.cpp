@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -49,6 +50,14 @@ Engine& TheEngine() {
     const std::string aliases = FontConfigFile();
     if (e->config && !aliases.empty())
       FcConfigParseAndLoad(e->config, reinterpret_cast<const FcChar8*>(aliases.c_str()), FcFalse);
+    // fontconfig frees what its configuration holds only when it is destroyed;
+    // fonts matched after that are empty.
+    std::atexit([] {
+      std::lock_guard guard(EngineLock());
+      Engine& engine = TheEngine();
+      if (engine.config) FcConfigDestroy(engine.config);
+      engine.config = nullptr;
+    });
     return e;
   }();
   return *engine;
@@ -63,6 +72,7 @@ std::u16string FaceName(const LOGFONTW& font) {
 std::pair<std::string, int> Match(Engine& e, const std::u16string& face, int weight, bool italic, bool japanese) {
   const auto key = std::make_tuple(face, weight, italic, japanese);
   if (auto found = e.matches.find(key); found != e.matches.end()) return found->second;
+  if (!e.config) return {"", 0};
   FcPattern* pattern = FcPatternCreate();
   const std::string family = face.empty() ? "sans-serif" : kernel::Utf16ToUtf8Lossy(face);
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
