@@ -88,6 +88,13 @@ std::optional<ShapeRecord> ValidShapeAt(const uint8_t* block, size_t blockSize, 
 
 }  // namespace
 
+SymbolSheets LoadSymbolSheets(HINSTANCE module) {
+  constexpr WORD kSymbolSheetId = 201;
+  constexpr WORD kSymbolMaskId = 202;
+  return SymbolSheets{LoadImage(module, MAKEINTRESOURCE(kSymbolSheetId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION),
+                      LoadImage(module, MAKEINTRESOURCE(kSymbolMaskId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)};
+}
+
 Style1UnitRenderer::Style1UnitRenderer(SymbolSheets sheets, HDC canvasDc)
     : canvasDc_(canvasDc ? canvasDc : CreateCompatibleDC(0)), sheets_(sheets) {
   canvas_ = CreateCanvasBitmap();

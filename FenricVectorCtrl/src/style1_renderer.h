@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include <gdi/resource.h>
 #include <gdi/text.h>
 #include <gdi/types.h>
 
@@ -26,6 +27,10 @@ struct SymbolSheets {
   HBITMAP symbols = 0;
   HBITMAP mask = 0;
 };
+
+// Bitmap resources 201 and 202 of `module` as DIB sections; a sheet that
+// cannot be loaded is 0, and the renderer then draws no symbols.
+SymbolSheets LoadSymbolSheets(HINSTANCE module);
 
 class Style1UnitRenderer final : public UnitDrawer {
  public:
