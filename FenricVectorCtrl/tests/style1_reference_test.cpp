@@ -24,6 +24,7 @@
 #include <gdi/text.h>
 #include <zn_testing/oracle.h>
 
+#include "default_note_font.h"
 #include "style1_renderer.h"
 #include "unit_decoder.h"
 
@@ -89,12 +90,7 @@ TEST(Style1Reference, ServiceNeighbourhoodMatchesTheReferencePicture) {
   ASSERT_EQ(renderer.SetColorTable(palette.data(), 256), S_OK);
   UnitDecoder& decoder = renderer.decoder();
   decoder.SetPalette(palette.data());
-  LOGFONT gothic{};
-  gothic.lfHeight = -12;
-  gothic.lfWeight = 200;
-  gothic.lfCharSet = SHIFTJIS_CHARSET;
-  const std::u16string_view face = u"ＭＳ ゴシック";
-  face.copy(gothic.lfFaceName, face.size());
+  const LOGFONT gothic = DefaultNoteFont();
   for (size_t slot : {0, 1, 2, 3, 4, 8}) {
     renderer.SetNoteFont(slot, &gothic);
     decoder.SetCharWidth(slot, 12);  // "あ" in a 9-point Gothic

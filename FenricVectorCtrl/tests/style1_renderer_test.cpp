@@ -9,6 +9,7 @@
 #include <gdi/gdi.h>
 #include <gdi/recording.h>
 
+#include "default_note_font.h"
 #include "style1_renderer.h"
 
 namespace {
@@ -18,16 +19,10 @@ class BlockWriter {
  public:
   void Polyline(uint8_t code, uint8_t first, uint8_t objectClass, uint8_t penWidth, int32_t patterned,
                 COLORREF color, uint8_t cased, const std::vector<POINT>& points) {
-    ShapeRecord r{};
-    r.size = static_cast<int32_t>(PolylineRecordSize(points.size()));
-    r.kind = kShapePolyline;
-    r.first = first;
-    r.code = code;
-    r.objectClass = objectClass;
+    ShapeRecord r = Shape(kShapePolyline, PolylineRecordSize(points.size()), code, first, objectClass, points);
     r.penWidth = penWidth;
     r.patterned = patterned;
     r.lineColor = color;
-    r.pointCount = static_cast<uint16_t>(points.size());
     r.cased = cased;
     Append(&r, sizeof r);
     Append(points.data(), points.size() * sizeof(POINT));
@@ -35,14 +30,8 @@ class BlockWriter {
   // `points` include the closing point.
   void Polygon(uint8_t code, uint8_t first, uint8_t objectClass, COLORREF fill, const std::vector<POINT>& points,
                std::vector<uint8_t> flags) {
-    ShapeRecord r{};
-    r.size = static_cast<int32_t>(PolygonRecordSize(points.size()));
-    r.kind = kShapePolygon;
-    r.first = first;
-    r.code = code;
-    r.objectClass = objectClass;
+    ShapeRecord r = Shape(kShapePolygon, PolygonRecordSize(points.size()), code, first, objectClass, points);
     r.fillColor = fill;
-    r.pointCount = static_cast<uint16_t>(points.size());
     r.flagsOffset = static_cast<int32_t>(PolylineRecordSize(points.size()));
     Append(&r, sizeof r);
     Append(points.data(), points.size() * sizeof(POINT));
@@ -92,6 +81,17 @@ class BlockWriter {
   std::vector<uint8_t> bytes;
 
  private:
+  static ShapeRecord Shape(int32_t kind, size_t size, uint8_t code, uint8_t first, uint8_t objectClass,
+                           const std::vector<POINT>& points) {
+    ShapeRecord r{};
+    r.size = static_cast<int32_t>(size);
+    r.kind = kind;
+    r.first = first;
+    r.code = code;
+    r.objectClass = objectClass;
+    r.pointCount = static_cast<uint16_t>(points.size());
+    return r;
+  }
   void Append(const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
     bytes.insert(bytes.end(), p, p + size);
@@ -363,12 +363,7 @@ TEST_F(Style1RendererTest, MarksAndShieldBlocksFromTheSheet) {
 }
 
 TEST_F(Style1RendererTest, TextFontsColoursAndShieldDigits) {
-  LOGFONT gothic{};
-  gothic.lfHeight = -12;
-  gothic.lfWeight = 200;
-  gothic.lfCharSet = SHIFTJIS_CHARSET;
-  const std::u16string_view face = u"ＭＳ ゴシック";
-  face.copy(gothic.lfFaceName, face.size());
+  const LOGFONT gothic = DefaultNoteFont();
   renderer_.SetNoteFont(0, &gothic);
   LOGFONT mincho = gothic;
   mincho.lfWeight = 700;
