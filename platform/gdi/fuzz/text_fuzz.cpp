@@ -29,6 +29,10 @@ struct Canvas {
 
 }  // namespace
 
+// fontconfig keeps parts of its configuration behind encoded offsets the leak
+// checker cannot follow while the configuration lives (it is freed at exit).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Canvas canvas;
   if (size < kHead) return 0;
