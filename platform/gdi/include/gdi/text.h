@@ -31,7 +31,10 @@ inline constexpr BYTE SHIFTJIS_CHARSET = 128;
 
 inline constexpr int LF_FACESIZE = 32;
 
-struct LOGFONTW {
+// A font's description; the face name in UTF-16 (LOGFONTW) or in code page
+// 932 bytes (LOGFONTA).
+template <class Char>
+struct LogFont {
   LONG lfHeight;
   LONG lfWidth;
   LONG lfEscapement;
@@ -45,27 +48,10 @@ struct LOGFONTW {
   BYTE lfClipPrecision;
   BYTE lfQuality;
   BYTE lfPitchAndFamily;
-  char16_t lfFaceName[LF_FACESIZE];
+  Char lfFaceName[LF_FACESIZE];
 };
-
-// The same with the face name in code page 932 bytes.
-struct LOGFONTA {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  char lfFaceName[LF_FACESIZE];
-};
-
+using LOGFONTW = LogFont<char16_t>;
+using LOGFONTA = LogFont<char>;
 using LOGFONT = LOGFONTW;
 
 struct TEXTMETRICW {
