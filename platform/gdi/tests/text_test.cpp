@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 
 using namespace gdi_test;
 
@@ -364,4 +365,25 @@ TEST(Font, GetObjectGivesTheLogfontAndDeletedHandlesAreRefused) {
   HDC dc = CreateCompatibleDC(0);
   EXPECT_EQ(SelectObject(dc, font), 0u);
   DeleteDC(dc);
+}
+
+TEST(Text, OneFontDrawsOnManyThreadsAlike) {
+  LOGFONTW log = Log(kGothic, -14);
+  HFONT font = CreateFontIndirect(&log);
+  auto draw = [font](std::vector<uint32_t>* pixels) {
+    Canvas c(120, 20, 8, GreyRamp());
+    Fill(c.dc, 0, 0, 120, 20, RGB(255, 255, 255));
+    SelectObject(c.dc, font);
+    RECT r{0, 0, 120, 20};
+    DrawText(c.dc, u"東京都千代田区丸の内", -1, &r, DT_SINGLELINE);
+    *pixels = c.Pixels();
+  };
+  std::vector<std::vector<uint32_t>> results(4);
+  std::vector<std::thread> threads;
+  for (auto& result : results) threads.emplace_back(draw, &result);
+  for (std::thread& t : threads) t.join();
+  std::vector<uint32_t> alone;
+  draw(&alone);
+  for (const auto& result : results) EXPECT_EQ(result, alone);
+  DeleteObject(font);
 }
