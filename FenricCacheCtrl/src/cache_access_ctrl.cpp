@@ -3,8 +3,9 @@
 #include <automation/bstr.h>
 #include <com/activation.h>
 #include <com/taskmem.h>
-#include <http_date.h>
 #include <kernel/codepage.h>
+#include <memblock/new_block.h>
+#include <http_date.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -49,8 +50,7 @@ std::optional<std::vector<uint8_t>> BytesOf(IMemoryBlockObject* block) {
 // A new memory block holding `bytes`; null when none can be made.
 com::ComPtr<IMemoryBlockObject> MakeBlock(std::vector<uint8_t>& bytes) {
   com::ComPtr<IMemoryBlockObject> block;
-  if (FAILED(com::CreateInstance(CLSID_MemoryBlockObject, &block, CLSCTX_ALL)) || !block) return nullptr;
-  if (FAILED(block->SetBuffer(bytes.data(), static_cast<ULONG>(bytes.size())))) return nullptr;
+  memblock::NewBlock(bytes.data(), bytes.size(), &block);
   return block;
 }
 

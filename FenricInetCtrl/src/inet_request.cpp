@@ -4,6 +4,7 @@
 
 #include <automation/bstr.h>
 #include <com/activation.h>
+#include <memblock/new_block.h>
 
 #include <memory>
 #include <new>
@@ -14,9 +15,7 @@ namespace {
 // A memory block holding a copy of `bytes`; null when none can be made.
 com::ComPtr<IMemoryBlockObject> MakeBlock(const std::string& bytes) {
   com::ComPtr<IMemoryBlockObject> block;
-  if (FAILED(com::CreateInstance(CLSID_MemoryBlockObject, &block, CLSCTX_ALL)) || !block) return nullptr;
-  auto* data = reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()));
-  if (FAILED(block->SetBuffer(data, static_cast<ULONG>(bytes.size())))) return nullptr;
+  memblock::NewBlock(bytes.data(), bytes.size(), &block);
   return block;
 }
 

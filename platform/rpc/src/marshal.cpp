@@ -3,6 +3,7 @@
 #include <automation/bstr.h>
 #include <com/activation.h>
 #include <com/taskmem.h>
+#include <memblock/new_block.h>
 
 #include <map>
 #include <mutex>
@@ -86,13 +87,7 @@ HRESULT ReadMemoryBlock(Reader& in, com::ComPtr<IMemoryBlockObject>* block) {
   if (!present) return S_OK;
   std::vector<uint8_t> bytes;
   if (!in.Bytes(&bytes)) return RPC_E_INVALID_DATAPACKET;
-  com::ComPtr<IMemoryBlockObject> local;
-  HRESULT hr = com::CreateInstance(CLSID_MemoryBlockObject, &local, CLSCTX_INPROC_SERVER);
-  if (FAILED(hr)) return hr;
-  hr = local->SetBuffer(bytes.data(), static_cast<ULONG>(bytes.size()));
-  if (FAILED(hr)) return hr;
-  *block = std::move(local);
-  return S_OK;
+  return memblock::NewBlock(bytes.data(), bytes.size(), block, CLSCTX_INPROC_SERVER);
 }
 
 void WriteEntryInfo(Writer& out, const CacheEntryInfo& info) {

@@ -11,6 +11,7 @@
 #include <com/class_factory.h>
 #include <com/connection_point.h>
 #include <interfaces/loader.h>
+#include <memblock/new_block.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,12 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-HRESULT MakeBlock(const void* bytes, size_t size, com::ComPtr<IMemoryBlockObject>* block) {
-  HRESULT hr = com::CreateInstance(CLSID_MemoryBlockObject, block, CLSCTX_INPROC_SERVER);
-  if (FAILED(hr)) return hr;
-  return (*block)->SetBuffer(static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<ULONG>(size));
-}
 
 class SharedRequests : public com::Object<INetAccessCtrl, com::ConnectionPointContainerImpl> {
  public:
@@ -69,8 +64,8 @@ class SharedRequests : public com::Object<INetAccessCtrl, com::ConnectionPointCo
     holder_chain_ = chain;
     com::ComPtr<IMemoryBlockObject> body, head;
     auto text = automation::BstrView(url);
-    HRESULT hr = MakeBlock(text.data(), text.size() * sizeof(char16_t), &body);
-    if (SUCCEEDED(hr)) hr = MakeBlock("HEAD", 4, &head);
+    HRESULT hr = memblock::NewBlock(text.data(), text.size() * sizeof(char16_t), &body, CLSCTX_INPROC_SERVER);
+    if (SUCCEEDED(hr)) hr = memblock::NewBlock("HEAD", 4, &head, CLSCTX_INPROC_SERVER);
     if (SUCCEEDED(hr)) hr = callback->OnRequestSent(id);
     if (SUCCEEDED(hr)) hr = callback->OnRequestComplete(id, body.Get(), head.Get());
     holder_chain_ = 0;
