@@ -13,7 +13,7 @@ namespace {
 struct FontState {
   std::u16string name = u"System";
   CY size{.int64 = 80000};
-  SHORT weight = FW_NORMAL;
+  SHORT weight = static_cast<SHORT>(FW_NORMAL);
   SHORT charset = 0;
   BOOL italic = FALSE;
   BOOL underline = FALSE;
@@ -54,7 +54,7 @@ class FontObject : public com::Object<IFont, automation::DualImpl<IFontDisp>> {
     *out = state_.weight >= FW_BOLD;
     return S_OK;
   }
-  HRESULT put_Bold(BOOL bold) override { return Put(&FontState::weight, bold ? FW_BOLD : FW_NORMAL); }
+  HRESULT put_Bold(BOOL bold) override { return Put(&FontState::weight, static_cast<SHORT>(bold ? FW_BOLD : FW_NORMAL)); }
   HRESULT get_Italic(BOOL* out) override { return Get(out, &FontState::italic); }
   HRESULT put_Italic(BOOL value) override { return Put(&FontState::italic, value ? TRUE : FALSE); }
   HRESULT get_Underline(BOOL* out) override { return Get(out, &FontState::underline); }

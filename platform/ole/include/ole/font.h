@@ -4,6 +4,7 @@
 #pragma once
 
 #include <automation/dispatch.h>
+#include <gdi/text.h>
 #include <gdi/types.h>
 
 struct TEXTMETRICOLE;
@@ -45,8 +46,6 @@ struct IFontDisp : IDispatch {
   static const automation::InterfaceInfo& dispatch_info();
 };
 
-inline constexpr SHORT FW_NORMAL = 400;
-inline constexpr SHORT FW_BOLD = 700;
 
 struct FONTDESC {
   UINT cbSizeofstruct;
