@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks the compiled descriptions (<name>.json) of the shared interfaces
-against the slot and dispatch tables of their specification: whole tables
+against the slot and dispatch tables the interfaces are defined by: whole tables
 where a component's behaviour hangs on every row, and the types every file
 refers to.
 

@@ -1,5 +1,5 @@
-// Vtable slots of the shared interfaces, as the specification tables number
-// them (IUnknown takes slots 0-2, IDispatch 3-6).
+// Vtable slots of the shared interfaces, as the interfaces define them
+// (IUnknown takes slots 0-2, IDispatch 3-6).
 #include <gtest/gtest.h>
 
 #include <interfaces/command_hub.h>
