@@ -39,6 +39,9 @@ struct Fixture {
 
 }  // namespace
 
+// fontconfig keeps caches of the fonts it has matched for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixture fixture;
   if (size < 4) return 0;
