@@ -1,0 +1,35 @@
+// Ends the loader program about five seconds after the last client reference
+// is gone, and five seconds after start when no client ever came.
+#pragma once
+
+#include <rpc/local_server.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace fenric_loader {
+
+class IdleMonitor {
+ public:
+  // Signals itself whenever the remote reference count drops to zero; armed
+  // from the start, so a server that no client ever reaches ends too.
+  explicit IdleMonitor(std::chrono::milliseconds quiet = std::chrono::seconds(5));
+  ~IdleMonitor();
+  IdleMonitor(const IdleMonitor&) = delete;
+  IdleMonitor& operator=(const IdleMonitor&) = delete;
+
+  // Returns once `quiet` passed without a new signal and the server stopped
+  // accepting clients with no reference held (one step with that check).
+  void WaitUntilIdle(rpc::LocalServer& server);
+
+ private:
+  void Signal();
+
+  std::chrono::milliseconds quiet_;
+  std::mutex lock_;
+  std::condition_variable signalled_;
+  bool pending_ = true;
+};
+
+}  // namespace fenric_loader

@@ -1,0 +1,60 @@
+// The loader program: a local server holding the one loader object for every
+// client of this user, started on demand with "-Embedding" and ending by
+// itself when idle; "-RegServer" and "-UnregServer" (or with '/') write or
+// remove its registration and end.
+#include "command_line.h"
+#include "idle_monitor.h"
+#include "loader_factory.h"
+
+#include <com/activation.h>
+#include <registry/registrar.h>
+#include <rpc/loader_rpc.h>
+#include <rpc/local_server.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+extern const char kRegistrationScript[];
+
+namespace {
+
+HRESULT Register(bool do_register) {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return E_FAIL;
+  return registry::RunRegistrationScript(kRegistrationScript, {{"MODULE", program.string()}}, do_register);
+}
+
+int Serve() {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  rpc::RegisterLoaderMarshalers();
+  auto factory = com::Make<fenric_loader::LoaderClassFactory>();
+  DWORD cookie = 0;
+  if (!factory || FAILED(CoRegisterClassObject(CLSID_LoaderProxy, factory.Get(), CLSCTX_LOCAL_SERVER,
+                                               REGCLS_MULTIPLEUSE, &cookie)))
+    return 1;
+  {
+    fenric_loader::IdleMonitor monitor;
+    std::unique_ptr<rpc::LocalServer> server;
+    if (FAILED(rpc::LocalServer::Start(CLSID_LoaderProxy, &server))) return 1;
+    monitor.WaitUntilIdle(*server);
+    server.reset();
+  }
+  CoRevokeClassObject(cookie);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  factory->ReleaseInstance();
+  CoUninitialize();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto action = fenric_loader::ScanCommandLine(fenric_loader::JoinCommandLine(argc, argv));
+  if (action == fenric_loader::ProgramAction::kServe) return Serve();
+  const HRESULT hr = Register(action == fenric_loader::ProgramAction::kRegister);
+  if (FAILED(hr)) std::fprintf(stderr, "FenricLoaderProxy: registration failed: 0x%08X\n", static_cast<unsigned>(hr));
+  return SUCCEEDED(hr) ? 0 : 1;
+}
