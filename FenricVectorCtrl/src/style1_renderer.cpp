@@ -9,6 +9,7 @@
 #include <gdi/gdi.h>
 
 #include "dash_walker.h"
+#include "display_list_walk.h"
 #include "label_text.h"
 #include "shape_outline.h"
 #include "style1_tables.h"
@@ -25,7 +26,6 @@ constexpr int kMarkCount = 176;  // cells 0-175; the codes above would show shie
 constexpr int kShieldCell = 176;
 constexpr int kShieldDigitEntry = 7;
 constexpr int kLeaderWidth = 3;
-constexpr uint8_t kFontSlotMask = 0x0F;
 
 LOGFONT ShieldFont() {
   LOGFONT font{};
@@ -55,35 +55,6 @@ HBITMAP CreateCanvasBitmap() {
   info.header.biClrUsed = 256;
   void* bits = nullptr;
   return CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
-}
-
-// The shape record at `offset` when it lies inside the block, with its points
-// (and a polygon's flags) inside the record.
-std::optional<ShapeRecord> ValidShapeAt(const uint8_t* block, size_t blockSize, size_t offset) {
-  if (offset > blockSize || blockSize - offset < sizeof(BlockMarkRecord)) return std::nullopt;
-  const auto mark = ReadRecord<BlockMarkRecord>(block, offset);
-  if (mark.kind == kShapeGroupEnd || mark.kind == kShapeEnd) {
-    ShapeRecord end{};
-    end.size = mark.size;
-    end.kind = mark.kind;
-    return end;
-  }
-  if (mark.size < static_cast<int32_t>(kShapeHeaderSize) || mark.size % 4 != 0 ||
-      static_cast<size_t>(mark.size) > blockSize - offset) {
-    return std::nullopt;
-  }
-  const auto record = ReadRecord<ShapeRecord>(block, offset);
-  const size_t size = static_cast<size_t>(record.size);
-  if (record.kind == kShapePolygon || record.kind == kShapePolyline) {
-    const size_t pointsEnd = kShapeHeaderSize + 8 * size_t{record.pointCount};
-    if (pointsEnd > size) return std::nullopt;
-    if (record.kind == kShapePolygon &&
-        (record.flagsOffset < 0 || static_cast<size_t>(record.flagsOffset) < pointsEnd ||
-         static_cast<size_t>(record.flagsOffset) + record.pointCount > size)) {
-      return std::nullopt;
-    }
-  }
-  return record;
 }
 
 }  // namespace
@@ -141,7 +112,7 @@ HRESULT Style1UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
 HRESULT Style1UnitRenderer::Begin(HDC target, LONG realScale, bool city) {
   pen_ = 0;
   brush_ = 0;
-  font_ = 0;
+  fonts_.Forget();
   target_ = target;
   scaleIndex_ = ScaleIndexOf(realScale);
   city_ = city;
@@ -154,7 +125,7 @@ HRESULT Style1UnitRenderer::Begin(HDC target, LONG realScale, bool city) {
 HRESULT Style1UnitRenderer::End() {
   DropPen();
   DropBrush();
-  DropFont();
+  fonts_.Drop(canvasDc_);
   if (outlinePen_) {
     DeleteObject(outlinePen_);
     outlinePen_ = 0;
@@ -300,18 +271,6 @@ void Style1UnitRenderer::DropPen() {
   pen_ = 0;
 }
 
-void Style1UnitRenderer::DropFont() {
-  if (!font_) return;
-  SelectObject(canvasDc_, fontReplaced_);
-  DeleteObject(font_);
-  font_ = 0;
-}
-
-void Style1UnitRenderer::SetNoteFont(size_t slot, const LOGFONT* font) {
-  if (slot >= noteFonts_.size()) return;
-  noteFonts_[slot] = font ? std::optional<LOGFONT>(*font) : std::nullopt;
-}
-
 void Style1UnitRenderer::DropBrush() {
   if (!brush_) return;
   SelectObject(canvasDc_, brushReplaced_);
@@ -324,54 +283,22 @@ HRESULT Style1UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
   dx_ = dx;
   dy_ = dy;
   SetBkMode(canvasDc_, TRANSPARENT);
-  fontChoice_.reset();
-  if (!list.labels) return S_OK;
-  const size_t blockSize = static_cast<size_t>(list.labelsSize > 0 ? list.labelsSize : 0);
-  for (size_t offset = 0; blockSize - offset >= sizeof(BlockMarkRecord);) {
-    const int32_t kind = RecordKindAt(list.labels, offset);
-    if (kind == kLabelText) {
-      if (blockSize - offset < kLabelTextHeaderSize) break;
-      const auto text = ReadRecord<LabelTextRecord>(list.labels, offset);
-      const size_t size = LabelTextRecordSize(text.textLength, text.pointCount);
-      if (size > blockSize - offset) break;
-      DrawText(list.labels, offset, text);
-      offset += size;
-    } else if (kind == kLabelMark || kind == kLabelShield) {
-      if (blockSize - offset < sizeof(LabelMarkRecord)) break;
-      if (kind == kLabelMark) {
-        DrawMark(ReadRecord<LabelMarkRecord>(list.labels, offset));
-      } else {
-        DrawShield(ReadRecord<LabelShieldRecord>(list.labels, offset));
-      }
-      offset += sizeof(LabelMarkRecord);
-    } else {
-      break;  // the end record, or a record no reader knows
-    }
-  }
+  fonts_.Restart();
+  ForEachLabelRecord(
+      list, [&](size_t offset, const LabelTextRecord& record) { DrawText(list.labels, offset, record); },
+      [&](const LabelMarkRecord& record) { DrawMark(record); },
+      [&](const LabelShieldRecord& record) { DrawShield(record); });
   return S_OK;
 }
 
 void Style1UnitRenderer::DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record) {
-  SelectNoteFont(record);
+  fonts_.Select(canvasDc_, record);
   if (record.first && palette_) SetTextColor(canvasDc_, record.color);
   const uint8_t* text = block + offset + kLabelTextHeaderSize;
   text_.assign(text, text + record.textLength);
   labelPoints_.resize(record.pointCount);
   std::memcpy(labelPoints_.data(), text + record.textLength, labelPoints_.size() * sizeof(POINT));
   DrawLabelText(canvasDc_, record, text_.data(), labelPoints_.data(), record.charSize, kLeaderWidth);
-}
-
-void Style1UnitRenderer::SelectNoteFont(const LabelTextRecord& record) {
-  const FontChoice choice{record.charSize, record.vertical, static_cast<uint8_t>(record.code & kFontSlotMask)};
-  if (fontChoice_ == choice) return;
-  fontChoice_ = choice;
-  DropFont();
-  const std::optional<LOGFONT>& slot = noteFonts_[choice.slot] ? noteFonts_[choice.slot] : noteFonts_[0];
-  if (!slot) return;
-  LOGFONT font = *slot;
-  font.lfHeight = record.charSize;
-  font_ = CreateFontIndirect(&font);
-  fontReplaced_ = SelectObject(canvasDc_, font_);
 }
 
 void Style1UnitRenderer::DrawMark(const LabelMarkRecord& record) {

@@ -15,6 +15,7 @@
 #include <gdi/text.h>
 #include <gdi/types.h>
 
+#include "note_fonts.h"
 #include "reduce_canvas.h"
 #include "symbol_blit.h"
 #include "unit_decoder.h"
@@ -55,7 +56,7 @@ class Style1UnitRenderer final : public UnitDrawer {
 
   // The note font of a label slot (0-15); null leaves the slot empty. Labels
   // of an empty slot use slot 0's font.
-  void SetNoteFont(size_t slot, const LOGFONT* font);
+  void SetNoteFont(size_t slot, const LOGFONT* font) { fonts_.SetSlot(slot, font); }
 
   // The decoder state that feeds this renderer (its coordinate tables are for 960 x 720).
   UnitDecoder& decoder() { return decoder_; }
@@ -71,12 +72,10 @@ class Style1UnitRenderer final : public UnitDrawer {
   void DrawPolyline(const ShapeRecord& record, Pass pass);
   void DrawDashes();
   void DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record);
-  void SelectNoteFont(const LabelTextRecord& record);
   void DrawMark(const LabelMarkRecord& record);
   void DrawShield(const LabelShieldRecord& record);
   void DropPen();
   void DropBrush();
-  void DropFont();
   int canvasWidthPx() const;
   int canvasHeightPx() const;
 
@@ -96,7 +95,7 @@ class Style1UnitRenderer final : public UnitDrawer {
   IndexedPixels symbolPixels_;
   HPEN nullPen_ = 0;
   HFONT shieldFont_ = 0;  // made on first use, kept
-  std::array<std::optional<LOGFONT>, 16> noteFonts_;
+  NoteFonts fonts_;
 
   // State of one unit, from Begin to End.
   HDC target_ = 0;
@@ -111,15 +110,6 @@ class Style1UnitRenderer final : public UnitDrawer {
   int penPixels_ = 0;
   HBRUSH brush_ = 0;
   HGDIOBJ brushReplaced_ = 0;
-  HFONT font_ = 0;
-  HGDIOBJ fontReplaced_ = 0;
-  struct FontChoice {
-    uint8_t charSize;
-    uint8_t vertical;
-    uint8_t slot;
-    bool operator==(const FontChoice&) const = default;
-  };
-  std::optional<FontChoice> fontChoice_;  // of the previous text record of this DrawLabels call
   std::vector<char> text_;
   std::vector<POINT> labelPoints_;
   bool dashed_ = false;

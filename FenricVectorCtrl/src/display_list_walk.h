@@ -1,0 +1,46 @@
+// Walking the two blocks of a display list record by record, every record
+// checked to lie inside its block before it is read: the renderers of both
+// map styles read their lists through these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "unit_display_list.h"
+
+// The shape record at `offset` when it lies inside the block, with its points
+// (and a polygon's flags) inside the record; group ends and the end record
+// come back with only their size and kind.
+std::optional<ShapeRecord> ValidShapeAt(const uint8_t* block, size_t blockSize, size_t offset);
+
+// Calls onText(offset, record), onMark(record) or onShield(record) for the
+// label records in order, until the end record, a record of no known kind, or
+// one that would reach past the block. A text record's text and points lie
+// inside the block.
+template <typename OnText, typename OnMark, typename OnShield>
+void ForEachLabelRecord(const UnitDisplayList& list, OnText onText, OnMark onMark, OnShield onShield) {
+  if (!list.labels) return;
+  const size_t blockSize = static_cast<size_t>(list.labelsSize > 0 ? list.labelsSize : 0);
+  for (size_t offset = 0; blockSize - offset >= sizeof(BlockMarkRecord);) {
+    const int32_t kind = RecordKindAt(list.labels, offset);
+    if (kind == kLabelText) {
+      if (blockSize - offset < kLabelTextHeaderSize) return;
+      const auto text = ReadRecord<LabelTextRecord>(list.labels, offset);
+      const size_t size = LabelTextRecordSize(text.textLength, text.pointCount);
+      if (size > blockSize - offset) return;
+      onText(offset, text);
+      offset += size;
+    } else if (kind == kLabelMark || kind == kLabelShield) {
+      if (blockSize - offset < sizeof(LabelMarkRecord)) return;
+      if (kind == kLabelMark) {
+        onMark(ReadRecord<LabelMarkRecord>(list.labels, offset));
+      } else {
+        onShield(ReadRecord<LabelShieldRecord>(list.labels, offset));
+      }
+      offset += sizeof(LabelMarkRecord);
+    } else {
+      return;  // the end record, or a record no reader knows
+    }
+  }
+}

@@ -1,0 +1,251 @@
+#include "style0_renderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include <gdi/gdi.h>
+#include <gdi/icon.h>
+#include <gdi/text.h>
+
+#include "default_note_font.h"
+#include "display_list_walk.h"
+#include "label_text.h"
+
+namespace {
+
+constexpr int kBackgroundCity = 71;
+constexpr int kBackgroundBase = 8;
+constexpr int kIconSize = 32;
+constexpr int kSheetColumns = 16;
+constexpr int kFirstShieldIcon = 2;
+constexpr int kLeaderWidth = 1;
+constexpr LONG kShieldFontHeight = 10;
+constexpr COLORREF kShieldDigitColor = RGB(255, 255, 255);
+constexpr size_t kDefaultFontSlots[] = {0, 1, 2, 3, 4, 8};
+
+// Buildings cast a one-pixel shadow to their lower right.
+bool CastsShadow(uint8_t code) {
+  const int kind = code & 0x3F;
+  return (kind >= 19 && kind <= 27) || kind == 39;
+}
+
+// Cell n of both sheets as an icon with its hot spot in the middle.
+HICON CutIcon(HDC iconsDc, HDC maskDc, int n) {
+  const int x = (n % kSheetColumns) * kIconSize;
+  const int y = (n / kSheetColumns) * kIconSize;
+  const HBITMAP color = CreateCompatibleBitmap(iconsDc, kIconSize, kIconSize);
+  const HBITMAP mask = CreateBitmap(kIconSize, kIconSize, 1, 1, nullptr);
+  const HDC cellDc = CreateCompatibleDC(0);
+  const HGDIOBJ replaced = SelectObject(cellDc, color);
+  BitBlt(cellDc, 0, 0, kIconSize, kIconSize, iconsDc, x, y, SRCCOPY);
+  SelectObject(cellDc, mask);
+  BitBlt(cellDc, 0, 0, kIconSize, kIconSize, maskDc, x, y, SRCCOPY);
+  SelectObject(cellDc, replaced);
+  DeleteDC(cellDc);
+  const ICONINFO info{TRUE, kIconSize / 2, kIconSize / 2, mask, color};
+  const HICON icon = CreateIconIndirect(&info);
+  DeleteObject(color);
+  DeleteObject(mask);
+  return icon;
+}
+
+}  // namespace
+
+IconSheets LoadIconSheets(HINSTANCE module) {
+  constexpr WORD kIconSheetId = 203;
+  constexpr WORD kIconMaskId = 204;
+  return IconSheets{LoadBitmap(module, MAKEINTRESOURCE(kIconSheetId)),
+                    LoadBitmap(module, MAKEINTRESOURCE(kIconMaskId))};
+}
+
+Style0UnitRenderer::Style0UnitRenderer(IconSheets sheets) {
+  nullPen_ = CreatePen(PS_NULL, 0, 0);
+  const LOGFONT noteFont = DefaultNoteFont();
+  for (size_t slot : kDefaultFontSlots) fonts_.SetSlot(slot, &noteFont);
+  LOGFONT shield = *fonts_.Slot(0);
+  shield.lfHeight = kShieldFontHeight;
+  shieldFont_ = CreateFontIndirect(&shield);
+
+  if (sheets.icons && sheets.mask) {
+    const HDC iconsDc = CreateCompatibleDC(0);
+    const HDC maskDc = CreateCompatibleDC(0);
+    const HGDIOBJ iconsReplaced = SelectObject(iconsDc, sheets.icons);
+    const HGDIOBJ maskReplaced = SelectObject(maskDc, sheets.mask);
+    for (int n = 0; n < kIconCount; ++n) icons_[n] = CutIcon(iconsDc, maskDc, n);
+    SelectObject(iconsDc, iconsReplaced);
+    SelectObject(maskDc, maskReplaced);
+    DeleteDC(iconsDc);
+    DeleteDC(maskDc);
+  }
+  if (sheets.icons) DeleteObject(sheets.icons);
+  if (sheets.mask) DeleteObject(sheets.mask);
+}
+
+Style0UnitRenderer::~Style0UnitRenderer() {
+  End();
+  for (HICON icon : icons_) {
+    if (icon) DestroyIcon(icon);
+  }
+  DeleteObject(nullPen_);
+  if (shieldFont_) DeleteObject(shieldFont_);
+}
+
+HRESULT Style0UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
+  if (!palette || count < 256) return E_INVALIDARG;
+  palette_ = palette;
+  return S_OK;
+}
+
+HRESULT Style0UnitRenderer::Begin(HDC target, LONG /*realScale*/, bool city) {
+  // The objects of an earlier unit belong to its own DC: forget them. The
+  // fill colour is forgotten too, so the first polygon always makes its
+  // brush whatever brush the target DC holds.
+  pen_ = 0;
+  brush_ = 0;
+  fonts_.Forget();
+  fillColor_.reset();
+  textColor_.reset();
+  dc_ = target;
+  city_ = city;
+  return S_OK;
+}
+
+HRESULT Style0UnitRenderer::End() {
+  if (!dc_) return S_OK;
+  DropPen();
+  DropBrush();
+  fonts_.Drop(dc_);
+  fillColor_.reset();
+  dc_ = 0;
+  return S_OK;
+}
+
+void Style0UnitRenderer::FillBackground() {
+  if (!palette_) return;
+  const int m = decoder_.coords().magnification();
+  const HBRUSH brush = CreateSolidBrush(palette_[city_ ? kBackgroundCity : kBackgroundBase]);
+  const RECT all{0, 0, kPictureWidth * m, kPictureHeight * m};
+  FillRect(dc_, &all, brush);
+  DeleteObject(brush);
+}
+
+HRESULT Style0UnitRenderer::DrawShapes(const UnitDisplayList& list, int dx, int dy) {
+  if (!dc_) return S_OK;
+  SetViewportOrgEx(dc_, dx, dy, nullptr);
+  dx_ = dx;
+  dy_ = dy;
+  FillBackground();
+  if (!list.shapes) return S_OK;
+  const size_t blockSize = static_cast<size_t>(list.shapesSize > 0 ? list.shapesSize : 0);
+  // Every record is drawn once, in order; group ends mean nothing here.
+  for (size_t offset = 0;;) {
+    const auto record = ValidShapeAt(list.shapes, blockSize, offset);
+    if (!record || record->kind == kShapeEnd) break;
+    if (record->kind == kShapeGroupEnd) {
+      offset += sizeof(BlockMarkRecord);
+      continue;
+    }
+    if (record->kind == kShapePolygon || record->kind == kShapePolyline) {
+      points_.resize(record->pointCount);
+      std::memcpy(points_.data(), list.shapes + offset + kShapeHeaderSize, points_.size() * sizeof(POINT));
+      if (record->kind == kShapePolygon) {
+        DrawPolygon(*record);
+      } else {
+        DrawPolyline(*record);
+      }
+    }
+    offset += static_cast<size_t>(record->size);
+  }
+  return S_OK;
+}
+
+void Style0UnitRenderer::DrawPolygon(const ShapeRecord& record) {
+  if (record.first && fillColor_ != record.fillColor) {
+    DropBrush();
+    brush_ = CreateSolidBrush(record.fillColor);
+    brushReplaced_ = SelectObject(dc_, brush_);
+    fillColor_ = record.fillColor;
+  }
+  const int count = static_cast<int>(points_.size());
+  const HGDIOBJ penBefore = SelectObject(dc_, nullPen_);
+  if (CastsShadow(record.code)) {
+    const HGDIOBJ brushBefore = SelectObject(dc_, GetStockObject(BLACK_BRUSH));
+    SetViewportOrgEx(dc_, dx_ + 1, dy_ + 1, nullptr);
+    Polygon(dc_, points_.data(), count);
+    SetViewportOrgEx(dc_, dx_, dy_, nullptr);
+    SelectObject(dc_, brushBefore);
+  }
+  Polygon(dc_, points_.data(), count);
+  SelectObject(dc_, penBefore);
+}
+
+void Style0UnitRenderer::DrawPolyline(const ShapeRecord& record) {
+  if (record.first) {
+    DropPen();
+    pen_ = CreatePen(PS_SOLID, record.penWidth, record.lineColor);
+    penReplaced_ = SelectObject(dc_, pen_);
+  }
+  Polyline(dc_, points_.data(), static_cast<int>(points_.size()));
+}
+
+void Style0UnitRenderer::DropPen() {
+  if (!pen_) return;
+  SelectObject(dc_, penReplaced_);
+  DeleteObject(pen_);
+  pen_ = 0;
+}
+
+void Style0UnitRenderer::DropBrush() {
+  if (!brush_) return;
+  SelectObject(dc_, brushReplaced_);
+  DeleteObject(brush_);
+  brush_ = 0;
+}
+
+HRESULT Style0UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int dy) {
+  if (!dc_) return S_OK;
+  SetViewportOrgEx(dc_, dx, dy, nullptr);
+  dx_ = dx;
+  dy_ = dy;
+  SetBkMode(dc_, TRANSPARENT);
+  fonts_.Restart();
+  ForEachLabelRecord(
+      list, [&](size_t offset, const LabelTextRecord& record) { DrawText(list.labels, offset, record); },
+      [&](const LabelMarkRecord& record) { DrawMark(record); },
+      [&](const LabelShieldRecord& record) { DrawShield(record); });
+  return S_OK;
+}
+
+void Style0UnitRenderer::DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record) {
+  fonts_.Select(dc_, record);
+  if (record.first && textColor_ != record.color) {
+    SetTextColor(dc_, record.color);
+    textColor_ = record.color;
+  }
+  const uint8_t* text = block + offset + kLabelTextHeaderSize;
+  text_.assign(text, text + record.textLength);
+  points_.resize(record.pointCount);
+  std::memcpy(points_.data(), text + record.textLength, points_.size() * sizeof(POINT));
+  DrawLabelText(dc_, record, text_.data(), points_.data(), record.charSize, kLeaderWidth);
+}
+
+void Style0UnitRenderer::DrawMark(const LabelMarkRecord& record) {
+  // Codes past the icons name nothing and are skipped.
+  if (record.markCode >= kIconCount || !icons_[record.markCode]) return;
+  DrawIcon(dc_, record.x - kIconSize / 2, record.y - kIconSize / 2, icons_[record.markCode]);
+}
+
+void Style0UnitRenderer::DrawShield(const LabelShieldRecord& record) {
+  const int n = kFirstShieldIcon + (record.shieldKind != 0 ? 2 : 0) + (record.number >= 100 ? 1 : 0);
+  if (icons_[n]) DrawIcon(dc_, record.x - kIconSize / 2, record.y - kIconSize / 2, icons_[n]);
+  // Numbers beyond three digits keep the three-digit box.
+  const std::string digits = std::to_string(record.number);
+  const int half = 16 * static_cast<int>(std::min<size_t>(digits.size(), 3));
+  RECT box{record.x - half, record.y - 10, record.x + half + 1, record.y + 9};
+  const HGDIOBJ fontBefore = shieldFont_ ? SelectObject(dc_, shieldFont_) : 0;
+  const COLORREF colorBefore = SetTextColor(dc_, kShieldDigitColor);
+  DrawTextA(dc_, digits.data(), static_cast<int>(digits.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  SetTextColor(dc_, colorBefore);
+  if (fontBefore) SelectObject(dc_, fontBefore);
+}

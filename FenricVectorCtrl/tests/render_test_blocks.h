@@ -1,0 +1,111 @@
+// Test helpers of the unit renderers: display-list blocks written record by
+// record, and DIB sections filled with one byte value.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gdi/gdi.h>
+
+#include "unit_display_list.h"
+
+// Display-list blocks written record by record.
+class BlockWriter {
+ public:
+  void Polyline(uint8_t code, uint8_t first, uint8_t objectClass, uint8_t penWidth, int32_t patterned,
+                COLORREF color, uint8_t cased, const std::vector<POINT>& points) {
+    ShapeRecord r = Shape(kShapePolyline, PolylineRecordSize(points.size()), code, first, objectClass, points);
+    r.penWidth = penWidth;
+    r.patterned = patterned;
+    r.lineColor = color;
+    r.cased = cased;
+    Append(&r, sizeof r);
+    Append(points.data(), points.size() * sizeof(POINT));
+  }
+  // `points` include the closing point.
+  void Polygon(uint8_t code, uint8_t first, uint8_t objectClass, COLORREF fill, const std::vector<POINT>& points,
+               std::vector<uint8_t> flags) {
+    ShapeRecord r = Shape(kShapePolygon, PolygonRecordSize(points.size()), code, first, objectClass, points);
+    r.fillColor = fill;
+    r.flagsOffset = static_cast<int32_t>(PolylineRecordSize(points.size()));
+    Append(&r, sizeof r);
+    Append(points.data(), points.size() * sizeof(POINT));
+    flags.resize(PadTo4(flags.size()), 0);
+    Append(flags.data(), flags.size());
+  }
+  void Text(uint8_t code, uint8_t first, COLORREF color, uint8_t charSize, const std::string& text, POINT at) {
+    LabelTextRecord r{};
+    r.kind = kLabelText;
+    r.first = first;
+    r.code = code;
+    r.noAnchor = 255;
+    r.charSize = charSize;
+    r.vertical = (code >> 4 & 7) == 1;
+    r.textLength = static_cast<uint8_t>(text.size());
+    r.pointCount = 1;
+    r.lineBreak = 255;
+    r.placement = 2;
+    r.color = color;
+    const size_t start = bytes.size();
+    Append(&r, sizeof r);
+    Append(text.data(), text.size());
+    Append(&at, sizeof at);
+    bytes.resize(start + LabelTextRecordSize(text.size(), 1), 0);
+  }
+  void Mark(int32_t x, int32_t y, uint16_t code) {
+    LabelMarkRecord r{};
+    r.kind = kLabelMark;
+    r.x = x;
+    r.y = y;
+    r.markCode = code;
+    Append(&r, sizeof r);
+  }
+  void Shield(int32_t x, int32_t y, uint8_t kind, uint16_t number) {
+    LabelShieldRecord r{};
+    r.kind = kLabelShield;
+    r.x = x;
+    r.y = y;
+    r.shieldKind = kind;
+    r.number = number;
+    Append(&r, sizeof r);
+  }
+  void Mark(int32_t kind) {
+    const BlockMarkRecord r{12, kind, 0};
+    Append(&r, sizeof r);
+  }
+  std::vector<uint8_t> bytes;
+
+ private:
+  static ShapeRecord Shape(int32_t kind, size_t size, uint8_t code, uint8_t first, uint8_t objectClass,
+                           const std::vector<POINT>& points) {
+    ShapeRecord r{};
+    r.size = static_cast<int32_t>(size);
+    r.kind = kind;
+    r.first = first;
+    r.code = code;
+    r.objectClass = objectClass;
+    r.pointCount = static_cast<uint16_t>(points.size());
+    return r;
+  }
+  void Append(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+  }
+};
+
+inline HBITMAP Section(int width, int height, int bits, uint8_t fill) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+  } info{};
+  info.header = BITMAPINFOHEADER{sizeof info.header, width, height, 1, static_cast<WORD>(bits), BI_RGB, 0, 0, 0, 0, 0};
+  void* pixels = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels,
+                                          nullptr, 0);
+  DIBSECTION section{};
+  GetObject(bitmap, sizeof section, &section);
+  std::memset(pixels, fill, static_cast<size_t>(section.dsBm.bmWidthBytes) * height);
+  return bitmap;
+}
