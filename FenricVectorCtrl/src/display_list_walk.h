@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "unit_display_list.h"
 
@@ -13,6 +15,20 @@
 // (and a polygon's flags) inside the record; group ends and the end record
 // come back with only their size and kind.
 std::optional<ShapeRecord> ValidShapeAt(const uint8_t* block, size_t blockSize, size_t offset);
+
+// The text bytes and the (unaligned) points of a text record, copied out of
+// its block; the record must have come from ForEachLabelRecord.
+struct LabelTextBuffer {
+  std::vector<char> text;
+  std::vector<POINT> points;
+
+  void Read(const uint8_t* block, size_t offset, const LabelTextRecord& record) {
+    const uint8_t* bytes = block + offset + kLabelTextHeaderSize;
+    text.assign(bytes, bytes + record.textLength);
+    points.resize(record.pointCount);
+    std::memcpy(points.data(), bytes + record.textLength, points.size() * sizeof(POINT));
+  }
+};
 
 // Calls onText(offset, record), onMark(record) or onShield(record) for the
 // label records in order, until the end record, a record of no known kind, or

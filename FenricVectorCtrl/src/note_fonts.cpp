@@ -15,18 +15,10 @@ void NoteFonts::Select(HDC dc, const LabelTextRecord& record) {
   const Choice choice{record.charSize, record.vertical, static_cast<uint8_t>(record.code & kFontSlotMask)};
   if (choice_ == choice) return;
   choice_ = choice;
-  Drop(dc);
+  font_.Drop(dc);
   const std::optional<LOGFONT>& slot = slots_[choice.slot] ? slots_[choice.slot] : slots_[0];
   if (!slot) return;
   LOGFONT font = *slot;
   font.lfHeight = record.charSize;
-  font_ = CreateFontIndirect(&font);
-  replaced_ = SelectObject(dc, font_);
-}
-
-void NoteFonts::Drop(HDC dc) {
-  if (!font_) return;
-  SelectObject(dc, replaced_);
-  DeleteObject(font_);
-  font_ = 0;
+  font_.Select(dc, CreateFontIndirect(&font));
 }

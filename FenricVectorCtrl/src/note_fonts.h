@@ -13,6 +13,7 @@
 #include <gdi/text.h>
 #include <gdi/types.h>
 
+#include "selected_object.h"
 #include "unit_display_list.h"
 
 class NoteFonts {
@@ -28,10 +29,10 @@ class NoteFonts {
   // Selects the font of `record` into `dc`, making it when the choice changed.
   void Select(HDC dc, const LabelTextRecord& record);
   // Selects back what the label font replaced in `dc` and deletes it.
-  void Drop(HDC dc);
+  void Drop(HDC dc) { font_.Drop(dc); }
   // Lets go of the label font without touching it (a new unit on a new DC).
   void Forget() {
-    font_ = 0;
+    font_.Forget();
     choice_.reset();
   }
 
@@ -44,7 +45,6 @@ class NoteFonts {
   };
 
   std::array<std::optional<LOGFONT>, kSlots> slots_;
-  HFONT font_ = 0;
-  HGDIOBJ replaced_ = 0;
+  SelectedObject font_;
   std::optional<Choice> choice_;
 };

@@ -101,8 +101,8 @@ HRESULT Style0UnitRenderer::Begin(HDC target, LONG /*realScale*/, bool city) {
   // The objects of an earlier unit belong to its own DC: forget them. The
   // fill colour is forgotten too, so the first polygon always makes its
   // brush whatever brush the target DC holds.
-  pen_ = 0;
-  brush_ = 0;
+  pen_.Forget();
+  brush_.Forget();
   fonts_.Forget();
   fillColor_.reset();
   textColor_.reset();
@@ -113,8 +113,8 @@ HRESULT Style0UnitRenderer::Begin(HDC target, LONG /*realScale*/, bool city) {
 
 HRESULT Style0UnitRenderer::End() {
   if (!dc_) return S_OK;
-  DropPen();
-  DropBrush();
+  pen_.Drop(dc_);
+  brush_.Drop(dc_);
   fonts_.Drop(dc_);
   fillColor_.reset();
   dc_ = 0;
@@ -162,9 +162,8 @@ HRESULT Style0UnitRenderer::DrawShapes(const UnitDisplayList& list, int dx, int 
 
 void Style0UnitRenderer::DrawPolygon(const ShapeRecord& record) {
   if (record.first && fillColor_ != record.fillColor) {
-    DropBrush();
-    brush_ = CreateSolidBrush(record.fillColor);
-    brushReplaced_ = SelectObject(dc_, brush_);
+    brush_.Drop(dc_);
+    brush_.Select(dc_, CreateSolidBrush(record.fillColor));
     fillColor_ = record.fillColor;
   }
   const int count = static_cast<int>(points_.size());
@@ -182,25 +181,10 @@ void Style0UnitRenderer::DrawPolygon(const ShapeRecord& record) {
 
 void Style0UnitRenderer::DrawPolyline(const ShapeRecord& record) {
   if (record.first) {
-    DropPen();
-    pen_ = CreatePen(PS_SOLID, record.penWidth, record.lineColor);
-    penReplaced_ = SelectObject(dc_, pen_);
+    pen_.Drop(dc_);
+    pen_.Select(dc_, CreatePen(PS_SOLID, record.penWidth, record.lineColor));
   }
   Polyline(dc_, points_.data(), static_cast<int>(points_.size()));
-}
-
-void Style0UnitRenderer::DropPen() {
-  if (!pen_) return;
-  SelectObject(dc_, penReplaced_);
-  DeleteObject(pen_);
-  pen_ = 0;
-}
-
-void Style0UnitRenderer::DropBrush() {
-  if (!brush_) return;
-  SelectObject(dc_, brushReplaced_);
-  DeleteObject(brush_);
-  brush_ = 0;
 }
 
 HRESULT Style0UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int dy) {
@@ -223,11 +207,8 @@ void Style0UnitRenderer::DrawText(const uint8_t* block, size_t offset, const Lab
     SetTextColor(dc_, record.color);
     textColor_ = record.color;
   }
-  const uint8_t* text = block + offset + kLabelTextHeaderSize;
-  text_.assign(text, text + record.textLength);
-  points_.resize(record.pointCount);
-  std::memcpy(points_.data(), text + record.textLength, points_.size() * sizeof(POINT));
-  DrawLabelText(dc_, record, text_.data(), points_.data(), record.charSize, kLeaderWidth);
+  labelText_.Read(block, offset, record);
+  DrawLabelText(dc_, record, labelText_.text.data(), labelText_.points.data(), record.charSize, kLeaderWidth);
 }
 
 void Style0UnitRenderer::DrawMark(const LabelMarkRecord& record) {

@@ -11,7 +11,9 @@
 #include <gdi/resource.h>
 #include <gdi/types.h>
 
+#include "display_list_walk.h"
 #include "note_fonts.h"
+#include "selected_object.h"
 #include "unit_decoder.h"
 #include "unit_drawer.h"
 
@@ -60,8 +62,6 @@ class Style0UnitRenderer final : public UnitDrawer {
   void DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record);
   void DrawMark(const LabelMarkRecord& record);
   void DrawShield(const LabelShieldRecord& record);
-  void DropPen();
-  void DropBrush();
 
   UnitDecoder decoder_{0};
   const COLORREF* palette_ = nullptr;
@@ -75,12 +75,10 @@ class Style0UnitRenderer final : public UnitDrawer {
   int dx_ = 0;
   int dy_ = 0;
   bool city_ = false;
-  HPEN pen_ = 0;
-  HGDIOBJ penReplaced_ = 0;
-  HBRUSH brush_ = 0;
-  HGDIOBJ brushReplaced_ = 0;
+  SelectedObject pen_;
+  SelectedObject brush_;
   std::optional<COLORREF> fillColor_;  // of the brush made last; none after Begin
   std::optional<COLORREF> textColor_;  // set last by a label; none after Begin
-  std::vector<char> text_;
-  std::vector<POINT> points_;
+  LabelTextBuffer labelText_;
+  std::vector<POINT> points_;  // of the shape being drawn
 };

@@ -110,8 +110,8 @@ HRESULT Style1UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
 }
 
 HRESULT Style1UnitRenderer::Begin(HDC target, LONG realScale, bool city) {
-  pen_ = 0;
-  brush_ = 0;
+  pen_.Forget();
+  brush_.Forget();
   fonts_.Forget();
   target_ = target;
   scaleIndex_ = ScaleIndexOf(realScale);
@@ -123,8 +123,8 @@ HRESULT Style1UnitRenderer::Begin(HDC target, LONG realScale, bool city) {
 }
 
 HRESULT Style1UnitRenderer::End() {
-  DropPen();
-  DropBrush();
+  pen_.Drop(canvasDc_);
+  brush_.Drop(canvasDc_);
   fonts_.Drop(canvasDc_);
   if (outlinePen_) {
     DeleteObject(outlinePen_);
@@ -204,14 +204,13 @@ void Style1UnitRenderer::DrawGroup(const uint8_t* block, size_t begin, size_t en
 
 void Style1UnitRenderer::DrawPolygon(const ShapeRecord& record, const uint8_t* flags) {
   if (record.first) {
-    DropBrush();
+    brush_.Drop(canvasDc_);
     if (record.objectClass == kHatchedClass) {
       SetBkMode(canvasDc_, TRANSPARENT);
-      brush_ = CreateHatchBrush(HS_CROSS, record.fillColor);
+      brush_.Select(canvasDc_, CreateHatchBrush(HS_CROSS, record.fillColor));
     } else {
-      brush_ = CreateSolidBrush(record.fillColor);
+      brush_.Select(canvasDc_, CreateSolidBrush(record.fillColor));
     }
-    brushReplaced_ = SelectObject(canvasDc_, brush_);
     outlined_ = Outlined(record.objectClass);
   }
   const HGDIOBJ replaced = SelectObject(canvasDc_, nullPen_);
@@ -234,7 +233,7 @@ void Style1UnitRenderer::DrawPolyline(const ShapeRecord& record, Pass pass) {
   // without a row or a column is not drawn, and makes no pen.
   if (record.cased && !RoadDrawnAt(record.code, scaleIndex_)) return;
   if (record.first) {
-    DropPen();
+    pen_.Drop(canvasDc_);
     int width = PlainLineWidth(record.objectClass);
     COLORREF color = record.lineColor;
     if (record.cased) {
@@ -244,8 +243,7 @@ void Style1UnitRenderer::DrawPolyline(const ShapeRecord& record, Pass pass) {
     }
     dashed_ = record.patterned == 1;
     penPixels_ = CanvasPenWidth(width);
-    pen_ = CreatePen(PS_SOLID, penPixels_, color);
-    penReplaced_ = SelectObject(canvasDc_, pen_);
+    pen_.Select(canvasDc_, CreatePen(PS_SOLID, penPixels_, color));
   }
   if (!record.cased && dashed_) {
     DrawDashes();
@@ -264,20 +262,6 @@ void Style1UnitRenderer::DrawDashes() {
   });
 }
 
-void Style1UnitRenderer::DropPen() {
-  if (!pen_) return;
-  SelectObject(canvasDc_, penReplaced_);
-  DeleteObject(pen_);
-  pen_ = 0;
-}
-
-void Style1UnitRenderer::DropBrush() {
-  if (!brush_) return;
-  SelectObject(canvasDc_, brushReplaced_);
-  DeleteObject(brush_);
-  brush_ = 0;
-}
-
 HRESULT Style1UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int dy) {
   SetViewportOrgEx(canvasDc_, dx, dy, nullptr);
   dx_ = dx;
@@ -294,11 +278,8 @@ HRESULT Style1UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
 void Style1UnitRenderer::DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record) {
   fonts_.Select(canvasDc_, record);
   if (record.first && palette_) SetTextColor(canvasDc_, record.color);
-  const uint8_t* text = block + offset + kLabelTextHeaderSize;
-  text_.assign(text, text + record.textLength);
-  labelPoints_.resize(record.pointCount);
-  std::memcpy(labelPoints_.data(), text + record.textLength, labelPoints_.size() * sizeof(POINT));
-  DrawLabelText(canvasDc_, record, text_.data(), labelPoints_.data(), record.charSize, kLeaderWidth);
+  labelText_.Read(block, offset, record);
+  DrawLabelText(canvasDc_, record, labelText_.text.data(), labelText_.points.data(), record.charSize, kLeaderWidth);
 }
 
 void Style1UnitRenderer::DrawMark(const LabelMarkRecord& record) {

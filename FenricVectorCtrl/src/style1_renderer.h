@@ -15,7 +15,9 @@
 #include <gdi/text.h>
 #include <gdi/types.h>
 
+#include "display_list_walk.h"
 #include "note_fonts.h"
+#include "selected_object.h"
 #include "reduce_canvas.h"
 #include "symbol_blit.h"
 #include "unit_decoder.h"
@@ -74,8 +76,6 @@ class Style1UnitRenderer final : public UnitDrawer {
   void DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record);
   void DrawMark(const LabelMarkRecord& record);
   void DrawShield(const LabelShieldRecord& record);
-  void DropPen();
-  void DropBrush();
   int canvasWidthPx() const;
   int canvasHeightPx() const;
 
@@ -105,13 +105,10 @@ class Style1UnitRenderer final : public UnitDrawer {
   bool city_ = false;
   COLORREF casingColor_ = 0;
   HPEN outlinePen_ = 0;
-  HPEN pen_ = 0;
-  HGDIOBJ penReplaced_ = 0;
+  SelectedObject pen_;
   int penPixels_ = 0;
-  HBRUSH brush_ = 0;
-  HGDIOBJ brushReplaced_ = 0;
-  std::vector<char> text_;
-  std::vector<POINT> labelPoints_;
+  SelectedObject brush_;
+  LabelTextBuffer labelText_;
   bool dashed_ = false;
   bool outlined_ = false;
   std::vector<POINT> points_;  // the points of the record being drawn

@@ -1,5 +1,6 @@
 // Test helpers of the unit renderers: display-list blocks written record by
-// record, and DIB sections filled with one byte value.
+// record, DIB sections filled with one byte value, pixels of 24-bit pictures
+// and the recorded calls of one function.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <gdi/gdi.h>
+#include <gdi/recording.h>
 
 #include "unit_display_list.h"
 
@@ -108,4 +110,21 @@ inline HBITMAP Section(int width, int height, int bits, uint8_t fill) {
   GetObject(bitmap, sizeof section, &section);
   std::memset(pixels, fill, static_cast<size_t>(section.dsBm.bmWidthBytes) * height);
   return bitmap;
+}
+
+// Pixel (x, y) from the top of a 24-bit bottom-up DIB section, as a COLORREF.
+inline COLORREF PixelAt(HBITMAP picture, int x, int y) {
+  DIBSECTION section{};
+  GetObject(picture, sizeof section, &section);
+  const auto* row = static_cast<const uint8_t*>(section.dsBm.bmBits) +
+                    static_cast<size_t>(section.dsBm.bmWidthBytes) * (section.dsBm.bmHeight - 1 - y);
+  return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+}
+
+inline std::vector<RecordedCall> Named(const std::vector<RecordedCall>& calls, const std::string& name) {
+  std::vector<RecordedCall> out;
+  for (const auto& c : calls) {
+    if (c.function == name) out.push_back(c);
+  }
+  return out;
 }

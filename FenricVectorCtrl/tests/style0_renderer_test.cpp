@@ -92,21 +92,7 @@ class Style0RendererTest : public ::testing::Test {
     return Render(shapes, labels, false, 0, 0, end);
   }
 
-  static std::vector<RecordedCall> Named(const std::vector<RecordedCall>& calls, const std::string& name) {
-    std::vector<RecordedCall> out;
-    for (const auto& c : calls) {
-      if (c.function == name) out.push_back(c);
-    }
-    return out;
-  }
-
-  COLORREF PictureAt(int x, int y) const {
-    DIBSECTION section{};
-    GetObject(target_, sizeof section, &section);
-    const auto* row = static_cast<const uint8_t*>(section.dsBm.bmBits) +
-                      static_cast<size_t>(section.dsBm.bmWidthBytes) * (239 - y);
-    return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-  }
+  COLORREF PictureAt(int x, int y) const { return PixelAt(target_, x, y); }
 
   static LOGFONT FontOf(HFONT font) {
     LOGFONT logfont{};

@@ -75,22 +75,8 @@ class Style1RendererTest : public ::testing::Test {
     return Render(shapes, labels, realScale, city);
   }
 
-  static std::vector<RecordedCall> Named(const std::vector<RecordedCall>& calls, const std::string& name) {
-    std::vector<RecordedCall> out;
-    for (const auto& c : calls) {
-      if (c.function == name) out.push_back(c);
-    }
-    return out;
-  }
-
   // Output pixel (x, y) from the top, as a COLORREF.
-  COLORREF PictureAt(int x, int y) const {
-    DIBSECTION section{};
-    GetObject(target_, sizeof section, &section);
-    const auto* row = static_cast<const uint8_t*>(section.dsBm.bmBits) +
-                      static_cast<size_t>(section.dsBm.bmWidthBytes) * (239 - y);
-    return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-  }
+  COLORREF PictureAt(int x, int y) const { return PixelAt(target_, x, y); }
   uint8_t CanvasAt(int x, int y) const {
     return *IndexedPixelsOf(GetCurrentObject(renderer_.canvasDc(), OBJ_BITMAP)).At(x, y);
   }
