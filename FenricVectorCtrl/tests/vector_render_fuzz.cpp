@@ -1,7 +1,8 @@
-// Draws whatever the style-1 decoder makes of arbitrary bytes. The body's
-// first four bytes (the scrambling header, which the decoder skips) pick the
-// magnification, the scale, the data kind and where the labels are drawn; the
-// whole unit is then rendered as shapes and labels and reduced to a picture.
+// Draws whatever the decoders of both map styles make of arbitrary bytes. The
+// body's first four bytes (the scrambling header, which the decoder skips)
+// pick the magnification, the scale, the data kind and where the labels are
+// drawn; the whole unit is then rendered as shapes and labels by the style-0
+// renderer into the picture, and by the style-1 renderer through its canvas.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <gdi/gdi.h>
 
 #include "default_note_font.h"
+#include "style0_renderer.h"
 #include "style1_renderer.h"
 
 namespace {
@@ -18,6 +20,7 @@ constexpr std::array<LONG, 15> kScales = {781,    1562,    3125,    6250,    125
 
 struct Fixture {
   std::array<COLORREF, 256> palette{};
+  Style0UnitRenderer plain{LoadIconSheets(ResourceModuleAt(VECTOR_RESOURCES_DIR))};
   Style1UnitRenderer renderer{LoadSymbolSheets(ResourceModuleAt(VECTOR_RESOURCES_DIR))};
   HDC target = CreateCompatibleDC(0);
 
@@ -25,10 +28,13 @@ struct Fixture {
     for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<COLORREF>(i * 0x010305);
     renderer.SetColorTable(palette.data(), 256);
     renderer.decoder().SetPalette(palette.data());
+    plain.SetColorTable(palette.data(), 256);
+    plain.decoder().SetPalette(palette.data());
     const LOGFONT font = DefaultNoteFont();
     for (size_t slot : {0, 1, 2, 3, 4, 8}) {
       renderer.SetNoteFont(slot, &font);
       renderer.decoder().SetCharWidth(slot, 12);
+      plain.decoder().SetCharWidth(slot, 12);
     }
     BITMAPINFO info{};
     info.bmiHeader = BITMAPINFOHEADER{sizeof info.bmiHeader, 320, 240, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
@@ -49,14 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.magnification = 1 << (data[0] % 6);
   request.realScale = kScales[data[1] % kScales.size()];
   request.city = (data[2] & 1) != 0;
-  UnitDisplayList list;
-  if (DecodeUnit(fixture.renderer.decoder(), request, data, size, &list) != S_OK) return 0;
-  const int dx = (data[3] % 3 - 1) * 960 * request.magnification;
-  const int dy = (data[3] / 3 % 3 - 1) * 720 * request.magnification;
-  fixture.renderer.Begin(fixture.target, request.realScale, request.city);
-  fixture.renderer.DrawShapes(list, 0, 0);
-  fixture.renderer.DrawLabels(list, dx, dy);
-  fixture.renderer.End();
-  FreeUnitDisplayList(list);
+  auto render = [&](UnitDrawer& drawer, UnitDecoder& decoder) {
+    UnitDisplayList list;
+    if (DecodeUnit(decoder, request, data, size, &list) != S_OK) return;
+    const int dx = (data[3] % 3 - 1) * decoder.coords().width() * request.magnification;
+    const int dy = (data[3] / 3 % 3 - 1) * decoder.coords().height() * request.magnification;
+    drawer.Begin(fixture.target, request.realScale, request.city);
+    drawer.DrawShapes(list, 0, 0);
+    drawer.DrawLabels(list, dx, dy);
+    drawer.End();
+    FreeUnitDisplayList(list);
+  };
+  render(fixture.plain, fixture.plain.decoder());
+  render(fixture.renderer, fixture.renderer.decoder());
   return 0;
 }
