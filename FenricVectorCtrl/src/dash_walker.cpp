@@ -43,7 +43,9 @@ struct SegmentWalk {
   // coordinate has advanced floor(j (shorter + 1) / (longer + 1)) times.
   POINT At(int64_t j) const {
     const int64_t major = j * majorSign;
-    const int64_t minor = (j * (shorter + 1)) / (longer + 1) * minorSign;
+    // In 128 bits: j and the extents may each come near 2^32.
+    const auto advanced = static_cast<__int128>(j) * (shorter + 1) / (longer + 1);
+    const int64_t minor = static_cast<int64_t>(advanced) * minorSign;
     return xMajor ? POINT{static_cast<LONG>(start.x + major), static_cast<LONG>(start.y + minor)}
                   : POINT{static_cast<LONG>(start.x + minor), static_cast<LONG>(start.y + major)};
   }
