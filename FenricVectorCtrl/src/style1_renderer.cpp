@@ -277,7 +277,7 @@ HRESULT Style1UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
 
 void Style1UnitRenderer::DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record) {
   fonts_.Select(canvasDc_, record);
-  if (record.first && palette_) SetTextColor(canvasDc_, record.color);
+  if (record.first) SetTextColor(canvasDc_, record.color);
   labelText_.Read(block, offset, record);
   DrawLabelText(canvasDc_, record, labelText_.text.data(), labelText_.points.data(), record.charSize, kLeaderWidth);
 }
