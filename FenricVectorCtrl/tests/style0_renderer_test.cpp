@@ -1,6 +1,7 @@
 // The style-0 renderer on a recording DC that holds the unit's 24-bit picture:
-// the calls it makes for each kind of record, and the exact pixels of the
-// background, building shadows and icons.
+// the calls it makes for each kind of record, the exact pixels of the
+// background, building shadows and icons, and where it puts labels beside the
+// style-1 renderer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 
 #include "render_test_blocks.h"
 #include "style0_renderer.h"
+#include "style1_renderer.h"
+#include "unit_body_builder.h"
 
 namespace {
 
@@ -342,3 +345,43 @@ TEST(Style0RendererSheets, AllIconsAreCutFromTheComponentResources) {
 }
 
 }  // namespace
+
+// One unit decoded for each style: the style-1 picture places every shield
+// where style 0 does, three times as far from the origin.
+TEST(Style0AndStyle1, ShieldsSitAtTheSameSpotScaledByThree) {
+  const std::vector<uint8_t> body =
+      UnitBody({{{0xF3, {0x0A, 0x14, 175, 0x0B, 0xBF, 0xFF, 0xFF, 0x0C, 0x96, 0x80, 0x07, 0x8D, 0x97, 0x40, 0x63}}}});
+  const HINSTANCE resources = ResourceModuleAt(VECTOR_RESOURCES_DIR);
+  Style0UnitRenderer plain(LoadIconSheets(resources));
+  Style1UnitRenderer fine(LoadSymbolSheets(resources), CreateRecordingDC());
+  const HBITMAP picture = Section(320, 240, 24, 0);
+  const HDC target = CreateRecordingDC();
+  SelectObject(target, picture);
+
+  auto digitCentres = [&](UnitDrawer& drawer, int32_t mapStyle, HDC recorded) {
+    DecoderHarness harness(mapStyle);
+    OwnedDisplayList decoded;
+    EXPECT_EQ(harness.Decode(body, decoded), S_OK);
+    drawer.SetColorTable(harness.palette.data(), 256);
+    ClearRecordedCalls(recorded);
+    drawer.Begin(target, 25000, false);
+    drawer.DrawLabels(decoded.list, 0, 0);
+    drawer.End();
+    std::vector<POINT> centres;
+    for (const auto& c : Named(GetRecordedCalls(recorded), "DrawText")) {
+      // Every digit box spans x - a ... x + a + 1 and y - b ... y + b - 1.
+      centres.push_back(POINT{(c.args[0] + c.args[2]) / 2, (c.args[1] + c.args[3] + 1) / 2});
+    }
+    return centres;
+  };
+  const std::vector<POINT> style0 = digitCentres(plain, 0, target);
+  const std::vector<POINT> style1 = digitCentres(fine, 1, fine.canvasDc());
+  ASSERT_EQ(style0.size(), 3u);
+  ASSERT_EQ(style1.size(), style0.size());
+  for (size_t i = 0; i < style0.size(); ++i) {
+    EXPECT_NEAR(style1[i].x, 3 * style0[i].x, 2) << i;
+    EXPECT_NEAR(style1[i].y, 3 * style0[i].y, 2) << i;
+  }
+  DeleteDC(target);
+  DeleteObject(picture);
+}
