@@ -346,6 +346,72 @@ TEST(Style0RendererSheets, AllIconsAreCutFromTheComponentResources) {
 
 }  // namespace
 
+// The component's own sheets, read back bit by bit: an icon drawn by a mark
+// shows its colour where its mask is clear and leaves the background where
+// it is set.
+TEST(Style0RendererSheets, MarksShowTheirSheetCellExactly) {
+  const HINSTANCE resources = ResourceModuleAt(VECTOR_RESOURCES_DIR);
+  Style0UnitRenderer renderer(LoadIconSheets(resources));
+  std::vector<COLORREF> palette(256, RGB(255, 255, 255));
+  renderer.SetColorTable(palette.data(), 256);
+  const HBITMAP picture = Section(320, 240, 24, 0);
+  const HDC target = CreateCompatibleDC(0);
+  SelectObject(target, picture);
+
+  const auto colours = static_cast<HBITMAP>(LoadImage(resources, MAKEINTRESOURCE(203), IMAGE_BITMAP, 0, 0,
+                                                      LR_CREATEDIBSECTION));
+  const auto mask = static_cast<HBITMAP>(LoadImage(resources, MAKEINTRESOURCE(204), IMAGE_BITMAP, 0, 0,
+                                                   LR_CREATEDIBSECTION));
+  DIBSECTION colourBits{}, maskBits{};
+  ASSERT_EQ(GetObject(colours, sizeof colourBits, &colourBits), static_cast<int>(sizeof colourBits));
+  ASSERT_EQ(GetObject(mask, sizeof maskBits, &maskBits), static_cast<int>(sizeof maskBits));
+  ASSERT_EQ(colourBits.dsBm.bmBitsPixel, 4);
+  ASSERT_EQ(maskBits.dsBm.bmBitsPixel, 1);
+  RGBQUAD table[16];
+  const HDC sheetDc = CreateCompatibleDC(0);
+  const HGDIOBJ replaced = SelectObject(sheetDc, colours);
+  ASSERT_EQ(GetDIBColorTable(sheetDc, 0, 16, table), 16u);
+  SelectObject(sheetDc, replaced);
+  DeleteDC(sheetDc);
+  auto row = [](const DIBSECTION& d, int y) {
+    return static_cast<const uint8_t*>(d.dsBm.bmBits) + static_cast<size_t>(d.dsBm.bmWidthBytes) * (351 - y);
+  };
+
+  for (const uint16_t code : {0, 2, 17, 175}) {
+    BlockWriter shapes, labels;
+    labels.Mark(100, 80, code);
+    shapes.Mark(kShapeEnd);
+    labels.Mark(kLabelEnd);
+    UnitDisplayList list;
+    list.shapes = shapes.bytes.data();
+    list.shapesSize = static_cast<int32_t>(shapes.bytes.size());
+    list.labels = labels.bytes.data();
+    list.labelsSize = static_cast<int32_t>(labels.bytes.size());
+    renderer.Begin(target, 25000, false);
+    renderer.DrawShapes(list, 0, 0);
+    renderer.DrawLabels(list, 0, 0);
+    renderer.End();
+    size_t shown = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const int sx = code % 16 * 32 + x;
+        const int sy = code / 16 * 32 + y;
+        const bool transparent = (row(maskBits, sy)[sx / 8] >> (7 - sx % 8)) & 1;
+        const uint8_t index = (row(colourBits, sy)[sx / 2] >> (sx % 2 ? 0 : 4)) & 0x0F;
+        const COLORREF expected =
+            transparent ? RGB(255, 255, 255) : RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
+        shown += !transparent;
+        ASSERT_EQ(PixelAt(picture, 84 + x, 64 + y), expected) << code << " at " << x << "," << y;
+      }
+    }
+    EXPECT_GT(shown, 0u) << code;
+  }
+  DeleteObject(colours);
+  DeleteObject(mask);
+  DeleteDC(target);
+  DeleteObject(picture);
+}
+
 // One unit decoded for each style: the style-1 picture places every shield
 // where style 0 does, three times as far from the origin.
 TEST(Style0AndStyle1, ShieldsSitAtTheSameSpotScaledByThree) {
