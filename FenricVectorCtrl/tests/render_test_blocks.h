@@ -128,3 +128,13 @@ inline std::vector<RecordedCall> Named(const std::vector<RecordedCall>& calls, c
   }
   return out;
 }
+
+// A display list over the bytes of two writers (which must outlive it).
+inline UnitDisplayList DisplayListOf(BlockWriter& shapes, BlockWriter& labels) {
+  UnitDisplayList list;
+  list.shapes = shapes.bytes.data();
+  list.shapesSize = static_cast<int32_t>(shapes.bytes.size());
+  list.labels = labels.bytes.data();
+  list.labelsSize = static_cast<int32_t>(labels.bytes.size());
+  return list;
+}

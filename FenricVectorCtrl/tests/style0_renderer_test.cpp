@@ -78,11 +78,7 @@ class Style0RendererTest : public ::testing::Test {
                                    int dy = 0, bool end = true) {
     shapes.Mark(kShapeEnd);
     labels.Mark(kLabelEnd);
-    UnitDisplayList list;
-    list.shapes = shapes.bytes.data();
-    list.shapesSize = static_cast<int32_t>(shapes.bytes.size());
-    list.labels = labels.bytes.data();
-    list.labelsSize = static_cast<int32_t>(labels.bytes.size());
+    const UnitDisplayList list = DisplayListOf(shapes, labels);
     ClearRecordedCalls(dc_);
     EXPECT_EQ(renderer_.Begin(dc_, 25000, city), S_OK);
     EXPECT_EQ(renderer_.DrawShapes(list, dx, dy), S_OK);
@@ -382,11 +378,7 @@ TEST(Style0RendererSheets, MarksShowTheirSheetCellExactly) {
     labels.Mark(100, 80, code);
     shapes.Mark(kShapeEnd);
     labels.Mark(kLabelEnd);
-    UnitDisplayList list;
-    list.shapes = shapes.bytes.data();
-    list.shapesSize = static_cast<int32_t>(shapes.bytes.size());
-    list.labels = labels.bytes.data();
-    list.labelsSize = static_cast<int32_t>(labels.bytes.size());
+    const UnitDisplayList list = DisplayListOf(shapes, labels);
     renderer.Begin(target, 25000, false);
     renderer.DrawShapes(list, 0, 0);
     renderer.DrawLabels(list, 0, 0);
