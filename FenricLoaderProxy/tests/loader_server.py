@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""A map server stand-in for the loader's tests.
+
+Usage: loader_server.py FOLDER
+
+Listens on a free loopback port (printed as the first line of standard
+output) and answers GET and HEAD for /NAME from FOLDER/NAME.json:
+
+  {"body": "text", "get": 200, "head": 200,
+   "last_modified": <epoch seconds or null>, "expires": <epoch seconds or null>}
+
+with Last-Modified and Expires written by email.utils. A missing file is
+404. Every request is appended to FOLDER/requests.log as "METHOD /NAME".
+"""
+import email.utils
+import http.server
+import json
+import os
+import sys
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, with_body):
+        folder = self.server.folder
+        with open(os.path.join(folder, "requests.log"), "a") as log:
+            log.write(f"{self.command} {self.path}\n")
+        name = self.path.lstrip("/")
+        path = os.path.join(folder, name + ".json")
+        if "/" in name or not os.path.isfile(path):
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        with open(path) as f:
+            resource = json.load(f)
+        body = resource.get("body", "").encode()
+        self.send_response(resource.get("get" if with_body else "head", 200))
+        for field, key in (("Last-Modified", "last_modified"), ("Expires", "expires")):
+            if resource.get(key) is not None:
+                self.send_header(field, email.utils.formatdate(resource[key], usegmt=True))
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if with_body:
+            self.wfile.write(body)
+
+    def do_GET(self):
+        self.answer(True)
+
+    def do_HEAD(self):
+        self.answer(False)
+
+
+def main():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.folder = sys.argv[1]
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
