@@ -1,0 +1,182 @@
+// The loader program for real: started by the first creation, shared by two
+// client processes in turn (one loader, one cache), answers on the requesting
+// thread, a client's re-entry refused, and the program ending by itself a few
+// seconds after the last reference.
+#include <rpc/activation.h>
+#include <rpc/errors.h>
+#include <rpc/loader_rpc.h>
+
+#include <FenricLoaderProxy/FenricLoaderProxy.h>
+#include <automation/bstr.h>
+#include <com/activation.h>
+#include <com/object.h>
+#include <zn_testing/temp_root.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "servers.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using automation::Bstr;
+using Calls = std::vector<std::string>;
+
+// The loader programs of the build tree that are running.
+std::vector<pid_t> LoaderPids() {
+  std::vector<pid_t> pids;
+  const auto program = std::filesystem::canonical(LOADER_PROGRAM);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
+    if (!error && exe == program) pids.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return pids;
+}
+
+template <class F>
+bool WaitFor(F done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// Runs the client program to its end and returns its output lines. The
+// output goes to a file, not a pipe: the loader program the client starts
+// inherits it and outlives the client.
+Calls ClientRun(const std::filesystem::path& dir, uint16_t port, const std::string& cache, const std::string& url,
+                int id) {
+  const auto out_path = dir / ("client" + std::to_string(id) + ".out");
+  std::vector<std::string> args = {LOADER_CLIENT, std::to_string(port), cache, url, std::to_string(id)};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, LOADER_CLIENT, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {"spawn failed"};
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  Calls lines;
+  std::ifstream in(out_path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) lines.push_back("failed");
+  return lines;
+}
+
+class Answers : public com::Object<INetAccessCtrlCallback> {
+ public:
+  Calls calls;
+  std::vector<std::thread::id> threads;
+  std::function<void()> on_sent;
+  HRESULT OnRequestSent(LONG id) override {
+    Record("Sent(" + std::to_string(id) + ")");
+    if (on_sent) std::exchange(on_sent, nullptr)();
+    return S_OK;
+  }
+  HRESULT OnRequestStatus(LONG, LONG) override { return Record("Status"); }
+  HRESULT OnRequestComplete(LONG id, IMemoryBlockObject* body, IMemoryBlockObject*) override {
+    return Record(std::string("Complete(") + std::to_string(id) + (body ? ")" : ", null)"));
+  }
+  HRESULT OnErrorRequest(LONG id, LONG status) override {
+    return Record("Error(" + std::to_string(id) + ", " + std::to_string(status) + ")");
+  }
+  HRESULT OnErrorCancel(LONG, LONG) override { return Record("ErrorCancel"); }
+  HRESULT OnResultRequestHeader(LONG, IMemoryBlockObject*) override { return Record("Header"); }
+  HRESULT OnErrorRequestHeader(LONG, LONG) override { return Record("HeaderError"); }
+  HRESULT OnErrorCancelRequestHeader(LONG, LONG) override { return Record("ErrorCancelHeader"); }
+
+ private:
+  HRESULT Record(std::string call) {
+    calls.push_back(std::move(call));
+    threads.push_back(std::this_thread::get_id());
+    return S_OK;
+  }
+};
+
+class LoaderProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    rpc::RegisterLoaderMarshalers();
+    rpc::InstallLocalServerActivator();
+    std::ofstream(site_.path() / "unit.json") << R"({"body": "unit", "last_modified": 1700000000})";
+  }
+  void TearDown() override { com::SetLocalServerActivator({}); }
+
+  zn_testing::TempDir runtime_;
+  zn_testing::TempDir site_;
+  zn_testing::TempDir cache_;
+  inet_testing::ChildProcess server_{{ZN_PYTHON, LOADER_SERVER, site_.path().string()}, true};
+  uint16_t port_ = static_cast<uint16_t>(std::stoi(server_.first_line()));
+};
+
+TEST_F(LoaderProgramTest, TwoClientProcessesShareOneLoaderAndItsCacheThenItEnds) {
+  const std::string url = "http://127.0.0.1/unit";
+  EXPECT_TRUE(LoaderPids().empty());
+  // The first client starts the program; its request is fetched.
+  EXPECT_EQ(ClientRun(site_.path(), port_, cache_.path().string(), url, 11),
+            (Calls{"Sent(11)", "Complete(11, unit)", "on the requesting thread"}));
+  // The second, in turn, is answered from the same loader's cache. The first
+  // client's references are gone by now, but the program waits its quiet
+  // period before ending.
+  EXPECT_EQ(ClientRun(site_.path(), port_, cache_.path().string(), url, 12),
+            (Calls{"Complete(12, unit)", "on the requesting thread"}));
+  const auto pids = LoaderPids();
+  ASSERT_EQ(pids.size(), 1u);
+
+  // This process as a third client: the same program, answers on the
+  // requesting thread before the call returns, re-entry refused.
+  {
+    com::ComPtr<INetAccessCtrl> loader;
+    ASSERT_EQ(com::CreateInstance(CLSID_LoaderProxy, &loader, CLSCTX_ALL), S_OK);
+    EXPECT_EQ(LoaderPids(), pids);
+    com::ComPtr<ILoaderProxy> proxy;
+    ASSERT_EQ(loader.As(&proxy), S_OK);
+    auto answers = com::Make<Answers>();
+    HRESULT nested = S_OK;
+    auto inner = com::Make<Answers>();
+    answers->on_sent = [&] { nested = loader->RequestFile(99, Bstr(u"http://127.0.0.1/unit").Get(), inner.Get()); };
+    std::ofstream(site_.path() / "other.json") << R"({"body": "other"})";
+    std::thread::id requester;
+    std::thread worker([&] {
+      requester = std::this_thread::get_id();
+      EXPECT_EQ(loader->RequestFile(13, Bstr(u"http://127.0.0.1/other").Get(), answers.Get()), S_OK);
+    });
+    worker.join();
+    EXPECT_EQ(answers->calls, (Calls{"Sent(13)", "Complete(13)"}));
+    for (auto thread : answers->threads) EXPECT_EQ(thread, requester);
+    EXPECT_EQ(nested, RPC_E_CALL_REJECTED);
+    EXPECT_TRUE(inner->calls.empty());
+  }
+
+  // No reference left: the program ends after about five seconds and a
+  // one-second pause.
+  const auto released = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WaitFor([] { return LoaderPids().empty(); }, 15s));
+  const auto lived = std::chrono::steady_clock::now() - released;
+  EXPECT_GE(lived, 4s);
+}
+
+}  // namespace
