@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "recording_callback.h"
 #include "servers.h"
 
 #include <fcntl.h>
@@ -36,6 +37,7 @@ namespace {
 using namespace std::chrono_literals;
 using automation::Bstr;
 using Calls = std::vector<std::string>;
+using loader_testing::RecordingCallback;
 
 // The loader programs of the build tree that are running.
 std::vector<pid_t> LoaderPids() {
@@ -85,36 +87,6 @@ Calls ClientRun(const std::filesystem::path& dir, uint16_t port, const std::stri
   return lines;
 }
 
-class Answers : public com::Object<INetAccessCtrlCallback> {
- public:
-  Calls calls;
-  std::vector<std::thread::id> threads;
-  std::function<void()> on_sent;
-  HRESULT OnRequestSent(LONG id) override {
-    Record("Sent(" + std::to_string(id) + ")");
-    if (on_sent) std::exchange(on_sent, nullptr)();
-    return S_OK;
-  }
-  HRESULT OnRequestStatus(LONG, LONG) override { return Record("Status"); }
-  HRESULT OnRequestComplete(LONG id, IMemoryBlockObject* body, IMemoryBlockObject*) override {
-    return Record(std::string("Complete(") + std::to_string(id) + (body ? ")" : ", null)"));
-  }
-  HRESULT OnErrorRequest(LONG id, LONG status) override {
-    return Record("Error(" + std::to_string(id) + ", " + std::to_string(status) + ")");
-  }
-  HRESULT OnErrorCancel(LONG, LONG) override { return Record("ErrorCancel"); }
-  HRESULT OnResultRequestHeader(LONG, IMemoryBlockObject*) override { return Record("Header"); }
-  HRESULT OnErrorRequestHeader(LONG, LONG) override { return Record("HeaderError"); }
-  HRESULT OnErrorCancelRequestHeader(LONG, LONG) override { return Record("ErrorCancelHeader"); }
-
- private:
-  HRESULT Record(std::string call) {
-    calls.push_back(std::move(call));
-    threads.push_back(std::this_thread::get_id());
-    return S_OK;
-  }
-};
-
 class LoaderProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -154,10 +126,10 @@ TEST_F(LoaderProgramTest, TwoClientProcessesShareOneLoaderAndItsCacheThenItEnds)
     EXPECT_EQ(LoaderPids(), pids);
     com::ComPtr<ILoaderProxy> proxy;
     ASSERT_EQ(loader.As(&proxy), S_OK);
-    auto answers = com::Make<Answers>();
+    auto answers = com::Make<RecordingCallback>();
     HRESULT nested = S_OK;
-    auto inner = com::Make<Answers>();
-    answers->on_sent = [&] { nested = loader->RequestFile(99, Bstr(u"http://127.0.0.1/unit").Get(), inner.Get()); };
+    auto inner = com::Make<RecordingCallback>();
+    answers->on_answer = [&] { nested = loader->RequestFile(99, Bstr(u"http://127.0.0.1/unit").Get(), inner.Get()); };
     std::ofstream(site_.path() / "other.json") << R"({"body": "other"})";
     std::thread::id requester;
     std::thread worker([&] {
@@ -165,7 +137,7 @@ TEST_F(LoaderProgramTest, TwoClientProcessesShareOneLoaderAndItsCacheThenItEnds)
       EXPECT_EQ(loader->RequestFile(13, Bstr(u"http://127.0.0.1/other").Get(), answers.Get()), S_OK);
     });
     worker.join();
-    EXPECT_EQ(answers->calls, (Calls{"Sent(13)", "Complete(13)"}));
+    EXPECT_EQ(answers->calls, (Calls{"Sent(13)", "Complete(13, other)"}));
     for (auto thread : answers->threads) EXPECT_EQ(thread, requester);
     EXPECT_EQ(nested, RPC_E_CALL_REJECTED);
     EXPECT_TRUE(inner->calls.empty());

@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 
+#include "recording_callback.h"
 #include "servers.h"
 
 namespace {
@@ -25,49 +26,13 @@ namespace {
 using automation::Bstr;
 using fenric_loader::LoaderClassFactory;
 using Calls = std::vector<std::string>;
+using loader_testing::RecordingCallback;
 
 constexpr LONG kClientId = 4242;
 constexpr int64_t kDay = 86400;
 
 std::atomic<int64_t> g_now{0};
 int64_t TestClock() { return g_now; }
-
-std::string Bytes(IMemoryBlockObject* block) {
-  if (!block) return "<null>";
-  BYTE* mem = nullptr;
-  ULONG size = 0;
-  if (FAILED(block->GetBuffer(&mem, &size))) return "<failed>";
-  std::string bytes(reinterpret_cast<char*>(mem), size);
-  CoTaskMemFree(mem);
-  return bytes;
-}
-
-// Records every answer as text; can run something inside the first answer.
-class RecordingCallback : public com::Object<INetAccessCtrlCallback> {
- public:
-  Calls calls;
-  std::function<void()> on_answer;
-
-  HRESULT OnRequestSent(LONG id) override { return Record("Sent(" + std::to_string(id) + ")"); }
-  HRESULT OnRequestStatus(LONG id, LONG status) override { return Record("Status"); }
-  HRESULT OnRequestComplete(LONG id, IMemoryBlockObject* pBody, IMemoryBlockObject* pHead) override {
-    return Record("Complete(" + std::to_string(id) + ", " + Bytes(pBody) + (pHead ? ")" : ", no header)"));
-  }
-  HRESULT OnErrorRequest(LONG id, LONG status) override {
-    return Record("Error(" + std::to_string(id) + ", " + std::to_string(status) + ")");
-  }
-  HRESULT OnErrorCancel(LONG, LONG) override { return Record("ErrorCancel"); }
-  HRESULT OnResultRequestHeader(LONG, IMemoryBlockObject*) override { return Record("Header"); }
-  HRESULT OnErrorRequestHeader(LONG, LONG) override { return Record("HeaderError"); }
-  HRESULT OnErrorCancelRequestHeader(LONG, LONG) override { return Record("ErrorCancelHeader"); }
-
- private:
-  HRESULT Record(std::string call) {
-    calls.push_back(std::move(call));
-    if (on_answer) std::exchange(on_answer, nullptr)();
-    return S_OK;
-  }
-};
 
 // One resource of the map server.
 struct Resource {
