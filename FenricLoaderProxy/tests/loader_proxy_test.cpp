@@ -144,6 +144,9 @@ class CaseHarness : public Harness {
       SetOnline(true);
       ASSERT_EQ(Request("u"), (Calls{"Sent(4242)", "Complete(4242, old)"}));
       TakeRequests();
+      // The cache component reads the real clock: its check date is pinned to
+      // the test's clock, which the loader reads.
+      PutInfo("u", [](CacheEntryInfo& i) { i.CheckDate = GetGmtNowDate(); });
     }
     if (c.arrange) c.arrange(*this, start);
     SetOnline(c.online);
