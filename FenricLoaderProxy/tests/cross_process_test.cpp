@@ -61,13 +61,10 @@ bool WaitFor(F done, std::chrono::milliseconds limit) {
   return true;
 }
 
-// Runs the client program to its end and returns its output lines. The
-// output goes to a file, not a pipe: the loader program the client starts
-// inherits it and outlives the client.
-Calls ClientRun(const std::filesystem::path& dir, uint16_t port, const std::string& cache, const std::string& url,
-                int id) {
-  const auto out_path = dir / ("client" + std::to_string(id) + ".out");
-  std::vector<std::string> args = {LOADER_CLIENT, std::to_string(port), cache, url, std::to_string(id)};
+// Runs a program to its end with its output in a file (not a pipe: a
+// loader program started by a client inherits it and outlives the client);
+// the exit code, or -1.
+int RunProgram(std::vector<std::string> args, const std::filesystem::path& out_path) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -75,15 +72,23 @@ Calls ClientRun(const std::filesystem::path& dir, uint16_t port, const std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, LOADER_CLIENT, &actions, nullptr, argv.data(), environ);
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {"spawn failed"};
+  if (spawned != 0) return -1;
   int status = 0;
   ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The client program's output lines, and "failed" when it failed.
+Calls ClientRun(const std::filesystem::path& dir, uint16_t port, const std::string& cache, const std::string& url,
+                int id) {
+  const auto out_path = dir / ("client" + std::to_string(id) + ".out");
+  const int code = RunProgram({LOADER_CLIENT, std::to_string(port), cache, url, std::to_string(id)}, out_path);
   Calls lines;
   std::ifstream in(out_path);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) lines.push_back("failed");
+  if (code != 0) lines.push_back("failed");
   return lines;
 }
 
@@ -149,6 +154,26 @@ TEST_F(LoaderProgramTest, TwoClientProcessesShareOneLoaderAndItsCacheThenItEnds)
   EXPECT_TRUE(WaitFor([] { return LoaderPids().empty(); }, 15s));
   const auto lived = std::chrono::steady_clock::now() - released;
   EXPECT_GE(lived, 4s);
+}
+
+TEST_F(LoaderProgramTest, AProgramNoClientReachesEndsByItself) {
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunProgram({LOADER_PROGRAM, "-Embedding"}, site_.path() / "program.out"), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+}
+
+TEST(LoaderRegistrationTest, SwitchesRegisterAndUnregisterTheProgram) {
+  zn_testing::TempDir dir;
+  const std::string build_registry = std::getenv("ZN_REGISTRY_ROOT") ? std::getenv("ZN_REGISTRY_ROOT") : "";
+  zn_testing::ScopedRegistryRoot root;
+  ::setenv("ZN_REGISTRY_ROOT", root.path().c_str(), 1);  // the program's registry
+  CLSID clsid{};
+  EXPECT_EQ(RunProgram({LOADER_PROGRAM, "/regserver"}, dir.path() / "out"), 0);
+  EXPECT_EQ(CLSIDFromProgID(u"Vlr.Geodeck.Core.FenricLoaderProxy", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_LoaderProxy);
+  EXPECT_EQ(RunProgram({LOADER_PROGRAM, "-UnregServer"}, dir.path() / "out"), 0);
+  EXPECT_NE(CLSIDFromProgID(u"Vlr.Geodeck.Core.FenricLoaderProxy", &clsid), S_OK);
+  ::setenv("ZN_REGISTRY_ROOT", build_registry.c_str(), 1);
 }
 
 }  // namespace
