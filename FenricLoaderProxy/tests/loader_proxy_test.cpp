@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "recording_callback.h"
 #include "servers.h"
@@ -302,6 +303,30 @@ TEST_F(LoaderProxyTest, CallingBackIntoTheRequestFromItsCallbackIsRefused) {
   EXPECT_EQ(property, S_OK);  // the lock-free settings still answer
   EXPECT_EQ(online, VARIANT_TRUE);
   EXPECT_EQ(callback->calls, (Calls{"Sent(4242)", "Complete(4242, unit)"}));
+}
+
+TEST_F(LoaderProxyTest, ASecondClientWaitsForTheRequestInProgress) {
+  SetOnline(true);
+  Serve("a", Res("first", {}));
+  Serve("b", Res("second", {}));
+  auto first = com::Make<RecordingCallback>();
+  auto second = com::Make<RecordingCallback>();
+  std::atomic<bool> second_returned{false};
+  bool second_returned_inside_first = true;
+  std::thread other;
+  first->on_answer = [&] {
+    other = std::thread([&] {
+      loader_->RequestFile(2, Bstr::FromUtf8(Url("b")).Get(), second.Get());
+      second_returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    second_returned_inside_first = second_returned;
+  };
+  EXPECT_EQ(loader_->RequestFile(1, Bstr::FromUtf8(Url("a")).Get(), first.Get()), S_OK);
+  other.join();
+  EXPECT_FALSE(second_returned_inside_first);
+  EXPECT_EQ(first->calls, (Calls{"Sent(1)", "Complete(1, first)"}));
+  EXPECT_EQ(second->calls, (Calls{"Sent(2)", "Complete(2, second)"}));
 }
 
 TEST_F(LoaderProxyTest, TheLoadersOwnSettingsAreNotImplemented) {
