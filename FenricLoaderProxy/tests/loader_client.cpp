@@ -9,49 +9,13 @@
 #include <automation/bstr.h>
 #include <com/activation.h>
 #include <com/object.h>
-#include <com/taskmem.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
-namespace {
-
-class PrintingCallback : public com::Object<INetAccessCtrlCallback> {
- public:
-  std::thread::id requester;
-  bool all_on_requester = true;
-
-  HRESULT OnRequestSent(LONG id) override { return Print("Sent(" + std::to_string(id) + ")"); }
-  HRESULT OnRequestStatus(LONG, LONG) override { return Print("Status"); }
-  HRESULT OnRequestComplete(LONG id, IMemoryBlockObject* body, IMemoryBlockObject*) override {
-    std::string text = "<null>";
-    BYTE* bytes = nullptr;
-    ULONG size = 0;
-    if (body && SUCCEEDED(body->GetBuffer(&bytes, &size))) {
-      text.assign(reinterpret_cast<const char*>(bytes), size);
-      CoTaskMemFree(bytes);
-    }
-    return Print("Complete(" + std::to_string(id) + ", " + text + ")");
-  }
-  HRESULT OnErrorRequest(LONG id, LONG status) override {
-    return Print("Error(" + std::to_string(id) + ", " + std::to_string(status) + ")");
-  }
-  HRESULT OnErrorCancel(LONG, LONG) override { return Print("ErrorCancel"); }
-  HRESULT OnResultRequestHeader(LONG, IMemoryBlockObject*) override { return Print("Header"); }
-  HRESULT OnErrorRequestHeader(LONG, LONG) override { return Print("HeaderError"); }
-  HRESULT OnErrorCancelRequestHeader(LONG, LONG) override { return Print("ErrorCancelHeader"); }
-
- private:
-  HRESULT Print(const std::string& line) {
-    if (std::this_thread::get_id() != requester) all_on_requester = false;
-    std::printf("%s\n", line.c_str());
-    return S_OK;
-  }
-};
-
-}  // namespace
+#include "recording_callback.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) return 2;
@@ -67,13 +31,19 @@ int main(int argc, char** argv) {
       FAILED(cache->put_CacheFolder(automation::Bstr::FromUtf8(argv[2]).Get())) ||
       FAILED(loader->put_NetworkConnect(VARIANT_TRUE)) || FAILED(loader.As(&requests)))
     return 4;
-  auto callback = com::Make<PrintingCallback>();
+  auto callback = com::Make<loader_testing::RecordingCallback>();
   HRESULT hr = E_FAIL;
+  std::thread::id requester;
   std::thread worker([&] {
-    callback->requester = std::this_thread::get_id();
+    requester = std::this_thread::get_id();
     hr = requests->RequestFile(std::atoi(argv[4]), automation::Bstr::FromUtf8(argv[3]).Get(), callback.Get());
   });
   worker.join();
-  std::printf(callback->all_on_requester ? "on the requesting thread\n" : "on another thread\n");
+  bool on_requester = true;
+  for (size_t i = 0; i < callback->calls.size(); ++i) {
+    std::printf("%s\n", callback->calls[i].c_str());
+    on_requester = on_requester && callback->threads[i] == requester;
+  }
+  std::printf(on_requester ? "on the requesting thread\n" : "on another thread\n");
   return hr == S_OK ? 0 : 5;
 }
