@@ -27,6 +27,11 @@ struct ActivationState {
   std::map<DWORD, RegisteredClass> registered;  // by cookie, in registration order
   DWORD next_cookie = 1;
   std::unordered_map<std::string, DllGetClassObjectFn> libraries;  // by path; never unloaded
+  // Library entry points found for classes, valid while the registry's change
+  // stamp stays the same, so creating a class does not read the registry
+  // files each time.
+  std::unordered_map<CLSID, DllGetClassObjectFn, com::GuidHash> class_entries;
+  std::string class_entries_stamp;
   com::LocalServerActivator local_activator;
 };
 
@@ -43,24 +48,43 @@ std::optional<std::string> ReadClassesText(const std::string& path) {
   return registry::ReadText(HKEY_CLASSES_ROOT, path);
 }
 
-HRESULT GetInprocClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  auto path = ReadClassesText("CLSID\\" + com::FormatGuid(clsid) + "\\InprocServer32");
-  if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
-  DllGetClassObjectFn entry = nullptr;
+// The DllGetClassObject of the library registered for the class, loading it
+// the first time.
+HRESULT FindInprocEntry(REFCLSID clsid, DllGetClassObjectFn* entry) {
+  const std::string stamp = registry::ChangeStamp();
+  ActivationState& s = State();
   {
-    ActivationState& s = State();
     std::lock_guard guard(s.lock);
-    auto it = s.libraries.find(*path);
-    if (it != s.libraries.end()) {
-      entry = it->second;
-    } else {
-      void* lib = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!lib) return CO_E_DLLNOTFOUND;
-      entry = reinterpret_cast<DllGetClassObjectFn>(dlsym(lib, "DllGetClassObject"));
-      if (!entry) return CO_E_ERRORINDLL;
-      s.libraries.emplace(*path, entry);
+    if (s.class_entries_stamp != stamp) {
+      s.class_entries.clear();
+      s.class_entries_stamp = stamp;
+    }
+    auto known = s.class_entries.find(clsid);
+    if (known != s.class_entries.end()) {
+      *entry = known->second;
+      return S_OK;
     }
   }
+  auto path = ReadClassesText("CLSID\\" + com::FormatGuid(clsid) + "\\InprocServer32");
+  if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
+  std::lock_guard guard(s.lock);
+  auto it = s.libraries.find(*path);
+  if (it == s.libraries.end()) {
+    void* lib = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return CO_E_DLLNOTFOUND;
+    auto found = reinterpret_cast<DllGetClassObjectFn>(dlsym(lib, "DllGetClassObject"));
+    if (!found) return CO_E_ERRORINDLL;
+    it = s.libraries.emplace(*path, found).first;
+  }
+  if (s.class_entries_stamp == stamp) s.class_entries[clsid] = it->second;
+  *entry = it->second;
+  return S_OK;
+}
+
+HRESULT GetInprocClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  DllGetClassObjectFn entry = nullptr;
+  HRESULT hr = FindInprocEntry(clsid, &entry);
+  if (FAILED(hr)) return hr;
   return entry(clsid, riid, ppv);
 }
 

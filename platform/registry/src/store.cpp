@@ -150,3 +150,24 @@ void SetRoot(std::string path) {
 std::string GetRoot() { return detail::RootFolder().string(); }
 
 }  // namespace registry
+
+namespace registry {
+
+std::string ChangeStamp() {
+  using detail::Hive;
+  std::filesystem::path root = detail::RootFolder();
+  std::string stamp = root.string();
+  for (Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
+    struct stat st {};
+    if (stat((root / detail::FileName(hive)).c_str(), &st) != 0) {
+      stamp += "|-";
+      continue;
+    }
+    // Every save renames a new file into place, so the inode changes too.
+    stamp += "|" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  }
+  return stamp;
+}
+
+}  // namespace registry

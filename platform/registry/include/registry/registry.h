@@ -105,6 +105,11 @@ void SetRoot(std::string path);
 // The root in effect.
 std::string GetRoot();
 
+// A text that changes whenever the registry in effect may have changed: the
+// root and the identity, size and modification time of each hive file. Callers
+// that keep what they read (class lookups) compare it to know when to read again.
+std::string ChangeStamp();
+
 // The text value `value_name` ("" for the default) of `root`\`path`, opened
 // for reading; nothing when the key or value is missing or not text.
 std::optional<std::string> ReadText(HKEY root, const std::string& path, const std::string& value_name = "");
