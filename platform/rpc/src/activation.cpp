@@ -55,7 +55,8 @@ HRESULT Spawn(const std::string& program, std::shared_ptr<std::atomic<bool>> exi
   char* argv[] = {arg0.data(), embedding.data(), nullptr};
   // The server outlives this client: a session of its own (so a terminal's
   // signals to the client's group do not reach it) and no share of the
-  // client's standard input and output; standard error stays for diagnostics.
+  // client's standard streams, so a client whose output is read through a
+  // pipe is not held open by the server that outlives it.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
@@ -63,6 +64,7 @@ HRESULT Spawn(const std::string& program, std::shared_ptr<std::atomic<bool>> exi
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
