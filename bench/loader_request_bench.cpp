@@ -7,7 +7,7 @@
 #include <com/object.h>
 #include <com/taskmem.h>
 #include <loader_factory.h>
-#include <memblock/new_block.h>
+#include <memblock/blocks.h>
 #include <rpc/activation.h>
 #include <rpc/loader_rpc.h>
 #include <zn_testing/temp_root.h>

@@ -4,7 +4,7 @@
 #include <com/activation.h>
 #include <com/taskmem.h>
 #include <kernel/codepage.h>
-#include <memblock/new_block.h>
+#include <memblock/blocks.h>
 #include <http_date.h>
 
 #include <algorithm>
@@ -39,12 +39,9 @@ std::optional<cache::CacheKey> KeyOf(BSTR url) { return cache::CacheKeyCoder::Fr
 
 // The bytes of a memory block, copied out of the task memory it hands out.
 std::optional<std::vector<uint8_t>> BytesOf(IMemoryBlockObject* block) {
-  BYTE* data = nullptr;
-  ULONG size = 0;
-  if (FAILED(block->GetBuffer(&data, &size))) return std::nullopt;
-  std::unique_ptr<BYTE, decltype(&CoTaskMemFree)> owned(data, CoTaskMemFree);
-  if (!data && size > 0) return std::nullopt;
-  return std::vector<uint8_t>(data, data + size);
+  auto bytes = memblock::ReadBlock(block);
+  if (!bytes) return std::nullopt;
+  return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 // A new memory block holding `bytes`; null when none can be made.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <interfaces/loader.h>
+#include <memblock/blocks.h>
 
 #include <com/activation.h>
 #include <com/object.h>
@@ -58,13 +59,6 @@ inline com::ComPtr<IMemoryBlockObject> Block(const std::string& bytes) {
   return block;
 }
 
-inline std::string BytesOf(IMemoryBlockObject* block) {
-  BYTE* data = nullptr;
-  ULONG size = 0;
-  if (!block || FAILED(block->GetBuffer(&data, &size))) return "<no bytes>";
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  CoTaskMemFree(data);
-  return bytes;
-}
+inline std::string BytesOf(IMemoryBlockObject* block) { return memblock::ReadBlock(block).value_or("<no bytes>"); }
 
 }  // namespace cache_object_test

@@ -4,7 +4,7 @@
 
 #include <automation/bstr.h>
 #include <com/activation.h>
-#include <memblock/new_block.h>
+#include <memblock/blocks.h>
 
 #include <memory>
 #include <new>

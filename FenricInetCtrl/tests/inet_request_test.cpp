@@ -7,6 +7,7 @@
 #include <com/activation.h>
 #include <com/taskmem.h>
 #include <inet/inet.h>
+#include <memblock/blocks.h>
 #include <zn_testing/temp_root.h>
 
 #include <gtest/gtest.h>
@@ -27,12 +28,7 @@ using inet_testing::Pattern;
 
 std::string Bytes(IMemoryBlockObject* block) {
   if (!block) return "<null>";
-  BYTE* mem = nullptr;
-  ULONG size = 0;
-  if (FAILED(block->GetBuffer(&mem, &size))) return "<failed>";
-  std::string bytes(reinterpret_cast<char*>(mem), size);
-  CoTaskMemFree(mem);
-  return bytes;
+  return memblock::ReadBlock(block).value_or("<failed>");
 }
 
 // Records every answer as text, keeps the blocks' bytes, and can run

@@ -5,6 +5,7 @@
 #include <com/object.h>
 #include <com/taskmem.h>
 #include <interfaces/loader.h>
+#include <memblock/blocks.h>
 
 #include <functional>
 #include <string>
@@ -16,12 +17,7 @@ namespace loader_testing {
 
 inline std::string Bytes(IMemoryBlockObject* block) {
   if (!block) return "<null>";
-  BYTE* mem = nullptr;
-  ULONG size = 0;
-  if (FAILED(block->GetBuffer(&mem, &size))) return "<failed>";
-  std::string bytes(reinterpret_cast<char*>(mem), size);
-  CoTaskMemFree(mem);
-  return bytes;
+  return memblock::ReadBlock(block).value_or("<failed>");
 }
 
 class RecordingCallback : public com::Object<INetAccessCtrlCallback> {

@@ -3,7 +3,7 @@
 #include <automation/bstr.h>
 #include <com/activation.h>
 #include <com/taskmem.h>
-#include <memblock/new_block.h>
+#include <memblock/blocks.h>
 
 #include <map>
 #include <mutex>

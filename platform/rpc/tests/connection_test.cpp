@@ -1,5 +1,6 @@
 // The call core over a socket pair inside one process: bootstrap, references
 // and their release, malformed requests, and a peer that goes away.
+#include <memblock/blocks.h>
 #include <rpc/connection.h>
 #include <rpc/errors.h>
 #include <rpc/loader_rpc.h>
@@ -94,14 +95,7 @@ com::ComPtr<IMemoryBlockObject> Block(std::string_view bytes) {
   return block;
 }
 
-std::string Bytes(IMemoryBlockObject* block) {
-  BYTE* bytes = nullptr;
-  ULONG size = 0;
-  if (!block || FAILED(block->GetBuffer(&bytes, &size))) return "(none)";
-  std::string text(reinterpret_cast<const char*>(bytes), size);
-  CoTaskMemFree(bytes);
-  return text;
-}
+std::string Bytes(IMemoryBlockObject* block) { return memblock::ReadBlock(block).value_or("(none)"); }
 
 template <class F>
 bool WaitFor(F done) {

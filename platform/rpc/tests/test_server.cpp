@@ -11,7 +11,7 @@
 #include <com/class_factory.h>
 #include <com/connection_point.h>
 #include <interfaces/loader.h>
-#include <memblock/new_block.h>
+#include <memblock/blocks.h>
 
 #include <atomic>
 #include <chrono>
