@@ -83,7 +83,9 @@ class Style0RendererTest : public ::testing::Test {
     EXPECT_EQ(renderer_.Begin(dc_, 25000, city), S_OK);
     EXPECT_EQ(renderer_.DrawShapes(list, dx, dy), S_OK);
     EXPECT_EQ(renderer_.DrawLabels(list, dx, dy), S_OK);
-    if (end) EXPECT_EQ(renderer_.End(), S_OK);
+    if (end) {
+      EXPECT_EQ(renderer_.End(), S_OK);
+    }
     return GetRecordedCalls(dc_);
   }
   std::vector<RecordedCall> RenderLabels(BlockWriter& labels, bool end = true) {
@@ -305,22 +307,33 @@ TEST_F(Style0RendererTest, ShieldsPickTheirIconAndDrawWhiteDigits) {
   }
 }
 
+// Both on a DC as it was made (holding the stock font) and on one where the
+// caller selected a font of its own.
 TEST_F(Style0RendererTest, EndPutsBackWhatTheUnitReplaced) {
   LOGFONT callersFont{};
   callersFont.lfHeight = -20;
   const HFONT callers = CreateFontIndirect(&callersFont);
-  SelectObject(dc_, callers);
-  const HGDIOBJ pen = GetCurrentObject(dc_, OBJ_PEN);
-  const HGDIOBJ brush = GetCurrentObject(dc_, OBJ_BRUSH);
-  const HGDIOBJ font = GetCurrentObject(dc_, OBJ_FONT);
-  BlockWriter shapes, labels;
-  shapes.Polygon(0x41, 1, 30, RGB(5, 5, 5), kSquare, kNoFlags);
-  shapes.Polyline(0x01, 1, 41, 1, 0, RGB(1, 2, 3), 0, {{0, 0}, {5, 5}});
-  labels.Text(0x02, 1, RGB(20, 30, 40), 12, "\x82\xa0", {100, 150});
-  Render(shapes, labels);
-  EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), pen);
-  EXPECT_EQ(GetCurrentObject(dc_, OBJ_BRUSH), brush);
-  EXPECT_EQ(GetCurrentObject(dc_, OBJ_FONT), font);
+  for (const HGDIOBJ font : {GetStockObject(SYSTEM_FONT), static_cast<HGDIOBJ>(callers)}) {
+    SelectObject(dc_, font);
+    const HGDIOBJ pen = GetCurrentObject(dc_, OBJ_PEN);
+    const HGDIOBJ brush = GetCurrentObject(dc_, OBJ_BRUSH);
+    BlockWriter shapes, labels;
+    shapes.Polygon(0x41, 1, 30, RGB(5, 5, 5), kSquare, kNoFlags);
+    shapes.Polyline(0x01, 1, 41, 1, 0, RGB(1, 2, 3), 0, {{0, 0}, {5, 5}});
+    labels.Text(0x02, 1, RGB(20, 30, 40), 12, "\x82\xa0", {100, 150});
+    labels.Shield(100, 80, 0, 42);
+    const auto calls = Render(shapes, labels);
+    EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), pen);
+    EXPECT_EQ(GetCurrentObject(dc_, OBJ_BRUSH), brush);
+    EXPECT_EQ(GetCurrentObject(dc_, OBJ_FONT), font);
+    EXPECT_EQ(GetObjectType(font), OBJ_FONT);
+    // The last font selection the DC logged put the font back.
+    const auto selections = Named(calls, "SelectObject");
+    const auto lastFont = std::find_if(selections.rbegin(), selections.rend(),
+                                       [](const RecordedCall& c) { return c.args[0] == static_cast<int32_t>(OBJ_FONT); });
+    ASSERT_NE(lastFont, selections.rend());
+    EXPECT_EQ(lastFont->args[1], static_cast<int32_t>(font));
+  }
   DeleteObject(callers);
 }
 

@@ -306,4 +306,28 @@ TEST_F(Style1RendererTest, TextFontsColoursAndShieldDigits) {
   EXPECT_GT(digitPixels, 100);
 }
 
+// A canvas DC as it was made holds the stock font; End leaves it, and the
+// stock pen and brush, selected again, and the canvas logged putting each back.
+TEST_F(Style1RendererTest, EndPutsBackWhatTheUnitReplaced) {
+  const LOGFONT gothic = DefaultNoteFont();
+  renderer_.SetNoteFont(0, &gothic);
+  const HDC canvas = renderer_.canvasDc();
+  const HGDIOBJ stockFont = GetStockObject(SYSTEM_FONT);
+  ASSERT_EQ(GetCurrentObject(canvas, OBJ_FONT), stockFont);
+  BlockWriter shapes, labels;
+  shapes.Polygon(0x41, 1, 30, palette_[30], {{10, 10}, {40, 10}, {40, 40}, {10, 10}}, {1, 0, 0, 1});
+  shapes.Polyline(0x09, 1, 41, 1, 1, palette_[41], 0, {{0, 0}, {50, 50}});
+  labels.Text(0x80, 1, palette_[47], 36, "\x82\xa0", {100, 100});
+  labels.Shield(600, 400, 0, 7);
+  const auto calls = Render(shapes, labels, 25000);
+  EXPECT_EQ(GetCurrentObject(canvas, OBJ_FONT), stockFont);
+  EXPECT_EQ(GetCurrentObject(canvas, OBJ_PEN), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(GetCurrentObject(canvas, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+  int32_t lastFont = 0;
+  for (const auto& c : Named(calls, "SelectObject")) {
+    if (c.args[0] == static_cast<int32_t>(OBJ_FONT)) lastFont = c.args[1];
+  }
+  EXPECT_EQ(lastFont, static_cast<int32_t>(stockFont));
+}
+
 }  // namespace

@@ -12,6 +12,8 @@ Dc::Dc() : Object(kType) {
   state.pen_handle = GetStockObject(BLACK_PEN);
   state.brush = Find<Brush>(GetStockObject(WHITE_BRUSH));
   state.brush_handle = GetStockObject(WHITE_BRUSH);
+  state.font = FindObject(StockFont());
+  state.font_handle = StockFont();
   state.bk_mode = OPAQUE;
   state.bk_color = RGB(255, 255, 255);
   state.text_color = RGB(0, 0, 0);

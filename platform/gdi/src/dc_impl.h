@@ -5,7 +5,8 @@
 // the text), then paints glyph spans with PaintSpan on TargetOf(dc), so the
 // clip, the surface's colour mapping and the raster operation apply as for
 // any shape. Fonts are objects of type OBJ_FONT that SelectObject keeps in
-// the state (font 0: none selected yet, the default font).
+// the state; a new DC holds the stock SYSTEM_FONT, so selecting a font always
+// gives back a font that can be selected again.
 #pragma once
 
 #include <gdi/recording.h>

@@ -2,8 +2,10 @@
 
 #include "dc_impl.h"
 #include "icon_impl.h"
+#include "text_impl.h"
 
 #include <array>
+#include <string_view>
 
 namespace gdi {
 
@@ -37,7 +39,7 @@ int Bitmap::Describe(int size, void* buffer) const {
 namespace {
 
 struct StockObjects {
-  std::array<HGDIOBJ, NULL_PEN + 1> objects{};
+  std::array<HGDIOBJ, SYSTEM_FONT + 1> objects{};  // 0 for the indexes with no object
   HBITMAP bitmap = 0;
 };
 
@@ -47,6 +49,15 @@ HBRUSH MakeBrush(UINT style, COLORREF color, uint64_t hatch) {
 
 HPEN MakePen(UINT style, LONG width, COLORREF color) {
   return Add(std::make_shared<Pen>(LOGPEN{style, POINT{width, 0}, color}));
+}
+
+LOGFONTW SystemFontDescription() {
+  LOGFONTW log{};
+  log.lfWeight = FW_NORMAL;
+  log.lfCharSet = DEFAULT_CHARSET;
+  const std::u16string_view face = u"MS PGothic";
+  face.copy(log.lfFaceName, face.size());
+  return log;
 }
 
 const StockObjects& Stock() {
@@ -61,6 +72,7 @@ const StockObjects& Stock() {
     s->objects[WHITE_PEN] = MakePen(PS_SOLID, 0, RGB(255, 255, 255));
     s->objects[BLACK_PEN] = MakePen(PS_SOLID, 0, RGB(0, 0, 0));
     s->objects[NULL_PEN] = MakePen(PS_NULL, 0, 0);
+    s->objects[SYSTEM_FONT] = Add(std::make_shared<Font>(SystemFontDescription()));
     s->bitmap = Add(std::make_shared<Bitmap>(1, 1, 1, false, MonochromeColors()));
     return s;
   }();
@@ -75,11 +87,13 @@ bool IsStock(HGDIOBJ object) {
   const StockObjects& s = Stock();
   if (object == s.bitmap) return true;
   for (HGDIOBJ o : s.objects)
-    if (o == object) return true;
+    if (o != 0 && o == object) return true;
   return false;
 }
 
 HBITMAP StockBitmap() { return Stock().bitmap; }
+
+HFONT StockFont() { return Stock().objects[SYSTEM_FONT]; }
 
 }  // namespace gdi
 
@@ -98,7 +112,7 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
 }
 
 HGDIOBJ GetStockObject(int index) {
-  if (index < 0 || index > NULL_PEN) return 0;
+  if (index < 0 || index > SYSTEM_FONT) return 0;
   return Stock().objects[static_cast<size_t>(index)];
 }
 

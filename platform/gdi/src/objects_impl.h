@@ -61,5 +61,7 @@ bool IsStock(HGDIOBJ object);
 std::vector<RGBQUAD> MonochromeColors();
 // The 1x1 monochrome bitmap a new memory DC holds.
 HBITMAP StockBitmap();
+// The font a new DC holds (SYSTEM_FONT).
+HFONT StockFont();
 
 }  // namespace gdi

@@ -29,8 +29,7 @@ struct Font : Object {
   std::shared_ptr<RealizedFont> realized_;
 };
 
-// The font selected into the DC, or the default font (em 12 pixels of
-// "MS PGothic") when none has been.
+// The font selected into the DC (a new DC's is the stock SYSTEM_FONT).
 Font& FontOf(const Dc& dc);
 
 // Text as code points: UTF-16 (`count` units, -1 up to a 0; unpaired

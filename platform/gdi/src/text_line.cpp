@@ -13,18 +13,7 @@ RealizedFont& Font::Realized() {
   return *realized_;
 }
 
-Font& FontOf(const Dc& dc) {
-  static Font* fallback = [] {
-    LOGFONTW log{};
-    log.lfWeight = FW_NORMAL;
-    log.lfCharSet = DEFAULT_CHARSET;
-    const std::u16string_view face = u"MS PGothic";
-    std::copy(face.begin(), face.end(), log.lfFaceName);
-    return new Font(log);
-  }();
-  if (dc.state.font && dc.state.font->type == OBJ_FONT) return static_cast<Font&>(*dc.state.font);
-  return *fallback;
-}
+Font& FontOf(const Dc& dc) { return static_cast<Font&>(*dc.state.font); }
 
 std::u32string FromUtf16(const char16_t* text, int count) {
   std::u32string out;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace gdi_test;
 
 TEST(MemoryDc, NewDcHasTheDefaultState) {
@@ -10,6 +12,7 @@ TEST(MemoryDc, NewDcHasTheDefaultState) {
   ASSERT_NE(dc, 0u);
   EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
   EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), GetStockObject(SYSTEM_FONT));
   EXPECT_EQ(GetBkMode(dc), OPAQUE);
   EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
   EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
@@ -48,6 +51,42 @@ TEST(MemoryDc, SelectObjectReturnsThePreviousObjectOfTheSameKind) {
   EXPECT_EQ(SetMapMode(dc, 2 /* MM_LOMETRIC */), 0);
   DeleteObject(pen);
   DeleteObject(brush);
+  DeleteDC(dc);
+}
+
+// A caller that selects a font and later puts back what it replaced leaves a
+// valid font selected, even on a DC that never had one selected before.
+TEST(MemoryDc, NewDcHoldsTheStockFontWhichSurvivesDeleteObject) {
+  const HGDIOBJ stock = GetStockObject(SYSTEM_FONT);
+  ASSERT_NE(stock, 0u);
+  EXPECT_EQ(GetObjectType(stock), OBJ_FONT);
+  LOGFONT described{};
+  ASSERT_EQ(GetObject(stock, sizeof described, &described), static_cast<int>(sizeof described));
+  EXPECT_EQ(std::u16string(described.lfFaceName), u"MS PGothic");
+  EXPECT_EQ(described.lfWeight, FW_NORMAL);
+
+  HDC dc = CreateCompatibleDC(0);
+  LOGFONT log{};
+  log.lfHeight = -20;
+  const HFONT font = CreateFontIndirect(&log);
+  const HGDIOBJ replaced = SelectObject(dc, font);
+  EXPECT_EQ(replaced, stock);
+  EXPECT_EQ(SelectObject(dc, replaced), font);
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), stock);
+  EXPECT_TRUE(DeleteObject(stock)) << "stock objects are never deleted";
+  EXPECT_EQ(GetObjectType(stock), OBJ_FONT);
+  // Text measures as in a font made from the stock font's description.
+  SIZE stockExtent{}, madeExtent{};
+  ASSERT_TRUE(GetTextExtentPoint32W(dc, u"\u3042A", 2, &stockExtent));
+  const HFONT made = CreateFontIndirect(&described);
+  SelectObject(dc, made);
+  ASSERT_TRUE(GetTextExtentPoint32W(dc, u"\u3042A", 2, &madeExtent));
+  EXPECT_EQ(stockExtent.cx, madeExtent.cx);
+  EXPECT_EQ(stockExtent.cy, madeExtent.cy);
+  SelectObject(dc, stock);
+  DeleteObject(made);
+  EXPECT_EQ(GetStockObject(12), 0u) << "no stock object at this index";
   DeleteDC(dc);
 }
 

@@ -40,6 +40,9 @@ inline constexpr int HOLLOW_BRUSH = NULL_BRUSH;
 inline constexpr int WHITE_PEN = 6;
 inline constexpr int BLACK_PEN = 7;
 inline constexpr int NULL_PEN = 8;
+// The font a new DC starts with: em 12 pixels (9 points at 96 dots per inch)
+// of "MS PGothic" at normal weight. GetObject gives its LOGFONT.
+inline constexpr int SYSTEM_FONT = 13;
 
 struct LOGPEN {
   UINT lopnStyle;
