@@ -10,7 +10,7 @@
 
 #include "default_note_font.h"
 #include "display_list_walk.h"
-#include "label_text.h"
+#include "label_block.h"
 
 namespace {
 
@@ -189,26 +189,18 @@ void Style0UnitRenderer::DrawPolyline(const ShapeRecord& record) {
 
 HRESULT Style0UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int dy) {
   if (!dc_) return S_OK;
-  SetViewportOrgEx(dc_, dx, dy, nullptr);
   dx_ = dx;
   dy_ = dy;
-  SetBkMode(dc_, TRANSPARENT);
-  fonts_.Restart();
-  ForEachLabelRecord(
-      list, [&](size_t offset, const LabelTextRecord& record) { DrawText(list.labels, offset, record); },
-      [&](const LabelMarkRecord& record) { DrawMark(record); },
-      [&](const LabelShieldRecord& record) { DrawShield(record); });
+  DrawLabelBlock(
+      dc_, list, dx, dy, fonts_, kLeaderWidth,
+      [this](COLORREF color) {
+        if (textColor_ == color) return;
+        SetTextColor(dc_, color);
+        textColor_ = color;
+      },
+      [this](const LabelMarkRecord& record) { DrawMark(record); },
+      [this](const LabelShieldRecord& record) { DrawShield(record); });
   return S_OK;
-}
-
-void Style0UnitRenderer::DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record) {
-  fonts_.Select(dc_, record);
-  if (record.first && textColor_ != record.color) {
-    SetTextColor(dc_, record.color);
-    textColor_ = record.color;
-  }
-  labelText_.Read(block, offset, record);
-  DrawLabelText(dc_, record, labelText_.text.data(), labelText_.points.data(), record.charSize, kLeaderWidth);
 }
 
 void Style0UnitRenderer::DrawMark(const LabelMarkRecord& record) {

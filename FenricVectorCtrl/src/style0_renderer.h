@@ -11,7 +11,6 @@
 #include <gdi/resource.h>
 #include <gdi/types.h>
 
-#include "display_list_walk.h"
 #include "note_fonts.h"
 #include "selected_object.h"
 #include "unit_decoder.h"
@@ -59,7 +58,6 @@ class Style0UnitRenderer final : public UnitDrawer {
   void FillBackground();
   void DrawPolygon(const ShapeRecord& record);
   void DrawPolyline(const ShapeRecord& record);
-  void DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record);
   void DrawMark(const LabelMarkRecord& record);
   void DrawShield(const LabelShieldRecord& record);
 
@@ -79,6 +77,5 @@ class Style0UnitRenderer final : public UnitDrawer {
   SelectedObject brush_;
   std::optional<COLORREF> fillColor_;  // of the brush made last; none after Begin
   std::optional<COLORREF> textColor_;  // set last by a label; none after Begin
-  LabelTextBuffer labelText_;
   std::vector<POINT> points_;  // of the shape being drawn
 };

@@ -10,7 +10,7 @@
 
 #include "dash_walker.h"
 #include "display_list_walk.h"
-#include "label_text.h"
+#include "label_block.h"
 #include "shape_outline.h"
 #include "style1_tables.h"
 
@@ -263,23 +263,13 @@ void Style1UnitRenderer::DrawDashes() {
 }
 
 HRESULT Style1UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int dy) {
-  SetViewportOrgEx(canvasDc_, dx, dy, nullptr);
   dx_ = dx;
   dy_ = dy;
-  SetBkMode(canvasDc_, TRANSPARENT);
-  fonts_.Restart();
-  ForEachLabelRecord(
-      list, [&](size_t offset, const LabelTextRecord& record) { DrawText(list.labels, offset, record); },
-      [&](const LabelMarkRecord& record) { DrawMark(record); },
-      [&](const LabelShieldRecord& record) { DrawShield(record); });
+  DrawLabelBlock(
+      canvasDc_, list, dx, dy, fonts_, kLeaderWidth, [this](COLORREF color) { SetTextColor(canvasDc_, color); },
+      [this](const LabelMarkRecord& record) { DrawMark(record); },
+      [this](const LabelShieldRecord& record) { DrawShield(record); });
   return S_OK;
-}
-
-void Style1UnitRenderer::DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record) {
-  fonts_.Select(canvasDc_, record);
-  if (record.first) SetTextColor(canvasDc_, record.color);
-  labelText_.Read(block, offset, record);
-  DrawLabelText(canvasDc_, record, labelText_.text.data(), labelText_.points.data(), record.charSize, kLeaderWidth);
 }
 
 void Style1UnitRenderer::DrawMark(const LabelMarkRecord& record) {

@@ -15,7 +15,6 @@
 #include <gdi/text.h>
 #include <gdi/types.h>
 
-#include "display_list_walk.h"
 #include "note_fonts.h"
 #include "selected_object.h"
 #include "reduce_canvas.h"
@@ -73,7 +72,6 @@ class Style1UnitRenderer final : public UnitDrawer {
   void DrawPolygon(const ShapeRecord& record, const uint8_t* flags);
   void DrawPolyline(const ShapeRecord& record, Pass pass);
   void DrawDashes();
-  void DrawText(const uint8_t* block, size_t offset, const LabelTextRecord& record);
   void DrawMark(const LabelMarkRecord& record);
   void DrawShield(const LabelShieldRecord& record);
   int canvasWidthPx() const;
@@ -108,7 +106,6 @@ class Style1UnitRenderer final : public UnitDrawer {
   SelectedObject pen_;
   int penPixels_ = 0;
   SelectedObject brush_;
-  LabelTextBuffer labelText_;
   bool dashed_ = false;
   bool outlined_ = false;
   std::vector<POINT> points_;  // the points of the record being drawn

@@ -1,0 +1,33 @@
+// Drawing one label block, the same walk for the renderers of both map
+// styles: the list's offset becomes the viewport origin, text goes on a
+// transparent background in its note-slot font, laid out by DrawLabelText.
+// What differs by style comes from the renderer: how the text colour of a
+// feature is set, the leader width, and how marks and route shields look.
+#pragma once
+
+#include <gdi/gdi.h>
+
+#include "display_list_walk.h"
+#include "label_text.h"
+#include "note_fonts.h"
+#include "unit_display_list.h"
+
+// setTextColor(color) runs for the first part of every text feature;
+// drawMark(record) and drawShield(record) draw the symbols.
+template <typename SetTextColor, typename DrawMark, typename DrawShield>
+void DrawLabelBlock(HDC dc, const UnitDisplayList& list, int dx, int dy, NoteFonts& fonts, int leaderWidth,
+                    SetTextColor setTextColor, DrawMark drawMark, DrawShield drawShield) {
+  SetViewportOrgEx(dc, dx, dy, nullptr);
+  SetBkMode(dc, TRANSPARENT);
+  fonts.Restart();
+  LabelTextBuffer text;
+  ForEachLabelRecord(
+      list,
+      [&](size_t offset, const LabelTextRecord& record) {
+        fonts.Select(dc, record);
+        if (record.first) setTextColor(record.color);
+        text.Read(list.labels, offset, record);
+        DrawLabelText(dc, record, text.text.data(), text.points.data(), record.charSize, leaderWidth);
+      },
+      drawMark, drawShield);
+}
