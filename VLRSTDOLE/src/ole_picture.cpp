@@ -5,6 +5,7 @@
 #include "property_notify.h"
 
 #include <com/guarded.h>
+#include <gdi/icon.h>
 
 namespace vlr_stdole {
 namespace {
@@ -122,13 +123,20 @@ HRESULT OlePicture::get_Height(OLE_YSIZE_HIMETRIC* pHeight) {
 }
 
 // Users that show a bitmap blit get_Handle themselves. Nothing is drawn for
-// none and metafiles. Icons would be drawn here, but the drawing layer has no
-// icons yet, so an icon picture never holds a handle and fails like every
-// other picture without one.
-HRESULT OlePicture::Render(HDC, LONG, LONG, LONG, LONG, OLE_XPOS_HIMETRIC, OLE_YPOS_HIMETRIC, OLE_XSIZE_HIMETRIC,
-                           OLE_YSIZE_HIMETRIC, LPCRECT) {
+// none and metafiles; icons are drawn at the given place and size, and the
+// source rectangle is not used.
+HRESULT OlePicture::Render(HDC hDC, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC, OLE_YPOS_HIMETRIC,
+                           OLE_XSIZE_HIMETRIC, OLE_YSIZE_HIMETRIC, LPCRECT) {
   kernel::CriticalSectionLock lock(lock_);
-  return state_.type == PICTYPE_NONE || state_.type == PICTYPE_METAFILE ? S_OK : E_FAIL;
+  switch (state_.type) {
+    case PICTYPE_NONE:
+    case PICTYPE_METAFILE:
+      return S_OK;
+    case PICTYPE_ICON:
+      return state_.handle && DrawIconEx(hDC, x, y, state_.handle, cx, cy, 0, 0, DI_NORMAL) ? S_OK : E_FAIL;
+    default:
+      return E_FAIL;
+  }
 }
 
 HRESULT OlePicture::set_hPal(OLE_HANDLE hPal) {

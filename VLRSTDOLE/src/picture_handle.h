@@ -17,12 +17,12 @@ struct DescribedHandle {
 
 // The handle of `desc` (whose picType is a bitmap, metafile, icon or enhanced
 // metafile) with its size, or nullopt when the drawing layer cannot describe
-// it: a stale or unknown bitmap, and for now every icon and enhanced
-// metafile, which the drawing layer does not make yet.
+// it: a stale or unknown handle, a monochrome icon (no colour image to take
+// the size from), or an enhanced metafile whose frame is wider than 32 bits.
+// A metafile's handle is taken as given, with the description's extents.
 std::optional<DescribedHandle> DescribeHandle(const PICTDESC& desc);
 
-// Frees an owned handle of picture type `type`. Metafile handles are only
-// stored (the drawing layer makes none), so there is nothing to free.
+// Frees an owned handle of picture type `type`; none and uninitialised free nothing.
 void FreeHandle(SHORT type, OLE_HANDLE handle);
 
 }  // namespace vlr_stdole

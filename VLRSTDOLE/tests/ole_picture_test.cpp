@@ -5,12 +5,14 @@
 #include <com/activation.h>
 #include <com/connection_point.h>
 #include <gdi/gdi.h>
+#include <gdi/metafile.h>
 #include <ole/persist.h>
 #include <ole/property_notify.h>
 #include <registry/registry.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -32,11 +34,11 @@ com::ComPtr<IPicture> AsPicture(const com::ComPtr<IInitPicture>& init) {
   return picture;
 }
 
-HBITMAP MakeBitmap(int width, int height) {
+HBITMAP MakeBitmap(int width, int height, void** bits = nullptr) {
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  return CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  void* unused = nullptr;
+  return CreateDIBSection(0, &info, DIB_RGB_COLORS, bits ? bits : &unused, nullptr, 0);
 }
 
 bool Alive(HBITMAP bitmap) {
@@ -44,10 +46,85 @@ bool Alive(HBITMAP bitmap) {
   return GetObject(bitmap, sizeof info, &info) != 0;
 }
 
+// An icon of `width` x `height` whose mask rows (top-down, padded to 2 bytes)
+// are `mask` and whose colour image is `colors` (COLORREFs, top-down), or
+// opaque black when `colors` is empty.
+HICON MakeIcon(int width, int height, const std::vector<uint8_t>& mask = {}, const std::vector<COLORREF>& colors = {}) {
+  std::vector<uint8_t> mask_bits = mask;
+  mask_bits.resize(static_cast<size_t>((width + 15) / 16 * 2 * height));
+  HBITMAP mask_bitmap = CreateBitmap(width, height, 1, 1, mask_bits.data());
+  void* bits = nullptr;
+  HBITMAP color_bitmap = MakeBitmap(width, height, &bits);
+  const int stride = (width * 3 + 3) / 4 * 4;
+  for (size_t i = 0; i < colors.size(); ++i) {
+    const int x = static_cast<int>(i) % width;
+    const int y = static_cast<int>(i) / width;
+    uint8_t* pixel = static_cast<uint8_t*>(bits) + (height - 1 - y) * stride + 3 * x;
+    pixel[0] = static_cast<uint8_t>(colors[i] >> 16);
+    pixel[1] = static_cast<uint8_t>(colors[i] >> 8);
+    pixel[2] = static_cast<uint8_t>(colors[i]);
+  }
+  const ICONINFO info{TRUE, 0, 0, mask_bitmap, color_bitmap};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(mask_bitmap);
+  DeleteObject(color_bitmap);
+  return icon;
+}
+
+bool IconAlive(OLE_HANDLE icon) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return false;
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return true;
+}
+
+// An enhanced metafile of a header record alone, with `frame` in 0.01 mm.
+HENHMETAFILE MakeEnhMetafile(RECTL frame) {
+  ENHMETAHEADER header{};
+  header.iType = EMR_HEADER;
+  header.nSize = sizeof header;
+  header.rclFrame = frame;
+  header.dSignature = ENHMETA_SIGNATURE;
+  header.nBytes = sizeof header;
+  header.nRecords = 1;
+  return SetEnhMetaFileBits(sizeof header, reinterpret_cast<const BYTE*>(&header));
+}
+
+bool EnhMetafileAlive(OLE_HANDLE metafile) { return GetEnhMetaFileHeader(metafile, 0, nullptr) != 0; }
+
+// A Windows metafile of its header alone.
+HMETAFILE MakeMetafile() {
+  const uint8_t header[18] = {1, 0, 9, 0, 0, 3, 9, 0, 0, 0};
+  return SetMetaFileBitsEx(sizeof header, header);
+}
+
+bool MetafileAlive(OLE_HANDLE metafile) { return GetObjectType(metafile) == OBJ_METAFILE; }
+
+PICTDESC Desc(SHORT type) { return PICTDESC{sizeof(PICTDESC), static_cast<UINT>(type), {}}; }
+
 PICTDESC BitmapDesc(HBITMAP bitmap, HPALETTE palette = 0) {
-  PICTDESC desc{sizeof(PICTDESC), static_cast<UINT>(PICTYPE_BITMAP), {}};
+  PICTDESC desc = Desc(PICTYPE_BITMAP);
   desc.bmp.hbitmap = bitmap;
   desc.bmp.hpal = palette;
+  return desc;
+}
+
+PICTDESC IconDesc(HICON icon) {
+  PICTDESC desc = Desc(PICTYPE_ICON);
+  desc.icon.hicon = icon;
+  return desc;
+}
+
+PICTDESC EnhMetafileDesc(HENHMETAFILE metafile) {
+  PICTDESC desc = Desc(PICTYPE_ENHMETAFILE);
+  desc.emf.hemf = metafile;
+  return desc;
+}
+
+PICTDESC MetafileDesc(HMETAFILE metafile, LONG width, LONG height) {
+  PICTDESC desc = Desc(PICTYPE_METAFILE);
+  desc.wmf = {metafile, width, height};
   return desc;
 }
 
@@ -168,27 +245,91 @@ TEST(OlePicture, RefusedDescriptionsChangeNothing) {
   DeleteObject(bitmap);
 }
 
-TEST(OlePicture, BitmapSizeInHimetricAndOwnershipAtTheLastRelease) {
-  for (LONG own : {TRUE, FALSE}) {
-    SCOPED_TRACE(own);
-    HBITMAP bitmap = MakeBitmap(320, 240);
-    auto init = PictureOf(bitmap, own, 42);
-    auto picture = AsPicture(init);
-    Observed o = Observe(*picture);
-    EXPECT_EQ(o.type, PICTYPE_BITMAP);
-    EXPECT_EQ(o.handle, bitmap);
-    EXPECT_EQ(o.width, 8467);
-    EXPECT_EQ(o.height, 6350);
-    EXPECT_EQ(o.attributes, PICTURE_SCALABLE);
-    OLE_HANDLE palette = 0;
-    picture->get_hPal(&palette);
-    EXPECT_EQ(palette, 42u);
-    init = nullptr;
-    EXPECT_TRUE(Alive(bitmap));  // a reference is still held
-    picture = nullptr;
-    EXPECT_EQ(Alive(bitmap), !own);
-    if (!own) DeleteObject(bitmap);
+// A new handle of one kind in a picture description.
+struct Made {
+  PICTDESC desc;
+  OLE_HANDLE handle;
+};
+
+TEST(OlePicture, EveryKindsSizeRenderingAndOwnershipAtTheLastRelease) {
+  constexpr DWORD kTransparent = PICTURE_SCALABLE | PICTURE_TRANSPARENT;
+  struct Kind {
+    const char* name;
+    Made (*make)();
+    bool (*alive)(OLE_HANDLE);
+    BOOL (*free)(uint32_t);
+    SHORT type;
+    LONG width, height;  // HIMETRIC
+    OLE_HANDLE palette;
+    DWORD attributes;
+    HRESULT render;
+  };
+  const Kind kinds[] = {
+      {"bitmap", [] { HBITMAP b = MakeBitmap(320, 240); return Made{BitmapDesc(b, 42), b}; }, Alive, DeleteObject,
+       PICTYPE_BITMAP, 8467, 6350, 42, PICTURE_SCALABLE, E_FAIL},
+      {"icon", [] { HICON i = MakeIcon(32, 16); return Made{IconDesc(i), i}; }, IconAlive, DestroyIcon, PICTYPE_ICON,
+       847, 423, 0, kTransparent, S_OK},
+      {"enhanced metafile",
+       [] { HENHMETAFILE e = MakeEnhMetafile({-100, 200, 2540, 1470}); return Made{EnhMetafileDesc(e), e}; },
+       EnhMetafileAlive, DeleteEnhMetaFile, PICTYPE_ENHMETAFILE, 2640, 1270, 0, kTransparent, E_FAIL},
+      {"metafile", [] { HMETAFILE m = MakeMetafile(); return Made{MetafileDesc(m, 1000, 500), m}; }, MetafileAlive,
+       DeleteMetaFile, PICTYPE_METAFILE, 1000, 500, 0, kTransparent, S_OK},
+  };
+  HBITMAP target = MakeBitmap(4, 4);
+  HDC dc = CreateCompatibleDC(0);
+  SelectObject(dc, target);
+  for (const Kind& k : kinds) {
+    for (LONG own : {TRUE, FALSE}) {
+      SCOPED_TRACE(std::string(k.name) + (own ? " owned" : " not owned"));
+      Made made = k.make();
+      ASSERT_NE(made.handle, 0u);
+      auto init = CreatePicture();
+      ASSERT_EQ(init->Init(&made.desc, own), S_OK);
+      auto picture = AsPicture(init);
+      Observed o = Observe(*picture);
+      EXPECT_EQ(o.type, k.type);
+      EXPECT_EQ(o.handle, made.handle);
+      EXPECT_EQ(o.width, k.width);
+      EXPECT_EQ(o.height, k.height);
+      EXPECT_EQ(o.attributes, k.attributes);
+      OLE_HANDLE palette = 0;
+      picture->get_hPal(&palette);
+      EXPECT_EQ(palette, k.palette);
+      EXPECT_EQ(picture->Render(dc, 0, 0, 4, 4, 0, 0, 106, 106, nullptr), k.render);
+      init = nullptr;
+      EXPECT_TRUE(k.alive(made.handle));  // a reference is still held
+      picture = nullptr;
+      EXPECT_EQ(k.alive(made.handle), !own);
+      if (!own) k.free(made.handle);
+    }
   }
+  DeleteDC(dc);
+  DeleteObject(target);
+}
+
+TEST(OlePicture, IconsRenderMaskThenImageAtTheGivenPlaceAndSize) {
+  // 2x1: opaque red, then transparent (mask 1, black image), stretched to 4x2 at (1, 0).
+  HICON icon = MakeIcon(2, 1, {0x40, 0x00}, {RGB(255, 0, 0), RGB(0, 0, 0)});
+  auto init = CreatePicture();
+  PICTDESC desc = IconDesc(icon);
+  ASSERT_EQ(init->Init(&desc, TRUE), S_OK);
+  auto picture = AsPicture(init);
+  void* bits = nullptr;
+  HBITMAP target = MakeBitmap(6, 2, &bits);
+  std::memset(bits, 0xFF, 2 * 20);  // white; rows of 18 bytes padded to 20
+  HDC dc = CreateCompatibleDC(0);
+  SelectObject(dc, target);
+  ASSERT_EQ(picture->Render(dc, 1, 0, 4, 2, 0, 0, 53, 26, nullptr), S_OK);
+  for (int row = 0; row < 2; ++row) {
+    for (int x = 0; x < 6; ++x) {
+      const uint8_t* pixel = static_cast<uint8_t*>(bits) + row * 20 + 3 * x;
+      const COLORREF expected = x == 1 || x == 2 ? RGB(255, 0, 0) : RGB(255, 255, 255);
+      EXPECT_EQ(RGB(pixel[2], pixel[1], pixel[0]), expected) << x << "," << row;
+    }
+  }
+  EXPECT_EQ(picture->Render(0, 0, 0, 4, 2, 0, 0, 53, 26, nullptr), E_FAIL);  // no device context
+  DeleteDC(dc);
+  DeleteObject(target);
 }
 
 TEST(OlePicture, HandlesTheDrawingLayerCannotDescribeAreNotTaken) {
@@ -212,36 +353,53 @@ TEST(OlePicture, HandlesTheDrawingLayerCannotDescribeAreNotTaken) {
   EXPECT_TRUE(Alive(first));
   DeleteObject(first);
 
-  // Icons and enhanced metafiles are typed but hold no handle; metafiles keep
-  // their handle and extents.
+  // On a fresh picture: the type changes, and the handle and size only when
+  // the handle is taken. A metafile handle is taken as given.
+  HICON stale_icon = MakeIcon(4, 4);
+  DestroyIcon(stale_icon);
+  const uint8_t mask_bits[16] = {};
+  HBITMAP mask = CreateBitmap(4, 8, 1, 1, mask_bits);
+  const ICONINFO monochrome_info{TRUE, 0, 0, mask, 0};  // mask and image stacked, no colour image
+  HICON monochrome = CreateIconIndirect(&monochrome_info);
+  DeleteObject(mask);
+  HENHMETAFILE stale_emf = MakeEnhMetafile({0, 0, 10, 10});
+  DeleteEnhMetaFile(stale_emf);
+  HENHMETAFILE wide = MakeEnhMetafile({INT32_MIN, 0, INT32_MAX, 10});
+  HMETAFILE stale_wmf = MakeMetafile();
+  DeleteMetaFile(stale_wmf);
+  constexpr DWORD kTransparent = PICTURE_SCALABLE | PICTURE_TRANSPARENT;
   struct Case {
     const char* name;
-    SHORT type;
+    PICTDESC desc;
     OLE_HANDLE handle;
     LONG width, height;
     DWORD attributes;
     HRESULT render;
   };
   const Case cases[] = {
-      {"none", PICTYPE_NONE, 0, 0, 0, PICTURE_SCALABLE, S_OK},
-      {"metafile", PICTYPE_METAFILE, 77, 1000, 500, PICTURE_SCALABLE | PICTURE_TRANSPARENT, S_OK},
-      {"icon", PICTYPE_ICON, 0, 0, 0, PICTURE_SCALABLE | PICTURE_TRANSPARENT, E_FAIL},
-      {"enhanced metafile", PICTYPE_ENHMETAFILE, 0, 0, 0, PICTURE_SCALABLE | PICTURE_TRANSPARENT, E_FAIL},
+      {"none", Desc(PICTYPE_NONE), 0, 0, 0, PICTURE_SCALABLE, S_OK},
+      {"stale metafile", MetafileDesc(stale_wmf, 1000, 500), stale_wmf, 1000, 500, kTransparent, S_OK},
+      {"stale icon", IconDesc(stale_icon), 0, 0, 0, kTransparent, E_FAIL},
+      {"monochrome icon", IconDesc(monochrome), 0, 0, 0, kTransparent, E_FAIL},
+      {"stale enhanced metafile", EnhMetafileDesc(stale_emf), 0, 0, 0, kTransparent, E_FAIL},
+      {"frame wider than 32 bits", EnhMetafileDesc(wide), 0, 0, 0, kTransparent, E_FAIL},
   };
   for (const Case& c : cases) {
     auto other = CreatePicture();
-    PICTDESC d{sizeof(PICTDESC), static_cast<UINT>(c.type), {}};
-    d.wmf = {77, 1000, 500};  // for the icon and enhanced metafile, handle 77 is unknown
+    PICTDESC d = c.desc;
     ASSERT_EQ(other->Init(&d, TRUE), S_OK) << c.name;
     auto p = AsPicture(other);
     Observed seen = Observe(*p);
-    EXPECT_EQ(seen.type, c.type) << c.name;
+    EXPECT_EQ(seen.type, static_cast<SHORT>(c.desc.picType)) << c.name;
     EXPECT_EQ(seen.handle, c.handle) << c.name;
     EXPECT_EQ(seen.width, c.width) << c.name;
     EXPECT_EQ(seen.height, c.height) << c.name;
     EXPECT_EQ(seen.attributes, c.attributes) << c.name;
     EXPECT_EQ(p->Render(0, 0, 0, 10, 10, 0, 0, 100, 100, nullptr), c.render) << c.name;
   }
+  // The pictures are gone; the handles they did not take were never theirs to free.
+  EXPECT_TRUE(DestroyIcon(monochrome));
+  EXPECT_TRUE(DeleteEnhMetaFile(wide));
 }
 
 TEST(OlePicture, ASecondInitReleasesTheOwnedEarlierHandle) {
@@ -271,6 +429,20 @@ TEST(OlePicture, ASecondInitReleasesTheOwnedEarlierHandle) {
   Observed o = Observe(*AsPicture(again));
   EXPECT_EQ(o.type, PICTYPE_UNINITIALIZED);
   EXPECT_EQ(o.handle, 0u);
+
+  // A handle of another kind replaces an owned icon, which is destroyed; the
+  // picture then frees the new handle as what it is.
+  HICON icon = MakeIcon(4, 4);
+  HENHMETAFILE metafile = MakeEnhMetafile({0, 0, 100, 100});
+  auto kinds = CreatePicture();
+  desc = IconDesc(icon);
+  ASSERT_EQ(kinds->Init(&desc, TRUE), S_OK);
+  desc = EnhMetafileDesc(metafile);
+  ASSERT_EQ(kinds->Init(&desc, TRUE), S_OK);
+  EXPECT_FALSE(IconAlive(icon));
+  EXPECT_TRUE(EnhMetafileAlive(metafile));
+  kinds = nullptr;
+  EXPECT_FALSE(EnhMetafileAlive(metafile));
 }
 
 TEST(OlePicture, BitmapSelectionAndCurrentDcAreFixed) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <automation/dispatch.h>
+#include <gdi/metafile.h>
 #include <gdi/types.h>
 #include <ole/color.h>
 
@@ -23,11 +24,6 @@ inline constexpr SHORT PICTYPE_ENHMETAFILE = 4;
 
 inline constexpr DWORD PICTURE_SCALABLE = 0x1;
 inline constexpr DWORD PICTURE_TRANSPARENT = 0x2;
-
-// Metafile handles have no drawing layer behind them here; they are only
-// stored and handed back.
-using HMETAFILE = uint32_t;
-using HENHMETAFILE = uint32_t;
 
 // 20 bytes: every handle is a 32-bit identifier and every extent a 32-bit
 // HIMETRIC value.
