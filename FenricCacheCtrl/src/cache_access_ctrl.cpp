@@ -35,20 +35,11 @@ constexpr DATE cache::EntryDates::*kClearDates[] = {
 constexpr DATE kReduceWindow = 0.25;  // days: entries accessed within 6 hours of the oldest go together
 constexpr DATE kNoDate = std::numeric_limits<DATE>::infinity();
 
-std::optional<cache::CacheKey> KeyOf(BSTR url) { return cache::CacheKeyCoder::FromUrl(automation::BstrView(url)); }
-
 // The bytes of a memory block, copied out of the task memory it hands out.
 std::optional<std::vector<uint8_t>> BytesOf(IMemoryBlockObject* block) {
   auto bytes = memblock::ReadBlock(block);
   if (!bytes) return std::nullopt;
   return std::vector<uint8_t>(bytes->begin(), bytes->end());
-}
-
-// A new memory block holding `bytes`; null when none can be made.
-com::ComPtr<IMemoryBlockObject> MakeBlock(std::vector<uint8_t>& bytes) {
-  com::ComPtr<IMemoryBlockObject> block;
-  memblock::NewBlock(bytes.data(), bytes.size(), &block);
-  return block;
 }
 
 cache::EntryDates DatesOf(const CacheEntryInfo& info) {
@@ -74,6 +65,17 @@ CacheAccessCtrl::CacheAccessCtrl(cache::FreeSpaceFunction free_space)
 CacheAccessCtrl::~CacheAccessCtrl() {
   store_.Close();
   DeleteCriticalSection(&lock_);
+}
+
+const std::optional<cache::CacheKey>& CacheAccessCtrl::KeyOf(BSTR url) {
+  const std::u16string_view text = automation::BstrView(url);
+  if (!key_known_ || text != key_url_) {
+    key_known_ = false;
+    key_ = cache::CacheKeyCoder::FromUrl(text);
+    key_url_.assign(text);
+    key_known_ = true;
+  }
+  return key_;
 }
 
 template <class Body>
@@ -145,7 +147,7 @@ HRESULT CacheAccessCtrl::WriteLocked(BSTR url, IMemoryBlockObject* header, IMemo
     pending.error = kErrorBlockBytes;
     return E_FAIL;
   }
-  const auto key = KeyOf(url);
+  const auto& key = KeyOf(url);
   if (!key) return E_FAIL;
   const auto result = store_.Write(*key, *header_bytes, *body_bytes);
   if (result.status != cache::CacheStore::WriteStatus::kOk) {
@@ -164,12 +166,19 @@ HRESULT CacheAccessCtrl::Read(BSTR bstrURL, IMemoryBlockObject** lpHeader, IMemo
   *lpBody = nullptr;
   return Run([&](Pending&) -> HRESULT {
     if (!enabled()) return E_FAIL;
-    const auto key = KeyOf(bstrURL);
-    auto entry = key ? store_.Read(*key) : std::nullopt;
-    if (!entry) return E_FAIL;
-    com::ComPtr<IMemoryBlockObject> header = MakeBlock(entry->header);
-    com::ComPtr<IMemoryBlockObject> body = MakeBlock(entry->body);
-    if (!header || !body) return E_FAIL;
+    const auto& key = KeyOf(bstrURL);
+    // The blocks handed out are made first and the entry read into them.
+    com::ComPtr<IMemoryBlockObject> header, body;
+    const auto into_blocks = [&](uint32_t header_size,
+                                 uint32_t body_size) -> std::optional<cache::CacheStore::EntryStorage> {
+      BYTE* header_bytes = nullptr;
+      BYTE* body_bytes = nullptr;
+      if (FAILED(blocks_.Make(header_size, &header, &header_bytes)) ||
+          FAILED(blocks_.Make(body_size, &body, &body_bytes)))
+        return std::nullopt;
+      return cache::CacheStore::EntryStorage{header_bytes, body_bytes};
+    };
+    if (!key || !store_.Read(*key, into_blocks)) return E_FAIL;
     *lpHeader = header.Detach();
     *lpBody = body.Detach();
     return S_OK;
@@ -179,7 +188,7 @@ HRESULT CacheAccessCtrl::Read(BSTR bstrURL, IMemoryBlockObject** lpHeader, IMemo
 HRESULT CacheAccessCtrl::Delete(BSTR bstrURL) {
   return Run([&](Pending& pending) -> HRESULT {
     if (!enabled()) return E_FAIL;
-    const auto key = KeyOf(bstrURL);
+    const auto& key = KeyOf(bstrURL);
     if (key && store_.Delete(*key)) return S_OK;
     pending.error = kErrorNoEntry;
     return E_FAIL;
@@ -190,7 +199,7 @@ HRESULT CacheAccessCtrl::GetInfo(BSTR bstrURL, CacheEntryInfo* lpInfo) {
   if (!lpInfo) return E_POINTER;
   return Run([&](Pending&) -> HRESULT {
     if (!enabled()) return E_FAIL;
-    const auto key = KeyOf(bstrURL);
+    const auto& key = KeyOf(bstrURL);
     const auto dates = key ? store_.GetInfo(*key) : std::nullopt;
     if (!dates) return E_FAIL;
     *lpInfo = InfoOf(*dates);
@@ -202,7 +211,7 @@ HRESULT CacheAccessCtrl::PutInfo(BSTR bstrURL, CacheEntryInfo* lpInfo) {
   if (!lpInfo) return E_POINTER;
   return Run([&](Pending&) -> HRESULT {
     if (!enabled()) return E_FAIL;
-    const auto key = KeyOf(bstrURL);
+    const auto& key = KeyOf(bstrURL);
     return key && store_.PutInfo(*key, DatesOf(*lpInfo)) ? S_OK : E_FAIL;
   });
 }

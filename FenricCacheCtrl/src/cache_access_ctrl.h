@@ -11,6 +11,7 @@
 #include <com/connection_point.h>
 #include <com/object.h>
 #include <kernel/critical_section.h>
+#include <memblock/blocks.h>
 
 #include <optional>
 #include <string>
@@ -59,6 +60,9 @@ class CacheAccessCtrl : public com::Object<ICacheAccessCtrl, com::ConnectionPoin
   bool AskProgress();
 
   bool enabled() const { return store_.is_open(); }
+  // The key of the URL; the last one is kept, as one request of the loader
+  // asks for the same URL several times.
+  const std::optional<cache::CacheKey>& KeyOf(BSTR url);
   // Opens the cache in an existing directory; false leaves it disabled.
   bool OpenFolder(const std::u16string& folder);
   HRESULT GetMegabytes(int64_t cache::CacheStore::Sizes::*size, LONG (*convert)(int64_t), LONG* out);
@@ -76,6 +80,10 @@ class CacheAccessCtrl : public com::Object<ICacheAccessCtrl, com::ConnectionPoin
   cache::FreeSpaceFunction free_space_;
   cache::CacheStore store_;
   SpaceWatch watch_;
+  std::u16string key_url_;
+  std::optional<cache::CacheKey> key_;
+  bool key_known_ = false;
+  memblock::BlockMaker blocks_;
   com::ConnectionPoint<ICacheAccessCtrlEvents> events_{GetUnknown()};
 };
 

@@ -280,11 +280,27 @@ bool FilePair::ReadBlock(uint32_t block, uint8_t* out) const {
   return ::pread(data_fd_, out, kBlockSize, offset) == kBlockSize;
 }
 
+bool FilePair::ReadBlocks(uint32_t block, uint32_t count, const iovec* pieces, int piece_count) const {
+  const int64_t offset = (int64_t{block} + 1) * kBlockSize;
+  if (count == 0 || !IsBlock(block) || !IsBlock(block + count - 1) || offset + int64_t{count} * kBlockSize > data_length_)
+    return false;
+  size_t wanted = 0;
+  for (int i = 0; i < piece_count; ++i) wanted += pieces[i].iov_len;
+  if (wanted > size_t{count} * kBlockSize) return false;
+  return ::preadv(data_fd_, pieces, piece_count, offset) == static_cast<ssize_t>(wanted);
+}
+
 bool FilePair::WriteBlock(uint32_t block, const uint8_t* data) {
   const int64_t offset = (int64_t{block} + 1) * kBlockSize;
   if (!IsBlock(block) || !WriteAll(data_fd_, data, kBlockSize, offset)) return false;
   data_length_ = std::max(data_length_, offset + kBlockSize);
   return true;
+}
+
+bool FilePair::WriteBlockStart(uint32_t block, const uint8_t* data, uint32_t size) {
+  const int64_t offset = (int64_t{block} + 1) * kBlockSize;
+  if (!IsBlock(block) || size > kBlockSize || offset + kBlockSize > data_length_) return false;
+  return WriteAll(data_fd_, data, size, offset);
 }
 
 int64_t FilePair::CutTo(uint32_t blocks) {

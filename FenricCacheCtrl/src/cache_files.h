@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/uio.h>
+
 #include "cache_layout.h"
 
 namespace cache {
@@ -91,7 +93,12 @@ class FilePair {
   // How much writing this block would grow the data file.
   int64_t GrowthFor(uint32_t block) const;
   bool ReadBlock(uint32_t block, uint8_t* out) const;
+  // Reads from the start of `count` consecutive blocks into `pieces`, in one
+  // read; every block must lie within the data file.
+  bool ReadBlocks(uint32_t block, uint32_t count, const iovec* pieces, int piece_count) const;
   bool WriteBlock(uint32_t block, const uint8_t* data);
+  // Overwrites the first `size` bytes of a block that lies within the data file.
+  bool WriteBlockStart(uint32_t block, const uint8_t* data, uint32_t size);
   // Cuts the data file to `blocks` blocks; the bytes it shrank by.
   int64_t CutTo(uint32_t blocks);
 

@@ -22,6 +22,8 @@ inline constexpr int64_t kPairFixedSize = int64_t{kIndexFileSize} + kBlockSize;
 inline constexpr int64_t kMaxDataFileSize = int64_t{kBlockCount + 1} * kBlockSize;
 inline constexpr int64_t kPropertyFileSize = 32;
 inline constexpr uint32_t kEntryHeaderSize = 48;
+// The four dates at the start of the entry header.
+inline constexpr uint32_t kEntryDatesSize = 32;
 // The first block holds the entry header and the whole coded key.
 inline constexpr uint32_t kMaxKeyLength = kBlockSize - kEntryHeaderSize;
 // The partition reads the key's ninth byte from the end.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/uio.h>
+
 #include "cache_chains.h"
 
 namespace cache {
@@ -34,6 +36,57 @@ class RecordBytes {
  private:
   std::array<std::span<const uint8_t>, 4> parts_;
 };
+
+// The payload of an entry (reply header, then body) as the two pieces of
+// storage it goes into.
+class PayloadTarget {
+ public:
+  PayloadTarget(const CacheStore::EntryStorage& storage, uint32_t header_length)
+      : storage_(storage), header_length_(header_length) {}
+
+  // The pieces of storage that payload bytes [from, to) go into: one or two
+  // (a range that spans the end of the reply header), none when empty.
+  int Pieces(uint32_t from, uint32_t to, iovec* pieces) const {
+    int count = 0;
+    if (from < std::min(to, header_length_))
+      pieces[count++] = {storage_.header + from, std::min(to, header_length_) - from};
+    const uint32_t body_from = std::max(from, header_length_);
+    if (body_from < to) pieces[count++] = {storage_.body + (body_from - header_length_), to - body_from};
+    return count;
+  }
+
+ private:
+  CacheStore::EntryStorage storage_;
+  uint32_t header_length_;
+};
+
+// Copies the payload of the entry whose blocks are `blocks` into `storage`:
+// what the first block holds from its bytes already read, `first`, the rest
+// from the data file with one read per run of consecutive blocks.
+bool ReadPayload(const FilePair& pair, const std::vector<uint16_t>& blocks, const EntryHeader& header,
+                 const uint8_t* first, const CacheStore::EntryStorage& storage) {
+  const PayloadTarget target(storage, header.header_length());
+  const uint32_t prefix = kEntryHeaderSize + header.key_length;  // record bytes before the payload
+  const uint64_t record_end = uint64_t{prefix} + header.payload_length;
+  iovec pieces[2];
+  const uint32_t in_first = static_cast<uint32_t>(std::min<uint64_t>(record_end, kBlockSize)) - prefix;
+  const uint8_t* from = first + prefix;
+  for (int i = 0, n = target.Pieces(0, in_first, pieces); i < n; ++i) {
+    std::memcpy(pieces[i].iov_base, from, pieces[i].iov_len);
+    from += pieces[i].iov_len;
+  }
+  for (size_t run = 1; run < blocks.size();) {
+    size_t next = run + 1;
+    while (next < blocks.size() && blocks[next] == blocks[next - 1] + 1) ++next;
+    const uint64_t run_begin = uint64_t{run} * kBlockSize;
+    const uint64_t run_end = std::min<uint64_t>(uint64_t{next} * kBlockSize, record_end);
+    const int n = target.Pieces(static_cast<uint32_t>(run_begin - prefix), static_cast<uint32_t>(run_end - prefix),
+                                pieces);
+    if (!pair.ReadBlocks(blocks[run], static_cast<uint32_t>(next - run), pieces, n)) return false;
+    run = next;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -167,35 +220,32 @@ std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool u
 // ---- Read, dates ------------------------------------------------------------------------
 
 std::optional<CacheStore::Entry> CacheStore::Read(const CacheKey& key) {
+  Entry entry;
+  const bool read = Read(key, [&](uint32_t header_size, uint32_t body_size) {
+    entry.header.resize(header_size);
+    entry.body.resize(body_size);
+    return EntryStorage{entry.header.data(), entry.body.data()};
+  });
+  if (!read) return std::nullopt;
+  return entry;
+}
+
+bool CacheStore::Read(const CacheKey& key, const StorageFunction& allocate) {
   uint8_t first[kBlockSize];
   EntryHeader header;
   const auto at = Find(key, true, first, &header);
-  if (!at) return std::nullopt;
+  if (!at) return false;
   FilePair& pair = *OpenFile(key.partition, at->file, false);
   bool complete = false;
   const auto blocks = EntryBlocks(pair, at->block, BlocksForEntry(header.key_length, header.payload_length),
                                   &complete);
-  if (!complete) return std::nullopt;
-
-  std::vector<uint8_t> payload;
-  payload.reserve(header.payload_length);
-  const uint32_t start = kEntryHeaderSize + header.key_length;
-  payload.insert(payload.end(), first + start,
-                 first + start + std::min<uint32_t>(kBlockSize - start, header.payload_length));
-  uint8_t data[kBlockSize];
-  for (size_t i = 1; i < blocks.size(); ++i) {
-    if (!pair.ReadBlock(blocks[i], data)) return std::nullopt;
-    const size_t take = std::min<size_t>(kBlockSize, header.payload_length - payload.size());
-    payload.insert(payload.end(), data, data + take);
-  }
+  if (!complete) return false;
+  const auto storage = allocate(header.header_length(), header.body_length());
+  if (!storage || !ReadPayload(pair, blocks, header, first, *storage)) return false;
   header.dates.access = GetGmtNowDate();
   header.Store(first);
-  pair.WriteBlock(at->block, first);
-
-  Entry entry;
-  entry.header.assign(payload.begin(), payload.begin() + header.header_length());
-  entry.body.assign(payload.begin() + header.header_length(), payload.end());
-  return entry;
+  pair.WriteBlockStart(at->block, first, kEntryDatesSize);
+  return true;
 }
 
 std::optional<EntryDates> CacheStore::GetInfo(const CacheKey& key) {
@@ -212,7 +262,7 @@ bool CacheStore::PutInfo(const CacheKey& key, const EntryDates& dates) {
   if (!at) return false;
   header.dates = dates;
   header.Store(first);
-  return OpenFile(key.partition, at->file, false)->WriteBlock(at->block, first);
+  return OpenFile(key.partition, at->file, false)->WriteBlockStart(at->block, first, kEntryDatesSize);
 }
 
 // ---- Delete and link ends ---------------------------------------------------------------

@@ -69,6 +69,17 @@ class CacheStore {
   };
   // The entry's bytes; its access date becomes now.
   std::optional<Entry> Read(const CacheKey& key);
+  // Where Read puts an entry's reply header and body: storage of the sizes
+  // asked for, or nothing to give up.
+  struct EntryStorage {
+    uint8_t* header;
+    uint8_t* body;
+  };
+  using StorageFunction = std::function<std::optional<EntryStorage>(uint32_t header_size, uint32_t body_size)>;
+  // Reads the entry's bytes straight into the storage `allocate` gives; its
+  // access date becomes now. False when the entry is absent or damaged or no
+  // storage was given.
+  bool Read(const CacheKey& key, const StorageFunction& allocate);
   std::optional<EntryDates> GetInfo(const CacheKey& key);
   bool PutInfo(const CacheKey& key, const EntryDates& dates);
   // Removes every entry of the key; false when there was none.

@@ -3,6 +3,7 @@
 #include <com/taskmem.h>
 
 #include <cstring>
+#include <new>
 
 namespace memblock {
 
@@ -13,24 +14,36 @@ HRESULT MemoryBlock::GetBuffer(BYTE** pMem, ULONG* cbSize) {
   std::lock_guard guard(lock_);
   // An empty block still hands out a valid (one-byte) allocation, so every
   // "did I get a buffer" check of a caller passes.
-  auto* copy = static_cast<BYTE*>(CoTaskMemAlloc(bytes_.size()));
+  auto* copy = static_cast<BYTE*>(CoTaskMemAlloc(size_));
   if (!copy) return E_OUTOFMEMORY;
-  if (!bytes_.empty()) std::memcpy(copy, bytes_.data(), bytes_.size());
+  if (size_ > 0) std::memcpy(copy, bytes_.get(), size_);
   *pMem = copy;
-  *cbSize = static_cast<ULONG>(bytes_.size());
+  *cbSize = static_cast<ULONG>(size_);
   return S_OK;
 }
 
 HRESULT MemoryBlock::SetBuffer(BYTE* pMem, ULONG cbSize) {
   if (!pMem && cbSize > 0) return E_POINTER;
-  try {
-    std::vector<BYTE> copy(pMem, pMem + cbSize);
-    std::lock_guard guard(lock_);
-    bytes_.swap(copy);  // a second SetBuffer replaces the bytes
-    return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  // Copied before the lock is taken; a second SetBuffer replaces the bytes.
+  std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[cbSize]);
+  if (!copy) return E_OUTOFMEMORY;
+  if (cbSize > 0) std::memcpy(copy.get(), pMem, cbSize);
+  std::lock_guard guard(lock_);
+  bytes_.swap(copy);
+  size_ = cbSize;
+  return S_OK;
+}
+
+HRESULT MemoryBlock::Allocate(ULONG cbSize, BYTE** ppStorage) {
+  if (!ppStorage) return E_POINTER;
+  *ppStorage = nullptr;
+  std::unique_ptr<BYTE[]> storage(new (std::nothrow) BYTE[cbSize]);
+  if (!storage) return E_OUTOFMEMORY;
+  std::lock_guard guard(lock_);
+  bytes_.swap(storage);
+  size_ = cbSize;
+  *ppStorage = bytes_.get();
+  return S_OK;
 }
 
 }  // namespace memblock

@@ -1,23 +1,28 @@
 // The memory-block class: keeps a copy of the bytes it is given and hands out
-// a new copy in task memory on every read. Safe to use from any thread.
+// a new copy in task memory on every read. Safe to use from any thread; the
+// storage a maker fills in place is written before the block is handed on.
 #pragma once
 
 #include <interfaces/loader.h>
 #include <com/object.h>
+#include <memblock/storage.h>
 
+#include <cstddef>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 namespace memblock {
 
-class MemoryBlock : public com::Object<IMemoryBlockObject> {
+class MemoryBlock : public com::Object<IMemoryBlockObject, IMemoryBlockStorage> {
  public:
   HRESULT GetBuffer(BYTE** pMem, ULONG* cbSize) override;
   HRESULT SetBuffer(BYTE* pMem, ULONG cbSize) override;
+  HRESULT Allocate(ULONG cbSize, BYTE** ppStorage) override;
 
  private:
   std::mutex lock_;
-  std::vector<BYTE> bytes_;
+  std::unique_ptr<BYTE[]> bytes_;
+  size_t size_ = 0;
 };
 
 }  // namespace memblock

@@ -2,6 +2,7 @@
 
 #include <com/activation.h>
 #include <com/taskmem.h>
+#include <memblock/blocks.h>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,22 @@ TEST(MemoryBlock, IsReadSafelyFromSeveralThreadsWhileReplaced) {
   for (int i = 0; i < 200; ++i) block->SetBuffer((i % 2 ? a : b).data(), static_cast<ULONG>((i % 2 ? a : b).size()));
   for (auto& r : readers) r.join();
   EXPECT_FALSE(torn);
+}
+
+TEST(BlockMaker, MakesBlocksThroughTheRegistryWhoseBytesAreWrittenInPlace) {
+  memblock::BlockMaker maker;
+  for (const std::string bytes : {std::string("HTTP/1.0 200 OK\r\n"), std::string(20480, 'u'), std::string()}) {
+    com::ComPtr<IMemoryBlockObject> block;
+    BYTE* storage = nullptr;
+    ASSERT_EQ(maker.Make(bytes.size(), &block, &storage), S_OK);
+    ASSERT_TRUE(block);
+    ASSERT_NE(storage, nullptr);
+    std::copy(bytes.begin(), bytes.end(), storage);
+    EXPECT_EQ(Read(block.Get()), bytes);
+    BYTE replacement[] = {'n', 'e', 'w'};
+    ASSERT_EQ(block->SetBuffer(replacement, 3), S_OK);
+    EXPECT_EQ(Read(block.Get()), "new");
+  }
 }
 
 }  // namespace

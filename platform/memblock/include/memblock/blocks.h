@@ -1,11 +1,15 @@
 // Making a memory block as every component does (created by class
-// identifier, then given a copy of the bytes) and reading one back.
+// identifier, then given a copy of the bytes) and reading one back; and a
+// maker for components that make blocks often.
 #pragma once
 
 #include <com/activation.h>
 #include <com/taskmem.h>
 #include <interfaces/loader.h>
+#include <memblock/storage.h>
 
+#include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,6 +26,52 @@ inline HRESULT NewBlock(const void* bytes, size_t size, com::ComPtr<IMemoryBlock
   *block = std::move(made);
   return S_OK;
 }
+
+// Makes memory blocks through the class object it looks up on first use, so
+// that making a block does not look the class up again, and has their bytes
+// written in place, so that they are not copied once more. Safe to use from
+// any thread.
+class BlockMaker {
+ public:
+  explicit BlockMaker(DWORD context = CLSCTX_ALL) : context_(context) {}
+
+  // A new block of `size` bytes of unspecified value, and where they are: the
+  // caller writes them before it hands the block on.
+  HRESULT Make(size_t size, com::ComPtr<IMemoryBlockObject>* block, BYTE** storage) {
+    *storage = nullptr;
+    if (size > std::numeric_limits<ULONG>::max()) return E_INVALIDARG;
+    com::ComPtr<IMemoryBlockStorage> made;
+    HRESULT hr = Create(&made);
+    if (FAILED(hr)) return hr;
+    BYTE* place = nullptr;
+    hr = made->Allocate(static_cast<ULONG>(size), &place);
+    if (FAILED(hr)) return hr;
+    hr = made.As(block);
+    if (SUCCEEDED(hr)) *storage = place;
+    return hr;
+  }
+
+ private:
+  HRESULT Create(com::ComPtr<IMemoryBlockStorage>* made) {
+    com::ComPtr<IClassFactory> factory;
+    {
+      std::lock_guard guard(lock_);
+      if (!factory_) {
+        const HRESULT hr = CoGetClassObject(CLSID_MemoryBlockObject, context_, nullptr, IClassFactory::iid,
+                                            reinterpret_cast<void**>(factory_.ReleaseAndGetAddressOf()));
+        if (FAILED(hr)) return hr;
+        if (!factory_) return E_UNEXPECTED;
+      }
+      factory = factory_;
+    }
+    return factory->CreateInstance(nullptr, IMemoryBlockStorage::iid,
+                                   reinterpret_cast<void**>(made->ReleaseAndGetAddressOf()));
+  }
+
+  const DWORD context_;
+  std::mutex lock_;
+  com::ComPtr<IClassFactory> factory_;
+};
 
 // The bytes a block holds, copied out of the task memory it hands out; nothing
 // for a null block or one that cannot hand out its bytes.
