@@ -2,6 +2,8 @@
 // colour rows and the 1-bit AND mask rows that follow them.
 #include "image.h"
 
+#include <algorithm>
+
 namespace ole {
 namespace {
 
@@ -9,6 +11,32 @@ struct IcoEntry {
   uint32_t size;
   uint32_t offset;
 };
+
+// A 32-bit image whose alpha channel is used is drawn, like any icon here, by
+// its mask and image alone: a fully transparent pixel becomes mask 1 and
+// colour 0 (leaving what is below), every other pixel mask 0 (opaque, since
+// nothing blends). An image whose alpha bytes are all 0 keeps its mask.
+void MaskFromAlpha(IconImage& icon) {
+  DibImage& color = icon.color;
+  auto pixel = [&](int x, int y) { return &color.bits[static_cast<size_t>(y) * color.stride() + 4 * x]; };
+  bool used = false;
+  for (int y = 0; y < color.height && !used; ++y)
+    for (int x = 0; x < color.width && !used; ++x) used = pixel(x, y)[3] != 0;
+  if (!used) return;
+  for (int y = 0; y < color.height; ++y) {
+    for (int x = 0; x < color.width; ++x) {
+      uint8_t& mask_byte = icon.mask.bits[static_cast<size_t>(y) * icon.mask.stride() + x / 8];
+      const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+      uint8_t* bgra = pixel(x, y);
+      if (bgra[3] != 0) {
+        mask_byte &= static_cast<uint8_t>(~bit);
+      } else {
+        mask_byte |= bit;
+        std::fill_n(bgra, 4, uint8_t{0});
+      }
+    }
+  }
+}
 
 std::optional<IconImage> DecodeIcoImage(std::span<const uint8_t> dib) {
   auto header = ReadDibHeader(dib);
@@ -25,7 +53,9 @@ std::optional<IconImage> DecodeIcoImage(std::span<const uint8_t> dib) {
   auto mask = ReadDibPixels(dib.subspan(mask_offset), *header, header->width, rows, 1, false);
   if (!mask) return std::nullopt;
   mask->colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
-  return IconImage{std::move(*color), std::move(*mask)};
+  IconImage icon{std::move(*color), std::move(*mask)};
+  if (icon.color.bits_per_pixel == 32) MaskFromAlpha(icon);
+  return icon;
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ struct IconImage {
 
 // The first image of a ".gif" file, on its logical screen, as 8 bits.
 std::optional<DibImage> DecodeGif(std::span<const uint8_t> file);
-// The largest (then deepest) image of a ".ico" file.
+// The largest (then deepest) image of a ".ico" file. A 32-bit image with an
+// alpha channel comes out with its fully transparent pixels masked and black,
+// as the mask-and-image drawing rule needs.
 std::optional<IconImage> DecodeIco(std::span<const uint8_t> file);
 
 }  // namespace ole

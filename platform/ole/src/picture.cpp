@@ -1,4 +1,5 @@
-// The platform's picture object over a bitmap, and loading pictures from files.
+// The platform's picture object over a bitmap or an icon, and loading pictures
+// from files.
 #include "image.h"
 
 #include <com/guarded.h>
@@ -17,16 +18,22 @@
 namespace ole {
 namespace {
 
+// Frees a handle of a picture type this layer makes pictures over.
+void FreeHandle(SHORT type, OLE_HANDLE handle) {
+  if (type == PICTYPE_BITMAP) DeleteObject(handle);
+  if (type == PICTYPE_ICON) DestroyIcon(handle);
+}
+
 class StdPicture : public com::Object<IPicture> {
  public:
-  StdPicture(SHORT type, HBITMAP bitmap, HPALETTE palette, LONG width, LONG height)
-      : type_(type), bitmap_(bitmap), palette_(palette), width_(width), height_(height) {}
+  StdPicture(SHORT type, OLE_HANDLE handle, HPALETTE palette, LONG width, LONG height)
+      : type_(type), handle_(handle), palette_(palette), width_(width), height_(height) {}
 
   // Set once the picture has been handed out, so that a failed creation never
-  // deletes the caller's bitmap.
+  // frees the caller's handle.
   void TakeOwnership() { own_ = true; }
 
-  HRESULT get_Handle(OLE_HANDLE* out) override { return Get(out, bitmap_); }
+  HRESULT get_Handle(OLE_HANDLE* out) override { return Get(out, handle_); }
   HRESULT get_hPal(OLE_HANDLE* out) override {
     std::lock_guard lock(mutex_);
     return Get(out, palette_);
@@ -35,20 +42,21 @@ class StdPicture : public com::Object<IPicture> {
   HRESULT get_Width(OLE_XSIZE_HIMETRIC* out) override { return Get(out, width_); }
   HRESULT get_Height(OLE_YSIZE_HIMETRIC* out) override { return Get(out, height_); }
 
-  // The source rectangle is in HIMETRIC with its origin at the bottom left, so
-  // the whole picture upright is (0, height, width, -height).
+  // A bitmap's source rectangle is in HIMETRIC with its origin at the bottom
+  // left, so the whole picture upright is (0, height, width, -height). An
+  // icon is drawn whole, its mask then its image.
   HRESULT Render(HDC dc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC src_x, OLE_YPOS_HIMETRIC src_y,
                  OLE_XSIZE_HIMETRIC src_cx, OLE_YSIZE_HIMETRIC src_cy, LPCRECT) override {
-    if (type_ == PICTYPE_NONE) return S_OK;
-    if (type_ != PICTYPE_BITMAP) return E_FAIL;
-    HDC memory = CreateCompatibleDC(dc);
-    if (!memory) return E_FAIL;
-    HGDIOBJ previous = SelectObject(memory, bitmap_);
-    BOOL drawn = previous && StretchBlt(dc, x, y, cx, cy, memory, ToPixels(src_x), ToPixels(height_ - src_y),
-                                        ToPixels(src_cx), -ToPixels(src_cy), SRCCOPY);
-    if (previous) SelectObject(memory, previous);
-    DeleteDC(memory);
-    return drawn ? S_OK : E_FAIL;
+    switch (type_) {
+      case PICTYPE_NONE:
+        return S_OK;
+      case PICTYPE_BITMAP:
+        return RenderBitmap(dc, x, y, cx, cy, src_x, src_y, src_cx, src_cy);
+      case PICTYPE_ICON:
+        return DrawIconEx(dc, x, y, handle_, cx, cy, 0, 0, DI_NORMAL) ? S_OK : E_FAIL;
+      default:
+        return E_FAIL;
+    }
   }
   HRESULT set_hPal(OLE_HANDLE palette) override {
     std::lock_guard lock(mutex_);
@@ -68,14 +76,28 @@ class StdPicture : public com::Object<IPicture> {
   }
   HRESULT PictureChanged() override { return S_OK; }
   HRESULT SaveAsFile(IStream*, BOOL, LONG*) override { return E_NOTIMPL; }
-  HRESULT get_Attributes(DWORD* out) override { return Get(out, DWORD{0}); }
+  // Icons have transparent parts; neither kind scales other than by stretching.
+  HRESULT get_Attributes(DWORD* out) override {
+    return Get(out, type_ == PICTYPE_ICON ? PICTURE_TRANSPARENT : DWORD{0});
+  }
 
  protected:
   ~StdPicture() override {
-    if (own_ && bitmap_) DeleteObject(bitmap_);
+    if (own_) FreeHandle(type_, handle_);
   }
 
  private:
+  HRESULT RenderBitmap(HDC dc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC src_x, OLE_YPOS_HIMETRIC src_y,
+                       OLE_XSIZE_HIMETRIC src_cx, OLE_YSIZE_HIMETRIC src_cy) {
+    HDC memory = CreateCompatibleDC(dc);
+    if (!memory) return E_FAIL;
+    HGDIOBJ previous = SelectObject(memory, handle_);
+    BOOL drawn = previous && StretchBlt(dc, x, y, cx, cy, memory, ToPixels(src_x), ToPixels(height_ - src_y),
+                                        ToPixels(src_cx), -ToPixels(src_cy), SRCCOPY);
+    if (previous) SelectObject(memory, previous);
+    DeleteDC(memory);
+    return drawn ? S_OK : E_FAIL;
+  }
   template <class T, class V>
   static HRESULT Get(T* out, V value) {
     if (!out) return E_POINTER;
@@ -85,7 +107,7 @@ class StdPicture : public com::Object<IPicture> {
   static int ToPixels(LONG himetric) { return MulDiv(himetric, 96, 2540); }
 
   const SHORT type_;
-  const HBITMAP bitmap_;
+  const OLE_HANDLE handle_;
   std::mutex mutex_;
   HPALETTE palette_;
   const LONG width_;
@@ -94,20 +116,54 @@ class StdPicture : public com::Object<IPicture> {
   BOOL keep_original_format_ = TRUE;
 };
 
-HRESULT MakePicture(SHORT type, HBITMAP bitmap, HPALETTE palette, bool own, REFIID riid, void** ppv) {
-  LONG width = 0;
-  LONG height = 0;
+// A picture's size in pixels: a bitmap's, or an icon's (its colour image's,
+// or half its mask's height for a monochrome icon); nullopt for a handle the
+// drawing layer does not know.
+std::optional<SIZE> PixelSize(SHORT type, OLE_HANDLE handle) {
+  BITMAP info{};
   if (type == PICTYPE_BITMAP) {
-    BITMAP info{};
-    if (!GetObject(bitmap, sizeof info, &info)) return E_INVALIDARG;
-    width = PixelsToHimetric(info.bmWidth);
-    height = PixelsToHimetric(info.bmHeight);
+    if (!GetObject(handle, sizeof info, &info)) return std::nullopt;
+    return SIZE{info.bmWidth, info.bmHeight};
   }
-  com::ComPtr<StdPicture> picture = com::Make<StdPicture>(type, bitmap, palette, width, height);
+  if (type != PICTYPE_ICON) return SIZE{0, 0};
+  ICONINFO icon{};
+  if (!GetIconInfo(handle, &icon)) return std::nullopt;
+  const bool described = GetObject(icon.hbmColor ? icon.hbmColor : icon.hbmMask, sizeof info, &info) != 0;
+  DeleteObject(icon.hbmColor);
+  DeleteObject(icon.hbmMask);
+  if (!described) return std::nullopt;
+  return SIZE{info.bmWidth, icon.hbmColor ? info.bmHeight : info.bmHeight / 2};
+}
+
+HRESULT MakePicture(SHORT type, OLE_HANDLE handle, HPALETTE palette, bool own, REFIID riid, void** ppv) {
+  std::optional<SIZE> size = PixelSize(type, handle);
+  if (!size) return E_INVALIDARG;
+  com::ComPtr<StdPicture> picture =
+      com::Make<StdPicture>(type, handle, palette, PixelsToHimetric(size->cx), PixelsToHimetric(size->cy));
   if (!picture) return E_OUTOFMEMORY;
   HRESULT hr = picture->QueryInterface(riid, ppv);
   if (SUCCEEDED(hr) && own) picture->TakeOwnership();
   return hr;
+}
+
+// A picture owning `handle`, which was made for it and is freed if the
+// picture cannot be made.
+HRESULT MakeOwnedPicture(SHORT type, OLE_HANDLE handle, REFIID riid, void** ppv) {
+  if (!handle) return E_OUTOFMEMORY;
+  HRESULT hr = MakePicture(type, handle, 0, true, riid, ppv);
+  if (FAILED(hr)) FreeHandle(type, handle);
+  return hr;
+}
+
+// An icon from a decoded image; the bitmaps it is made from are copied.
+HICON CreateIconFromImage(const IconImage& image) {
+  HBITMAP color = CreateBitmapFromImage(image.color);
+  HBITMAP mask = CreateBitmapFromImage(image.mask);
+  const ICONINFO info{TRUE, 0, 0, mask, color};
+  HICON icon = color && mask ? CreateIconIndirect(&info) : 0;
+  DeleteObject(color);
+  DeleteObject(mask);
+  return icon;
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
@@ -118,8 +174,6 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-// Icon files decode (DecodeIco) but become pictures only once the drawing
-// layer makes icons.
 bool IsIconFile(std::span<const uint8_t> bytes) {
   constexpr uint8_t kIconHeader[] = {0, 0, 1, 0};
   return bytes.size() >= 4 && std::memcmp(bytes.data(), kIconHeader, 4) == 0;
@@ -148,8 +202,9 @@ HRESULT OleCreatePictureIndirect(const PICTDESC* desc, REFIID riid, BOOL fOwn, v
         return ole::MakePicture(PICTYPE_NONE, 0, 0, false, riid, ppv);
       case PICTYPE_BITMAP:
         return ole::MakePicture(PICTYPE_BITMAP, desc->bmp.hbitmap, desc->bmp.hpal, fOwn != FALSE, riid, ppv);
-      case PICTYPE_METAFILE:
       case PICTYPE_ICON:
+        return ole::MakePicture(PICTYPE_ICON, desc->icon.hicon, 0, fOwn != FALSE, riid, ppv);
+      case PICTYPE_METAFILE:
       case PICTYPE_ENHMETAFILE:
         return E_NOTIMPL;
       default:
@@ -170,13 +225,13 @@ HRESULT OleLoadPicturePath(LPCOLESTR path, IUnknown*, DWORD, OLE_COLOR, REFIID r
     if (!utf8) return E_INVALIDARG;
     auto bytes = ole::ReadWholeFile(*utf8);
     if (!bytes) return CTL_E_PATHFILEACCESSERROR;
-    if (ole::IsIconFile(*bytes)) return E_NOTIMPL;
+    if (ole::IsIconFile(*bytes)) {
+      auto icon = ole::DecodeIco(*bytes);
+      if (!icon) return CTL_E_INVALIDPICTURE;
+      return ole::MakeOwnedPicture(PICTYPE_ICON, ole::CreateIconFromImage(*icon), riid, ppv);
+    }
     auto image = ole::DecodePictureFile(*bytes);
     if (!image) return CTL_E_INVALIDPICTURE;
-    HBITMAP bitmap = ole::CreateBitmapFromImage(*image);
-    if (!bitmap) return E_OUTOFMEMORY;
-    HRESULT hr = ole::MakePicture(PICTYPE_BITMAP, bitmap, 0, true, riid, ppv);
-    if (FAILED(hr)) DeleteObject(bitmap);
-    return hr;
+    return ole::MakeOwnedPicture(PICTYPE_BITMAP, ole::CreateBitmapFromImage(*image), riid, ppv);
   });
 }

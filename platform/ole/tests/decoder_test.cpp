@@ -152,4 +152,23 @@ TEST(DecodeIco, ReadsColourAndMaskOfTheLargestImage) {
   EXPECT_FALSE(ole::DecodeIco(several));
 }
 
+TEST(DecodeIco, FullyTransparentPixelsOfAnAlphaImageAreMaskedAndBlack) {
+  zn_testing::TempDir dir;
+  const COLORREF transparent = PatternColor(0, 0, 4);  // every pixel of colour 0
+  auto file = Convert(dir.path(), 10, 8, 4, "-transparent '#0509FF'", "ICO");
+  auto image = ole::DecodeIco(file);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->color.bits_per_pixel, 32);  // ImageMagick keeps the alpha channel
+  int masked = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      const bool clear = PatternColor(x, y, 4) == transparent;
+      masked += clear;
+      EXPECT_EQ(PixelAt(image->mask, x, y), clear ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
+      EXPECT_EQ(PixelAt(image->color, x, y), clear ? RGB(0, 0, 0) : PatternColor(x, y, 4)) << x << "," << y;
+    }
+  }
+  EXPECT_GT(masked, 0);
+}
+
 }  // namespace

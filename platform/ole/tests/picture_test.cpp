@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 HBITMAP MakeSection(int width, int height, void** bits = nullptr) {
@@ -21,27 +24,72 @@ bool Alive(HBITMAP bitmap) {
   return GetObject(bitmap, sizeof info, &info) != 0;
 }
 
-TEST(OleCreatePictureIndirect, BitmapSizeInHimetricAndOwnership) {
-  for (BOOL own : {TRUE, FALSE}) {
-    HBITMAP bitmap = MakeSection(320, 240);
-    PICTDESC desc{sizeof(PICTDESC), static_cast<UINT>(PICTYPE_BITMAP), {}};
-    desc.bmp.hbitmap = bitmap;
-    com::ComPtr<IPicture> picture;
-    ASSERT_EQ(OleCreatePictureIndirect(&desc, IPicture::iid, own, reinterpret_cast<void**>(&picture)), S_OK);
-    SHORT type = 0;
-    LONG width = 0, height = 0;
-    OLE_HANDLE handle = 0;
-    picture->get_Type(&type);
-    picture->get_Width(&width);
-    picture->get_Height(&height);
-    picture->get_Handle(&handle);
-    EXPECT_EQ(type, PICTYPE_BITMAP);
-    EXPECT_EQ(width, 8467);
-    EXPECT_EQ(height, 6350);
-    EXPECT_EQ(handle, bitmap);
-    picture = nullptr;
-    EXPECT_EQ(Alive(bitmap), !own);
-    if (!own) DeleteObject(bitmap);
+bool IconAlive(HICON icon) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return false;
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return true;
+}
+
+// An opaque black icon of `width` x `height`, or a monochrome one (mask and
+// image stacked in one bitmap twice as high).
+HICON MakeIcon(int width, int height, bool monochrome) {
+  std::vector<uint8_t> zeros(static_cast<size_t>((width + 15) / 16 * 2 * height * 2));
+  HBITMAP mask = CreateBitmap(width, monochrome ? 2 * height : height, 1, 1, zeros.data());
+  HBITMAP color = monochrome ? 0 : MakeSection(width, height);
+  const ICONINFO info{TRUE, 0, 0, mask, color};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(mask);
+  DeleteObject(color);
+  return icon;
+}
+
+TEST(OleCreatePictureIndirect, SizeInHimetricAttributesAndOwnershipOfBitmapsAndIcons) {
+  struct Case {
+    const char* name;
+    SHORT type;
+    OLE_HANDLE (*make)();
+    bool (*alive)(OLE_HANDLE);
+    BOOL (*free)(uint32_t);
+    LONG width, height;
+    DWORD attributes;
+  };
+  const Case cases[] = {
+      {"bitmap", PICTYPE_BITMAP, [] { return MakeSection(320, 240); }, Alive, DeleteObject, 8467, 6350, 0},
+      {"icon", PICTYPE_ICON, [] { return MakeIcon(32, 16, false); }, IconAlive, DestroyIcon, 847, 423,
+       PICTURE_TRANSPARENT},
+      {"monochrome icon", PICTYPE_ICON, [] { return MakeIcon(4, 4, true); }, IconAlive, DestroyIcon, 106, 106,
+       PICTURE_TRANSPARENT},
+  };
+  for (const Case& c : cases) {
+    for (BOOL own : {TRUE, FALSE}) {
+      SCOPED_TRACE(std::string(c.name) + (own ? " owned" : " not owned"));
+      const OLE_HANDLE handle = c.make();
+      ASSERT_NE(handle, 0u);
+      PICTDESC desc{sizeof(PICTDESC), static_cast<UINT>(c.type), {}};
+      if (c.type == PICTYPE_BITMAP) desc.bmp.hbitmap = handle;
+      else desc.icon.hicon = handle;
+      com::ComPtr<IPicture> picture;
+      ASSERT_EQ(OleCreatePictureIndirect(&desc, IPicture::iid, own, reinterpret_cast<void**>(&picture)), S_OK);
+      SHORT type = 0;
+      LONG width = 0, height = 0;
+      OLE_HANDLE got = 0;
+      DWORD attributes = 9;
+      picture->get_Type(&type);
+      picture->get_Width(&width);
+      picture->get_Height(&height);
+      picture->get_Handle(&got);
+      picture->get_Attributes(&attributes);
+      EXPECT_EQ(type, c.type);
+      EXPECT_EQ(width, c.width);
+      EXPECT_EQ(height, c.height);
+      EXPECT_EQ(got, handle);
+      EXPECT_EQ(attributes, c.attributes);
+      picture = nullptr;
+      EXPECT_EQ(c.alive(handle), !own);
+      if (!own) c.free(handle);
+    }
   }
 }
 
@@ -62,6 +110,13 @@ TEST(OleCreatePictureIndirect, RefusesBadDescriptionsWithoutTouchingTheHandle) {
   DeleteObject(bitmap);
   desc.bmp.hbitmap = bitmap;
   EXPECT_EQ(OleCreatePictureIndirect(&desc, IPicture::iid, TRUE, &out), E_INVALIDARG);  // stale handle
+  HICON icon = MakeIcon(4, 4, false);
+  DestroyIcon(icon);
+  desc.picType = PICTYPE_ICON;
+  desc.icon.hicon = icon;
+  EXPECT_EQ(OleCreatePictureIndirect(&desc, IPicture::iid, TRUE, &out), E_INVALIDARG);
+  desc.picType = PICTYPE_ENHMETAFILE;
+  EXPECT_EQ(OleCreatePictureIndirect(&desc, IPicture::iid, TRUE, &out), E_NOTIMPL);
   EXPECT_EQ(OleCreatePictureIndirect(nullptr, IPicture::iid, TRUE, nullptr), E_POINTER);
 }
 
@@ -103,11 +158,51 @@ TEST(OleLoadPicturePath, LoadsFilesRendersThemAndReportsErrors) {
   auto text = *kernel::Utf8ToUtf16(text_path.string());
   EXPECT_EQ(OleLoadPicturePath(text.c_str(), nullptr, 0, 0, IPicture::iid, &out), CTL_E_INVALIDPICTURE);
   EXPECT_EQ(OleLoadPicturePath(nullptr, nullptr, 0, 0, IPicture::iid, &out), E_INVALIDARG);
-  auto icon_bytes = ole_test::Convert(dir.path(), 16, 16, 4, "", "ICO");
-  auto icon_path = dir.path() / "picture.ico";
-  std::ofstream(icon_path, std::ios::binary).write(reinterpret_cast<const char*>(icon_bytes.data()), icon_bytes.size());
-  auto icon = *kernel::Utf8ToUtf16(icon_path.string());
-  EXPECT_EQ(OleLoadPicturePath(icon.c_str(), nullptr, 0, 0, IPicture::iid, &out), E_NOTIMPL);
+}
+
+TEST(OleLoadPicturePath, IconFilesBecomeIconPicturesDrawnOverWhatIsBelow) {
+  zn_testing::TempDir dir;
+  const COLORREF transparent = ole_test::PatternColor(0, 0, 4);
+  auto bytes = ole_test::Convert(dir.path(), 10, 8, 4, "-transparent '#0509FF'", "ICO");
+  auto path = dir.path() / "picture.ico";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto name = *kernel::Utf8ToUtf16(path.string());
+  com::ComPtr<IPicture> picture;
+  ASSERT_EQ(OleLoadPicturePath(name.c_str(), nullptr, 0, 0, IPicture::iid, reinterpret_cast<void**>(&picture)), S_OK);
+  SHORT type = 0;
+  LONG width = 0, height = 0;
+  picture->get_Type(&type);
+  picture->get_Width(&width);
+  picture->get_Height(&height);
+  EXPECT_EQ(type, PICTYPE_ICON);
+  EXPECT_EQ(width, 265);  // 10 px
+  EXPECT_EQ(height, 212);  // 8 px
+
+  void* bits = nullptr;
+  HBITMAP target = MakeSection(10, 8, &bits);
+  std::memset(bits, 0x40, 32 * 8);
+  HDC dc = CreateCompatibleDC(0);
+  SelectObject(dc, target);
+  ASSERT_EQ(picture->Render(dc, 0, 0, 10, 8, 0, height, width, -height, nullptr), S_OK);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      const uint8_t* p = static_cast<const uint8_t*>(bits) + 32 * (7 - y) + 3 * x;
+      const COLORREF expected =
+          ole_test::PatternColor(x, y, 4) == transparent ? RGB(0x40, 0x40, 0x40) : ole_test::PatternColor(x, y, 4);
+      EXPECT_EQ(RGB(p[2], p[1], p[0]), expected) << x << "," << y;
+    }
+  }
+  DeleteDC(dc);
+  DeleteObject(target);
+  OLE_HANDLE icon = 0;
+  picture->get_Handle(&icon);
+  picture = nullptr;
+  EXPECT_FALSE(IconAlive(icon));  // the picture owned it
+
+  bytes.resize(bytes.size() - 10);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  void* out = nullptr;
+  EXPECT_EQ(OleLoadPicturePath(name.c_str(), nullptr, 0, 0, IPicture::iid, &out), CTL_E_INVALIDPICTURE);
 }
 
 }  // namespace

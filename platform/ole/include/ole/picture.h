@@ -80,20 +80,23 @@ struct IPictureDisp : IDispatch {
 // Picture sizes are kept in HIMETRIC (0.01 mm) at 96 pixels per inch.
 LONG PixelsToHimetric(LONG pixels);
 
-// A picture over a bitmap (PICTYPE_BITMAP) or nothing (PICTYPE_NONE, or a null
-// description, which makes an uninitialised picture). With fOwn the picture
-// deletes the bitmap when its last reference goes. E_INVALIDARG for a wrong
-// cbSizeofstruct, an unknown type, or a handle the drawing layer does not
-// know; E_NOTIMPL for icons and metafiles, which the drawing layer cannot
-// describe yet.
+// A picture over a bitmap (PICTYPE_BITMAP), an icon (PICTYPE_ICON) or nothing
+// (PICTYPE_NONE, or a null description, which makes an uninitialised
+// picture). Its size is the bitmap's or the icon's; Render stretches a bitmap
+// and draws an icon's mask then its image (DrawIconEx). Icons answer
+// PICTURE_TRANSPARENT among the attributes, bitmaps none. With fOwn the
+// picture deletes the bitmap or destroys the icon when its last reference
+// goes. E_INVALIDARG for a wrong cbSizeofstruct, an unknown type, or a handle
+// the drawing layer does not know; E_NOTIMPL for metafiles, which nothing
+// here plays back.
 HRESULT OleCreatePictureIndirect(const PICTDESC* desc, REFIID riid, BOOL fOwn, void** ppv);
 
 // Loads a BMP (1, 4, 8 or 24 bits, uncompressed or BI_RLE8) or the first image
-// of a GIF from a file into a bitmap picture the picture owns. `path` is a
-// file path or a "file://" URL. E_POINTER, E_INVALIDARG for a null path,
-// CTL_E_PATHFILEACCESSERROR for a file that cannot be read, E_NOTIMPL for an
-// icon file (the drawing layer makes no icons yet), CTL_E_INVALIDPICTURE for
-// anything else that is not a supported picture.
+// of a GIF from a file into a bitmap picture, or the largest (then deepest)
+// image of an ICO file into an icon picture; the picture owns the handle.
+// `path` is a file path or a "file://" URL. E_POINTER, E_INVALIDARG for a
+// null path, CTL_E_PATHFILEACCESSERROR for a file that cannot be read,
+// CTL_E_INVALIDPICTURE for anything that is not a supported picture.
 inline constexpr HRESULT CTL_E_PATHFILEACCESSERROR = static_cast<HRESULT>(0x800A004B);
 inline constexpr HRESULT CTL_E_INVALIDPICTURE = static_cast<HRESULT>(0x800A01E1);
 HRESULT OleLoadPicturePath(LPCOLESTR path, IUnknown* caller, DWORD reserved, OLE_COLOR background,
