@@ -94,6 +94,40 @@ TEST_F(CacheStoreTest, AnEntryOfExactlyOneBlockTakesOneAndOneByteMoreTakesTwo) {
   EXPECT_TRUE(report.problems.empty()) << report.problems[0];
 }
 
+TEST_F(CacheStoreTest, AnEntryInBlocksApartIsReadWholeWhereverItsHeaderEnds) {
+  const auto urls = UrlsIn(5, -1, 6);
+  const std::string& url = urls[5];
+  struct Case {
+    size_t header_size;  // ends in the first block, after the gap, on a block's end; an empty body
+    size_t body_size;
+  };
+  const size_t ends_on_second_block = 2 * 2048 - 48 - Key(url).bytes.size();
+  for (const Case& c : {Case{40, 7000}, Case{3000, 5000}, Case{ends_on_second_block, 2048}, Case{6000, 0}}) {
+    SCOPED_TRACE(c.header_size);
+    // Five one-block entries, every other one deleted: the entry takes
+    // blocks 0, 2, 4, 5, ...
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Put(urls[i], BodyFor(urls[i], 1, 10)), WriteStatus::kOk);
+    for (int i = 0; i < 5; i += 2) ASSERT_TRUE(store_.Delete(Key(urls[i])));
+    std::string header(c.header_size, 0);
+    for (size_t i = 0; i < header.size(); ++i) header[i] = static_cast<char>('a' + i % 26);
+    std::vector<uint8_t> body = BodyFor(url, 3, c.body_size);
+    body.resize(c.body_size);
+    ASSERT_EQ(Put(url, body, header), WriteStatus::kOk);
+    const ReaderReport report = Reader();
+    const ReaderEntry* e = report.Find(url);
+    ASSERT_TRUE(e);
+    ASSERT_GE(e->blocks.size(), 3u);
+    EXPECT_EQ(e->blocks[0], 0);
+    EXPECT_EQ(e->blocks[1], 2);
+    EXPECT_EQ(e->blocks[2], 4);
+    const auto entry = store_.Read(Key(url));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(Text(entry->header), header);
+    EXPECT_EQ(entry->body, body);
+    for (int i : {1, 3, 5}) ASSERT_TRUE(store_.Delete(Key(urls[i])));
+  }
+}
+
 TEST_F(CacheStoreTest, KeysAlikeInPartitionBucketAndHashAreToldApartByTheStoredKey) {
   const std::string url = UrlsIn(1, -1, 1)[0];
   std::string twin = url;
