@@ -1,9 +1,13 @@
-// The font object: its state under a lock, IFont, and IFontDisp by name.
+// The font object: its state under a lock, the drawing-layer fonts made from
+// it, IFont, and IFontDisp by name.
 #include <automation/bstr.h>
 #include <com/guarded.h>
 #include <com/object.h>
+#include <gdi/objects.h>
 #include <ole/font.h>
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -26,6 +30,22 @@ struct FontState {
   }
 };
 
+// The font's description at 96 pixels per inch. A face name longer than a
+// LOGFONT holds is cut, never between the halves of a surrogate pair.
+LOGFONTW LogFontOf(const FontState& state) {
+  LOGFONTW log{};
+  log.lfHeight = FontHeightAt96Dpi(state.size);
+  log.lfWeight = state.weight;
+  log.lfItalic = state.italic ? 1 : 0;
+  log.lfUnderline = state.underline ? 1 : 0;
+  log.lfStrikeOut = state.strikethrough ? 1 : 0;
+  log.lfCharSet = static_cast<BYTE>(state.charset);
+  size_t length = std::min<size_t>(state.name.size(), LF_FACESIZE - 1);
+  if (length < state.name.size() && length > 0 && (state.name[length - 1] & 0xFC00) == 0xD800) --length;
+  state.name.copy(log.lfFaceName, length);
+  return log;
+}
+
 class FontObject : public com::Object<IFont, automation::DualImpl<IFontDisp>> {
  public:
   explicit FontObject(FontState state) : state_(std::move(state)) {}
@@ -37,11 +57,7 @@ class FontObject : public com::Object<IFont, automation::DualImpl<IFontDisp>> {
     return *out ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT put_Name(BSTR name) override {
-    return com::Guarded([&] {
-      std::lock_guard lock(mutex_);
-      state_.name = automation::BstrView(name);
-      return S_OK;
-    });
+    return com::Guarded([&] { return Put(&FontState::name, std::u16string(automation::BstrView(name))); });
   }
   HRESULT get_Size(CY* out) override { return Get(out, &FontState::size); }
   HRESULT put_Size(CY size) override {
@@ -65,10 +81,21 @@ class FontObject : public com::Object<IFont, automation::DualImpl<IFontDisp>> {
   HRESULT put_Weight(SHORT weight) override { return Put(&FontState::weight, weight); }
   HRESULT get_Charset(SHORT* out) override { return Get(out, &FontState::charset); }
   HRESULT put_Charset(SHORT charset) override { return Put(&FontState::charset, charset); }
+  // Made on first use and kept until a property changes.
   HRESULT get_hFont(HFONT* out) override {
     if (!out) return E_POINTER;
-    *out = 0;
-    return E_NOTIMPL;
+    std::lock_guard lock(mutex_);
+    if (!current_) {
+      const LOGFONTW log = LogFontOf(state_);
+      current_ = CreateFontIndirectW(&log);
+      if (!current_) {
+        *out = 0;
+        return E_FAIL;
+      }
+      locks_[current_] = 0;
+    }
+    *out = current_;
+    return S_OK;
   }
   HRESULT Clone(IFont** out) override {
     if (!out) return E_POINTER;
@@ -87,11 +114,45 @@ class FontObject : public com::Object<IFont, automation::DualImpl<IFontDisp>> {
   }
   HRESULT SetRatio(LONG logical, LONG himetric) override { return logical && himetric ? S_OK : E_FAIL; }
   HRESULT QueryTextMetrics(TEXTMETRICOLE*) override { return E_NOTIMPL; }
-  HRESULT AddRefHfont(HFONT) override { return E_NOTIMPL; }
-  HRESULT ReleaseHfont(HFONT) override { return E_NOTIMPL; }
+  // A locked font outlives property changes until its last ReleaseHfont, but
+  // not the object.
+  HRESULT AddRefHfont(HFONT font) override {
+    std::lock_guard lock(mutex_);
+    auto found = locks_.find(font);
+    if (found == locks_.end()) return E_INVALIDARG;
+    ++found->second;
+    return S_OK;
+  }
+  HRESULT ReleaseHfont(HFONT font) override {
+    std::lock_guard lock(mutex_);
+    auto found = locks_.find(font);
+    if (found == locks_.end()) return E_INVALIDARG;
+    if (found->second == 0) return S_FALSE;
+    if (--found->second == 0 && font != current_) Forget(found);
+    return S_OK;
+  }
   HRESULT SetHdc(HDC) override { return S_OK; }
 
+ protected:
+  ~FontObject() override {
+    for (const auto& [font, locks] : locks_) DeleteObject(font);
+  }
+
  private:
+  using Locks = std::map<HFONT, int>;
+  void Forget(Locks::iterator found) {
+    DeleteObject(found->first);
+    locks_.erase(found);
+  }
+  // After a property change: the next get_hFont makes a new font, and the
+  // current one goes unless a caller has locked it.
+  void DropCurrent() {
+    if (!current_) return;
+    auto found = locks_.find(current_);
+    current_ = 0;
+    if (found->second == 0) Forget(found);
+  }
+
   FontState Snapshot() {
     std::lock_guard lock(mutex_);
     return state_;
@@ -106,12 +167,16 @@ class FontObject : public com::Object<IFont, automation::DualImpl<IFontDisp>> {
   template <class T>
   HRESULT Put(T FontState::*field, T value) {
     std::lock_guard lock(mutex_);
-    state_.*field = value;
+    const FontState before = state_;
+    state_.*field = std::move(value);
+    if (!(state_ == before)) DropCurrent();
     return S_OK;
   }
 
   std::mutex mutex_;
   FontState state_;
+  HFONT current_ = 0;  // 0 until get_hFont makes it
+  Locks locks_;        // every font made here and still alive, with its AddRefHfont count
 };
 
 IFont* AsFont(void* self) { return static_cast<FontObject*>(static_cast<IFontDisp*>(self)); }

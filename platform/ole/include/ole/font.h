@@ -61,8 +61,19 @@ struct FONTDESC {
 // A new font object with the description's state (a null description gives
 // "System", 8 points, FW_NORMAL). E_INVALIDARG for a wrong cbSizeofstruct.
 // Bold reads as a weight of FW_BOLD or more and writes FW_BOLD or FW_NORMAL.
-// The object keeps the font's state only: get_hFont, QueryTextMetrics and the
-// HFONT reference calls answer E_NOTIMPL until the drawing layer makes fonts.
+//
+// get_hFont makes a drawing-layer font (CreateFontIndirect) from the state at
+// 96 pixels per inch (FontHeightAt96Dpi, the weight, italic, underline,
+// strikethrough, character set and the face name cut to 31 units) and hands
+// out the same handle until a property changes value; then the next call
+// makes a new one and the old one is deleted, unless AddRefHfont locked it.
+// The object owns its fonts: callers never delete them. AddRefHfont and
+// ReleaseHfont count locks on a font this object made and still holds
+// (E_INVALIDARG for any other handle); ReleaseHfont of an unlocked font
+// answers S_FALSE, and the last ReleaseHfont of a font no longer current
+// deletes it. Every font goes with the object, locked or not.
+// QueryTextMetrics answers E_NOTIMPL; SetRatio changes no size (fonts are
+// always made at 96 pixels per inch).
 HRESULT OleCreateFontIndirect(const FONTDESC* desc, REFIID riid, void** ppv);
 
 // The LOGFONT height of a font of `size` points at 96 pixels per inch: minus
