@@ -274,20 +274,22 @@ int64_t FilePair::GrowthFor(uint32_t block) const {
   return end > data_length_ ? end - data_length_ : 0;
 }
 
-bool FilePair::ReadBlock(uint32_t block, uint8_t* out) const {
+bool FilePair::ReadBlockStart(uint32_t block, uint8_t* out, uint32_t size) const {
   const int64_t offset = (int64_t{block} + 1) * kBlockSize;
-  if (!IsBlock(block) || offset + kBlockSize > data_length_) return false;
-  return ::pread(data_fd_, out, kBlockSize, offset) == kBlockSize;
+  if (!IsBlock(block) || size > kBlockSize || offset + kBlockSize > data_length_) return false;
+  return ::pread(data_fd_, out, size, offset) == static_cast<ssize_t>(size);
 }
 
-bool FilePair::ReadBlocks(uint32_t block, uint32_t count, const iovec* pieces, int piece_count) const {
+bool FilePair::ReadBlocks(uint32_t block, uint32_t count, uint32_t skip, const iovec* pieces,
+                          int piece_count) const {
   const int64_t offset = (int64_t{block} + 1) * kBlockSize;
-  if (count == 0 || !IsBlock(block) || !IsBlock(block + count - 1) || offset + int64_t{count} * kBlockSize > data_length_)
+  if (count == 0 || !IsBlock(block) || !IsBlock(block + count - 1) ||
+      offset + int64_t{count} * kBlockSize > data_length_)
     return false;
   size_t wanted = 0;
   for (int i = 0; i < piece_count; ++i) wanted += pieces[i].iov_len;
-  if (wanted > size_t{count} * kBlockSize) return false;
-  return ::preadv(data_fd_, pieces, piece_count, offset) == static_cast<ssize_t>(wanted);
+  if (skip + wanted > size_t{count} * kBlockSize) return false;
+  return ::preadv(data_fd_, pieces, piece_count, offset + skip) == static_cast<ssize_t>(wanted);
 }
 
 bool FilePair::WriteBlock(uint32_t block, const uint8_t* data) {

@@ -92,10 +92,12 @@ class FilePair {
   int64_t data_length() const { return data_length_; }
   // How much writing this block would grow the data file.
   int64_t GrowthFor(uint32_t block) const;
-  bool ReadBlock(uint32_t block, uint8_t* out) const;
-  // Reads from the start of `count` consecutive blocks into `pieces`, in one
-  // read; every block must lie within the data file.
-  bool ReadBlocks(uint32_t block, uint32_t count, const iovec* pieces, int piece_count) const;
+  bool ReadBlock(uint32_t block, uint8_t* out) const { return ReadBlockStart(block, out, kBlockSize); }
+  // Reads the first `size` bytes of a block that lies within the data file.
+  bool ReadBlockStart(uint32_t block, uint8_t* out, uint32_t size) const;
+  // Reads from `skip` bytes into `count` consecutive blocks into `pieces`, in
+  // one read; every block must lie within the data file.
+  bool ReadBlocks(uint32_t block, uint32_t count, uint32_t skip, const iovec* pieces, int piece_count) const;
   bool WriteBlock(uint32_t block, const uint8_t* data);
   // Overwrites the first `size` bytes of a block that lies within the data file.
   bool WriteBlockStart(uint32_t block, const uint8_t* data, uint32_t size);

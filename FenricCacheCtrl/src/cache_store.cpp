@@ -60,29 +60,23 @@ class PayloadTarget {
   uint32_t header_length_;
 };
 
-// Copies the payload of the entry whose blocks are `blocks` into `storage`:
-// what the first block holds from its bytes already read, `first`, the rest
-// from the data file with one read per run of consecutive blocks.
+// Reads the payload of the entry whose blocks are `blocks` into `storage`,
+// one read per run of consecutive blocks.
 bool ReadPayload(const FilePair& pair, const std::vector<uint16_t>& blocks, const EntryHeader& header,
-                 const uint8_t* first, const CacheStore::EntryStorage& storage) {
+                 const CacheStore::EntryStorage& storage) {
   const PayloadTarget target(storage, header.header_length());
   const uint32_t prefix = kEntryHeaderSize + header.key_length;  // record bytes before the payload
   const uint64_t record_end = uint64_t{prefix} + header.payload_length;
   iovec pieces[2];
-  const uint32_t in_first = static_cast<uint32_t>(std::min<uint64_t>(record_end, kBlockSize)) - prefix;
-  const uint8_t* from = first + prefix;
-  for (int i = 0, n = target.Pieces(0, in_first, pieces); i < n; ++i) {
-    std::memcpy(pieces[i].iov_base, from, pieces[i].iov_len);
-    from += pieces[i].iov_len;
-  }
-  for (size_t run = 1; run < blocks.size();) {
+  for (size_t run = 0; run < blocks.size();) {
     size_t next = run + 1;
     while (next < blocks.size() && blocks[next] == blocks[next - 1] + 1) ++next;
-    const uint64_t run_begin = uint64_t{run} * kBlockSize;
+    const uint64_t run_begin = std::max<uint64_t>(uint64_t{run} * kBlockSize, prefix);
     const uint64_t run_end = std::min<uint64_t>(uint64_t{next} * kBlockSize, record_end);
     const int n = target.Pieces(static_cast<uint32_t>(run_begin - prefix), static_cast<uint32_t>(run_end - prefix),
                                 pieces);
-    if (!pair.ReadBlocks(blocks[run], static_cast<uint32_t>(next - run), pieces, n)) return false;
+    const uint32_t skip = static_cast<uint32_t>(run_begin - uint64_t{run} * kBlockSize);
+    if (!pair.ReadBlocks(blocks[run], static_cast<uint32_t>(next - run), skip, pieces, n)) return false;
     run = next;
   }
   return true;
@@ -173,28 +167,29 @@ void CacheStore::CloseOthers(int partition, int keep) {
 
 // ---- Search ---------------------------------------------------------------------------
 
-bool CacheStore::ReadFirstBlock(const FilePair& pair, uint16_t block, uint8_t* data, EntryHeader* header) const {
-  if (!pair.ReadBlock(block, data)) return false;
+bool CacheStore::ReadEntryStart(const FilePair& pair, uint16_t block, uint32_t size, uint8_t* data,
+                                EntryHeader* header) const {
+  if (!pair.ReadBlockStart(block, data, size)) return false;
   const auto loaded = EntryHeader::Load(data);
   if (!loaded) return false;
   *header = *loaded;
   return true;
 }
 
-bool CacheStore::HoldsKey(const FilePair& pair, uint16_t block, const CacheKey& key, uint8_t* data,
-                          EntryHeader* header) const {
-  return pair.InUse(block) && pair.Record(block).hash == key.hash && ReadFirstBlock(pair, block, data, header) &&
+bool CacheStore::HoldsKey(const FilePair& pair, uint16_t block, const CacheKey& key, EntryHeader* header) const {
+  uint8_t start[kEntryHeaderSize + kMaxKeyLength];
+  return key.bytes.size() <= kMaxKeyLength && pair.InUse(block) && pair.Record(block).hash == key.hash &&
+         ReadEntryStart(pair, block, kEntryHeaderSize + static_cast<uint32_t>(key.bytes.size()), start, header) &&
          header->key_length == key.bytes.size() &&
-         std::memcmp(data + kEntryHeaderSize, key.bytes.data(), key.bytes.size()) == 0;
+         std::memcmp(start + kEntryHeaderSize, key.bytes.data(), key.bytes.size()) == 0;
 }
 
-std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool use_shortcut, uint8_t* data,
-                                                     EntryHeader* header) {
+std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool use_shortcut, EntryHeader* header) {
   if (!is_open()) return std::nullopt;
   const int p = key.partition;
   if (use_shortcut && shortcut_ && shortcut_->partition == p) {
     const FilePair* pair = OpenFile(p, shortcut_->file, false);
-    if (pair && HoldsKey(*pair, shortcut_->block, key, data, header))
+    if (pair && HoldsKey(*pair, shortcut_->block, key, header))
       return Location{shortcut_->file, shortcut_->block, -1};
   }
   for (int f = 0; f < kFilesPerPartition; ++f) {
@@ -203,7 +198,7 @@ std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool u
     if (!pair) return std::nullopt;
     std::optional<Location> found;
     const ChainEnd end = WalkBucket(*pair, key.bucket, [&](uint16_t block, int previous) {
-      if (HoldsKey(*pair, block, key, data, header)) found = Location{f, block, previous};
+      if (HoldsKey(*pair, block, key, header)) found = Location{f, block, previous};
       return !found;
     });
     if (found) {
@@ -231,9 +226,8 @@ std::optional<CacheStore::Entry> CacheStore::Read(const CacheKey& key) {
 }
 
 bool CacheStore::Read(const CacheKey& key, const StorageFunction& allocate) {
-  uint8_t first[kBlockSize];
   EntryHeader header;
-  const auto at = Find(key, true, first, &header);
+  const auto at = Find(key, true, &header);
   if (!at) return false;
   FilePair& pair = *OpenFile(key.partition, at->file, false);
   bool complete = false;
@@ -241,28 +235,30 @@ bool CacheStore::Read(const CacheKey& key, const StorageFunction& allocate) {
                                   &complete);
   if (!complete) return false;
   const auto storage = allocate(header.header_length(), header.body_length());
-  if (!storage || !ReadPayload(pair, blocks, header, first, *storage)) return false;
+  if (!storage || !ReadPayload(pair, blocks, header, *storage)) return false;
   header.dates.access = GetGmtNowDate();
-  header.Store(first);
-  pair.WriteBlockStart(at->block, first, kEntryDatesSize);
+  StoreDates(pair, at->block, header);
   return true;
 }
 
 std::optional<EntryDates> CacheStore::GetInfo(const CacheKey& key) {
-  uint8_t first[kBlockSize];
   EntryHeader header;
-  if (!Find(key, true, first, &header)) return std::nullopt;
+  if (!Find(key, true, &header)) return std::nullopt;
   return header.dates;
 }
 
 bool CacheStore::PutInfo(const CacheKey& key, const EntryDates& dates) {
-  uint8_t first[kBlockSize];
   EntryHeader header;
-  const auto at = Find(key, true, first, &header);
+  const auto at = Find(key, true, &header);
   if (!at) return false;
   header.dates = dates;
-  header.Store(first);
-  return OpenFile(key.partition, at->file, false)->WriteBlockStart(at->block, first, kEntryDatesSize);
+  return StoreDates(*OpenFile(key.partition, at->file, false), at->block, header);
+}
+
+bool CacheStore::StoreDates(FilePair& pair, uint16_t block, const EntryHeader& header) {
+  uint8_t start[kEntryHeaderSize];
+  header.Store(start);
+  return pair.WriteBlockStart(block, start, kEntryDatesSize);
 }
 
 // ---- Delete and link ends ---------------------------------------------------------------
@@ -293,11 +289,10 @@ void CacheStore::Remove(int partition, FilePair& pair, int bucket, uint16_t firs
 }
 
 bool CacheStore::Delete(const CacheKey& key) {
-  uint8_t first[kBlockSize];
   EntryHeader header;
   bool deleted = false;
   // Each round takes one entry off the chain, so the chains bound the loop.
-  while (const auto at = Find(key, false, first, &header)) {
+  while (const auto at = Find(key, false, &header)) {
     FilePair& pair = *OpenFile(key.partition, at->file, false);
     Remove(key.partition, pair, key.bucket, at->block, at->previous,
            BlocksForEntry(header.key_length, header.payload_length));
@@ -441,7 +436,7 @@ CacheStore::WriteResult CacheStore::Write(const CacheKey& key, std::span<const u
 
 bool CacheStore::Walk(const std::function<Visit(const EntryDates&)>& visit, const ProgressFunction& after_file) {
   if (!is_open()) return true;
-  uint8_t data[kBlockSize];
+  uint8_t data[kEntryHeaderSize];
   for (int p = 0; p < kPartitionCount; ++p) {
     for (int f = 0; f < kFilesPerPartition; ++f) {
       FilePair* pair = OpenFile(p, f, false);
@@ -455,7 +450,7 @@ bool CacheStore::Walk(const std::function<Visit(const EntryDates&)>& visit, cons
         });
         for (uint16_t block : entries) {
           EntryHeader header;
-          if (!pair->InUse(block) || !ReadFirstBlock(*pair, block, data, &header)) continue;
+          if (!pair->InUse(block) || !ReadEntryStart(*pair, block, kEntryHeaderSize, data, &header)) continue;
           if (visit(header.dates) != Visit::kDelete) continue;
           const int previous = FindPrevious(*pair, bucket, block);
           if (previous != -2)

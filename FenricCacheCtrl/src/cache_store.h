@@ -121,9 +121,13 @@ class CacheStore {
   void CloseAll();
   void SaveSizes();
 
-  bool ReadFirstBlock(const FilePair& pair, uint16_t block, uint8_t* data, EntryHeader* header) const;
-  bool HoldsKey(const FilePair& pair, uint16_t block, const CacheKey& key, uint8_t* data, EntryHeader* header) const;
-  std::optional<Location> Find(const CacheKey& key, bool use_shortcut, uint8_t* data, EntryHeader* header);
+  // Reads the first `size` bytes of an entry's first block into `data` and
+  // decodes its entry header.
+  bool ReadEntryStart(const FilePair& pair, uint16_t block, uint32_t size, uint8_t* data, EntryHeader* header) const;
+  bool HoldsKey(const FilePair& pair, uint16_t block, const CacheKey& key, EntryHeader* header) const;
+  std::optional<Location> Find(const CacheKey& key, bool use_shortcut, EntryHeader* header);
+  // Writes the header's dates over those of the entry starting at `block`.
+  static bool StoreDates(FilePair& pair, uint16_t block, const EntryHeader& header);
   // Takes the entry out of its bucket's chain and frees its blocks.
   void Remove(int partition, FilePair& pair, int bucket, uint16_t first, int previous, uint32_t blocks);
   void FreeBlocks(FilePair& pair, const std::vector<uint16_t>& blocks);
