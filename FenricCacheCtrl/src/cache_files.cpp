@@ -274,22 +274,23 @@ int64_t FilePair::GrowthFor(uint32_t block) const {
   return end > data_length_ ? end - data_length_ : 0;
 }
 
+bool FilePair::InData(uint32_t block, uint32_t count) const {
+  return count > 0 && IsBlock(block) && IsBlock(block + count - 1) &&
+         (int64_t{block} + count + 1) * kBlockSize <= data_length_;
+}
+
 bool FilePair::ReadBlockStart(uint32_t block, uint8_t* out, uint32_t size) const {
-  const int64_t offset = (int64_t{block} + 1) * kBlockSize;
-  if (!IsBlock(block) || size > kBlockSize || offset + kBlockSize > data_length_) return false;
-  return ::pread(data_fd_, out, size, offset) == static_cast<ssize_t>(size);
+  const iovec piece{out, size};
+  return ReadBlocks(block, 1, 0, &piece, 1);
 }
 
 bool FilePair::ReadBlocks(uint32_t block, uint32_t count, uint32_t skip, const iovec* pieces,
                           int piece_count) const {
-  const int64_t offset = (int64_t{block} + 1) * kBlockSize;
-  if (count == 0 || !IsBlock(block) || !IsBlock(block + count - 1) ||
-      offset + int64_t{count} * kBlockSize > data_length_)
-    return false;
   size_t wanted = 0;
   for (int i = 0; i < piece_count; ++i) wanted += pieces[i].iov_len;
-  if (skip + wanted > size_t{count} * kBlockSize) return false;
-  return ::preadv(data_fd_, pieces, piece_count, offset + skip) == static_cast<ssize_t>(wanted);
+  if (!InData(block, count) || skip + wanted > size_t{count} * kBlockSize) return false;
+  const int64_t offset = (int64_t{block} + 1) * kBlockSize + skip;
+  return ::preadv(data_fd_, pieces, piece_count, offset) == static_cast<ssize_t>(wanted);
 }
 
 bool FilePair::WriteBlock(uint32_t block, const uint8_t* data) {
@@ -300,9 +301,7 @@ bool FilePair::WriteBlock(uint32_t block, const uint8_t* data) {
 }
 
 bool FilePair::WriteBlockStart(uint32_t block, const uint8_t* data, uint32_t size) {
-  const int64_t offset = (int64_t{block} + 1) * kBlockSize;
-  if (!IsBlock(block) || size > kBlockSize || offset + kBlockSize > data_length_) return false;
-  return WriteAll(data_fd_, data, size, offset);
+  return InData(block, 1) && size <= kBlockSize && WriteAll(data_fd_, data, size, (int64_t{block} + 1) * kBlockSize);
 }
 
 int64_t FilePair::CutTo(uint32_t blocks) {

@@ -110,6 +110,8 @@ class FilePair {
       : index_path_(std::move(index_path)), data_path_(std::move(data_path)), file_(file), index_fd_(index_fd),
         data_fd_(data_fd), index_(index), data_length_(data_length) {}
   void CloseFiles();
+  // Whether blocks `block` to `block + count - 1` lie within the data file.
+  bool InData(uint32_t block, uint32_t count) const;
 
   std::string index_path_;
   std::string data_path_;
