@@ -5,7 +5,8 @@
 // - best-fit substitutes (U+00A5 to "\", U+203E to "~", U+2014 to a different
 //   dash): a character only counts as held when it comes back unchanged, or
 //   is one of the JIS variants of a code page 932 character below.
-// iconv descriptors are not thread-safe, so every conversion opens its own.
+// iconv descriptors are not thread-safe, so each thread opens its own once
+// and keeps it (every conversion ends by resetting its shift state).
 #include "transcode.h"
 
 #include <iconv.h>
@@ -79,7 +80,7 @@ void AppendUtf16Le(std::u16string& text, const std::string& bytes) {
 
 Decoded DecodeCp932(std::string_view bytes) {
   Decoded result;
-  Converter to_utf16("UTF-16LE", "CP932");
+  thread_local Converter to_utf16("UTF-16LE", "CP932");
   size_t i = 0;
   std::string chunk;
   while (i < bytes.size()) {
@@ -108,8 +109,8 @@ Decoded DecodeCp932(std::string_view bytes) {
 
 Encoded EncodeCp932(std::u16string_view text, std::string_view replacement) {
   Encoded result;
-  Converter to_cp932("CP932", "UTF-16LE");
-  Converter back("UTF-16LE", "CP932");
+  thread_local Converter to_cp932("CP932", "UTF-16LE");
+  thread_local Converter back("UTF-16LE", "CP932");
   std::string encoded, decoded;
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t c = text[i];
