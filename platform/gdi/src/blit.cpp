@@ -139,6 +139,9 @@ void Transfer(const Dc& dst, int64_t x, int64_t y, int64_t width, int64_t height
         switch (rop) {
           case SRCCOPY: value = s; break;
           case PATCOPY: value = p; break;
+          case SRCAND: value = s & out.Get(px, py) & mask; break;
+          case SRCPAINT: value = (s | out.Get(px, py)) & mask; break;
+          case SRCINVERT: value = (s ^ out.Get(px, py)) & mask; break;
           default: value = Rop3(code, p, s, out.Get(px, py), mask);
         }
         out.Set(px, py, value);

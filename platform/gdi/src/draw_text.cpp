@@ -105,7 +105,7 @@ int DrawChars(HDC handle, std::u32string_view text, RECT* rect, UINT format) {
   if (!lock || !rect) return 0;
   Dc& dc = *lock;
   dc.Record("DrawText", {rect->left, rect->top, rect->right, rect->bottom, static_cast<int32_t>(format)}, nullptr, 0,
-            ToUtf16(text));
+            dc.log ? ToUtf16(text) : std::u16string());
   RealizedFont& font = FontOf(dc).Realized();
   const std::vector<TextLine> lines = LayOut(font, text, *rect, format);
   const int line_height = font.Metrics().height;

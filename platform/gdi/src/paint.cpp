@@ -7,7 +7,9 @@ namespace gdi {
 
 Target::Target(const Surface& surface, RectList clip_rects) : surface(surface), clip(std::move(clip_rects)) {
   const RECT box = BoundsOf(clip);
+  left = box.left;
   top = box.top;
+  right = box.right;
   bottom = box.bottom;
 }
 
@@ -40,6 +42,12 @@ void PaintClipped(const Surface& s, int y, int x0, int x1, const Paint& paint) {
   if (!paint.hatch && paint.rop2 == kCopyPen) {
     if (s.bpp == 8) {
       std::memset(s.Row(y) + x0, static_cast<int>(paint.fg), static_cast<size_t>(x1 - x0));
+      return;
+    }
+    if (s.bpp == 24) {
+      const uint8_t bgr[3] = {static_cast<uint8_t>(paint.fg), static_cast<uint8_t>(paint.fg >> 8),
+                              static_cast<uint8_t>(paint.fg >> 16)};
+      for (uint8_t *p = s.Row(y) + 3 * x0, *end = s.Row(y) + 3 * x1; p != end; p += 3) std::memcpy(p, bgr, 3);
       return;
     }
     for (int x = x0; x < x1; ++x) s.Set(x, y, paint.fg);

@@ -38,7 +38,9 @@ struct Paint {
 struct Target {
   Surface surface;
   RectList clip;  // device rectangles inside the surface
-  LONG top = 0;     // the rows any clip rectangle covers
+  LONG left = 0;    // the columns and rows any clip rectangle covers
+  LONG top = 0;
+  LONG right = 0;
   LONG bottom = 0;
 
   Target(const Surface& surface, RectList clip);

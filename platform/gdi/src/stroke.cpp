@@ -30,6 +30,9 @@ struct Piece {
   double radius;         // in fixed units
   int64_t first_row;
   int64_t last_row;
+  int64_t first_column;  // no pixel of the piece lies left of it
+  int64_t last_column;   // or right of it
+  bool narrow;           // corners small enough for the crossings to be found in 64 bits
 
   bool SpanAt(int64_t y, Span* span) const {
     const int64_t sample = y * kFixedOne;
@@ -49,12 +52,7 @@ struct Piece {
       if (a.y == b.y) continue;
       if (a.y > b.y) std::swap(a, b);
       if (sample < a.y || sample >= b.y) continue;
-      const Wide dy = b.y - a.y;
-      const Wide num = Wide(a.x) * dy + Wide(sample - a.y) * Wide(b.x - a.x);
-      const Wide den = dy * kFixedOne;
-      Wide q = num / den;
-      if (num % den != 0 && num > 0) ++q;
-      const int64_t x = static_cast<int64_t>(q);
+      const int64_t x = narrow ? Crossing<int64_t>(a, b, sample) : Crossing<Wide>(a, b, sample);
       if (!found) {
         span->left = span->right = x;
         found = true;
@@ -65,7 +63,21 @@ struct Piece {
     }
     return found && span->left < span->right;
   }
+
+  // The first pixel at or right of edge a-b on the sample line (a.y <= sample < b.y).
+  template <typename Int>
+  static int64_t Crossing(FixedPoint a, FixedPoint b, int64_t sample) {
+    const Int dy = b.y - a.y;
+    const Int num = Int(a.x) * dy + Int(sample - a.y) * Int(b.x - a.x);
+    const Int den = dy * kFixedOne;
+    Int q = num / den;
+    if (num % den != 0 && num > 0) ++q;
+    return static_cast<int64_t>(q);
+  }
 };
+
+// Fixed coordinates below this bound keep every product of a crossing under 2^62.
+constexpr int64_t kNarrowBound = int64_t{1} << 29;
 
 int64_t ToFixed(double v) { return static_cast<int64_t>(std::llround(v * kFixedOne)); }
 
@@ -79,6 +91,8 @@ Piece Disc(DevicePoint p, int width) {
   const int64_t r = width * kFixedOne / 2;
   piece.first_row = CeilDiv(piece.centre.y - r, kFixedOne);
   piece.last_row = FloorDiv(piece.centre.y + r, kFixedOne);
+  piece.first_column = FloorDiv(piece.centre.x - r, kFixedOne) - 1;
+  piece.last_column = CeilDiv(piece.centre.x + r, kFixedOne) + 1;
   return piece;
 }
 
@@ -96,12 +110,19 @@ Piece Band(DevicePoint a, DevicePoint b, int width) {
   piece.corner[2] = FixedPoint{ToFixed(bx - nx), ToFixed(by - ny)};
   piece.corner[3] = FixedPoint{ToFixed(ax - nx), ToFixed(ay - ny)};
   int64_t top = piece.corner[0].y, bottom = top;
+  int64_t left = piece.corner[0].x, right = left;
+  piece.narrow = true;
   for (const FixedPoint& c : piece.corner) {
     top = std::min(top, c.y);
     bottom = std::max(bottom, c.y);
+    left = std::min(left, c.x);
+    right = std::max(right, c.x);
+    piece.narrow = piece.narrow && std::abs(c.x) < kNarrowBound && std::abs(c.y) < kNarrowBound;
   }
   piece.first_row = CeilDiv(top, kFixedOne);
   piece.last_row = CeilDiv(bottom, kFixedOne) - 1;
+  piece.first_column = FloorDiv(left, kFixedOne) - 1;
+  piece.last_column = CeilDiv(right, kFixedOne) + 1;
   return piece;
 }
 
@@ -110,7 +131,8 @@ void PaintPieces(const Target& target, std::vector<Piece> pieces, const Paint& p
   pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
                               [&](const Piece& p) {
                                 return p.first_row > p.last_row || p.last_row < target.top ||
-                                       p.first_row >= target.bottom;
+                                       p.first_row >= target.bottom || p.last_column < target.left ||
+                                       p.first_column >= target.right;
                               }),
                pieces.end());
   if (pieces.empty()) return;

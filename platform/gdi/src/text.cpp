@@ -35,7 +35,7 @@ BOOL ExtTextOutChars(HDC handle, int x, int y, UINT options, const RECT* rect, s
   if (!lock) return FALSE;
   Dc& dc = *lock;
   // TextOut logs its point; ExtTextOut adds its options and rectangle.
-  const std::u16string recorded = ToUtf16(chars);
+  const std::u16string recorded = dc.log ? ToUtf16(chars) : std::u16string();
   const auto flags = static_cast<int32_t>(options);
   if (std::string_view(function) == "TextOut")
     dc.Record(function, {x, y}, nullptr, 0, recorded);

@@ -3,6 +3,8 @@
 #include <gdi/dc.h>
 #include <kernel/codepage.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -79,15 +81,31 @@ struct Frame {
   }
 };
 
+// The first column at or after `column` of a glyph row whose bit is not `set`, or `width`.
+int RunEnd(const uint8_t* row, int column, int width, bool set) {
+  while (column < width) {
+    const int offset = column & 7;
+    const auto byte = static_cast<uint8_t>(set ? ~row[column >> 3] : row[column >> 3]);
+    const int run = std::min(std::countl_zero(static_cast<uint8_t>(byte << offset)), 8 - offset);
+    column += run;
+    if (run < 8 - offset) break;
+  }
+  return std::min(column, width);
+}
+
 void PaintGlyph(const Target& target, const GlyphImage& glyph, int64_t pen_x, int64_t pen_y, const Paint& paint) {
-  for (int row = 0; row < glyph.rows; ++row) {
-    const int64_t y = pen_y - glyph.top + row;
-    int column = 0;
-    while (column < glyph.width) {
-      while (column < glyph.width && !glyph.Set(column, row)) ++column;
-      const int start = column;
-      while (column < glyph.width && glyph.Set(column, row)) ++column;
-      if (start < column) PaintSpan(target, y, pen_x + glyph.left + start, pen_x + glyph.left + column, paint);
+  const int64_t left = pen_x + glyph.left;
+  const int64_t top = pen_y - glyph.top;
+  // A glyph beside the clip or above or below it paints nothing.
+  if (left >= target.right || left + glyph.width <= target.left) return;
+  const int64_t first = std::max<int64_t>(0, target.top - top);
+  const int64_t last = std::min<int64_t>(glyph.rows, target.bottom - top);
+  for (int64_t row = first; row < last; ++row) {
+    const uint8_t* bits = glyph.bits.data() + row * glyph.pitch;
+    for (int column = RunEnd(bits, 0, glyph.width, false); column < glyph.width;) {
+      const int end = RunEnd(bits, column, glyph.width, true);
+      PaintSpan(target, top + row, left + column, left + end, paint);
+      column = RunEnd(bits, end, glyph.width, false);
     }
   }
 }

@@ -496,3 +496,27 @@ TEST(Draw, NothingLandsOutsideTheClipWhateverTheCoordinates) {
     DeleteObject(SelectObject(c.dc, GetStockObject(WHITE_BRUSH)));
   }
 }
+
+// A wide polyline on a small surface is the part of it a larger surface
+// shows there, however its discs and bands fall beside or across the edges.
+TEST(Draw, WideLinesOnASmallerSurfaceAreACropOfTheWholeLine) {
+  const std::vector<POINT> line = {{-30, 10}, {20, 70}, {70, 5}, {95, 60}, {50, 95}, {3000, 40}};
+  auto draw = [&](const Canvas& c, int left, int top) {
+    Clear(c, Grey(255));
+    SetViewportOrgEx(c.dc, -left, -top, nullptr);
+    for (int width : {2, 5, 8}) {
+      DeleteObject(SelectObject(c.dc, CreatePen(PS_SOLID, width, Grey(width * 20))));
+      Polyline(c.dc, line.data(), static_cast<int>(line.size()));
+    }
+    DeleteObject(SelectObject(c.dc, GetStockObject(BLACK_PEN)));
+  };
+  Canvas whole(96, 96, 8, GreyRamp());
+  draw(whole, 0, 0);
+  // Every column offset, with rows spread over the surface and beyond it.
+  for (int x = -12; x < 72; ++x) {
+    const POINT at{x, (x * 37) % 84 - 12};
+    Canvas part(40, 40, 8, GreyRamp());
+    draw(part, at.x, at.y);
+    ExpectCropOf(whole, part, at.x, at.y);
+  }
+}

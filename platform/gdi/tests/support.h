@@ -4,6 +4,8 @@
 
 #include <gdi/gdi.h>
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace gdi_test {
@@ -83,6 +85,18 @@ struct Canvas {
     return out;
   }
 };
+
+// Checks that `part` holds the pixels of `whole` it covers when its top-left
+// pixel lies at (left, top) of `whole`.
+inline void ExpectCropOf(const Canvas& whole, const Canvas& part, int left, int top) {
+  for (int y = 0; y < part.dib.height; ++y) {
+    for (int x = 0; x < part.dib.width; ++x) {
+      const int wx = left + x, wy = top + y;
+      if (wx < 0 || wy < 0 || wx >= whole.dib.width || wy >= whole.dib.height) continue;
+      ASSERT_EQ(part.At(x, y), whole.At(wx, wy)) << "at " << wx << "," << wy << " seen from " << left << "," << top;
+    }
+  }
+}
 
 inline RGBQUAD Quad(BYTE r, BYTE g, BYTE b) { return RGBQUAD{b, g, r, 0}; }
 

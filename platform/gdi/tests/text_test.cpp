@@ -387,3 +387,28 @@ TEST(Text, OneFontDrawsOnManyThreadsAlike) {
   for (const auto& result : results) EXPECT_EQ(result, alone);
   DeleteObject(font);
 }
+
+// Text on a small surface is the part of it a larger surface shows there,
+// with glyphs beside, above, below and across every edge.
+TEST(Text, TextOnASmallerSurfaceIsACropOfTheWholeText) {
+  auto draw = [](const Canvas& c, int left, int top) {
+    Fill(c.dc, 0, 0, c.dib.width, c.dib.height, RGB(255, 255, 255));
+    SetViewportOrgEx(c.dc, -left, -top, nullptr);
+    SetBkMode(c.dc, TRANSPARENT);
+    Selected font(c.dc, Log(kGothic, -19));
+    for (const POINT at : {POINT{-9, -7}, POINT{30, 40}, POINT{2, 80}, POINT{60, 15}}) {
+      RECT box{at.x, at.y, at.x + 200, at.y + 20};
+      DrawTextW(c.dc, u"あ地図Wg|", -1, &box, DT_NOCLIP | DT_SINGLELINE);
+    }
+  };
+  Canvas whole(96, 96, 8, GreyRamp());
+  draw(whole, 0, 0);
+  // Every column offset, with rows spread over the surface and beyond it.
+  for (int x = -12; x < 72; ++x) {
+    const POINT at{x, (x * 37) % 84 - 12};
+    Canvas part(35, 35, 8, GreyRamp());
+    draw(part, at.x, at.y);
+    ExpectCropOf(whole, part, at.x, at.y);
+  }
+  EXPECT_NE(Ink(whole, 255).right, 0) << "the text left ink";
+}
