@@ -1,49 +1,63 @@
 #include "reduce_canvas.h"
 
+#include <cstring>
+
 void ReductionTables::Build(const COLORREF* palette) {
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    const COLORREF c = palette[i];
-    const uint8_t blue = static_cast<uint8_t>(c >> 16);
-    const uint8_t green = static_cast<uint8_t>(c >> 8);
-    const uint8_t red = static_cast<uint8_t>(c);
-    entries_[i] = Entry{{blue, green, red},
-                        {static_cast<uint8_t>(blue >> 3), static_cast<uint8_t>(green >> 3),
-                         static_cast<uint8_t>(red >> 3)}};
+  for (size_t i = 0; i < exact_.size(); ++i) {
+    const uint32_t blue = (palette[i] >> 16) & 0xFF;
+    const uint32_t green = (palette[i] >> 8) & 0xFF;
+    const uint32_t red = palette[i] & 0xFF;
+    exact_[i] = blue | green << 8 | red << 16;
+    eighth_[i] = blue >> 3 | (green >> 3) << 8 | (red >> 3) << 16;
   }
 }
 
+namespace {
+
+// Whether the 12 bytes (four blocks' columns) at `row` all hold `k`.
+bool TwelveEqual(const uint8_t* row, uint8_t k) {
+  uint64_t head;
+  uint32_t tail;
+  std::memcpy(&head, row, 8);
+  std::memcpy(&tail, row + 8, 4);
+  return head == 0x0101010101010101u * k && tail == 0x01010101u * k;
+}
+
+void Store(uint8_t* pixel, uint32_t value) {
+  pixel[0] = static_cast<uint8_t>(value);
+  pixel[1] = static_cast<uint8_t>(value >> 8);
+  pixel[2] = static_cast<uint8_t>(value >> 16);
+}
+
+}  // namespace
+
 void ReductionTables::Reduce(const uint8_t* canvas, size_t canvasStride, uint8_t* out, size_t outStride,
                              int outWidth, int outHeight) const {
+  // Four pixels whose blocks are all one index (most of a map: land, sea,
+  // the inside of areas) are copied at once.
+  constexpr int kGroup = 4;
   for (int r = 0; r < outHeight; ++r) {
     const uint8_t* bottom = canvas + canvasStride * (3 * static_cast<size_t>(r));
     const uint8_t* middle = bottom + canvasStride;
     const uint8_t* top = middle + canvasStride;
-    uint8_t* pixel = out + outStride * static_cast<size_t>(r);
-    for (int c = 0; c < outWidth; ++c, pixel += 3) {
+    uint8_t* row = out + outStride * static_cast<size_t>(r);
+    for (int c = 0; c < outWidth;) {
       const size_t x = 3 * static_cast<size_t>(c);
       const uint8_t k = bottom[x];
-      const bool uniform = bottom[x + 1] == k && bottom[x + 2] == k && middle[x] == k && middle[x + 1] == k &&
-                           middle[x + 2] == k && top[x] == k && top[x + 1] == k && top[x + 2] == k;
-      if (uniform) {
-        const Entry& e = entries_[k];
-        pixel[0] = e.exact[0];
-        pixel[1] = e.exact[1];
-        pixel[2] = e.exact[2];
+      if (c + kGroup <= outWidth && TwelveEqual(bottom + x, k) && TwelveEqual(middle + x, k) &&
+          TwelveEqual(top + x, k)) {
+        for (int i = 0; i < kGroup; ++i) Store(row + 3 * static_cast<size_t>(c + i), exact_[k]);
+        c += kGroup;
         continue;
       }
+      const unsigned differing = (bottom[x + 1] ^ k) | (bottom[x + 2] ^ k) | (middle[x] ^ k) | (middle[x + 1] ^ k) |
+                                 (middle[x + 2] ^ k) | (top[x] ^ k) | (top[x + 1] ^ k) | (top[x + 2] ^ k);
       // The top-right pixel (top[x + 2]) is left out of the sum.
-      const uint8_t indexes[8] = {bottom[x], bottom[x + 1], bottom[x + 2], middle[x],
-                                  middle[x + 1], middle[x + 2], top[x], top[x + 1]};
-      unsigned sum[3] = {0, 0, 0};
-      for (uint8_t index : indexes) {
-        const Entry& e = entries_[index];
-        sum[0] += e.eighth[0];
-        sum[1] += e.eighth[1];
-        sum[2] += e.eighth[2];
-      }
-      pixel[0] = static_cast<uint8_t>(sum[0]);
-      pixel[1] = static_cast<uint8_t>(sum[1]);
-      pixel[2] = static_cast<uint8_t>(sum[2]);
+      Store(row + x, differing == 0 ? exact_[k]
+                                    : eighth_[k] + eighth_[bottom[x + 1]] + eighth_[bottom[x + 2]] +
+                                          eighth_[middle[x]] + eighth_[middle[x + 1]] + eighth_[middle[x + 2]] +
+                                          eighth_[top[x]] + eighth_[top[x + 1]]);
+      ++c;
     }
   }
 }

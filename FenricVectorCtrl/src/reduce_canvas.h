@@ -24,9 +24,8 @@ class ReductionTables {
               int outHeight) const;
 
  private:
-  struct Entry {
-    std::array<uint8_t, 3> exact;    // blue, green, red
-    std::array<uint8_t, 3> eighth;   // each shifted right by 3
-  };
-  std::array<Entry, 256> entries_{};
+  // Per palette index, blue | green << 8 | red << 16: the entry itself, and
+  // with each value shifted right by 3, so eight of them add up without carries.
+  std::array<uint32_t, 256> exact_{};
+  std::array<uint32_t, 256> eighth_{};
 };
