@@ -54,6 +54,12 @@ Bytes Wmf(uint16_t type = 1, uint16_t version = 0x300) {
   return b;
 }
 
+// One way to spoil good bytes.
+struct Spoiled {
+  const char* name;
+  void (*spoil)(Bytes&);
+};
+
 HENHMETAFILE MakeEmf(const Bytes& b) { return SetEnhMetaFileBits(static_cast<UINT>(b.data.size()), b.data.data()); }
 HMETAFILE MakeWmf(const Bytes& b) { return SetMetaFileBitsEx(static_cast<UINT>(b.data.size()), b.data.data()); }
 
@@ -97,11 +103,7 @@ TEST(EnhMetafile, HeaderReadsBackAtEveryRecordSize) {
 }
 
 TEST(EnhMetafile, RefusesHeadersThatDoNotHold) {
-  struct Case {
-    const char* name;
-    void (*spoil)(Bytes&);
-  };
-  const Case cases[] = {
+  const Spoiled cases[] = {
       {"record type 2", [](Bytes& b) { b.Put32(0, 2); }},
       {"signature", [](Bytes& b) { b.Put32(40, 0x464D4521); }},
       {"record below 88 bytes", [](Bytes& b) { b.Put32(4, 84); }},
@@ -124,7 +126,7 @@ TEST(EnhMetafile, RefusesHeadersThatDoNotHold) {
   HENHMETAFILE emf = MakeEmf(good);
   ASSERT_NE(emf, 0u);
   DeleteEnhMetaFile(emf);
-  for (const Case& c : cases) {
+  for (const Spoiled& c : cases) {
     Bytes b = Emf();
     c.spoil(b);
     EXPECT_EQ(MakeEmf(b), 0u) << c.name;
@@ -146,11 +148,7 @@ TEST(Metafile, AcceptsBothKindsAndVersionsAndRefusesBadHeaders) {
       EXPECT_EQ(GetObjectType(wmf), 0u);
     }
   }
-  struct Case {
-    const char* name;
-    void (*spoil)(Bytes&);
-  };
-  const Case cases[] = {
+  const Spoiled cases[] = {
       {"type 3", [](Bytes& b) { b.Put16(0, 3); }},
       {"placeable header", [](Bytes& b) { b.Put32(0, 0x9AC6CDD7); }},
       {"header of 10 words", [](Bytes& b) { b.Put16(2, 10); }},
@@ -160,7 +158,7 @@ TEST(Metafile, AcceptsBothKindsAndVersionsAndRefusesBadHeaders) {
       {"size near 8 GiB", [](Bytes& b) { b.Put32(6, 0xFFFFFFFF); }},
       {"truncated header", [](Bytes& b) { b.data.resize(9); }},
   };
-  for (const Case& c : cases) {
+  for (const Spoiled& c : cases) {
     Bytes b = Wmf();
     c.spoil(b);
     EXPECT_EQ(MakeWmf(b), 0u) << c.name;
