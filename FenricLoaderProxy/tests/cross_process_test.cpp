@@ -2,9 +2,7 @@
 // client processes in turn (one loader, one cache), answers on the requesting
 // thread, a client's re-entry refused, and the program ending by itself a few
 // seconds after the last reference.
-#include <rpc/activation.h>
 #include <rpc/errors.h>
-#include <rpc/loader_rpc.h>
 
 #include <FenricLoaderProxy/FenricLoaderProxy.h>
 #include <automation/bstr.h>
@@ -15,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,93 +20,46 @@
 #include <thread>
 #include <vector>
 
+#include "loader_program.h"
 #include "recording_callback.h"
 #include "servers.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 using automation::Bstr;
 using Calls = std::vector<std::string>;
+using loader_testing::LoaderPids;
+using loader_testing::LoaderProgramTest;
+using loader_testing::ReadLines;
 using loader_testing::RecordingCallback;
-
-// The loader programs of the build tree that are running.
-std::vector<pid_t> LoaderPids() {
-  std::vector<pid_t> pids;
-  const auto program = std::filesystem::canonical(LOADER_PROGRAM);
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
-    if (!error && exe == program) pids.push_back(std::stoi(entry.path().filename().string()));
-  }
-  return pids;
-}
-
-template <class F>
-bool WaitFor(F done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
-// Runs a program to its end with its output in a file (not a pipe: a
-// loader program started by a client inherits it and outlives the client);
-// the exit code, or -1.
-int RunProgram(std::vector<std::string> args, const std::filesystem::path& out_path) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using loader_testing::RunProgram;
+using loader_testing::WaitFor;
 
 // The client program's output lines, and "failed" when it failed.
 Calls ClientRun(const std::filesystem::path& dir, uint16_t port, const std::string& cache, const std::string& url,
                 int id) {
   const auto out_path = dir / ("client" + std::to_string(id) + ".out");
   const int code = RunProgram({LOADER_CLIENT, std::to_string(port), cache, url, std::to_string(id)}, out_path);
-  Calls lines;
-  std::ifstream in(out_path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  Calls lines = ReadLines(out_path);
   if (code != 0) lines.push_back("failed");
   return lines;
 }
 
-class LoaderProgramTest : public ::testing::Test {
+class LoaderSharingTest : public LoaderProgramTest {
  protected:
   void SetUp() override {
-    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-    rpc::RegisterLoaderMarshalers();
-    rpc::InstallLocalServerActivator();
+    LoaderProgramTest::SetUp();
     std::ofstream(site_.path() / "unit.json") << R"({"body": "unit", "last_modified": 1700000000})";
   }
-  void TearDown() override { com::SetLocalServerActivator({}); }
 
-  zn_testing::TempDir runtime_;
   zn_testing::TempDir site_;
   zn_testing::TempDir cache_;
   inet_testing::ChildProcess server_{{ZN_PYTHON, LOADER_SERVER, site_.path().string()}, true};
   uint16_t port_ = static_cast<uint16_t>(std::stoi(server_.first_line()));
 };
 
-TEST_F(LoaderProgramTest, TwoClientProcessesShareOneLoaderAndItsCacheThenItEnds) {
+TEST_F(LoaderSharingTest, TwoClientProcessesShareOneLoaderAndItsCacheThenItEnds) {
   const std::string url = "http://127.0.0.1/unit";
   EXPECT_TRUE(LoaderPids().empty());
   // The first client starts the program; its request is fetched.
@@ -158,7 +108,7 @@ TEST_F(LoaderProgramTest, TwoClientProcessesShareOneLoaderAndItsCacheThenItEnds)
 
 TEST_F(LoaderProgramTest, AProgramNoClientReachesEndsByItself) {
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(RunProgram({LOADER_PROGRAM, "-Embedding"}, site_.path() / "program.out"), 0);
+  EXPECT_EQ(RunProgram({LOADER_PROGRAM, "-Embedding"}, runtime_.path() / "program.out"), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
 }
 

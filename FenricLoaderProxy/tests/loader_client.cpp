@@ -5,9 +5,7 @@
 #include <rpc/activation.h>
 #include <rpc/loader_rpc.h>
 
-#include <FenricLoaderProxy/FenricLoaderProxy.h>
 #include <automation/bstr.h>
-#include <com/activation.h>
 #include <com/object.h>
 
 #include <cstdio>
@@ -15,28 +13,23 @@
 #include <string>
 #include <thread>
 
+#include "loader_session.h"
 #include "recording_callback.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) return 2;
   rpc::RegisterLoaderMarshalers();
   rpc::InstallLocalServerActivator();
-  com::ComPtr<ILoaderProxy> loader;
-  if (FAILED(com::CreateInstance(CLSID_LoaderProxy, &loader, CLSCTX_LOCAL_SERVER))) return 3;
-  com::ComPtr<INetAccessCtrl> inet, requests;
-  com::ComPtr<ICacheAccessCtrl> cache;
-  if (FAILED(loader->GetINetSite(INetAccessCtrl::iid, reinterpret_cast<void**>(inet.ReleaseAndGetAddressOf()))) ||
-      FAILED(loader->GetCacheSite(ICacheAccessCtrl::iid, reinterpret_cast<void**>(cache.ReleaseAndGetAddressOf()))) ||
-      FAILED(inet->put_ServerPort(static_cast<SHORT>(std::atoi(argv[1])))) ||
-      FAILED(cache->put_CacheFolder(automation::Bstr::FromUtf8(argv[2]).Get())) ||
-      FAILED(loader->put_NetworkConnect(VARIANT_TRUE)) || FAILED(loader.As(&requests)))
+  loader_testing::LoaderSession session;
+  if (FAILED(session.Open(static_cast<uint16_t>(std::atoi(argv[1])), argv[2])) ||
+      FAILED(session.loader->put_NetworkConnect(VARIANT_TRUE)))
     return 4;
   auto callback = com::Make<loader_testing::RecordingCallback>();
   HRESULT hr = E_FAIL;
   std::thread::id requester;
   std::thread worker([&] {
     requester = std::this_thread::get_id();
-    hr = requests->RequestFile(std::atoi(argv[4]), automation::Bstr::FromUtf8(argv[3]).Get(), callback.Get());
+    hr = session.requests->RequestFile(std::atoi(argv[4]), automation::Bstr::FromUtf8(argv[3]).Get(), callback.Get());
   });
   worker.join();
   bool on_requester = true;

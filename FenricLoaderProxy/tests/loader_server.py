@@ -11,6 +11,8 @@ output) and answers GET and HEAD for /NAME from FOLDER/NAME.json:
 
 with Last-Modified and Expires written by email.utils. A missing file is
 404. Every request is appended to FOLDER/requests.log as "METHOD /NAME".
+A client that drops its connection mid-reply (a loader killed by a test) is
+not reported.
 """
 import email.utils
 import http.server
@@ -55,8 +57,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(False)
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 def main():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", 0), Handler)
     server.folder = sys.argv[1]
     print(server.server_address[1], flush=True)
     server.serve_forever()
