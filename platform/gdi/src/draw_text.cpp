@@ -76,21 +76,25 @@ void BreakLine(const TextLine& line, int64_t width, std::vector<TextLine>* out) 
 }
 
 std::vector<TextLine> LayOut(RealizedFont& font, std::u32string_view text, const RECT& rect, UINT format) {
-  std::u32string chars(text);
-  std::vector<bool> underlined(chars.size(), false);
-  if (!(format & DT_NOPREFIX)) std::tie(chars, underlined) = StripPrefixes(text);
-  TextLine all = Measure(font, chars);
-  all.underlined = underlined;
+  TextLine all;
+  if (!(format & DT_NOPREFIX) && text.find(U'&') != std::u32string_view::npos) {
+    auto [chars, underlined] = StripPrefixes(text);
+    all = Measure(font, chars);
+    all.underlined = std::move(underlined);
+  } else {
+    all = Measure(font, text);
+  }
   std::vector<TextLine> lines;
+  if (format & DT_SINGLELINE) {
+    lines.push_back(std::move(all));
+    return lines;
+  }
   size_t start = 0;
   while (true) {
     size_t end = start;
-    if (!(format & DT_SINGLELINE))
-      while (end < all.chars.size() && all.chars[end] != U'\r' && all.chars[end] != U'\n') ++end;
-    else
-      end = all.chars.size();
+    while (end < all.chars.size() && all.chars[end] != U'\r' && all.chars[end] != U'\n') ++end;
     const TextLine line = Slice(all, start, end);
-    if (format & DT_WORDBREAK && !(format & DT_SINGLELINE) && !line.chars.empty())
+    if (format & DT_WORDBREAK && !line.chars.empty())
       BreakLine(line, int64_t{rect.right} - rect.left, &lines);
     else
       lines.push_back(line);

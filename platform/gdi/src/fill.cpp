@@ -1,19 +1,10 @@
 // Scanline filling of polygons with exact integer crossings.
-#include "raster.h"
+#include "edge_step.h"
 
 #include <algorithm>
 
 namespace gdi {
 namespace {
-
-using Wide = __int128;
-
-int64_t FloorDiv(Wide a, Wide b) {
-  Wide q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return static_cast<int64_t>(q);
-}
-int64_t CeilDiv(Wide a, Wide b) { return -FloorDiv(-a, b); }
 
 struct Edge {
   FixedPoint top;     // the end with the smaller y
@@ -21,39 +12,12 @@ struct Edge {
   int direction;      // +1 downwards, -1 upwards as drawn
   int64_t first_row;  // rows whose sample line crosses the edge, top edge in, bottom out
   int64_t last_row;
-
 };
 
-// An edge crossing the rows being filled. Its crossing (the first pixel at or
-// right of the edge) is computed exactly once, then stepped row by row with
-// a quotient and remainder, which stay exact without wide arithmetic.
+// An edge crossing the rows being filled.
 struct ActiveEdge {
   const Edge* edge;
-  int64_t x;        // ceil(N / D) for the numerator N of this row
-  int64_t excess;   // x * D - N, in [0, D)
-  int64_t step;     // the whole pixels the crossing moves per row
-  int64_t step_rest;
-  int64_t denominator;
-
-  ActiveEdge(const Edge* e, int64_t y) : edge(e) {
-    const Wide dy = e->bottom.y - e->top.y;
-    denominator = static_cast<int64_t>(dy * kFixedOne);
-    const Wide num = Wide(e->top.x) * dy + (Wide(y) * kFixedOne - e->top.y) * Wide(e->bottom.x - e->top.x);
-    x = CeilDiv(num, denominator);
-    excess = static_cast<int64_t>(Wide(x) * denominator - num);
-    const int64_t increment = kFixedOne * (e->bottom.x - e->top.x);  // of N per row
-    step = FloorDiv(increment, denominator);
-    step_rest = increment - step * denominator;
-  }
-
-  void NextRow() {
-    x += step;
-    excess -= step_rest;
-    if (excess < 0) {
-      ++x;
-      excess += denominator;
-    }
-  }
+  EdgeStep crossing;
 };
 
 struct Crossing {
@@ -73,8 +37,8 @@ void FillContours(const Target& target, const std::vector<std::vector<FixedPoint
       const FixedPoint b = contour[(i + 1) % contour.size()];
       if (a.y == b.y) continue;
       Edge e = a.y < b.y ? Edge{a, b, 1, 0, 0} : Edge{b, a, -1, 0, 0};
-      e.first_row = CeilDiv(e.top.y, kFixedOne);
-      e.last_row = CeilDiv(e.bottom.y, kFixedOne) - 1;
+      e.first_row = CeilDivide(e.top.y, kFixedOne);
+      e.last_row = CeilDivide(e.bottom.y, kFixedOne) - 1;
       if (e.first_row > e.last_row || e.last_row < target.top || e.first_row >= target.bottom) continue;
       edges.push_back(e);
     }
@@ -89,15 +53,16 @@ void FillContours(const Target& target, const std::vector<std::vector<FixedPoint
     active.erase(std::remove_if(active.begin(), active.end(), [y](const ActiveEdge& a) { return a.edge->last_row < y; }),
                  active.end());
     for (; next < edges.size() && edges[next].first_row <= y; ++next)
-      if (edges[next].last_row >= y) active.emplace_back(&edges[next], y);
+      if (edges[next].last_row >= y)
+        active.push_back(ActiveEdge{&edges[next], EdgeStep::At(edges[next].top, edges[next].bottom, y)});
     if (active.empty()) {
       if (next == edges.size()) break;
       continue;
     }
     crossings.clear();
     for (ActiveEdge& a : active) {
-      crossings.push_back({a.x, a.edge->direction});
-      a.NextRow();
+      crossings.push_back({a.crossing.x, a.edge->direction});
+      a.crossing.NextRow();
     }
     std::sort(crossings.begin(), crossings.end(), [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
     int count = 0;

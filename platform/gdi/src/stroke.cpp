@@ -1,21 +1,14 @@
 // Wide lines and ellipses, painted row by row as merged spans so that a pixel
 // covered by several pieces (segments, round joins and caps) is painted once.
-#include "raster.h"
+#include "edge_step.h"
+
+#include <gdi/dc.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace gdi {
 namespace {
-
-using Wide = __int128;
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if (a % b != 0 && (a < 0) != (b < 0)) --q;
-  return q;
-}
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 struct Span {
   int64_t left;
@@ -32,27 +25,46 @@ struct Piece {
   int64_t last_row;
   int64_t first_column;  // no pixel of the piece lies left of it
   int64_t last_column;   // or right of it
-  bool narrow;           // corners small enough for the crossings to be found in 64 bits
+};
 
-  bool SpanAt(int64_t y, Span* span) const {
-    const int64_t sample = y * kFixedOne;
-    if (disc) {
-      const double dy = static_cast<double>(sample - centre.y);
-      const double left = radius * radius - dy * dy;
+// A piece crossing the rows being painted. SpanAt is asked for every row
+// from the one it was made for, in order, so each edge of a band is divided
+// out on the first row whose sample line it crosses and then stepped.
+class ActivePiece {
+ public:
+  explicit ActivePiece(const Piece& piece) : piece_(&piece) {
+    if (piece.disc) return;
+    for (int i = 0; i < 4; ++i) {
+      FixedPoint a = piece.corner[i];
+      FixedPoint b = piece.corner[(i + 1) % 4];
+      if (a.y == b.y) continue;
+      if (a.y > b.y) std::swap(a, b);
+      edges_[edge_count_++] = SteppedEdge{a, b, CeilDivide(a.y, kFixedOne), CeilDivide(b.y, kFixedOne) - 1};
+    }
+  }
+  const Piece& piece() const { return *piece_; }
+
+  bool SpanAt(int64_t y, Span* span) {
+    const Piece& p = *piece_;
+    if (p.disc) {
+      const double dy = static_cast<double>(y * kFixedOne - p.centre.y);
+      const double left = p.radius * p.radius - dy * dy;
       if (left < 0) return false;
       const double half = std::sqrt(left);
-      span->left = static_cast<int64_t>(std::ceil((static_cast<double>(centre.x) - half) / kFixedOne));
-      span->right = static_cast<int64_t>(std::floor((static_cast<double>(centre.x) + half) / kFixedOne)) + 1;
+      span->left = static_cast<int64_t>(std::ceil((static_cast<double>(p.centre.x) - half) / kFixedOne));
+      span->right = static_cast<int64_t>(std::floor((static_cast<double>(p.centre.x) + half) / kFixedOne)) + 1;
       return span->left < span->right;
     }
     bool found = false;
-    for (int i = 0; i < 4; ++i) {
-      FixedPoint a = corner[i];
-      FixedPoint b = corner[(i + 1) % 4];
-      if (a.y == b.y) continue;
-      if (a.y > b.y) std::swap(a, b);
-      if (sample < a.y || sample >= b.y) continue;
-      const int64_t x = narrow ? Crossing<int64_t>(a, b, sample) : Crossing<Wide>(a, b, sample);
+    for (int i = 0; i < edge_count_; ++i) {
+      SteppedEdge& e = edges_[i];
+      if (y < e.first_row || y > e.last_row) continue;
+      if (!e.started) {
+        e.crossing = EdgeStep::At(e.top, e.bottom, y);
+        e.started = true;
+      }
+      const int64_t x = e.crossing.x;
+      e.crossing.NextRow();
       if (!found) {
         span->left = span->right = x;
         found = true;
@@ -64,20 +76,19 @@ struct Piece {
     return found && span->left < span->right;
   }
 
-  // The first pixel at or right of edge a-b on the sample line (a.y <= sample < b.y).
-  template <typename Int>
-  static int64_t Crossing(FixedPoint a, FixedPoint b, int64_t sample) {
-    const Int dy = b.y - a.y;
-    const Int num = Int(a.x) * dy + Int(sample - a.y) * Int(b.x - a.x);
-    const Int den = dy * kFixedOne;
-    Int q = num / den;
-    if (num % den != 0 && num > 0) ++q;
-    return static_cast<int64_t>(q);
-  }
+ private:
+  struct SteppedEdge {
+    FixedPoint top;
+    FixedPoint bottom;
+    int64_t first_row;  // the rows whose sample line crosses the edge
+    int64_t last_row;
+    bool started = false;
+    EdgeStep crossing{};
+  };
+  const Piece* piece_;
+  SteppedEdge edges_[4];
+  int edge_count_ = 0;
 };
-
-// Fixed coordinates below this bound keep every product of a crossing under 2^62.
-constexpr int64_t kNarrowBound = int64_t{1} << 29;
 
 int64_t ToFixed(double v) { return static_cast<int64_t>(std::llround(v * kFixedOne)); }
 
@@ -89,10 +100,10 @@ Piece Disc(DevicePoint p, int width) {
   piece.centre = FixedPoint{p.x * kFixedOne - shift, p.y * kFixedOne - shift};
   piece.radius = width * kFixedOne / 2.0;
   const int64_t r = width * kFixedOne / 2;
-  piece.first_row = CeilDiv(piece.centre.y - r, kFixedOne);
-  piece.last_row = FloorDiv(piece.centre.y + r, kFixedOne);
-  piece.first_column = FloorDiv(piece.centre.x - r, kFixedOne) - 1;
-  piece.last_column = CeilDiv(piece.centre.x + r, kFixedOne) + 1;
+  piece.first_row = CeilDivide(piece.centre.y - r, kFixedOne);
+  piece.last_row = FloorDivide(piece.centre.y + r, kFixedOne);
+  piece.first_column = FloorDivide(piece.centre.x - r, kFixedOne) - 1;
+  piece.last_column = CeilDivide(piece.centre.x + r, kFixedOne) + 1;
   return piece;
 }
 
@@ -111,18 +122,16 @@ Piece Band(DevicePoint a, DevicePoint b, int width) {
   piece.corner[3] = FixedPoint{ToFixed(ax - nx), ToFixed(ay - ny)};
   int64_t top = piece.corner[0].y, bottom = top;
   int64_t left = piece.corner[0].x, right = left;
-  piece.narrow = true;
   for (const FixedPoint& c : piece.corner) {
     top = std::min(top, c.y);
     bottom = std::max(bottom, c.y);
     left = std::min(left, c.x);
     right = std::max(right, c.x);
-    piece.narrow = piece.narrow && std::abs(c.x) < kNarrowBound && std::abs(c.y) < kNarrowBound;
   }
-  piece.first_row = CeilDiv(top, kFixedOne);
-  piece.last_row = CeilDiv(bottom, kFixedOne) - 1;
-  piece.first_column = FloorDiv(left, kFixedOne) - 1;
-  piece.last_column = CeilDiv(right, kFixedOne) + 1;
+  piece.first_row = CeilDivide(top, kFixedOne);
+  piece.last_row = CeilDivide(bottom, kFixedOne) - 1;
+  piece.first_column = FloorDivide(left, kFixedOne) - 1;
+  piece.last_column = CeilDivide(right, kFixedOne) + 1;
   return piece;
 }
 
@@ -136,20 +145,32 @@ void PaintPieces(const Target& target, std::vector<Piece> pieces, const Paint& p
                               }),
                pieces.end());
   if (pieces.empty()) return;
+  if (!paint.hatch && paint.rop2 == R2_COPYPEN) {
+    // Painting a pixel again with the same value changes nothing, so each
+    // piece paints its own rows and nothing is merged.
+    Span span;
+    for (const Piece& piece : pieces) {
+      ActivePiece active(piece);
+      const int64_t last = std::min<int64_t>(piece.last_row, target.bottom - 1);
+      for (int64_t y = std::max<int64_t>(piece.first_row, target.top); y <= last; ++y)
+        if (active.SpanAt(y, &span)) PaintSpan(target, y, span.left, span.right, paint);
+    }
+    return;
+  }
   std::sort(pieces.begin(), pieces.end(), [](const Piece& p, const Piece& q) { return p.first_row < q.first_row; });
-  std::vector<const Piece*> active;
+  std::vector<ActivePiece> active;
   std::vector<Span> spans;
   size_t next = 0;
   for (int64_t y = std::max<int64_t>(pieces.front().first_row, target.top); y < target.bottom; ++y) {
     for (; next < pieces.size() && pieces[next].first_row <= y; ++next)
-      if (pieces[next].last_row >= y) active.push_back(&pieces[next]);
-    active.erase(std::remove_if(active.begin(), active.end(), [y](const Piece* p) { return p->last_row < y; }),
+      if (pieces[next].last_row >= y) active.emplace_back(pieces[next]);
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const ActivePiece& a) { return a.piece().last_row < y; }),
                  active.end());
     if (active.empty() && next == pieces.size()) break;
     spans.clear();
     Span span;
-    for (const Piece* p : active)
-      if (p->SpanAt(y, &span)) spans.push_back(span);
+    for (ActivePiece& a : active)
+      if (a.SpanAt(y, &span)) spans.push_back(span);
     std::sort(spans.begin(), spans.end(), [](const Span& p, const Span& q) { return p.left < q.left; });
     for (size_t i = 0; i < spans.size();) {
       Span merged = spans[i++];

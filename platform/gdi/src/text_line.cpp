@@ -59,6 +59,7 @@ int TextLine::Width() const { return std::accumulate(advances.begin(), advances.
 TextLine Measure(RealizedFont& font, std::u32string_view chars) {
   TextLine line;
   line.chars = chars;
+  line.advances.reserve(chars.size());
   for (char32_t c : chars) line.advances.push_back(font.Glyph(c).advance);
   line.underlined.assign(chars.size(), false);
   return line;

@@ -1,0 +1,52 @@
+// Where an edge crosses the sample lines of successive rows, for the filled
+// polygons and the bands of wide lines: the first pixel at or right of the
+// edge on row y's sample line (y * kFixedOne), computed exactly once with
+// wide arithmetic and then stepped row by row with a quotient and remainder,
+// which stay exact without it.
+#pragma once
+
+#include "raster.h"
+
+namespace gdi {
+
+using Wide = __int128;
+
+inline int64_t FloorDivide(Wide a, Wide b) {
+  Wide q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return static_cast<int64_t>(q);
+}
+inline int64_t CeilDivide(Wide a, Wide b) { return -FloorDivide(-a, b); }
+
+struct EdgeStep {
+  int64_t x;        // ceil(N / D) for the numerator N of this row
+  int64_t excess;   // x * D - N, in [0, D)
+  int64_t step;     // the whole pixels the crossing moves per row
+  int64_t step_rest;
+  int64_t denominator;
+
+  // The crossing on row y of the line through `top` and `bottom` (top.y < bottom.y).
+  static EdgeStep At(FixedPoint top, FixedPoint bottom, int64_t y) {
+    EdgeStep e;
+    const Wide dy = bottom.y - top.y;
+    e.denominator = static_cast<int64_t>(dy * kFixedOne);
+    const Wide num = Wide(top.x) * dy + (Wide(y) * kFixedOne - top.y) * Wide(bottom.x - top.x);
+    e.x = CeilDivide(num, e.denominator);
+    e.excess = static_cast<int64_t>(Wide(e.x) * e.denominator - num);
+    const int64_t increment = kFixedOne * (bottom.x - top.x);  // of N per row
+    e.step = FloorDivide(increment, e.denominator);
+    e.step_rest = increment - e.step * e.denominator;
+    return e;
+  }
+
+  void NextRow() {
+    x += step;
+    excess -= step_rest;
+    if (excess < 0) {
+      ++x;
+      excess += denominator;
+    }
+  }
+};
+
+}  // namespace gdi
