@@ -269,9 +269,15 @@ TEST(Draw, WidePensAreRoundAndPaintEachPixelOnce) {
     painted += v == 0xFF;
   }
   EXPECT_GT(painted, 200);
+  // The copy mode, which may paint a pixel more than once, covers the same pixels.
+  const std::vector<uint32_t> xored = c.Pixels();
+  Clear(c, Grey(0x0F));
+  SetROP2(c.dc, R2_COPYPEN);
+  DeleteObject(SelectObject(c.dc, CreatePen(PS_SOLID, 6, Grey(0xFF))));
+  Polyline(c.dc, zigzag, 5);
+  EXPECT_EQ(c.Pixels(), xored);
 
   Clear(c, Grey(0));
-  SetROP2(c.dc, R2_COPYPEN);
   HPEN two = CreatePen(PS_SOLID, 2, Grey(9));
   DeleteObject(SelectObject(c.dc, two));
   MoveToEx(c.dc, 5, 10, nullptr);
