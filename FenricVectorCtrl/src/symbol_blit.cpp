@@ -27,8 +27,7 @@ void BlitSymbol(const IndexedPixels& canvas, const IndexedPixels& sheet, int x, 
   for (int row = 0; row < h; ++row) {
     const uint8_t* from = sheet.At(sx, sy + row);
     uint8_t* to = canvas.At(x, y + row);
-    for (int col = 0; col < w; ++col) {
-      if (from[col] != kTransparentIndex) to[col] = from[col];
-    }
+    // A select rather than a branch, so the compiler can copy many bytes at once.
+    for (int col = 0; col < w; ++col) to[col] = from[col] == kTransparentIndex ? to[col] : from[col];
   }
 }
