@@ -44,8 +44,8 @@ void ReductionTables::Reduce(const uint8_t* canvas, size_t canvasStride, uint8_t
     for (int c = 0; c < outWidth;) {
       const size_t x = 3 * static_cast<size_t>(c);
       const uint8_t k = bottom[x];
-      if (c + kGroup <= outWidth && TwelveEqual(bottom + x, k) && TwelveEqual(middle + x, k) &&
-          TwelveEqual(top + x, k)) {
+      if (c + kGroup <= outWidth && (TwelveEqual(bottom + x, k) & TwelveEqual(middle + x, k) &
+          TwelveEqual(top + x, k))) {
         for (int i = 0; i < kGroup; ++i) Store(row + 3 * static_cast<size_t>(c + i), exact_[k]);
         c += kGroup;
         continue;
