@@ -187,10 +187,12 @@ bool CacheStore::HoldsKey(const FilePair& pair, uint16_t block, const CacheKey& 
 std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool use_shortcut, EntryHeader* header) {
   if (!is_open()) return std::nullopt;
   const int p = key.partition;
-  if (use_shortcut && shortcut_ && shortcut_->partition == p) {
+  if (use_shortcut && shortcut_ && shortcut_->partition == p && shortcut_->key == key.bytes) {
     const FilePair* pair = OpenFile(p, shortcut_->file, false);
-    if (pair && HoldsKey(*pair, shortcut_->block, key, header))
+    if (pair && pair->InUse(shortcut_->block) && pair->Record(shortcut_->block).hash == key.hash) {
+      *header = shortcut_->header;
       return Location{shortcut_->file, shortcut_->block, -1};
+    }
   }
   for (int f = 0; f < kFilesPerPartition; ++f) {
     const bool was_open = IsOpen(p, f);
@@ -202,7 +204,7 @@ std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool u
       return !found;
     });
     if (found) {
-      shortcut_ = Shortcut{p, f, found->block};
+      shortcut_ = Shortcut{p, f, found->block, key.bytes, *header};
       CloseOthers(p, f);
       return found;
     }
@@ -237,7 +239,7 @@ bool CacheStore::Read(const CacheKey& key, const StorageFunction& allocate) {
   const auto storage = allocate(header.header_length(), header.body_length());
   if (!storage || !ReadPayload(pair, blocks, header, *storage)) return false;
   header.dates.access = GetGmtNowDate();
-  StoreDates(pair, at->block, header);
+  StoreDates(key.partition, *at, header);
   return true;
 }
 
@@ -252,13 +254,20 @@ bool CacheStore::PutInfo(const CacheKey& key, const EntryDates& dates) {
   const auto at = Find(key, true, &header);
   if (!at) return false;
   header.dates = dates;
-  return StoreDates(*OpenFile(key.partition, at->file, false), at->block, header);
+  return StoreDates(key.partition, *at, header);
 }
 
-bool CacheStore::StoreDates(FilePair& pair, uint16_t block, const EntryHeader& header) {
+bool CacheStore::StoreDates(int partition, const Location& at, const EntryHeader& header) {
   uint8_t start[kEntryHeaderSize];
   header.Store(start);
-  return pair.WriteBlockStart(block, start, kEntryDatesSize);
+  const bool stored = OpenFile(partition, at.file, false)->WriteBlockStart(at.block, start, kEntryDatesSize);
+  // Finding the entry made it the shortcut's.
+  if (stored && shortcut_ && shortcut_->partition == partition && shortcut_->file == at.file &&
+      shortcut_->block == at.block)
+    shortcut_->header.dates = header.dates;
+  else
+    shortcut_.reset();
+  return stored;
 }
 
 // ---- Delete and link ends ---------------------------------------------------------------

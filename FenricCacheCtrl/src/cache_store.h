@@ -107,10 +107,15 @@ class CacheStore {
     uint16_t block;
     int previous;  // first block of the newer entry before it, -1 for none
   };
+  // The entry last found. Only this store writes the folder's files while it
+  // holds them, so its entry header, kept as last read or written, is the one
+  // on disk until the entry's chain changes (which drops the shortcut).
   struct Shortcut {
     int partition;
     int file;
     uint16_t block;
+    std::vector<uint8_t> key;  // the coded key stored in the entry
+    EntryHeader header;
   };
   using Partition = std::map<int, std::unique_ptr<FilePair>>;
 
@@ -126,8 +131,8 @@ class CacheStore {
   bool ReadEntryStart(const FilePair& pair, uint16_t block, uint32_t size, uint8_t* data, EntryHeader* header) const;
   bool HoldsKey(const FilePair& pair, uint16_t block, const CacheKey& key, EntryHeader* header) const;
   std::optional<Location> Find(const CacheKey& key, bool use_shortcut, EntryHeader* header);
-  // Writes the header's dates over those of the entry starting at `block`.
-  static bool StoreDates(FilePair& pair, uint16_t block, const EntryHeader& header);
+  // Writes the header's dates over those of the entry just found at `at`.
+  bool StoreDates(int partition, const Location& at, const EntryHeader& header);
   // Takes the entry out of its bucket's chain and frees its blocks.
   void Remove(int partition, FilePair& pair, int bucket, uint16_t first, int previous, uint32_t blocks);
   void FreeBlocks(FilePair& pair, const std::vector<uint16_t>& blocks);

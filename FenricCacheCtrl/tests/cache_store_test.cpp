@@ -207,6 +207,10 @@ TEST_F(CacheStoreTest, DatesOnWriteReadAndPutInfo) {
   EXPECT_EQ(dates->check, written);
   EXPECT_EQ(dates->access, written + 1);
   ASSERT_TRUE(store_.PutInfo(Key(url), {1.5, 2.5, 3.5, 4.5}));
+  EXPECT_EQ(store_.GetInfo(Key(url))->access, 3.5);
+  ASSERT_TRUE(Body(url));
+  EXPECT_EQ(store_.GetInfo(Key(url))->access, written + 1);
+  ASSERT_TRUE(store_.PutInfo(Key(url), {1.5, 2.5, 3.5, 4.5}));
   const ReaderReport report = Reader();
   const ReaderEntry* e = report.Find(url);
   ASSERT_TRUE(e);
