@@ -87,7 +87,7 @@ class Param:
             "bstr": [f"WriteBstr(w, {n});"],
             "iid": [f"w.Guid({n});"],
             "interface": [f"WriteInterface(w, *ref_.connection(), {n});"],
-            "block": [f"if (HRESULT hr = WriteMemoryBlock(w, {n}); FAILED(hr)) return hr;"],
+            "block": [f"if (HRESULT hr = WriteMemoryBlock(w, {n}); FAILED(hr)) return ref_.Abandon(hr);"],
             "struct_in": [f"Write{self.type_name}(w, *{n});"],
         }.get(s, [])
 
@@ -213,7 +213,7 @@ def generate(desc, name, by_value):
             body += ["std::vector<uint8_t> in_, out_;", "Writer w(in_);"]
             for p in params:
                 body += p.proxy_write()
-            body += [f"HRESULT hr = ref_.Call({m['slot']}, in_, &out_);", "if (FAILED(hr)) return hr;",
+            body += [f"HRESULT hr = ref_.Call({m['slot']}, std::move(in_), &out_);", "if (FAILED(hr)) return hr;",
                      "Reader r(out_);"]
             for p in params:
                 body += p.proxy_read()

@@ -42,13 +42,13 @@ class ClassFactoryProxy : public Proxy<IClassFactory> {
     if (outer) return CLASS_E_NOAGGREGATION;
     std::vector<uint8_t> in, out;
     Writer(in).Guid(riid);
-    HRESULT hr = ref_.Call(kCreateInstance, in, &out);
+    HRESULT hr = ref_.Call(kCreateInstance, std::move(in), &out);
     return FAILED(hr) ? hr : ReadResult(out, ref_, riid, ppv);
   }
   HRESULT LockServer(BOOL lock) override {
     std::vector<uint8_t> in;
     Writer(in).I32(lock);
-    return ref_.Call(kLockServer, in, nullptr);
+    return ref_.Call(kLockServer, std::move(in), nullptr);
   }
 };
 
@@ -93,7 +93,7 @@ class ContainerProxy : public Proxy<IConnectionPointContainer> {
     *ppCP = nullptr;
     std::vector<uint8_t> in, out;
     Writer(in).Guid(riid);
-    HRESULT hr = ref_.Call(kFindConnectionPoint, in, &out);
+    HRESULT hr = ref_.Call(kFindConnectionPoint, std::move(in), &out);
     return FAILED(hr) ? hr : ReadResult(out, ref_, IConnectionPoint::iid, reinterpret_cast<void**>(ppCP));
   }
 };
@@ -145,7 +145,7 @@ class ConnectionPointProxy : public Proxy<IConnectionPoint> {
     std::vector<uint8_t> in, out;
     Writer w(in);
     WriteInterface(w, *ref_.connection(), pUnkSink);
-    HRESULT hr = ref_.Call(kAdvise, in, &out);
+    HRESULT hr = ref_.Call(kAdvise, std::move(in), &out);
     if (FAILED(hr)) return hr;
     Reader r(out);
     return r.U32(pdwCookie) ? hr : Invalid();
@@ -153,7 +153,7 @@ class ConnectionPointProxy : public Proxy<IConnectionPoint> {
   HRESULT Unadvise(DWORD dwCookie) override {
     std::vector<uint8_t> in;
     Writer(in).U32(dwCookie);
-    return ref_.Call(kUnadvise, in, nullptr);
+    return ref_.Call(kUnadvise, std::move(in), nullptr);
   }
   HRESULT EnumConnections(IEnumConnections** ppEnum) override {
     if (!ppEnum) return E_POINTER;

@@ -3,11 +3,14 @@
 #include <rpc/marshal.h>
 
 #include "inbox.h"
+#include "worker_pool.h"
 
+#include <chrono>
 #include <random>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace rpc {
@@ -31,6 +34,22 @@ Lifetime& Life() {
 }
 
 thread_local uint64_t t_chain = 0;
+
+// How long a caller with the read turn polls for its reply before it sleeps:
+// replies of a local server mostly come within this, and a thread that
+// never sleeps is not woken (waking one costs about as much again).
+constexpr auto kSpin = std::chrono::microseconds(20);
+
+// Frames this thread owes a connection ahead of the next frame it sends
+// there: references it hands back and, while it serves a request of that
+// connection, the references it drops (they go out with the reply).
+struct Owed {
+  std::weak_ptr<const Connection> connection;  // compared by identity, even once gone
+  Frame frame;
+};
+thread_local std::vector<Owed> t_owed;
+// The connection whose request this thread serves, if any.
+thread_local const Connection* t_serving = nullptr;
 
 uint64_t NewChain() {
   Lifetime& l = Life();
@@ -80,18 +99,19 @@ std::shared_ptr<Inbox> WaiterOf(uint64_t chain) {
   return it == l.waiting_chains.end() ? nullptr : it->second.first;
 }
 
+bool SameConnection(const std::weak_ptr<const Connection>& a, const std::weak_ptr<const Connection>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
+
+bool IsRequest(const Inbox::Item& item) { return item.frame.kind == FrameKind::kRequest; }
+
 // Serves what is queued for an idle home thread; runs on that thread.
 void DrainInbox(const std::shared_ptr<Inbox>& inbox) {
   Inbox::Item item;
-  while (inbox->TryPopRequest(&item)) item.connection->Serve(item.frame);
+  while (inbox->TryPop(IsRequest, &item)) item.connection->Serve(item.frame);
 }
 
 }  // namespace
-
-const std::shared_ptr<Inbox>& ThreadInbox() {
-  thread_local std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
-  return inbox;
-}
 
 uint64_t CurrentCallChain() { return t_chain; }
 
@@ -121,6 +141,8 @@ void Resume() {
   l.suspended = false;
 }
 
+void SetServingThreadLimit(size_t limit) { WorkerPool::Get().SetLimit(limit); }
+
 Connection::Connection(UniqueFd fd, RootProvider root, std::function<void()> on_close)
     : fd_(std::move(fd)), root_(std::move(root)), on_close_(std::move(on_close)) {}
 
@@ -128,19 +150,87 @@ Connection::~Connection() = default;
 
 std::shared_ptr<Connection> Connection::Start(UniqueFd fd, RootProvider root, std::function<void()> on_close) {
   std::shared_ptr<Connection> c(new Connection(std::move(fd), std::move(root), std::move(on_close)));
-  std::thread([c] { c->ReadLoop(); }).detach();
+  WorkerPool::Get().Read([c] { c->Listen(); });
   return c;
 }
 
 bool Connection::Send(const Frame& frame) {
+  // The frames this thread owes here go first, in the same write; frames
+  // owed to connections that are gone are dropped on the way.
+  std::vector<Owed> owed;
+  const std::weak_ptr<const Connection> self = weak_from_this();
+  std::erase_if(t_owed, [&](Owed& o) {
+    if (!SameConnection(o.connection, self)) return o.connection.expired();
+    owed.push_back(std::move(o));
+    return true;
+  });
   if (closed_) return false;
+  if (owed.empty()) {
+    std::lock_guard guard(send_lock_);
+    return SendFrame(fd_.get(), frame);
+  }
+  std::vector<const Frame*> batch;
+  for (const Owed& o : owed) batch.push_back(&o.frame);
+  batch.push_back(&frame);
   std::lock_guard guard(send_lock_);
-  return SendFrame(fd_.get(), frame);
+  return SendFrames(fd_.get(), batch);
+}
+
+void Connection::DropHandedBack() {
+  const std::weak_ptr<const Connection> self = weak_from_this();
+  std::erase_if(t_owed, [&](const Owed& o) {
+    return SameConnection(o.connection, self) && o.frame.kind == FrameKind::kAddRef;
+  });
 }
 
 void Connection::Close() { ::shutdown(fd_.get(), SHUT_RDWR); }
 
-HRESULT Connection::Call(uint64_t object, REFIID iid, uint32_t method, const std::vector<uint8_t>& in,
+// A caller's part in reading: while it waits it may take the read turn, and
+// it gives the turn up before it serves a request or returns.
+class Connection::ReadTurn {
+ public:
+  ReadTurn(Connection& c, Inbox& inbox) : c_(c), inbox_(inbox) { Wait(); }
+  ~ReadTurn() { Leave(); }
+  ReadTurn(const ReadTurn&) = delete;
+  ReadTurn& operator=(const ReadTurn&) = delete;
+
+  // Waits here again after serving a request.
+  void Wait() {
+    std::lock_guard guard(c_.lock_);
+    c_.waiting_.push_back(&inbox_);
+  }
+  // Stops waiting here, giving the turn to the next reader.
+  void Leave() {
+    std::lock_guard guard(c_.lock_);
+    std::erase(c_.waiting_, &inbox_);
+    if (std::exchange(held_, false)) c_.reading_ = false;
+    c_.PassReadTurn();
+  }
+  bool TryTake() {
+    if (held_) return true;
+    std::lock_guard guard(c_.lock_);
+    if (c_.reading_ || c_.closed_) return false;
+    c_.reading_ = held_ = true;
+    return true;
+  }
+  // The turn ended with the connection.
+  void Lost() { held_ = false; }
+
+ private:
+  Connection& c_;
+  Inbox& inbox_;
+  bool held_ = false;
+};
+
+void Connection::PassReadTurn() {
+  if (reading_ || closed_) return;
+  if (!waiting_.empty())
+    waiting_.front()->Nudge();
+  else
+    listener_.notify_one();
+}
+
+HRESULT Connection::Call(uint64_t object, REFIID iid, uint32_t method, std::vector<uint8_t> in,
                          std::vector<uint8_t>* out) {
   const std::shared_ptr<Inbox>& inbox = ThreadInbox();
   Frame request;
@@ -150,35 +240,137 @@ HRESULT Connection::Call(uint64_t object, REFIID iid, uint32_t method, const std
   request.chain = t_chain ? t_chain : NewChain();
   request.object = object;
   request.iid = iid;
-  request.payload = in;
+  request.payload = std::move(in);
+  bool registered = false;
   {
     std::lock_guard guard(lock_);
-    if (closed_) return RPC_E_DISCONNECTED;
-    pending_[request.call] = inbox;
+    if (!closed_) registered = pending_.emplace(request.call, inbox).second;
   }
+  // A serving thread waiting here does not hold up the calls queued for the
+  // pool: its own call may need them served.
+  WorkerPool::OutgoingCall outgoing;
   ChainWait waiting(request.chain, inbox);
   if (!Send(request)) {
     std::lock_guard guard(lock_);
-    pending_.erase(request.call);
-    return RPC_E_DISCONNECTED;
+    // Unless the end of the connection has answered the call already.
+    if (!registered || pending_.erase(request.call)) return RPC_E_DISCONNECTED;
   }
-  // Serve the requests meant for this thread until our reply comes.
-  const uint64_t call = request.call;
+  Frame reply = AwaitReply(request.call, *inbox);
+  if (out) *out = std::move(reply.payload);
+  return reply.result;
+}
+
+Frame Connection::AwaitReply(uint64_t call, Inbox& inbox) {
+  auto mine = [&](const Inbox::Item& i) {
+    return i.frame.kind == FrameKind::kRequest || (i.connection.get() == this && i.frame.call == call);
+  };
+  ReadTurn turn(*this, inbox);
   for (;;) {
-    Inbox::Item item = inbox->Pop([&](const Inbox::Item& i) {
-      return i.frame.kind == FrameKind::kRequest || (i.connection.get() == this && i.frame.call == call);
-    });
-    if (item.frame.kind == FrameKind::kRequest) {
+    Inbox::Item item;
+    if (inbox.TryPop(mine, &item)) {
+      if (item.frame.kind != FrameKind::kRequest) {
+        std::lock_guard guard(lock_);
+        pending_.erase(call);
+        return std::move(item.frame);
+      }
+      // Others read while this thread serves: the request may take long.
+      turn.Leave();
       item.connection->Serve(item.frame);
+      turn.Wait();
       continue;
     }
-    {
-      std::lock_guard guard(lock_);
-      pending_.erase(call);
+    if (!turn.TryTake()) {
+      inbox.Sleep(-1);  // the reader hands over our reply, or the turn
+      continue;
     }
-    if (out) *out = std::move(item.frame.payload);
-    return item.frame.result;
+    Frame frame;
+    switch (NextFrame(&frame)) {
+      case Input::kFrame:
+        if (auto request = Route(std::move(frame))) ServeOnPool(std::move(*request));
+        continue;
+      case Input::kEnded:
+        Disconnected();  // our call failed: its answer is in the inbox now
+        turn.Lost();
+        continue;
+      case Input::kNone:
+        break;
+    }
+    // Nothing yet: look again for a little while, then sleep until either
+    // the socket or the inbox has something.
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    bool readable = false;
+    while (!readable && !inbox.Arrived() && std::chrono::steady_clock::now() < until) {
+      pollfd p{fd_.get(), POLLIN, 0};
+      readable = ::poll(&p, 1, 0) > 0;
+    }
+    if (!readable && !inbox.Arrived()) inbox.Sleep(fd_.get());
   }
+}
+
+Connection::Input Connection::NextFrame(Frame* frame) {
+  for (;;) {
+    switch (reader_.Take(frame)) {
+      case FrameReader::Next::kFrame:
+        return Input::kFrame;
+      case FrameReader::Next::kBroken:
+        return Input::kEnded;  // a malformed frame: the stream cannot be trusted further
+      case FrameReader::Next::kNeedMore:
+        break;
+    }
+    switch (reader_.ReadFrom(fd_.get(), false)) {
+      case FrameReader::Fill::kData:
+        continue;
+      case FrameReader::Fill::kNothing:
+        return Input::kNone;
+      case FrameReader::Fill::kEnded:
+        return Input::kEnded;
+    }
+  }
+}
+
+void Connection::Listen() {
+  std::unique_lock guard(lock_);
+  for (;;) {
+    listener_.wait(guard, [&] { return closed_ || (!reading_ && waiting_.empty()); });
+    if (closed_) return;
+    reading_ = true;
+    guard.unlock();
+    Frame frame;
+    Input input;
+    while ((input = NextFrame(&frame)) == Input::kFrame) {
+      auto request = Route(std::move(frame));
+      if (!request) continue;
+      if (WorkerPool::Get().TryEnterServing()) {
+        // Serve it here, at once; another thread reads meanwhile.
+        WorkerPool::Get().Read([self = shared_from_this()] { self->Listen(); });
+        {
+          std::lock_guard relock(lock_);
+          reading_ = false;
+          PassReadTurn();
+        }
+        Serve(*request);
+        WorkerPool::Get().LeaveServing();
+        return;
+      }
+      ServeOnPool(std::move(*request));
+    }
+    if (input == Input::kEnded) {
+      Disconnected();
+      return;
+    }
+    guard.lock();
+    reading_ = false;
+    PassReadTurn();
+    guard.unlock();
+    // Wait for input without the turn, so a caller can take it meanwhile.
+    pollfd p{fd_.get(), POLLIN, 0};
+    ::poll(&p, 1, -1);
+    guard.lock();
+  }
+}
+
+void Connection::ServeOnPool(Frame request) {
+  WorkerPool::Get().Serve([self = shared_from_this(), request = std::move(request)] { self->Serve(request); });
 }
 
 uint64_t Connection::Export(IUnknown* object) {
@@ -205,6 +397,18 @@ uint64_t Connection::Export(IUnknown* object) {
   return id;
 }
 
+void Connection::AddExportRef(uint64_t object) {
+  {
+    std::lock_guard guard(lock_);
+    auto it = exports_.find(object);
+    if (it == exports_.end()) return;  // not ours: ignored
+    ++it->second.refs;
+  }
+  Lifetime& l = Life();
+  std::lock_guard guard(l.lock);
+  ++l.refs;
+}
+
 void Connection::DropExport(uint64_t object, uint64_t count) {
   com::ComPtr<IUnknown> released;  // released outside the lock
   {
@@ -227,30 +431,50 @@ void Connection::ReleaseRemote(uint64_t object, uint32_t count) {
   release.kind = FrameKind::kRelease;
   release.object = object;
   release.method = count;
-  Send(release);
+  if (t_serving == this)
+    t_owed.push_back({weak_from_this(), std::move(release)});  // goes out with the reply
+  else
+    Send(release);
 }
 
-void Connection::ReadLoop() {
-  while (auto frame = ReceiveFrame(fd_.get())) Route(std::move(*frame));
-  Disconnected();
+void Connection::HandBack(uint64_t object) {
+  Frame add;
+  add.kind = FrameKind::kAddRef;
+  add.object = object;
+  t_owed.push_back({weak_from_this(), std::move(add)});
 }
 
-void Connection::Route(Frame frame) {
+HRESULT Connection::TakeBack(uint64_t object, REFIID iid, void** ppv) {
+  com::ComPtr<IUnknown> identity;
+  {
+    std::lock_guard guard(lock_);
+    auto it = exports_.find(object);
+    if (it == exports_.end()) return RPC_E_INVALID_OBJECT;
+    identity = it->second.object;
+  }
+  DropExport(object, 1);
+  return identity->QueryInterface(iid, ppv);
+}
+
+std::optional<Frame> Connection::Route(Frame frame) {
   switch (frame.kind) {
     case FrameKind::kReply: {
       std::shared_ptr<Inbox> inbox;
       {
         std::lock_guard guard(lock_);
         auto it = pending_.find(frame.call);
-        if (it == pending_.end()) return;  // not a call of ours: ignored
+        if (it == pending_.end()) return std::nullopt;  // not a call of ours: ignored
         inbox = it->second;
       }
       inbox->Push({shared_from_this(), std::move(frame)});
-      return;
+      return std::nullopt;
     }
     case FrameKind::kRelease:
       DropExport(frame.object, frame.method);
-      return;
+      return std::nullopt;
+    case FrameKind::kAddRef:
+      AddExportRef(frame.object);
+      return std::nullopt;
     case FrameKind::kRequest: {
       // A call to an object homed on a thread goes to that thread; a callback
       // of a call some thread here is waiting in goes to the waiting thread.
@@ -263,20 +487,18 @@ void Connection::Route(Frame frame) {
       // A home thread that gave up its queue no longer serves its objects.
       CallQueue* queue = inbox ? inbox->queue.load() : nullptr;
       if (!queue) inbox = WaiterOf(frame.chain);
-      if (inbox) {
-        inbox->Push({shared_from_this(), std::move(frame)});
-        if (queue) queue->Post([inbox] { DrainInbox(inbox); });
-        return;
-      }
-      std::thread([self = shared_from_this(), request = std::move(frame)] { self->Serve(request); }).detach();
-      return;
+      if (!inbox) return frame;
+      inbox->Push({shared_from_this(), std::move(frame)});
+      if (queue) queue->Post([inbox] { DrainInbox(inbox); });
+      return std::nullopt;
     }
   }
+  return std::nullopt;
 }
 
 void Connection::Serve(const Frame& request) {
-  const uint64_t outer_chain = t_chain;
-  t_chain = request.chain;
+  const uint64_t outer_chain = std::exchange(t_chain, request.chain);
+  const Connection* outer_serving = std::exchange(t_serving, this);
   Frame reply;
   reply.kind = FrameKind::kReply;
   reply.call = request.call;
@@ -288,7 +510,11 @@ void Connection::Serve(const Frame& request) {
     reply.result = E_OUTOFMEMORY;
   }
   t_chain = outer_chain;
-  if (FAILED(reply.result)) reply.payload.clear();
+  t_serving = outer_serving;
+  if (FAILED(reply.result)) {
+    reply.payload.clear();
+    DropHandedBack();  // the results that carried them are not sent
+  }
   Send(reply);
 }
 
@@ -301,10 +527,7 @@ HRESULT Connection::Dispatch(const Frame& request, std::vector<uint8_t>* out) {
     if (!root_ || request.method != 0) return RPC_E_INVALID_OBJECT;
     HRESULT hr = root_(request.iid, object.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
-    const uint64_t id = Export(object.Get());
-    if (!id) return CO_E_SERVER_STOPPING;
-    writer.U64(id);
-    return S_OK;
+    return WriteInterface(writer, *this, object.Get()) ? S_OK : CO_E_SERVER_STOPPING;
   }
   {
     std::lock_guard guard(lock_);
@@ -333,13 +556,16 @@ HRESULT Connection::Dispatch(const Frame& request, std::vector<uint8_t>* out) {
 void Connection::Disconnected() {
   std::map<uint64_t, std::shared_ptr<Inbox>> pending;
   std::map<uint64_t, ExportEntry> exports;
+  ::shutdown(fd_.get(), SHUT_RDWR);  // after a malformed frame the socket is still open: wakes the listener
   {
     std::lock_guard guard(lock_);
     closed_ = true;
+    reading_ = false;
     pending.swap(pending_);
     exports.swap(exports_);
     export_ids_.clear();
   }
+  listener_.notify_all();
   for (auto& [call, inbox] : pending) {
     Frame failed;
     failed.kind = FrameKind::kReply;

@@ -1,14 +1,15 @@
 // A thread's inbox: replies to its outgoing calls and requests it must serve
-// (callbacks of its own call chain, calls to objects homed on it).
+// (callbacks of its own call chain, calls to objects homed on it). The owner
+// sleeps on an eventfd, so that it can wait for its inbox and a socket it
+// reads for itself at the same time.
 #pragma once
 
 #include <rpc/call_queue.h>
+#include <rpc/transport.h>
 #include <rpc/wire.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -16,53 +17,58 @@ namespace rpc {
 
 class Connection;
 
-struct Inbox {
+class Inbox {
+ public:
   struct Item {
     std::shared_ptr<Connection> connection;
     Frame frame;
   };
 
+  Inbox();
+  Inbox(const Inbox&) = delete;
+  Inbox& operator=(const Inbox&) = delete;
+
   // Set while the owning thread has a call queue: requests pushed here are
   // also announced there so an idle thread serves them.
   std::atomic<CallQueue*> queue{nullptr};
 
-  void Push(Item item) {
-    {
-      std::lock_guard guard(lock);
-      items.push_back(std::move(item));
-    }
-    ready.notify_all();
-  }
-  // Waits for the first item `wanted` accepts; others stay queued.
-  Item Pop(const std::function<bool(const Item&)>& wanted) {
-    std::unique_lock guard(lock);
-    for (;;) {
-      for (auto it = items.begin(); it != items.end(); ++it) {
-        if (wanted(*it)) {
-          Item item = std::move(*it);
-          items.erase(it);
-          return item;
-        }
-      }
-      ready.wait(guard);
-    }
-  }
-  // The first queued request, if any, without waiting.
-  bool TryPopRequest(Item* out) {
-    std::lock_guard guard(lock);
-    for (auto it = items.begin(); it != items.end(); ++it) {
-      if (it->frame.kind == FrameKind::kRequest) {
+  // Any thread: adds an item and wakes the owner.
+  void Push(Item item);
+  // Any thread: wakes the owner without an item (it may read a connection
+  // that nobody reads now).
+  void Nudge();
+
+  // The owner: takes the first item `wanted` accepts.
+  template <class Wanted>
+  bool TryPop(Wanted&& wanted, Item* out) {
+    std::lock_guard guard(lock_);
+    seen_ = arrivals_.load(std::memory_order_relaxed);
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+      if (wanted(*it)) {
         *out = std::move(*it);
-        items.erase(it);
+        items_.erase(it);
         return true;
       }
     }
     return false;
   }
+  // The owner: whether something arrived since it last looked.
+  bool Arrived() const { return arrivals_.load(std::memory_order_acquire) != seen_; }
+  // The owner: sleeps until something arrives or, when `fd` is not -1,
+  // until `fd` is readable. Returns at once if something arrived since the
+  // owner last looked.
+  void Sleep(int fd);
 
-  std::mutex lock;
-  std::condition_variable ready;
-  std::deque<Item> items;
+ private:
+  // Counts an arrival and wakes a sleeping owner; unlocks `guard`.
+  void Announce(std::unique_lock<std::mutex>& guard);
+
+  std::mutex lock_;
+  std::deque<Item> items_;
+  std::atomic<uint64_t> arrivals_{0};  // items and nudges ever received
+  uint64_t seen_ = 0;                  // arrivals when the owner last looked
+  bool sleeping_ = false;              // the owner waits on wake_
+  UniqueFd wake_;                      // an eventfd
 };
 
 // The calling thread's inbox (created on first use).

@@ -5,6 +5,7 @@
 #include <com/taskmem.h>
 #include <memblock/blocks.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -43,20 +44,52 @@ HRESULT RemoteRef::QueryInterface(REFIID riid, void** ppv) const {
   if (!FindMarshaler(riid)) return E_NOINTERFACE;
   std::vector<uint8_t> in, out;
   Writer(in).Guid(riid);
-  HRESULT hr = Call(0, in, &out);
+  HRESULT hr = Call(0, std::move(in), &out);
   if (FAILED(hr)) return hr;
   Reader r(out);
   hr = ReadInterface(r, connection_, riid, ppv);
   return SUCCEEDED(hr) && !*ppv ? E_NOINTERFACE : hr;
 }
 
-void WriteInterface(Writer& out, Connection& connection, IUnknown* object) { out.U64(connection.Export(object)); }
+namespace {
+
+// What an encoded interface reference stands for.
+enum ReferenceKind : uint8_t {
+  kNullReference = 0,
+  kSendersObject = 1,    // the sender exported it; the receiver holds one reference
+  kReceiversObject = 2,  // the receiver's own object, with one reference handed back
+};
+
+}  // namespace
+
+bool WriteInterface(Writer& out, Connection& connection, IUnknown* object) {
+  com::ComPtr<IRemoteObject> remote;
+  if (object && SUCCEEDED(object->QueryInterface(IRemoteObject::iid, reinterpret_cast<void**>(remote.GetAddressOf()))) &&
+      remote->Target().connection().get() == &connection) {
+    connection.HandBack(remote->Target().object());
+    out.U8(kReceiversObject);
+    out.U64(remote->Target().object());
+    return true;
+  }
+  const uint64_t id = connection.Export(object);
+  if (!id) {
+    out.U8(kNullReference);
+    return false;
+  }
+  out.U8(kSendersObject);
+  out.U64(id);
+  return true;
+}
 
 HRESULT ReadInterface(Reader& in, const std::shared_ptr<Connection>& connection, REFIID iid, void** ppv) {
   *ppv = nullptr;
+  uint8_t kind = 0;
   uint64_t object = 0;
+  if (!in.U8(&kind)) return RPC_E_INVALID_DATAPACKET;
+  if (kind == kNullReference) return S_OK;
   if (!in.U64(&object)) return RPC_E_INVALID_DATAPACKET;
-  if (object == 0) return S_OK;
+  if (kind == kReceiversObject) return connection->TakeBack(object, iid, ppv);
+  if (kind != kSendersObject) return RPC_E_INVALID_DATAPACKET;
   const InterfaceMarshaler* marshaler = FindMarshaler(iid);
   if (!marshaler) {
     connection->ReleaseRemote(object, 1);  // the reference came with the message
@@ -85,9 +118,14 @@ HRESULT ReadMemoryBlock(Reader& in, com::ComPtr<IMemoryBlockObject>* block) {
   uint8_t present = 0;
   if (!in.U8(&present) || present > 1) return RPC_E_INVALID_DATAPACKET;
   if (!present) return S_OK;
-  std::vector<uint8_t> bytes;
-  if (!in.Bytes(&bytes)) return RPC_E_INVALID_DATAPACKET;
-  return memblock::NewBlock(bytes.data(), bytes.size(), block, CLSCTX_INPROC_SERVER);
+  std::span<const uint8_t> bytes;
+  if (!in.BytesView(&bytes)) return RPC_E_INVALID_DATAPACKET;
+  // Written straight from the message into the new block.
+  static auto* maker = new memblock::BlockMaker(CLSCTX_INPROC_SERVER);  // outlives static destructors
+  BYTE* storage = nullptr;
+  HRESULT hr = maker->Make(bytes.size(), block, &storage);
+  if (SUCCEEDED(hr) && !bytes.empty()) std::memcpy(storage, bytes.data(), bytes.size());
+  return hr;
 }
 
 void WriteEntryInfo(Writer& out, const CacheEntryInfo& info) {

@@ -1,11 +1,13 @@
 #include <rpc/transport.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -116,43 +118,111 @@ UniqueFd Connect(const std::filesystem::path& path, int* error) {
 
 namespace {
 
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+// Frames per sendmsg: two pieces (header, payload) each, well under IOV_MAX.
+constexpr size_t kFramesPerWrite = 32;
+// What the reader asks of the socket at a time; larger frames grow it.
+constexpr size_t kReadChunk = 64 * 1024;
+
+// Sends the pieces in `iov` whole, continuing after partial writes.
+bool WriteAll(int fd, iovec* iov, size_t count) {
+  while (count > 0) {
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = count;
+    ssize_t w = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t r = ::recv(fd, p, n, 0);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
+    auto left = static_cast<size_t>(w);
+    while (count > 0 && left >= iov->iov_len) {
+      left -= iov->iov_len;
+      ++iov;
+      --count;
+    }
+    if (count > 0) {
+      iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + left;
+      iov->iov_len -= left;
+    }
   }
   return true;
 }
 
 }  // namespace
 
-bool SendFrame(int fd, const Frame& frame) {
-  std::vector<uint8_t> bytes = EncodeFrame(frame);
-  return WriteAll(fd, bytes.data(), bytes.size());
+bool SendFrames(int fd, std::span<const Frame* const> frames) {
+  while (!frames.empty()) {
+    const size_t n = std::min(frames.size(), kFramesPerWrite);
+    uint8_t headers[kFramesPerWrite][kHeaderSize];
+    iovec iov[2 * kFramesPerWrite];
+    size_t pieces = 0;
+    for (size_t i = 0; i < n; ++i) {
+      EncodeHeader(*frames[i], headers[i]);
+      iov[pieces++] = {headers[i], kHeaderSize};
+      const auto& payload = frames[i]->payload;
+      if (!payload.empty()) iov[pieces++] = {const_cast<uint8_t*>(payload.data()), payload.size()};
+    }
+    if (!WriteAll(fd, iov, pieces)) return false;
+    frames = frames.subspan(n);
+  }
+  return true;
 }
 
-std::optional<Frame> ReceiveFrame(int fd) {
-  uint8_t prefix[kPrefixSize];
-  if (!ReadAll(fd, prefix, sizeof prefix)) return std::nullopt;
-  auto length = DecodePrefix(prefix);
-  if (!length) return std::nullopt;
-  std::vector<uint8_t> body(*length);
-  if (!ReadAll(fd, body.data(), body.size())) return std::nullopt;
-  return DecodeBody(body);
+void FrameReader::Reserve(size_t size) {
+  if (begin_ == end_) begin_ = end_ = 0;
+  if (buffer_.size() - end_ >= size) return;
+  if (begin_ > 0) {  // move what is left to the front first
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (buffer_.size() - end_ < size) buffer_.resize(end_ + size);
+}
+
+FrameReader::Next FrameReader::Take(Frame* frame) {
+  const size_t held = end_ - begin_;
+  if (held < kPrefixSize) return Next::kNeedMore;
+  const std::span<const uint8_t> bytes(buffer_.data() + begin_, held);
+  auto length = DecodePrefix(bytes.first(kPrefixSize));
+  if (!length) return Next::kBroken;
+  const size_t whole = kPrefixSize + *length;
+  if (held < whole) {
+    Reserve(whole - held);  // room for the rest of this frame
+    return Next::kNeedMore;
+  }
+  auto decoded = DecodeBody(bytes.subspan(kPrefixSize, *length));
+  if (!decoded) return Next::kBroken;
+  *frame = std::move(*decoded);
+  begin_ += whole;
+  // A buffer grown for one large frame goes back to its usual size once empty.
+  if (begin_ == end_ && buffer_.size() > 4 * kReadChunk) std::vector<uint8_t>().swap(buffer_);
+  return Next::kFrame;
+}
+
+FrameReader::Fill FrameReader::ReadFrom(int fd, bool wait) {
+  Reserve(buffer_.size() < kReadChunk ? kReadChunk : 1);
+  for (;;) {
+    ssize_t r = ::recv(fd, buffer_.data() + end_, buffer_.size() - end_, wait ? 0 : MSG_DONTWAIT);
+    if (r > 0) {
+      end_ += static_cast<size_t>(r);
+      return Fill::kData;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Fill::kNothing;
+    return Fill::kEnded;
+  }
+}
+
+std::optional<Frame> FrameReader::Receive(int fd) {
+  Frame frame;
+  for (;;) {
+    switch (Take(&frame)) {
+      case Next::kFrame:
+        return frame;
+      case Next::kBroken:
+        return std::nullopt;
+      case Next::kNeedMore:
+        if (ReadFrom(fd, true) != Fill::kData) return std::nullopt;
+    }
+  }
 }
 
 }  // namespace rpc

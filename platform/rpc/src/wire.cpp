@@ -9,29 +9,36 @@ namespace rpc {
 
 namespace {
 
+// Writes `v` at `*at` and moves past it.
 template <class T>
-void Put(std::vector<uint8_t>& out, const T& v) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&v);
-  out.insert(out.end(), p, p + sizeof v);
+void Put(uint8_t*& at, const T& v) {
+  std::memcpy(at, &v, sizeof v);
+  at += sizeof v;
 }
 
 }  // namespace
 
+void EncodeHeader(const Frame& frame, uint8_t (&out)[kHeaderSize]) {
+  uint8_t* at = out;
+  Put(at, kFrameMagic);
+  Put(at, static_cast<uint32_t>(kHeaderTailSize + frame.payload.size()));
+  Put(at, static_cast<uint8_t>(frame.kind));
+  Put(at, frame.flags);
+  Put(at, uint16_t{0});
+  Put(at, frame.method);
+  Put(at, frame.call);
+  Put(at, frame.chain);
+  Put(at, frame.object);
+  Put(at, frame.iid);
+  Put(at, frame.result);
+}
+
 std::vector<uint8_t> EncodeFrame(const Frame& frame) {
-  std::vector<uint8_t> out;
-  out.reserve(kPrefixSize + kHeaderTailSize + frame.payload.size());
-  Put(out, kFrameMagic);
-  Put(out, static_cast<uint32_t>(kHeaderTailSize + frame.payload.size()));
-  Put(out, static_cast<uint8_t>(frame.kind));
-  Put(out, frame.flags);
-  Put(out, uint16_t{0});
-  Put(out, frame.method);
-  Put(out, frame.call);
-  Put(out, frame.chain);
-  Put(out, frame.object);
-  Put(out, frame.iid);
-  Put(out, frame.result);
-  out.insert(out.end(), frame.payload.begin(), frame.payload.end());
+  uint8_t header[kHeaderSize];
+  EncodeHeader(frame, header);
+  std::vector<uint8_t> out(kHeaderSize + frame.payload.size());
+  std::memcpy(out.data(), header, kHeaderSize);
+  if (!frame.payload.empty()) std::memcpy(out.data() + kHeaderSize, frame.payload.data(), frame.payload.size());
   return out;
 }
 
@@ -59,7 +66,7 @@ std::optional<Frame> DecodeBody(std::span<const uint8_t> body) {
   r.Guid(&f.iid);
   r.I32(&f.result);
   if (!r.AtEnd() || zero != 0) return std::nullopt;
-  if (kind < static_cast<uint8_t>(FrameKind::kRequest) || kind > static_cast<uint8_t>(FrameKind::kRelease))
+  if (kind < static_cast<uint8_t>(FrameKind::kRequest) || kind > static_cast<uint8_t>(FrameKind::kAddRef))
     return std::nullopt;
   f.kind = static_cast<FrameKind>(kind);
   f.payload.assign(body.begin() + kHeaderTailSize, body.end());
@@ -115,13 +122,20 @@ bool Reader::Text(std::optional<std::u16string>* text) {
 }
 
 bool Reader::Bytes(std::vector<uint8_t>* bytes) {
+  std::span<const uint8_t> view;
+  if (!BytesView(&view)) return false;
+  bytes->assign(view.begin(), view.end());
+  return true;
+}
+
+bool Reader::BytesView(std::span<const uint8_t>* bytes) {
   uint32_t length = 0;
   if (!U32(&length)) return false;
   if (in_.size() - pos_ < length) {
     ok_ = false;
     return false;
   }
-  bytes->assign(in_.begin() + pos_, in_.begin() + pos_ + length);
+  *bytes = in_.subspan(pos_, length);
   pos_ += length;
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,7 +72,8 @@ TEST(TransportTest, FramesTravelBetweenAListenerAndAClient) {
   std::thread server([&] {
     UniqueFd peer = AcceptPeer(listener.get());
     ASSERT_TRUE(peer);
-    auto request = ReceiveFrame(peer.get());
+    FrameReader in;
+    auto request = in.Receive(peer.get());
     ASSERT_TRUE(request);
     Frame reply;
     reply.kind = FrameKind::kReply;
@@ -85,14 +87,44 @@ TEST(TransportTest, FramesTravelBetweenAListenerAndAClient) {
   request.call = 9;
   request.payload.assign(100000, 0x5a);  // larger than one socket buffer write
   ASSERT_TRUE(SendFrame(client.get(), request));
-  auto reply = ReceiveFrame(client.get());
+  FrameReader in;
+  auto reply = in.Receive(client.get());
   server.join();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->kind, FrameKind::kReply);
   EXPECT_EQ(reply->call, 9u);
   EXPECT_EQ(reply->payload, request.payload);
   // The server closed its end: the next read reports the end of the stream.
-  EXPECT_FALSE(ReceiveFrame(client.get()));
+  EXPECT_FALSE(in.Receive(client.get()));
+}
+
+TEST(TransportTest, FramesSentTogetherArriveWholeAndInOrder) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  UniqueFd a(fds[0]), b(fds[1]);
+  // Small frames around one far larger than a read, and more frames than one
+  // system call carries.
+  std::vector<Frame> frames(40);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    frames[i].call = i;
+    frames[i].payload.assign(i == 3 ? 300000 : i, static_cast<uint8_t>(i));
+  }
+  std::vector<const Frame*> batch;
+  for (const Frame& f : frames) batch.push_back(&f);
+  std::thread writer([&] { EXPECT_TRUE(SendFrames(a.get(), batch)); });
+  FrameReader in;
+  for (const Frame& sent : frames) {
+    auto got = in.Receive(b.get());
+    ASSERT_TRUE(got) << sent.call;
+    EXPECT_EQ(got->call, sent.call);
+    EXPECT_EQ(got->payload, sent.payload);
+  }
+  writer.join();
+  // Nothing left over: with the writer's end closed the stream just ends.
+  a = UniqueFd();
+  Frame none;
+  EXPECT_EQ(in.Take(&none), FrameReader::Next::kNeedMore);
+  EXPECT_EQ(in.ReadFrom(b.get(), false), FrameReader::Fill::kEnded);
 }
 
 TEST(TransportTest, StaleSocketFileIsRefusedAndReplacedByTheNextListener) {

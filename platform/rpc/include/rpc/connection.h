@@ -9,8 +9,13 @@
 // Calls are synchronous. The calling thread waits for its reply and meanwhile
 // serves every request of the same call chain (a callback of the call it
 // made), so callbacks run on the thread that is blocked in the call, before
-// the call returns. Requests for objects homed on a thread with a CallQueue
-// are served only on that thread; other requests run on a thread of their own.
+// the call returns. While it waits it reads the connection itself, so its
+// reply and its callbacks reach it without passing through another thread.
+// Requests for objects homed on a thread with a CallQueue are served only on
+// that thread; other requests run on the process's bounded pool of threads.
+//
+// An object reference that comes back to the process that exported it is
+// the original object again, not a proxy of a proxy.
 #pragma once
 
 #include <rpc/transport.h>
@@ -19,14 +24,17 @@
 #include <com/unknown.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace rpc {
 
-struct Inbox;
+class Inbox;
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
@@ -41,7 +49,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ~Connection();
 
   // Calls `method` of interface `iid` on the peer's object `object`.
-  HRESULT Call(uint64_t object, REFIID iid, uint32_t method, const std::vector<uint8_t>& in,
+  HRESULT Call(uint64_t object, REFIID iid, uint32_t method, std::vector<uint8_t> in,
                std::vector<uint8_t>* out);
   // Adds one peer reference to `object` (exporting it when new) and returns
   // its id; 0 for a null pointer, or when the process no longer accepts
@@ -49,6 +57,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   uint64_t Export(IUnknown* object);
   // Drops `count` of our references to the peer's `object`.
   void ReleaseRemote(uint64_t object, uint32_t count);
+  // Adds a reference to the peer's `object` for the peer itself: it goes out
+  // ahead of the next frame this thread sends here, which hands the object
+  // back to the peer.
+  void HandBack(uint64_t object);
+  // Our own exported `object`, handed back by the peer with a reference
+  // (HandBack), as `iid`; the handed-back reference is dropped.
+  HRESULT TakeBack(uint64_t object, REFIID iid, void** ppv);
+  // Forgets the references this thread was to hand back with its next frame
+  // (the message carrying them is not sent after all).
+  void DropHandedBack();
   // Closes the socket; the reader then releases the peer's references.
   void Close();
   bool closed() const { return closed_; }
@@ -62,13 +80,33 @@ class Connection : public std::enable_shared_from_this<Connection> {
     uint64_t refs = 0;             // held by the peer
     std::shared_ptr<Inbox> home;   // set when calls must run on the exporting thread
   };
+  class ReadTurn;
+  enum class Input { kFrame, kNone, kEnded };
+
   explicit Connection(UniqueFd fd, RootProvider root, std::function<void()> on_close);
-  void ReadLoop();
-  void Route(Frame frame);
+  // Reads the socket while no waiting caller does; serves what no thread
+  // claims, handing the reading on to another thread first.
+  void Listen();
+  // Waits for the reply to `call`, reading the socket whenever no other
+  // thread does, and serves the requests meant for this thread meanwhile.
+  Frame AwaitReply(uint64_t call, Inbox& inbox);
+  // With the read turn: the next whole frame, reading what the socket holds
+  // without waiting for it.
+  Input NextFrame(Frame* frame);
+  // Gives `frame` to the thread it is for; a request no thread here claims
+  // comes back.
+  std::optional<Frame> Route(Frame frame);
+  void ServeOnPool(Frame request);
   HRESULT Dispatch(const Frame& request, std::vector<uint8_t>* out);
   void DropExport(uint64_t object, uint64_t count);
+  void AddExportRef(uint64_t object);
+  // With the read turn, once the stream has ended: fails the calls waiting
+  // here and releases the peer's references.
   void Disconnected();
+  // Sends `frame`, preceded by the frames this thread owes this connection.
   bool Send(const Frame& frame);
+  // Lets the next reader in after the read turn was given up (lock_ held).
+  void PassReadTurn();
 
   UniqueFd fd_;
   RootProvider root_;
@@ -76,11 +114,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::mutex send_lock_;
   std::mutex lock_;
   std::map<uint64_t, std::shared_ptr<Inbox>> pending_;  // calls waiting for a reply, by call id
-  std::map<uint64_t, ExportEntry> exports_;                  // by object id
+  std::map<uint64_t, ExportEntry> exports_;             // by object id
   std::map<IUnknown*, uint64_t> export_ids_;            // by identity
   uint64_t next_object_ = 1;
   std::atomic<uint64_t> next_call_{1};
   std::atomic<bool> closed_{false};
+  // One thread at a time reads the socket: a caller waiting for its reply,
+  // or else the listener.
+  bool reading_ = false;
+  std::vector<Inbox*> waiting_;          // callers waiting here, ready to read
+  std::condition_variable listener_;     // the listener waits here for its turn
+  FrameReader reader_;                   // used only by the thread reading
 };
 
 // The chain of the call the calling thread is serving (0 when none): a server
@@ -96,5 +140,10 @@ void SetIdleHook(std::function<void()> hook);
 // check; true when stopped. Resume undoes it.
 bool SuspendIfIdle();
 void Resume();
+
+// How many threads may serve incoming calls at once (by default the number
+// of processors, at least 4); threads waiting in outgoing calls of their own
+// do not count, and a call kept waiting too long gets a thread beyond it.
+void SetServingThreadLimit(size_t limit);
 
 }  // namespace rpc

@@ -44,12 +44,19 @@ class RemoteRef {
   RemoteRef(const RemoteRef&) = delete;
   RemoteRef& operator=(const RemoteRef&) = delete;
 
-  HRESULT Call(uint32_t method, const std::vector<uint8_t>& in, std::vector<uint8_t>* out) const {
-    return connection_->Call(object_, iid_, method, in, out);
+  HRESULT Call(uint32_t method, std::vector<uint8_t> in, std::vector<uint8_t>* out) const {
+    return connection_->Call(object_, iid_, method, std::move(in), out);
+  }
+  // For a call given up after its arguments were written: `hr`, once the
+  // references the arguments handed back are forgotten.
+  HRESULT Abandon(HRESULT hr) const {
+    connection_->DropHandedBack();
+    return hr;
   }
   // Asks the peer's object for another interface.
   HRESULT QueryInterface(REFIID riid, void** ppv) const;
   const std::shared_ptr<Connection>& connection() const { return connection_; }
+  uint64_t object() const { return object_; }
 
  private:
   std::shared_ptr<Connection> connection_;
@@ -57,12 +64,25 @@ class RemoteRef {
   IID iid_;
 };
 
+// Answered by every proxy, in its own process only: the peer's object it
+// stands for, so that a reference going back to that peer is its own object
+// again.
+struct IRemoteObject : IUnknown {
+  COM_DECLARE_INTERFACE_ID(0x3F1C2B7E, 0x94D0, 0x4C61, 0x8A, 0x5B, 0x6E, 0x27, 0xD1, 0x40, 0xB9, 0x83);
+  using base_type = IUnknown;
+  virtual const RemoteRef& Target() = 0;
+};
+
 // The base of every proxy: the interface I answered locally, anything else
 // asked of the peer.
 template <class I>
-class Proxy : public com::Object<I> {
+using ProxyObject =
+    std::conditional_t<std::is_same_v<I, IUnknown>, com::Object<IRemoteObject>, com::Object<I, IRemoteObject>>;
+template <class I>
+class Proxy : public ProxyObject<I> {
  public:
   Proxy(const std::shared_ptr<Connection>& connection, uint64_t object) : ref_(connection, object, I::iid) {}
+  const RemoteRef& Target() override { return ref_; }
 
  protected:
   HRESULT QueryOther(REFIID riid, void** ppv) override { return ref_.QueryInterface(riid, ppv); }
@@ -87,9 +107,13 @@ bool ReadValue(Reader& in, T* value) {
   return true;
 }
 
-// Encodes an interface pointer as a reference the receiver holds.
-void WriteInterface(Writer& out, Connection& connection, IUnknown* object);
-// Decodes a reference into a proxy for `iid` (null for a null reference).
+// Encodes an interface pointer as a reference the receiver holds: a proxy of
+// the receiver's own object goes back as that object. False when it wrote a
+// null reference: for a null pointer, or when this process no longer hands
+// out references (it is stopping).
+bool WriteInterface(Writer& out, Connection& connection, IUnknown* object);
+// Decodes a reference into a proxy for `iid`, or into our own object when it
+// came back (null for a null reference).
 HRESULT ReadInterface(Reader& in, const std::shared_ptr<Connection>& connection, REFIID iid, void** ppv);
 template <class I>
 HRESULT ReadInterface(Reader& in, const std::shared_ptr<Connection>& connection, com::ComPtr<I>* out) {

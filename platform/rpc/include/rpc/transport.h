@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 
 namespace rpc {
 
@@ -58,10 +59,39 @@ UniqueFd AcceptPeer(int listen_fd);
 // is refused with EPERM.
 UniqueFd Connect(const std::filesystem::path& path, int* error);
 
-// Writes one whole frame; false when the connection broke.
-bool SendFrame(int fd, const Frame& frame);
-// Reads one whole frame; nothing on end of stream, a broken connection or a
-// malformed frame (after which the connection must be dropped).
-std::optional<Frame> ReceiveFrame(int fd);
+// Writes whole frames, in order, with one system call where the socket takes
+// them all; false when the connection broke.
+bool SendFrames(int fd, std::span<const Frame* const> frames);
+inline bool SendFrame(int fd, const Frame& frame) {
+  const Frame* one = &frame;
+  return SendFrames(fd, {&one, 1});
+}
+
+// Reads frames from a stream socket through a buffer, so one read usually
+// brings a whole frame (or several) in.
+class FrameReader {
+ public:
+  enum class Next { kFrame, kNeedMore, kBroken };
+  // The next whole frame among the bytes read so far; kBroken for a malformed
+  // one (after which the connection must be dropped).
+  Next Take(Frame* frame);
+
+  enum class Fill { kData, kNothing, kEnded };
+  // Reads what `fd` holds into the buffer, waiting for data only when `wait`;
+  // kEnded at the end of the stream or when the connection broke.
+  Fill ReadFrom(int fd, bool wait);
+
+  // Waits for and reads the next whole frame; nothing on end of stream, a
+  // broken connection or a malformed frame.
+  std::optional<Frame> Receive(int fd);
+
+ private:
+  // Makes room for at least `size` more bytes after the buffered ones.
+  void Reserve(size_t size);
+
+  std::vector<uint8_t> buffer_;
+  size_t begin_ = 0;  // first byte not yet taken
+  size_t end_ = 0;    // one past the last byte read
+};
 
 }  // namespace rpc

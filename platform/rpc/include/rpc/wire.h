@@ -25,6 +25,7 @@ namespace rpc {
 inline constexpr uint32_t kFrameMagic = 0x31524e5a;  // "ZNR1"
 inline constexpr size_t kPrefixSize = 8;              // magic + length
 inline constexpr size_t kHeaderTailSize = 1 + 1 + 2 + 4 + 8 + 8 + 8 + 16 + 4;
+inline constexpr size_t kHeaderSize = kPrefixSize + kHeaderTailSize;
 // Bounded so a peer cannot make us allocate without limit; a frame carries at
 // most one cache entry's body with room to spare.
 inline constexpr uint32_t kMaxFrameLength = 64u << 20;
@@ -33,6 +34,7 @@ enum class FrameKind : uint8_t {
   kRequest = 1,  // call `method` of interface `iid` on exported object `object`
   kReply = 2,    // answer to the request with the same `call`; `result` is its HRESULT
   kRelease = 3,  // the peer drops `method` (a count) references to `object`
+  kAddRef = 4,   // the peer adds one reference to `object`, which a later frame hands back to us
 };
 
 struct Frame {
@@ -47,6 +49,8 @@ struct Frame {
   std::vector<uint8_t> payload;
 };
 
+// The prefix and header of `frame` (its payload follows them on the wire).
+void EncodeHeader(const Frame& frame, uint8_t (&out)[kHeaderSize]);
 // The whole encoded frame, prefix included.
 std::vector<uint8_t> EncodeFrame(const Frame& frame);
 // The length the prefix announces, when the magic is right and the length is
@@ -97,6 +101,8 @@ class Reader {
   // A text written by Writer::Text; nothing (and true) for a null text.
   bool Text(std::optional<std::u16string>* text);
   bool Bytes(std::vector<uint8_t>* bytes);
+  // Bytes written by Writer::Bytes, seen where they lie in the payload.
+  bool BytesView(std::span<const uint8_t>* bytes);
 
   bool ok() const { return ok_; }
   bool AtEnd() const { return ok_ && pos_ == in_.size(); }

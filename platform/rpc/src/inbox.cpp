@@ -1,0 +1,64 @@
+#include "inbox.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace rpc {
+
+Inbox::Inbox() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  // Without its eventfd a thread could never be woken: nothing sensible is
+  // left to do then.
+  if (!wake_) std::abort();
+}
+
+void Inbox::Push(Item item) {
+  std::unique_lock guard(lock_);
+  items_.push_back(std::move(item));
+  Announce(guard);
+}
+
+void Inbox::Nudge() {
+  std::unique_lock guard(lock_);
+  Announce(guard);
+}
+
+void Inbox::Announce(std::unique_lock<std::mutex>& guard) {
+  arrivals_.fetch_add(1, std::memory_order_release);
+  const bool wake = std::exchange(sleeping_, false);
+  guard.unlock();
+  if (wake) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_.get(), &one, sizeof one);
+  }
+}
+
+void Inbox::Sleep(int fd) {
+  {
+    std::lock_guard guard(lock_);
+    if (arrivals_.load(std::memory_order_relaxed) != seen_) return;
+    sleeping_ = true;
+  }
+  pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {fd, POLLIN, 0}};
+  while (::poll(fds, fd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
+  }
+  {
+    std::lock_guard guard(lock_);
+    sleeping_ = false;
+  }
+  if (fds[0].revents & POLLIN) {
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(wake_.get(), &count, sizeof count);
+  }
+}
+
+const std::shared_ptr<Inbox>& ThreadInbox() {
+  thread_local std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
+  return inbox;
+}
+
+}  // namespace rpc

@@ -1,0 +1,84 @@
+// The process's threads for incoming calls: they read the connections no
+// waiting caller reads, and serve the calls no waiting thread claims.
+//
+// Reading always gets a thread at once. Serving is bounded: at most the limit
+// of threads serve calls at the same time, not counting a thread while it
+// waits in an outgoing call of its own (that call may need other incoming
+// calls served before it can end). A call that still finds no thread after
+// kStarvation, because every serving thread is held up some other way (a
+// lock, an event a later call would set), gets one beyond the bound, so calls
+// that wait on each other never deadlock; the bound applies again once the
+// serving threads drop below it.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace rpc {
+
+class WorkerPool {
+ public:
+  static constexpr std::chrono::milliseconds kStarvation{50};
+  // An idle thread ends after this long without work.
+  static constexpr std::chrono::seconds kIdleExit{10};
+
+  static WorkerPool& Get();
+
+  // Runs `job` (reading a connection) on an idle thread or a new one.
+  void Read(std::function<void()> job);
+  // Makes the calling thread a serving one when the bound allows it and no
+  // call waits before it; true when it did. LeaveServing ends it.
+  bool TryEnterServing();
+  void LeaveServing();
+  // Serves `job` (a call) on a pool thread once the bound allows it.
+  void Serve(std::function<void()> job);
+  // While one lives, a serving thread waiting in an outgoing call does not
+  // count toward the bound.
+  class OutgoingCall {
+   public:
+    OutgoingCall();
+    ~OutgoingCall();
+    OutgoingCall(const OutgoingCall&) = delete;
+    OutgoingCall& operator=(const OutgoingCall&) = delete;
+
+   private:
+    bool was_serving_;
+  };
+
+  void SetLimit(size_t limit);
+
+ private:
+  struct Queued {
+    std::function<void()> job;
+    std::chrono::steady_clock::time_point since;
+  };
+  WorkerPool();
+  void Work();
+  void Watch();
+  bool CanServe() const { return serving_ < limit_ + allowance_; }
+  bool Starving() const { return !serving_queue_.empty() && !CanServe(); }
+  // Wakes or starts a thread for work that just became runnable.
+  void Dispatch(std::unique_lock<std::mutex>& guard);
+  // Has the starvation watch look at the queue when calls wait for a thread.
+  void WatchIfStarving();
+  void Entered();
+  void Left();
+
+  std::mutex lock_;
+  std::condition_variable work_;   // idle threads wait here
+  std::condition_variable watch_;  // the starvation watch waits here
+  std::deque<std::function<void()>> reading_queue_;
+  std::deque<Queued> serving_queue_;
+  size_t limit_;
+  size_t allowance_ = 0;  // threads allowed beyond the limit against starvation
+  size_t serving_ = 0;
+  size_t idle_ = 0;      // threads waiting for work
+  size_t starting_ = 0;  // threads started that do not wait yet
+  bool watching_ = false;
+};
+
+}  // namespace rpc
