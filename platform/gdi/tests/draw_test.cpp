@@ -516,13 +516,5 @@ TEST(Draw, WideLinesOnASmallerSurfaceAreACropOfTheWholeLine) {
     }
     DeleteObject(SelectObject(c.dc, GetStockObject(BLACK_PEN)));
   };
-  Canvas whole(96, 96, 8, GreyRamp());
-  draw(whole, 0, 0);
-  // Every column offset, with rows spread over the surface and beyond it.
-  for (int x = -12; x < 72; ++x) {
-    const POINT at{x, (x * 37) % 84 - 12};
-    Canvas part(40, 40, 8, GreyRamp());
-    draw(part, at.x, at.y);
-    ExpectCropOf(whole, part, at.x, at.y);
-  }
+  ExpectEveryCropMatches(draw, 40);
 }

@@ -86,18 +86,6 @@ struct Canvas {
   }
 };
 
-// Checks that `part` holds the pixels of `whole` it covers when its top-left
-// pixel lies at (left, top) of `whole`.
-inline void ExpectCropOf(const Canvas& whole, const Canvas& part, int left, int top) {
-  for (int y = 0; y < part.dib.height; ++y) {
-    for (int x = 0; x < part.dib.width; ++x) {
-      const int wx = left + x, wy = top + y;
-      if (wx < 0 || wy < 0 || wx >= whole.dib.width || wy >= whole.dib.height) continue;
-      ASSERT_EQ(part.At(x, y), whole.At(wx, wy)) << "at " << wx << "," << wy << " seen from " << left << "," << top;
-    }
-  }
-}
-
 inline RGBQUAD Quad(BYTE r, BYTE g, BYTE b) { return RGBQUAD{b, g, r, 0}; }
 
 // A grey-ramp palette: entry i is (i, i, i), so a grey's index is its level.
@@ -109,6 +97,33 @@ inline std::vector<RGBQUAD> GreyRamp() {
 
 inline COLORREF Grey(int level) {
   return RGB(static_cast<BYTE>(level), static_cast<BYTE>(level), static_cast<BYTE>(level));
+}
+
+// Draws with `draw(canvas, left, top)` (the canvas showing the drawing from
+// (left, top) on) once on a 96 x 96, 8-bit grey canvas from (0, 0), then on
+// `size` x `size` canvases at every column offset (rows spread over the large
+// canvas and beyond it), and checks each small canvas holds the pixels of the
+// large one it covers. Returns the large canvas's pixels.
+template <typename Draw>
+std::vector<uint32_t> ExpectEveryCropMatches(Draw draw, int size) {
+  Canvas whole(96, 96, 8, GreyRamp());
+  draw(whole, 0, 0);
+  for (int left = -12; left < 72; ++left) {
+    const int top = (left * 37) % 84 - 12;
+    Canvas part(size, size, 8, GreyRamp());
+    draw(part, left, top);
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const int wx = left + x, wy = top + y;
+        if (wx < 0 || wy < 0 || wx >= 96 || wy >= 96) continue;
+        if (part.At(x, y) != whole.At(wx, wy)) {
+          ADD_FAILURE() << "pixel " << wx << "," << wy << " differs seen from " << left << "," << top;
+          return whole.Pixels();
+        }
+      }
+    }
+  }
+  return whole.Pixels();
 }
 
 }  // namespace gdi_test

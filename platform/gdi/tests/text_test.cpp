@@ -401,14 +401,6 @@ TEST(Text, TextOnASmallerSurfaceIsACropOfTheWholeText) {
       DrawTextW(c.dc, u"あ地図Wg|", -1, &box, DT_NOCLIP | DT_SINGLELINE);
     }
   };
-  Canvas whole(96, 96, 8, GreyRamp());
-  draw(whole, 0, 0);
-  // Every column offset, with rows spread over the surface and beyond it.
-  for (int x = -12; x < 72; ++x) {
-    const POINT at{x, (x * 37) % 84 - 12};
-    Canvas part(35, 35, 8, GreyRamp());
-    draw(part, at.x, at.y);
-    ExpectCropOf(whole, part, at.x, at.y);
-  }
-  EXPECT_NE(Ink(whole, 255).right, 0) << "the text left ink";
+  const std::vector<uint32_t> whole = ExpectEveryCropMatches(draw, 35);
+  EXPECT_NE(std::count(whole.begin(), whole.end(), 255u), static_cast<std::ptrdiff_t>(whole.size())) << "the text left ink";
 }
