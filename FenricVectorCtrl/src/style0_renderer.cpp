@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kBackgroundCity = 71;
-constexpr int kBackgroundBase = 8;
 constexpr int kIconSize = 32;
 constexpr int kSheetColumns = 16;
 constexpr int kFirstShieldIcon = 2;
@@ -124,7 +122,7 @@ HRESULT Style0UnitRenderer::End() {
 void Style0UnitRenderer::FillBackground() {
   if (!palette_) return;
   const int m = decoder_.coords().magnification();
-  const HBRUSH brush = CreateSolidBrush(palette_[city_ ? kBackgroundCity : kBackgroundBase]);
+  const HBRUSH brush = CreateSolidBrush(palette_[BackgroundEntry(city_)]);
   const RECT all{0, 0, kPictureWidth * m, kPictureHeight * m};
   FillRect(dc_, &all, brush);
   DeleteObject(brush);

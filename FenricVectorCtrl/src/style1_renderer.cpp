@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kBackgroundCity = 71;
-constexpr int kBackgroundBase = 8;
 constexpr uint8_t kHatchedClass = 98;
 constexpr int kOutlineWidth = 2;
 constexpr int kSymbolCell = 48;
@@ -151,7 +149,7 @@ int Style1UnitRenderer::canvasHeightPx() const { return kCanvasHeight * decoder_
 
 void Style1UnitRenderer::FillBackground() {
   if (!palette_) return;
-  const HBRUSH brush = CreateSolidBrush(palette_[city_ ? kBackgroundCity : kBackgroundBase]);
+  const HBRUSH brush = CreateSolidBrush(palette_[BackgroundEntry(city_)]);
   const RECT all{0, 0, canvasWidthPx(), canvasHeightPx()};
   FillRect(canvasDc_, &all, brush);
   DeleteObject(brush);

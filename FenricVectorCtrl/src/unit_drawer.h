@@ -9,6 +9,9 @@
 
 #include "unit_display_list.h"
 
+// The palette entry a unit's background is filled with, in every style.
+inline int BackgroundEntry(bool city) { return city ? 71 : 8; }
+
 class UnitDrawer {
  public:
   virtual ~UnitDrawer() = default;
