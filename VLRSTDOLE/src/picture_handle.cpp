@@ -32,7 +32,8 @@ std::optional<DescribedHandle> DescribeIcon(HICON icon) {
   return described;
 }
 
-// The frame is in 0.01 mm, which is HIMETRIC; its corners are inclusive.
+// The frame is in 0.01 mm, which is HIMETRIC; its size is the distance
+// between its corners, and a frame wider than 32 bits is not described.
 std::optional<DescribedHandle> DescribeEnhMetafile(HENHMETAFILE metafile) {
   const UINT size = GetEnhMetaFileHeader(metafile, 0, nullptr);
   if (size == 0) return std::nullopt;
