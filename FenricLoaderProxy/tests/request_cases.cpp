@@ -130,8 +130,8 @@ void RunCase(LoaderHarness& h, const Case& c) {
     h.SetOnline(true);
     ASSERT_EQ(h.Request("u"), (Calls{"Sent(4242)", "Complete(4242, old)"}));
     h.TakeRequests();
-    // The check date is pinned to the loader's clock, which the cache
-    // component does not read.
+    // The check date is pinned to the loader's clock: in process the cache
+    // component reads the real clock, not the test's.
     h.PutInfo("u", [](CacheEntryInfo& i) { i.CheckDate = GetGmtNowDate(); });
   }
   if (c.arrange) c.arrange(h, start);
