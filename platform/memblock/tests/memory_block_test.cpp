@@ -85,7 +85,7 @@ TEST(MemoryBlock, IsReadSafelyFromSeveralThreadsWhileReplaced) {
 
 TEST(BlockMaker, MakesBlocksThroughTheRegistryWhoseBytesAreWrittenInPlace) {
   memblock::BlockMaker maker;
-  for (const std::string bytes : {std::string("HTTP/1.0 200 OK\r\n"), std::string(20480, 'u'), std::string()}) {
+  for (const std::string& bytes : {std::string("HTTP/1.0 200 OK\r\n"), std::string(20480, 'u'), std::string()}) {
     com::ComPtr<IMemoryBlockObject> block;
     BYTE* storage = nullptr;
     ASSERT_EQ(maker.Make(bytes.size(), &block, &storage), S_OK);
