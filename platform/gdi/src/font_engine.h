@@ -34,8 +34,6 @@ struct GlyphImage {
   int rows = 0;
   int pitch = 0;
   std::vector<uint8_t> bits;
-
-  bool Set(int x, int y) const { return (bits[static_cast<size_t>(y * pitch + x / 8)] >> (7 - x % 8)) & 1; }
 };
 
 class RealizedFont {
