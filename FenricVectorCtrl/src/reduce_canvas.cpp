@@ -14,13 +14,13 @@ void ReductionTables::Build(const COLORREF* palette) {
 
 namespace {
 
-// Whether the 12 bytes (four blocks' columns) at `row` all hold `k`.
-bool TwelveEqual(const uint8_t* row, uint8_t k) {
+// Zero exactly when the 12 bytes (four blocks' columns) at `row` all hold `k`.
+uint64_t TwelveDiffer(const uint8_t* row, uint8_t k) {
   uint64_t head;
   uint32_t tail;
   std::memcpy(&head, row, 8);
   std::memcpy(&tail, row + 8, 4);
-  return head == 0x0101010101010101u * k && tail == 0x01010101u * k;
+  return (head ^ 0x0101010101010101u * k) | (tail ^ 0x01010101u * k);
 }
 
 void Store(uint8_t* pixel, uint32_t value) {
@@ -44,8 +44,8 @@ void ReductionTables::Reduce(const uint8_t* canvas, size_t canvasStride, uint8_t
     for (int c = 0; c < outWidth;) {
       const size_t x = 3 * static_cast<size_t>(c);
       const uint8_t k = bottom[x];
-      if (c + kGroup <= outWidth && (TwelveEqual(bottom + x, k) & TwelveEqual(middle + x, k) &
-          TwelveEqual(top + x, k))) {
+      if (c + kGroup <= outWidth && (TwelveDiffer(bottom + x, k) | TwelveDiffer(middle + x, k) |
+                                     TwelveDiffer(top + x, k)) == 0) {
         for (int i = 0; i < kGroup; ++i) Store(row + 3 * static_cast<size_t>(c + i), exact_[k]);
         c += kGroup;
         continue;
