@@ -1,6 +1,7 @@
 #include "symbol_blit.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <gdi/bitmap.h>
 #include <gdi/objects.h>
@@ -15,6 +16,25 @@ IndexedPixels IndexedPixelsOf(HBITMAP bitmap) {
                        static_cast<size_t>(section.dsBm.bmWidthBytes)};
 }
 
+namespace {
+
+// Copies the eight bytes at `from` that are not transparent to `to`, eight at a time.
+void CopyOpaqueBytes(const uint8_t* from, uint8_t* to) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  uint64_t source, target;
+  std::memcpy(&source, from, 8);
+  std::memcpy(&target, to, 8);
+  // Transparent bytes (255) become 0; the top bit of each byte of `opaque` is
+  // then set exactly where that byte is not 0, with no carry between bytes.
+  const uint64_t inverted = ~source;
+  const uint64_t opaque = ((inverted & kLow7) + kLow7) | inverted;
+  const uint64_t mask = ((opaque >> 7) & 0x0101010101010101u) * 0xFF;
+  target = (source & mask) | (target & ~mask);
+  std::memcpy(to, &target, 8);
+}
+
+}  // namespace
+
 void BlitSymbol(const IndexedPixels& canvas, const IndexedPixels& sheet, int x, int y, int w, int h, int sx, int sy) {
   if (!canvas.bits || !sheet.bits) return;
   // Cut off whatever lies left of or above either bitmap, then right of or below.
@@ -27,7 +47,10 @@ void BlitSymbol(const IndexedPixels& canvas, const IndexedPixels& sheet, int x, 
   for (int row = 0; row < h; ++row) {
     const uint8_t* from = sheet.At(sx, sy + row);
     uint8_t* to = canvas.At(x, y + row);
-    // A select rather than a branch, so the compiler can copy many bytes at once.
-    for (int col = 0; col < w; ++col) to[col] = from[col] == kTransparentIndex ? to[col] : from[col];
+    int col = 0;
+    for (; col + 8 <= w; col += 8) CopyOpaqueBytes(from + col, to + col);
+    for (; col < w; ++col) {
+      if (from[col] != kTransparentIndex) to[col] = from[col];
+    }
   }
 }

@@ -211,6 +211,13 @@ TEST(SymbolBlit, CopiesIndexesLeavesTransparentAndClipsBothSides) {
   BlitSymbol(other.pixels, sheet.pixels, 58, 38, 48, 48, 0, 0);
   EXPECT_EQ(*other.pixels.At(58, 39), 200);  // (0, 1) of the sheet
   EXPECT_EQ(*other.pixels.At(59, 39), 9);    // (1, 1) is transparent
+
+  // Every index but the transparent one is copied as it is.
+  Bitmap8 ramp(256, 1, 0);
+  for (int x = 0; x < 256; ++x) *ramp.pixels.At(x, 0) = static_cast<uint8_t>(x);
+  Bitmap8 row(256, 1, 9);
+  BlitSymbol(row.pixels, ramp.pixels, 0, 0, 256, 1, 0, 0);
+  for (int x = 0; x < 256; ++x) ASSERT_EQ(*row.pixels.At(x, 0), x == kTransparentIndex ? 9 : x) << x;
 }
 
 TEST(ReduceCanvas, UniformBlocksAreExactAndMixedBlocksSumEightEighths) {
