@@ -44,7 +44,7 @@ class ActivePiece {
   }
   const Piece& piece() const { return *piece_; }
 
-  bool SpanAt(int64_t y, Span* span) {
+  [[gnu::always_inline]] bool SpanAt(int64_t y, Span* span) {
     const Piece& p = *piece_;
     if (p.disc) {
       const double dy = static_cast<double>(y * kFixedOne - p.centre.y);
