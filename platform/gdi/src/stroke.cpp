@@ -1,5 +1,7 @@
 // Wide lines and ellipses, painted row by row as merged spans so that a pixel
-// covered by several pieces (segments, round joins and caps) is painted once.
+// covered by several pieces (segments, round joins and caps) is painted once;
+// in the copy mode, where painting a pixel twice changes nothing, a wide
+// line's pieces are painted one after another instead.
 #include "edge_step.h"
 
 #include <gdi/dc.h>
