@@ -3,6 +3,7 @@
 #include <rpc/marshal.h>
 
 #include "inbox.h"
+#include "standby.h"
 #include "worker_pool.h"
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 
 namespace rpc {
@@ -35,9 +37,11 @@ Lifetime& Life() {
 
 thread_local uint64_t t_chain = 0;
 
-// How long a caller with the read turn polls for its reply before it sleeps:
-// replies of a local server mostly come within this, and a thread that
-// never sleeps is not woken (waking one costs about as much again).
+// How long a thread polls a socket before it sleeps: a caller waiting for its
+// reply, and a listener that has just served a call (the next call of the
+// same client mostly follows at once). A local peer mostly answers within
+// this, and a thread that never slept needs no waking, which costs several
+// times as long.
 constexpr auto kSpin = std::chrono::microseconds(20);
 
 // Frames this thread owes a connection ahead of the next frame it sends
@@ -150,7 +154,8 @@ Connection::~Connection() = default;
 
 std::shared_ptr<Connection> Connection::Start(UniqueFd fd, RootProvider root, std::function<void()> on_close) {
   std::shared_ptr<Connection> c(new Connection(std::move(fd), std::move(root), std::move(on_close)));
-  WorkerPool::Get().Read([c] { c->Listen(); });
+  c->standby_id_ = Standby::Get().Add(c, c->fd_.get());
+  WorkerPool::Get().Read([c] { c->Listen(0); });
   return c;
 }
 
@@ -198,12 +203,13 @@ class Connection::ReadTurn {
   void Wait() {
     std::lock_guard guard(c_.lock_);
     c_.waiting_.push_back(&inbox_);
+    c_.UpdateWatch();
   }
   // Stops waiting here, giving the turn to the next reader.
   void Leave() {
+    if (std::exchange(held_, false)) c_.GiveUpReadTurn();
     std::lock_guard guard(c_.lock_);
     std::erase(c_.waiting_, &inbox_);
-    if (std::exchange(held_, false)) c_.reading_ = false;
     c_.PassReadTurn();
   }
   bool TryTake() {
@@ -222,12 +228,50 @@ class Connection::ReadTurn {
   bool held_ = false;
 };
 
+void Connection::GiveUpReadTurn() {
+  // Whole frames already read go to their threads now: the next reader
+  // waits for the socket, which will not announce them again.
+  Frame frame;
+  FrameReader::Next next;
+  while ((next = reader_.Take(&frame)) == FrameReader::Next::kFrame)
+    if (auto request = Route(std::move(frame))) ServeOnPool(std::move(*request));
+  if (next == FrameReader::Next::kBroken) {
+    Disconnected();
+    return;
+  }
+  std::lock_guard guard(lock_);
+  reading_ = false;
+  PassReadTurn();
+}
+
 void Connection::PassReadTurn() {
   if (reading_ || closed_) return;
   if (!waiting_.empty())
     waiting_.front()->Nudge();
   else
+    UpdateWatch();
+}
+
+void Connection::UpdateWatch() {
+  const bool unread = !closed_ && !reading_ && waiting_.empty() && listener_state_ != ListenerState::kPolling;
+  if (unread == watched_) return;
+  watched_ = unread;
+  Standby::Get().Watch(standby_id_, fd_.get(), unread);
+}
+
+void Connection::InputWhileUnread() {
+  std::unique_lock guard(lock_);
+  if (!std::exchange(watched_, false)) return;  // someone reads it already
+  if (listener_state_ == ListenerState::kParked) {
+    listener_state_ = ListenerState::kPolling;
     listener_.notify_one();
+    return;
+  }
+  // The listener is serving a call: another thread listens from now on.
+  const uint64_t generation = ++listener_generation_;
+  listener_state_ = ListenerState::kPolling;
+  guard.unlock();
+  WorkerPool::Get().Read([self = shared_from_this(), generation] { self->Listen(generation); });
 }
 
 HRESULT Connection::Call(uint64_t object, REFIID iid, uint32_t method, std::vector<uint8_t> in,
@@ -250,21 +294,23 @@ HRESULT Connection::Call(uint64_t object, REFIID iid, uint32_t method, std::vect
   // pool: its own call may need them served.
   WorkerPool::OutgoingCall outgoing;
   ChainWait waiting(request.chain, inbox);
+  // Waiting here before the request goes out: the reply is then read by this
+  // thread, not by the listener.
+  ReadTurn turn(*this, *inbox);
   if (!Send(request)) {
     std::lock_guard guard(lock_);
     // Unless the end of the connection has answered the call already.
     if (!registered || pending_.erase(request.call)) return RPC_E_DISCONNECTED;
   }
-  Frame reply = AwaitReply(request.call, *inbox);
+  Frame reply = AwaitReply(request.call, *inbox, turn);
   if (out) *out = std::move(reply.payload);
   return reply.result;
 }
 
-Frame Connection::AwaitReply(uint64_t call, Inbox& inbox) {
+Frame Connection::AwaitReply(uint64_t call, Inbox& inbox, ReadTurn& turn) {
   auto mine = [&](const Inbox::Item& i) {
     return i.frame.kind == FrameKind::kRequest || (i.connection.get() == this && i.frame.call == call);
   };
-  ReadTurn turn(*this, inbox);
   for (;;) {
     Inbox::Item item;
     if (inbox.TryPop(mine, &item)) {
@@ -297,14 +343,20 @@ Frame Connection::AwaitReply(uint64_t call, Inbox& inbox) {
     }
     // Nothing yet: look again for a little while, then sleep until either
     // the socket or the inbox has something.
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    bool readable = false;
-    while (!readable && !inbox.Arrived() && std::chrono::steady_clock::now() < until) {
-      pollfd p{fd_.get(), POLLIN, 0};
-      readable = ::poll(&p, 1, 0) > 0;
-    }
-    if (!readable && !inbox.Arrived()) inbox.Sleep(fd_.get());
+    if (!PollBriefly([&] { return inbox.Arrived(); })) inbox.Sleep(fd_.get());
   }
+}
+
+template <class Stop>
+bool Connection::PollBriefly(Stop&& stop) {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  do {
+    pollfd p{fd_.get(), POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0) return true;
+    // On a busy machine the peer may need this processor to answer.
+    ::sched_yield();
+  } while (!stop() && std::chrono::steady_clock::now() < until);
+  return false;
 }
 
 Connection::Input Connection::NextFrame(Frame* frame) {
@@ -328,43 +380,68 @@ Connection::Input Connection::NextFrame(Frame* frame) {
   }
 }
 
-void Connection::Listen() {
+void Connection::Listen(uint64_t generation) {
   std::unique_lock guard(lock_);
+  bool hot = false;  // a call was just served
   for (;;) {
-    listener_.wait(guard, [&] { return closed_ || (!reading_ && waiting_.empty()); });
+    if (closed_ || generation != listener_generation_) return;
+    if (listener_state_ == ListenerState::kParked || reading_ || !waiting_.empty()) {
+      // Callers waiting here read for themselves; once none does, the
+      // standby watches for input and calls the listener back.
+      listener_state_ = ListenerState::kParked;
+      UpdateWatch();
+      listener_.wait(guard, [&] { return closed_ || listener_state_ != ListenerState::kParked; });
+      continue;
+    }
+    // Waits for input without the turn, so that a caller can take it; right
+    // after a call the next one often follows at once.
+    guard.unlock();
+    if (!(std::exchange(hot, false) && PollBriefly([] { return false; }))) {
+      pollfd p{fd_.get(), POLLIN, 0};
+      ::poll(&p, 1, -1);
+    }
+    guard.lock();
     if (closed_) return;
+    if (reading_ || !waiting_.empty()) {
+      listener_state_ = ListenerState::kParked;  // a caller reads it
+      continue;
+    }
     reading_ = true;
     guard.unlock();
     Frame frame;
     Input input;
-    while ((input = NextFrame(&frame)) == Input::kFrame) {
+    bool served = false;
+    while (!served && (input = NextFrame(&frame)) == Input::kFrame) {
       auto request = Route(std::move(frame));
       if (!request) continue;
-      if (WorkerPool::Get().TryEnterServing()) {
-        // Serve it here, at once; another thread reads meanwhile.
-        WorkerPool::Get().Read([self = shared_from_this()] { self->Listen(); });
-        {
-          std::lock_guard relock(lock_);
-          reading_ = false;
-          PassReadTurn();
-        }
-        Serve(*request);
-        WorkerPool::Get().LeaveServing();
-        return;
+      if (!WorkerPool::Get().TryEnterServing()) {
+        ServeOnPool(std::move(*request));
+        continue;
       }
-      ServeOnPool(std::move(*request));
+      // Served here, at once; while it runs, the standby watches for input
+      // and has another thread listen if some comes.
+      {
+        std::lock_guard relock(lock_);
+        listener_state_ = ListenerState::kServing;
+      }
+      GiveUpReadTurn();
+      Serve(*request);
+      WorkerPool::Get().LeaveServing();
+      served = true;
+    }
+    if (served) {
+      guard.lock();
+      if (generation != listener_generation_) return;  // another thread listens now
+      listener_state_ = ListenerState::kPolling;
+      UpdateWatch();
+      hot = true;
+      continue;
     }
     if (input == Input::kEnded) {
       Disconnected();
       return;
     }
-    guard.lock();
-    reading_ = false;
-    PassReadTurn();
-    guard.unlock();
-    // Wait for input without the turn, so a caller can take it meanwhile.
-    pollfd p{fd_.get(), POLLIN, 0};
-    ::poll(&p, 1, -1);
+    GiveUpReadTurn();
     guard.lock();
   }
 }
@@ -557,10 +634,12 @@ void Connection::Disconnected() {
   std::map<uint64_t, std::shared_ptr<Inbox>> pending;
   std::map<uint64_t, ExportEntry> exports;
   ::shutdown(fd_.get(), SHUT_RDWR);  // after a malformed frame the socket is still open: wakes the listener
+  Standby::Get().Remove(standby_id_, fd_.get());
   {
     std::lock_guard guard(lock_);
     closed_ = true;
     reading_ = false;
+    watched_ = false;
     pending.swap(pending_);
     exports.swap(exports_);
     export_ids_.clear();

@@ -37,6 +37,8 @@ namespace rpc {
 class Inbox;
 
 class Connection : public std::enable_shared_from_this<Connection> {
+  friend class Standby;
+
  public:
   // Serves requests for object 0 (the connection's bootstrap object) by
   // asking for an interface: the server hands out its class object here.
@@ -86,13 +88,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
   explicit Connection(UniqueFd fd, RootProvider root, std::function<void()> on_close);
   // Reads the socket while no waiting caller does; serves what no thread
   // claims, handing the reading on to another thread first.
-  void Listen();
+  void Listen(uint64_t generation);
+  // Input came while nobody read (called by the standby): wakes the parked
+  // listener, or has another thread listen while the listener serves.
+  void InputWhileUnread();
+  // Has the standby watch the socket exactly while nobody reads it and the
+  // listener does not poll it (lock_ held).
+  void UpdateWatch();
   // Waits for the reply to `call`, reading the socket whenever no other
   // thread does, and serves the requests meant for this thread meanwhile.
-  Frame AwaitReply(uint64_t call, Inbox& inbox);
+  Frame AwaitReply(uint64_t call, Inbox& inbox, ReadTurn& turn);
   // With the read turn: the next whole frame, reading what the socket holds
   // without waiting for it.
   Input NextFrame(Frame* frame);
+  // Polls the socket without sleeping for a short while, as long as `stop`
+  // answers false; true when it became readable.
+  template <class Stop>
+  bool PollBriefly(Stop&& stop);
   // Gives `frame` to the thread it is for; a request no thread here claims
   // comes back.
   std::optional<Frame> Route(Frame frame);
@@ -105,6 +117,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Disconnected();
   // Sends `frame`, preceded by the frames this thread owes this connection.
   bool Send(const Frame& frame);
+  // Gives up the read turn, first handing out the whole frames read already.
+  void GiveUpReadTurn();
   // Lets the next reader in after the read turn was given up (lock_ held).
   void PassReadTurn();
 
@@ -122,9 +136,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // One thread at a time reads the socket: a caller waiting for its reply,
   // or else the listener.
   bool reading_ = false;
-  std::vector<Inbox*> waiting_;          // callers waiting here, ready to read
-  std::condition_variable listener_;     // the listener waits here for its turn
-  FrameReader reader_;                   // used only by the thread reading
+  std::vector<Inbox*> waiting_;  // callers waiting here, ready to read
+  FrameReader reader_;           // used only by the thread reading
+  // The listener polls the socket, or it is parked (callers read, or the
+  // standby watches), or it serves a call while the standby watches.
+  enum class ListenerState { kPolling, kParked, kServing };
+  ListenerState listener_state_ = ListenerState::kPolling;
+  uint64_t listener_generation_ = 0;  // which listener is the current one
+  std::condition_variable listener_;  // a parked listener waits here
+  uint64_t standby_id_ = 0;
+  bool watched_ = false;  // the standby watches the socket
 };
 
 // The chain of the call the calling thread is serving (0 when none): a server

@@ -2,7 +2,7 @@
 //
 // A frame is a fixed header followed by a payload of typed values:
 //
-//   u32 magic "ZNR1"   u32 length of the rest (header tail + payload)
+//   u32 magic "ZNR2"   u32 length of the rest (header tail + payload)
 //   u8 kind  u8 flags  u16 zero  u32 method  u64 call  u64 chain  u64 object
 //   16-byte interface id  i32 result  payload...
 //
@@ -22,7 +22,7 @@
 
 namespace rpc {
 
-inline constexpr uint32_t kFrameMagic = 0x31524e5a;  // "ZNR1"
+inline constexpr uint32_t kFrameMagic = 0x32524e5a;  // "ZNR2"
 inline constexpr size_t kPrefixSize = 8;              // magic + length
 inline constexpr size_t kHeaderTailSize = 1 + 1 + 2 + 4 + 8 + 8 + 8 + 16 + 4;
 inline constexpr size_t kHeaderSize = kPrefixSize + kHeaderTailSize;

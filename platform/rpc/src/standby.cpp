@@ -1,0 +1,67 @@
+#include "standby.h"
+
+#include <rpc/connection.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+#include <sys/epoll.h>
+
+namespace rpc {
+
+Standby& Standby::Get() {
+  static Standby* standby = new Standby;  // outlives static destructors and its detached thread
+  return *standby;
+}
+
+Standby::Standby() : epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+  // Without it no connection could be watched: nothing sensible is left to do.
+  if (!epoll_) std::abort();
+  std::thread([this] { Run(); }).detach();
+}
+
+uint64_t Standby::Add(const std::shared_ptr<Connection>& connection, int fd) {
+  uint64_t id = 0;
+  {
+    std::lock_guard guard(lock_);
+    id = next_id_++;
+    connections_[id] = connection;
+  }
+  epoll_event event{};
+  event.events = EPOLLONESHOT;  // nothing wanted yet
+  event.data.u64 = id;
+  ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &event);
+  return id;
+}
+
+void Standby::Watch(uint64_t id, int fd, bool on) {
+  epoll_event event{};
+  event.events = on ? EPOLLIN | EPOLLONESHOT : EPOLLONESHOT;
+  event.data.u64 = id;
+  ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, fd, &event);
+}
+
+void Standby::Remove(uint64_t id, int fd) {
+  ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
+  std::lock_guard guard(lock_);
+  connections_.erase(id);
+}
+
+void Standby::Run() {
+  epoll_event events[16];
+  for (;;) {
+    const int n = ::epoll_wait(epoll_.get(), events, 16, -1);
+    for (int i = 0; i < n; ++i) {
+      std::shared_ptr<Connection> connection;
+      {
+        std::lock_guard guard(lock_);
+        auto it = connections_.find(events[i].data.u64);
+        if (it != connections_.end()) connection = it->second.lock();
+      }
+      if (connection) connection->InputWhileUnread();
+    }
+  }
+}
+
+}  // namespace rpc

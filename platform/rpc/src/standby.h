@@ -1,0 +1,39 @@
+// Watches the connections that nobody reads at the moment, so that their
+// listener may serve a call or sleep meanwhile and is called on only when
+// input arrives. One thread per process waits on all of them (epoll, each
+// connection armed for one event at a time), and arming or disarming one
+// wakes no thread.
+#pragma once
+
+#include <rpc/transport.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace rpc {
+
+class Connection;
+
+class Standby {
+ public:
+  static Standby& Get();
+
+  // Adds `connection`, reading `fd`, unwatched; the id names it from then on.
+  uint64_t Add(const std::shared_ptr<Connection>& connection, int fd);
+  // Watches for the next input on `fd` (one event), or stops watching.
+  void Watch(uint64_t id, int fd, bool on);
+  void Remove(uint64_t id, int fd);
+
+ private:
+  Standby();
+  void Run();
+
+  UniqueFd epoll_;
+  std::mutex lock_;
+  std::map<uint64_t, std::weak_ptr<Connection>> connections_;
+  uint64_t next_id_ = 1;
+};
+
+}  // namespace rpc
