@@ -85,7 +85,8 @@ std::vector<TextLine> LayOut(RealizedFont& font, std::u32string_view text, const
     all = Measure(font, text);
   }
   std::vector<TextLine> lines;
-  if (format & DT_SINGLELINE) {
+  const bool breaks = all.chars.find_first_of(U"\r\n") != std::u32string::npos;
+  if ((format & DT_SINGLELINE) || (!breaks && !(format & DT_WORDBREAK))) {
     lines.push_back(std::move(all));
     return lines;
   }

@@ -11,12 +11,17 @@ namespace gdi {
 
 using Wide = __int128;
 
-inline int64_t FloorDivide(Wide a, Wide b) {
-  Wide q = a / b;
+// Division rounding down or up, for 64-bit values and for the wide products of crossings.
+template <typename Int>
+int64_t FloorDivide(Int a, Int b) {
+  Int q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return static_cast<int64_t>(q);
 }
-inline int64_t CeilDivide(Wide a, Wide b) { return -FloorDivide(-a, b); }
+template <typename Int>
+int64_t CeilDivide(Int a, Int b) {
+  return -FloorDivide<Int>(-a, b);
+}
 
 struct EdgeStep {
   int64_t x;        // ceil(N / D) for the numerator N of this row
@@ -31,10 +36,10 @@ struct EdgeStep {
     const Wide dy = bottom.y - top.y;
     e.denominator = static_cast<int64_t>(dy * kFixedOne);
     const Wide num = Wide(top.x) * dy + (Wide(y) * kFixedOne - top.y) * Wide(bottom.x - top.x);
-    e.x = CeilDivide(num, e.denominator);
+    e.x = CeilDivide<Wide>(num, e.denominator);
     e.excess = static_cast<int64_t>(Wide(e.x) * e.denominator - num);
     const int64_t increment = kFixedOne * (bottom.x - top.x);  // of N per row
-    e.step = FloorDivide(increment, e.denominator);
+    e.step = FloorDivide<int64_t>(increment, e.denominator);
     e.step_rest = increment - e.step * e.denominator;
     return e;
   }
