@@ -8,6 +8,7 @@
 
 #include <automation/bstr.h>
 #include <com/activation.h>
+#include <com/connection_point.h>
 #include <com/object.h>
 #include <com/taskmem.h>
 #include <interfaces/loader.h>
@@ -88,6 +89,42 @@ class OneEntryCache : public com::Object<ICacheAccessCtrl> {
   } cleared_{};
 };
 
+// A server object that keeps the ILoaderProxy sinks advised to it; its
+// GetINetSite hands the first one back, with its own hold on it dropped
+// first (so the reply holds the last one).
+class Relay : public com::Object<ILoaderProxy, com::ConnectionPointContainerImpl> {
+ public:
+  Relay() { AddConnectionPoint(&sinks_); }
+
+  com::ComPtr<ILoaderProxy> Sink() {
+    com::ComPtr<ILoaderProxy> first;
+    sinks_.Fire([&](ILoaderProxy* sink) {
+      if (!first) first = sink;
+    });
+    return first;
+  }
+
+  HRESULT GetINetSite(REFIID riid, void** ppv) override {
+    com::ComPtr<ILoaderProxy> sink = Sink();
+    sinks_.UnadviseAll();
+    return sink ? sink->QueryInterface(riid, ppv) : E_FAIL;
+  }
+  HRESULT GetCacheSite(REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT get_NetworkConnect(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT put_NetworkConnect(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_WholeUpdateDate(DATE*) override { return E_NOTIMPL; }
+  HRESULT put_WholeUpdateDate(DATE) override { return E_NOTIMPL; }
+
+ private:
+  com::ConnectionPoint<ILoaderProxy> sinks_{GetUnknown()};
+};
+
+// The current reference count of `object`.
+ULONG RefsOf(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
 com::ComPtr<IMemoryBlockObject> Block(std::string_view bytes) {
   com::ComPtr<IMemoryBlockObject> block;
   EXPECT_EQ(com::CreateInstance(CLSID_MemoryBlockObject, &block, CLSCTX_INPROC_SERVER), S_OK);
@@ -114,14 +151,17 @@ class ConnectionTest : public ::testing::Test {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     port_ = com::Make<Port>();
     cache_ = com::Make<OneEntryCache>();
+    relay_ = com::Make<Relay>();
     base_refs_ = RemoteReferenceCount();
     server_ = Connection::Start(UniqueFd(fds[0]), [this](REFIID iid, IUnknown** out) {
       if (iid == ICacheAccessCtrl::iid) return cache_->QueryInterface(iid, reinterpret_cast<void**>(out));
+      if (iid == IConnectionPointContainer::iid) return relay_->QueryInterface(iid, reinterpret_cast<void**>(out));
       return port_->QueryInterface(iid, reinterpret_cast<void**>(out));
     });
     client_ = Connection::Start(UniqueFd(fds[1]));
   }
   void TearDown() override {
+    container_.Reset();
     client_->Close();
     server_->Close();
     EXPECT_TRUE(WaitFor([&] { return RemoteReferenceCount() == base_refs_; }));
@@ -138,8 +178,19 @@ class ConnectionTest : public ::testing::Test {
     return proxy;
   }
 
+  // Proxies of the relay: its connection point and the relay as ILoaderProxy
+  // (the container's proxy is kept, so that no release is still on its way).
+  void RelayProxies(com::ComPtr<IConnectionPoint>* point, com::ComPtr<ILoaderProxy>* relay) {
+    container_ = Bootstrap<IConnectionPointContainer>();
+    ASSERT_TRUE(container_);
+    ASSERT_EQ(container_->FindConnectionPoint(ILoaderProxy::iid, point->ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(container_.As(relay), S_OK);
+  }
+
   com::ComPtr<Port> port_;
   com::ComPtr<OneEntryCache> cache_;
+  com::ComPtr<Relay> relay_;
+  com::ComPtr<IConnectionPointContainer> container_;
   int64_t base_refs_ = 0;
   std::shared_ptr<Connection> server_, client_;
 };
@@ -167,6 +218,40 @@ TEST_F(ConnectionTest, EveryRemoteReferenceCountsUntilItsProxyGoes) {
   again.Reset();
   proxy.Reset();
   EXPECT_TRUE(WaitFor([&] { return RemoteReferenceCount() == base_refs_; }));
+}
+
+TEST_F(ConnectionTest, AReferenceBackInItsOwnProcessIsTheOriginalObject) {
+  com::ComPtr<IConnectionPoint> point;
+  com::ComPtr<ILoaderProxy> relay;
+  RelayProxies(&point, &relay);
+  ASSERT_TRUE(point && relay);
+  const int64_t refs_with_proxies = RemoteReferenceCount();
+  ILoaderProxy* const port = port_.Get();
+  const ULONG port_refs = RefsOf(port);
+
+  // The server's own object, through the client's proxy, back to the server:
+  // the server keeps the object itself, and no reference is left over for
+  // the round trip.
+  com::ComPtr<ILoaderProxy> port_proxy = Bootstrap();
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(port_proxy.Get(), &cookie), S_OK);
+  EXPECT_EQ(relay_->Sink().Get(), port);
+  EXPECT_EQ(RefsOf(port), port_refs + 2);  // the client's proxy and the advised sink
+  EXPECT_EQ(RemoteReferenceCount(), refs_with_proxies + 1);
+  EXPECT_EQ(point->Unadvise(cookie), S_OK);
+  port_proxy.Reset();
+  EXPECT_TRUE(WaitFor([&] { return RefsOf(port) == port_refs && RemoteReferenceCount() == refs_with_proxies; }));
+
+  // A client object, kept by the server as a proxy, back to the client as a
+  // result whose last server reference goes while the reply is on its way.
+  auto mine = com::Make<Port>();
+  const ULONG mine_refs = RefsOf(mine.Get());
+  ASSERT_EQ(point->Advise(mine->GetUnknown(), &cookie), S_OK);
+  com::ComPtr<ILoaderProxy> back;
+  ASSERT_EQ(relay->GetINetSite(ILoaderProxy::iid, reinterpret_cast<void**>(back.ReleaseAndGetAddressOf())), S_OK);
+  EXPECT_EQ(back.Get(), static_cast<ILoaderProxy*>(mine.Get()));
+  back.Reset();
+  EXPECT_TRUE(WaitFor([&] { return RefsOf(mine.Get()) == mine_refs && RemoteReferenceCount() == refs_with_proxies; }));
 }
 
 TEST_F(ConnectionTest, CacheCallsCarryBlocksRecordsTextsAndEnumsByValue) {

@@ -21,10 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -160,6 +163,32 @@ class RecordingEvents : public com::Object<ICacheAccessCtrlEvents> {
   }
 };
 
+// A callback whose OnRequestStatus returns only once `expected` calls are
+// inside it at the same time (E_FAIL after 10 s).
+class GatheringCallback : public com::Object<INetAccessCtrlCallback> {
+ public:
+  explicit GatheringCallback(int expected) : expected_(expected) {}
+  HRESULT OnRequestSent(LONG) override { return S_OK; }
+  HRESULT OnRequestStatus(LONG, LONG) override {
+    std::unique_lock guard(lock_);
+    ++inside_;
+    arrived_.notify_all();
+    return arrived_.wait_for(guard, 10s, [&] { return inside_ >= expected_; }) ? S_OK : E_FAIL;
+  }
+  HRESULT OnRequestComplete(LONG, IMemoryBlockObject*, IMemoryBlockObject*) override { return S_OK; }
+  HRESULT OnErrorRequest(LONG, LONG) override { return S_OK; }
+  HRESULT OnErrorCancel(LONG, LONG) override { return S_OK; }
+  HRESULT OnResultRequestHeader(LONG, IMemoryBlockObject*) override { return S_OK; }
+  HRESULT OnErrorRequestHeader(LONG, LONG) override { return S_OK; }
+  HRESULT OnErrorCancelRequestHeader(LONG, LONG) override { return S_OK; }
+
+ private:
+  const int expected_;
+  std::mutex lock_;
+  std::condition_variable arrived_;
+  int inside_ = 0;
+};
+
 bool ProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
 template <class F>
@@ -178,6 +207,7 @@ class CrossProcessTest : public ::testing::Test {
     runtime_ = new zn_testing::TempDir;
     ::setenv("XDG_RUNTIME_DIR", runtime_->path().c_str(), 1);
     ::setenv("ZN_RPC_TEST_IDLE_MS", "300", 1);
+    ::setenv("ZN_RPC_TEST_SERVING_LIMIT", "2", 1);  // every server here serves with two threads
     registry_ = new zn_testing::ScopedRegistryRoot(true);  // the build tree's memory-block class included
     ::setenv("ZN_REGISTRY_ROOT", registry::GetRoot().c_str(), 1);
     ASSERT_EQ(registry::RunRegistrationScript(kRegistration, {{"MODULE", ZN_RPC_TEST_SERVER}}, true), S_OK);
@@ -328,6 +358,43 @@ TEST_F(CrossProcessTest, SinkHomedOnAQueueThreadRunsThereWhenIdleAndWhileItWaits
   EXPECT_EQ(sink->events[1].thread, std::this_thread::get_id());
   EXPECT_EQ(shared->CancelRequestHeader(0, nullptr), S_OK);
   rpc::SetThreadCallQueue(nullptr);
+}
+
+TEST_F(CrossProcessTest, CallsThatWaitOnEachOtherFinishBeyondTheServingThreadLimit) {
+  com::ComPtr<INetAccessCtrl> shared = Create();
+  ASSERT_TRUE(shared);
+  constexpr int kCalls = 6;  // three times the server's limit
+
+  // Each served call waits in a callback to its own client thread, which
+  // returns only once all of them have arrived.
+  auto gathering = com::Make<GatheringCallback>(kCalls);
+  std::vector<HRESULT> results(kCalls, E_UNEXPECTED);
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCalls; ++i)
+    callers.emplace_back([&, i] { results[i] = shared->RequestHeader(i, nullptr, gathering.Get()); });
+  for (auto& t : callers) t.join();
+  for (HRESULT hr : results) EXPECT_EQ(hr, S_OK) << "waiting in outgoing calls";
+
+  // Served calls that wait, without calling out, for a later call: that one
+  // still gets a thread (sent until every waiting call has ended).
+  auto sink = com::Make<RecordingCallback>();
+  ASSERT_EQ(shared->RequestCancel(0, sink.Get()), S_OK);
+  std::atomic<int> done{0};
+  callers.clear();
+  results.assign(kCalls, E_UNEXPECTED);
+  for (int i = 0; i < kCalls; ++i)
+    callers.emplace_back([&, i] {
+      results[i] = shared->put_UserName(nullptr);
+      ++done;
+    });
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (done < kCalls && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_EQ(shared->RequestHeader(9, nullptr, nullptr), S_OK);
+    std::this_thread::sleep_for(10ms);
+  }
+  for (auto& t : callers) t.join();
+  for (HRESULT hr : results) EXPECT_EQ(hr, S_OK) << "waiting on each other";
+  EXPECT_EQ(shared->CancelRequestHeader(0, nullptr), S_OK);
 }
 
 TEST_F(CrossProcessTest, EventSinkAdvisedThroughARemoteConnectionPoint) {

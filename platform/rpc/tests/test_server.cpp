@@ -76,9 +76,9 @@ class SharedRequests : public com::Object<INetAccessCtrl, com::ConnectionPointCo
     sink_ = callback;
     return S_OK;
   }
-  HRESULT RequestHeader(LONG id, BSTR, INetAccessCtrlCallback*) override {
-    com::ComPtr<INetAccessCtrlCallback> sink;
-    {
+  HRESULT RequestHeader(LONG id, BSTR, INetAccessCtrlCallback* callback) override {
+    com::ComPtr<INetAccessCtrlCallback> sink = callback;
+    if (!sink) {
       std::lock_guard guard(sink_lock_);
       sink = sink_;
     }
@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "-Embedding") != 0) return 2;
   const char* idle_text = std::getenv("ZN_RPC_TEST_IDLE_MS");
   const auto idle = std::chrono::milliseconds(idle_text ? std::atoi(idle_text) : 2000);
+  if (const char* limit = std::getenv("ZN_RPC_TEST_SERVING_LIMIT")) rpc::SetServingThreadLimit(std::atoi(limit));
 
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   rpc::RegisterLoaderMarshalers();

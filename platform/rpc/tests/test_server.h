@@ -8,14 +8,16 @@
 //                        under a re-entrant lock; a call from inside those
 //                        callbacks fails with RPC_E_CALL_REJECTED
 //   RequestCancel        keeps the callback as the shared sink
-//   RequestHeader        calls the kept sink's OnRequestStatus(id, 7)
+//   RequestHeader        calls OnRequestStatus(id, 7) of its callback, or of
+//                        the kept sink when it has none
 //   CancelRequestHeader  drops the kept sink
-//   put_UserName         waits (up to 10 s) until RequestHeader has called
-//                        the kept sink, then S_OK; E_FAIL when it never did
+//   put_UserName         waits (up to 10 s) until a RequestHeader has called
+//                        back, then S_OK; E_FAIL when none did
 //   GetRequestId         ends the server process in the middle of the call
 //   put_ProxyPort(n)     fires OnError(n) and OnProgress to the advised
 //                        ICacheAccessCtrlEvents sinks; S_FALSE when a sink
 //                        answered that the work should stop
+// ZN_RPC_TEST_SERVING_LIMIT, when set, bounds the threads serving calls.
 #pragma once
 
 #include <com/guid.h>
