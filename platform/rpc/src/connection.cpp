@@ -207,10 +207,16 @@ class Connection::ReadTurn {
   }
   // Stops waiting here, giving the turn to the next reader.
   void Leave() {
-    if (std::exchange(held_, false)) c_.GiveUpReadTurn();
-    std::lock_guard guard(c_.lock_);
-    std::erase(c_.waiting_, &inbox_);
-    c_.PassReadTurn();
+    {
+      std::lock_guard guard(c_.lock_);
+      std::erase(c_.waiting_, &inbox_);
+      if (!held_) {
+        c_.PassReadTurn();  // the listener may need the standby now
+        return;
+      }
+    }
+    held_ = false;
+    c_.GiveUpReadTurn();
   }
   bool TryTake() {
     if (held_) return true;

@@ -71,6 +71,7 @@ TEST(WireTest, MalformedFramesAreRefused) {
       {"length beyond the limit", 7, 0x7f},
       {"kind zero", 8, 0},
       {"unknown kind", 8, 9},
+      {"kind past the last", 8, static_cast<uint8_t>(FrameKind::kAddRef) + 1},
       {"reserved bytes set", 10, 1},
       {"truncated", SIZE_MAX, 0},
   };
