@@ -42,7 +42,7 @@ thread_local uint64_t t_chain = 0;
 // same client mostly follows at once). A local peer mostly answers within
 // this, and a thread that never slept needs no waking, which costs several
 // times as long.
-constexpr auto kSpin = std::chrono::microseconds(20);
+constexpr auto kSpin = std::chrono::microseconds(50);
 
 // Frames this thread owes a connection ahead of the next frame it sends
 // there: references it hands back and, while it serves a request of that
