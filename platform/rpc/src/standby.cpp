@@ -53,10 +53,11 @@ void Standby::Run() {
   for (;;) {
     const int n = ::epoll_wait(epoll_.get(), events, 16, -1);
     for (int i = 0; i < n; ++i) {
+      const uint64_t id = events[i].data.u64;  // copied: the event record is packed
       std::shared_ptr<Connection> connection;
       {
         std::lock_guard guard(lock_);
-        auto it = connections_.find(events[i].data.u64);
+        auto it = connections_.find(id);
         if (it != connections_.end()) connection = it->second.lock();
       }
       if (connection) connection->InputWhileUnread();
