@@ -5,8 +5,11 @@
 // - best-fit substitutes (U+00A5 to "\", U+203E to "~", U+2014 to a different
 //   dash): a character only counts as held when it comes back unchanged, or
 //   is one of the JIS variants of a code page 932 character below.
-// iconv descriptors are not thread-safe, so each thread opens its own once
-// and keeps it (every conversion ends by resetting its shift state).
+// Decoding reads a table built from iconv at first use, so iconv stays the
+// reference while short texts (map labels come a thousand to a drawing) skip
+// its per-call cost. iconv descriptors are not thread-safe, so the encoder's
+// threads each open their own once and keep them (every conversion ends by
+// resetting its shift state).
 #include "transcode.h"
 
 #include <iconv.h>
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little, "char16_t text is handed to iconv as UTF-16LE");
 
@@ -66,31 +70,70 @@ class Converter {
   iconv_t cd_;
 };
 
+// What iconv decodes each byte to on its own, and each pair of bytes whose
+// first byte is no character on its own; kNone where it refuses. A code page
+// 932 character is one or two bytes and one UTF-16 unit, and the code page has
+// no shift states, so a text decodes as these pieces do one after another.
+class DecodeTable {
+ public:
+  static constexpr char16_t kNone = 0xFFFF;  // a noncharacter: no byte sequence decodes to it
+
+  DecodeTable() : single_(), pairs_(size_t{256} * 256, kNone) {
+    single_.fill(kNone);
+    Converter from_cp932("UTF-16LE", "CP932");
+    if (!from_cp932.ok()) return;
+    for (int b = 0; b < 256; ++b) {
+      const char one[1] = {static_cast<char>(b)};
+      single_[b] = Decode(from_cp932, one, sizeof one);
+      if (single_[b] != kNone) continue;
+      for (int t = 0; t < 256; ++t) {
+        const char two[2] = {static_cast<char>(b), static_cast<char>(t)};
+        pairs_[PairIndex(static_cast<uint8_t>(b), static_cast<uint8_t>(t))] = Decode(from_cp932, two, sizeof two);
+      }
+    }
+  }
+
+  char16_t Single(uint8_t b) const { return single_[b]; }
+  char16_t Pair(uint8_t lead, uint8_t trail) const { return pairs_[PairIndex(lead, trail)]; }
+
+ private:
+  static size_t PairIndex(uint8_t lead, uint8_t trail) { return size_t{lead} << 8 | trail; }
+
+  // The one UTF-16 unit iconv makes of all `size` bytes, or kNone.
+  static char16_t Decode(Converter& converter, const char* in, size_t size) {
+    std::string out;
+    if (converter.Convert(in, size, out) != size || out.size() != 2) return kNone;
+    return static_cast<char16_t>(static_cast<uint8_t>(out[0]) | static_cast<uint8_t>(out[1]) << 8);
+  }
+
+  std::array<char16_t, 256> single_;
+  std::vector<char16_t> pairs_;
+};
+
 bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-void AppendUtf16Le(std::u16string& text, const std::string& bytes) {
-  size_t start = text.size();
-  text.resize(start + bytes.size() / 2);
-  std::memcpy(text.data() + start, bytes.data(), bytes.size() / 2 * 2);
-}
-
 }  // namespace
 
 Decoded DecodeCp932(std::string_view bytes) {
+  static const DecodeTable table;
   Decoded result;
-  thread_local Converter to_utf16("UTF-16LE", "CP932");
+  result.text.reserve(bytes.size());
   size_t i = 0;
-  std::string chunk;
   while (i < bytes.size()) {
-    if (to_utf16.ok()) {
-      chunk.clear();
-      i += to_utf16.Convert(bytes.data() + i, bytes.size() - i, chunk);
-      AppendUtf16Le(result.text, chunk);
-      if (i >= bytes.size()) break;
-    }
     auto b = static_cast<uint8_t>(bytes[i]);
+    char16_t c = table.Single(b);
+    size_t length = 1;
+    if (c == DecodeTable::kNone && i + 1 < bytes.size()) {
+      c = table.Pair(b, static_cast<uint8_t>(bytes[i + 1]));
+      length = 2;
+    }
+    if (c != DecodeTable::kNone) {
+      result.text.push_back(c);
+      i += length;
+      continue;
+    }
     auto extra = std::find_if(kSingleByteExtras.begin(), kSingleByteExtras.end(),
                               [b](const auto& e) { return e.first == b; });
     if (extra != kSingleByteExtras.end()) {
