@@ -10,6 +10,11 @@ BYTE Blue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
 }  // namespace
 
 int NearestIndex(const RGBQUAD* colors, int count, COLORREF color) {
+  // Colours drawn on indexed surfaces are mostly entries of the table: an
+  // equal entry is looked for first, with one comparison per entry.
+  for (int i = 0; i < count; ++i) {
+    if (RGB(colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue) == (color & 0xFFFFFFu)) return i;
+  }
   int best = 0;
   int best_distance = -1;
   for (int i = 0; i < count; ++i) {
@@ -17,7 +22,6 @@ int NearestIndex(const RGBQUAD* colors, int count, COLORREF color) {
     const int dg = colors[i].rgbGreen - Green(color);
     const int db = colors[i].rgbBlue - Blue(color);
     const int distance = dr * dr + dg * dg + db * db;
-    if (distance == 0) return i;
     if (best_distance < 0 || distance < best_distance) {
       best = i;
       best_distance = distance;
