@@ -69,6 +69,13 @@ RectList RectListOf(LONG left, LONG top, LONG right, LONG bottom) {
 }
 
 RectList CombineRectLists(const RectList& a, const RectList& b, int mode) {
+  // Clipping to a box mostly meets one rectangle with one: their overlap, without the sweep.
+  if (mode == RGN_AND && a.size() == 1 && b.size() == 1) {
+    const RECT overlap{std::max(a[0].left, b[0].left), std::max(a[0].top, b[0].top), std::min(a[0].right, b[0].right),
+                       std::min(a[0].bottom, b[0].bottom)};
+    if (overlap.left >= overlap.right || overlap.top >= overlap.bottom) return {};
+    return {overlap};
+  }
   std::vector<LONG> ys;
   for (const RECT& r : a) ys.insert(ys.end(), {r.top, r.bottom});
   for (const RECT& r : b) ys.insert(ys.end(), {r.top, r.bottom});
