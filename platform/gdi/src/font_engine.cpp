@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +144,19 @@ struct Scale {
   bool operator<(const Scale& other) const { return Key() < other.Key(); }
 };
 
+// The first column at or after `column` of a row of bits (bit 7 of each byte
+// leftmost) whose bit is not `set`, or `width`.
+int RunEnd(const uint8_t* row, int column, int width, bool set) {
+  while (column < width) {
+    const int offset = column & 7;
+    const auto byte = static_cast<uint8_t>(set ? ~row[column >> 3] : row[column >> 3]);
+    const int run = std::min(std::countl_zero(static_cast<uint8_t>(byte << offset)), 8 - offset);
+    column += run;
+    if (run < 8 - offset) break;
+  }
+  return std::min(column, width);
+}
+
 class FreeTypeFont : public RealizedFont {
  public:
   // Under the engine lock.
@@ -220,12 +234,14 @@ class FreeTypeFont : public RealizedFont {
     image.top = slot->bitmap_top;
     image.width = static_cast<int>(bitmap.width);
     image.rows = static_cast<int>(bitmap.rows);
-    image.pitch = (image.width + 7) / 8;
-    image.bits.resize(static_cast<size_t>(image.pitch) * static_cast<size_t>(image.rows));
     for (int y = 0; y < image.rows; ++y) {
       const int source_row = bitmap.pitch >= 0 ? y : image.rows - 1 - y;
-      std::copy_n(bitmap.buffer + static_cast<ptrdiff_t>(source_row) * std::abs(bitmap.pitch), image.pitch,
-                  image.bits.begin() + static_cast<ptrdiff_t>(y) * image.pitch);
+      const uint8_t* bits = bitmap.buffer + static_cast<ptrdiff_t>(source_row) * std::abs(bitmap.pitch);
+      for (int column = RunEnd(bits, 0, image.width, false); column < image.width;) {
+        const int end = RunEnd(bits, column, image.width, true);
+        image.runs.push_back(GlyphRun{y, column, end});
+        column = RunEnd(bits, end, image.width, false);
+      }
     }
     return image;
   }

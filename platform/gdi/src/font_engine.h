@@ -24,16 +24,23 @@ struct FontMetrics {
   int max_char_width = 0;
 };
 
-// A glyph image: rows of `width` bits, bit 7 of each byte leftmost, placed
-// with its top-left at (pen.x + left, pen.y - top) in device pixels (y down).
+// A run of set pixels in a glyph image: columns [left, right) of row `row`.
+struct GlyphRun {
+  int row = 0;
+  int left = 0;
+  int right = 0;
+};
+
+// A glyph image: `rows` rows of `width` pixels, kept as its runs of set pixels
+// (by row, then left to right), placed with its top-left at
+// (pen.x + left, pen.y - top) in device pixels (y down).
 struct GlyphImage {
   int advance = 0;  // along the baseline, in pixels
   int left = 0;
   int top = 0;
   int width = 0;
   int rows = 0;
-  int pitch = 0;
-  std::vector<uint8_t> bits;
+  std::vector<GlyphRun> runs;
 };
 
 class RealizedFont {

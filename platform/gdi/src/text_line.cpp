@@ -4,7 +4,6 @@
 #include <kernel/codepage.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -82,18 +81,6 @@ struct Frame {
   }
 };
 
-// The first column at or after `column` of a glyph row whose bit is not `set`, or `width`.
-int RunEnd(const uint8_t* row, int column, int width, bool set) {
-  while (column < width) {
-    const int offset = column & 7;
-    const auto byte = static_cast<uint8_t>(set ? ~row[column >> 3] : row[column >> 3]);
-    const int run = std::min(std::countl_zero(static_cast<uint8_t>(byte << offset)), 8 - offset);
-    column += run;
-    if (run < 8 - offset) break;
-  }
-  return std::min(column, width);
-}
-
 void PaintGlyph(const Target& target, const GlyphImage& glyph, int64_t pen_x, int64_t pen_y, const Paint& paint) {
   const int64_t left = pen_x + glyph.left;
   const int64_t top = pen_y - glyph.top;
@@ -101,13 +88,9 @@ void PaintGlyph(const Target& target, const GlyphImage& glyph, int64_t pen_x, in
   if (left >= target.right || left + glyph.width <= target.left) return;
   const int64_t first = std::max<int64_t>(0, target.top - top);
   const int64_t last = std::min<int64_t>(glyph.rows, target.bottom - top);
-  for (int64_t row = first; row < last; ++row) {
-    const uint8_t* bits = glyph.bits.data() + row * glyph.pitch;
-    for (int column = RunEnd(bits, 0, glyph.width, false); column < glyph.width;) {
-      const int end = RunEnd(bits, column, glyph.width, true);
-      PaintSpan(target, top + row, left + column, left + end, paint);
-      column = RunEnd(bits, end, glyph.width, false);
-    }
+  for (const GlyphRun& run : glyph.runs) {
+    if (run.row < first || run.row >= last) continue;
+    PaintSpan(target, top + run.row, left + run.left, left + run.right, paint);
   }
 }
 
