@@ -39,6 +39,7 @@ bool BreakBefore(const TextLine& line, size_t i) {
 TextLine Slice(const TextLine& line, size_t from, size_t to) {
   TextLine out;
   out.chars = line.chars.substr(from, to - from);
+  out.glyphs.assign(line.glyphs.begin() + static_cast<ptrdiff_t>(from), line.glyphs.begin() + static_cast<ptrdiff_t>(to));
   out.advances.assign(line.advances.begin() + static_cast<ptrdiff_t>(from), line.advances.begin() + static_cast<ptrdiff_t>(to));
   out.underlined.assign(line.underlined.begin() + static_cast<ptrdiff_t>(from),
                         line.underlined.begin() + static_cast<ptrdiff_t>(to));
@@ -49,6 +50,7 @@ TextLine Slice(const TextLine& line, size_t from, size_t to) {
 TextLine TrimTrailingSpaces(TextLine line) {
   while (!line.chars.empty() && line.chars.back() == U' ') {
     line.chars.pop_back();
+    line.glyphs.pop_back();
     line.advances.pop_back();
     line.underlined.pop_back();
   }

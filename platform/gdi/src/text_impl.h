@@ -38,9 +38,11 @@ std::u32string FromUtf16(const char16_t* text, int count);
 std::optional<std::u32string> FromCp932(const char* text, int count);
 std::u16string ToUtf16(std::u32string_view text);
 
-// A line of text ready to paint: characters, their advances, and which are underlined.
+// A line of text ready to paint: characters, their glyphs (valid while the
+// font is), their advances, and which are underlined.
 struct TextLine {
   std::u32string chars;
+  std::vector<const GlyphImage*> glyphs;
   std::vector<int> advances;
   std::vector<bool> underlined;
   int Width() const;

@@ -58,8 +58,13 @@ int TextLine::Width() const { return std::accumulate(advances.begin(), advances.
 TextLine Measure(RealizedFont& font, std::u32string_view chars) {
   TextLine line;
   line.chars = chars;
+  line.glyphs.reserve(chars.size());
   line.advances.reserve(chars.size());
-  for (char32_t c : chars) line.advances.push_back(font.Glyph(c).advance);
+  for (char32_t c : chars) {
+    const GlyphImage& glyph = font.Glyph(c);
+    line.glyphs.push_back(&glyph);
+    line.advances.push_back(glyph.advance);
+  }
   line.underlined.assign(chars.size(), false);
   return line;
 }
@@ -112,7 +117,7 @@ void PaintLine(const Dc& dc, const Target& target, RealizedFont& font, const Tex
   text.fg = ColorToPixel(surface, dc.state.text_color);
   double pen = 0;
   for (size_t i = 0; i < line.chars.size(); ++i) {
-    const GlyphImage& glyph = font.Glyph(line.chars[i]);
+    const GlyphImage& glyph = *line.glyphs[i];
     const double base_x = x + pen * frame.ax + m.ascent * frame.dx;
     const double base_y = y + pen * frame.ay + m.ascent * frame.dy;
     PaintGlyph(target, glyph, std::llround(base_x), std::llround(base_y), text);
