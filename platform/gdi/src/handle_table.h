@@ -40,7 +40,7 @@ template <class T>
 std::shared_ptr<T> Find(uint32_t handle) {
   auto object = FindObject(handle);
   if (!object || object->type != T::kType) return nullptr;
-  return std::static_pointer_cast<T>(object);
+  return std::static_pointer_cast<T>(std::move(object));
 }
 
 template <class T>
