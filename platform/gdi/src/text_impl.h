@@ -8,6 +8,7 @@
 #include "dc_paint.h"
 #include "font_engine.h"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ struct Font : Object {
  private:
   std::once_flag once_;
   std::shared_ptr<RealizedFont> realized_;
+  // Set once realized_ is: later calls skip call_once, which costs as much as a small text.
+  std::atomic<RealizedFont*> ready_{nullptr};
 };
 
 // The font selected into the DC (a new DC's is the stock SYSTEM_FONT).

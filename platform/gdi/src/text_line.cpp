@@ -10,7 +10,11 @@
 namespace gdi {
 
 RealizedFont& Font::Realized() {
-  std::call_once(once_, [this] { realized_ = Realize(log); });
+  if (RealizedFont* font = ready_.load(std::memory_order_acquire)) return *font;
+  std::call_once(once_, [this] {
+    realized_ = Realize(log);
+    ready_.store(realized_.get(), std::memory_order_release);
+  });
   return *realized_;
 }
 
