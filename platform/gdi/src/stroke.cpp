@@ -189,6 +189,7 @@ void DrawWideLine(const Target& target, const std::vector<DevicePoint>& points, 
   if (paint.none || points.empty() || target.clip.empty()) return;
   std::vector<Piece> pieces;
   const size_t segments = closed ? points.size() : points.size() - 1;
+  pieces.reserve(points.size() + segments);
   for (size_t i = 0; i < points.size(); ++i) pieces.push_back(Disc(points[i], width));
   for (size_t i = 0; i < segments; ++i) {
     const DevicePoint a = points[i];
