@@ -11,6 +11,7 @@
 #include <registry/registry.h>
 
 #include <gtest/gtest.h>
+#include <zn_testing/gdi_handles.h>
 
 #include <cstring>
 #include <functional>
@@ -19,6 +20,10 @@
 #include <vector>
 
 namespace {
+
+using zn_testing::BitmapAlive;
+using zn_testing::IconAlive;
+using zn_testing::MakeRgbSection;
 
 com::ComPtr<IInitPicture> CreatePicture() {
   com::ComPtr<IInitPicture> init;
@@ -34,18 +39,6 @@ com::ComPtr<IPicture> AsPicture(const com::ComPtr<IInitPicture>& init) {
   return picture;
 }
 
-HBITMAP MakeBitmap(int width, int height, void** bits = nullptr) {
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* unused = nullptr;
-  return CreateDIBSection(0, &info, DIB_RGB_COLORS, bits ? bits : &unused, nullptr, 0);
-}
-
-bool Alive(HBITMAP bitmap) {
-  BITMAP info{};
-  return GetObject(bitmap, sizeof info, &info) != 0;
-}
-
 // An icon of `width` x `height` whose mask rows (top-down, padded to 2 bytes)
 // are `mask` and whose colour image is `colors` (COLORREFs, top-down), or
 // opaque black when `colors` is empty.
@@ -54,7 +47,7 @@ HICON MakeIcon(int width, int height, const std::vector<uint8_t>& mask = {}, con
   mask_bits.resize(static_cast<size_t>((width + 15) / 16 * 2 * height));
   HBITMAP mask_bitmap = CreateBitmap(width, height, 1, 1, mask_bits.data());
   void* bits = nullptr;
-  HBITMAP color_bitmap = MakeBitmap(width, height, &bits);
+  HBITMAP color_bitmap = MakeRgbSection(width, height, &bits);
   const int stride = (width * 3 + 3) / 4 * 4;
   for (size_t i = 0; i < colors.size(); ++i) {
     const int x = static_cast<int>(i) % width;
@@ -69,14 +62,6 @@ HICON MakeIcon(int width, int height, const std::vector<uint8_t>& mask = {}, con
   DeleteObject(mask_bitmap);
   DeleteObject(color_bitmap);
   return icon;
-}
-
-bool IconAlive(OLE_HANDLE icon) {
-  ICONINFO info{};
-  if (!GetIconInfo(icon, &info)) return false;
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
-  return true;
 }
 
 // An enhanced metafile of a header record alone, with `frame` in 0.01 mm.
@@ -211,7 +196,7 @@ TEST(OlePicture, AnswersExactlyItsInterfaces) {
 TEST(OlePicture, RefusedDescriptionsChangeNothing) {
   auto init = CreatePicture();
   auto picture = AsPicture(init);
-  HBITMAP bitmap = MakeBitmap(8, 8);
+  HBITMAP bitmap = MakeRgbSection(8, 8);
   struct Case {
     const char* name;
     UINT size;
@@ -241,7 +226,7 @@ TEST(OlePicture, RefusedDescriptionsChangeNothing) {
   EXPECT_EQ(picture->get_Type(nullptr), E_POINTER);
   picture = nullptr;
   init = nullptr;
-  EXPECT_TRUE(Alive(bitmap));
+  EXPECT_TRUE(BitmapAlive(bitmap));
   DeleteObject(bitmap);
 }
 
@@ -265,7 +250,7 @@ TEST(OlePicture, EveryKindsSizeRenderingAndOwnershipAtTheLastRelease) {
     HRESULT render;
   };
   const Kind kinds[] = {
-      {"bitmap", [] { HBITMAP b = MakeBitmap(320, 240); return Made{BitmapDesc(b, 42), b}; }, Alive, DeleteObject,
+      {"bitmap", [] { HBITMAP b = MakeRgbSection(320, 240); return Made{BitmapDesc(b, 42), b}; }, BitmapAlive, DeleteObject,
        PICTYPE_BITMAP, 8467, 6350, 42, PICTURE_SCALABLE, E_FAIL},
       {"icon", [] { HICON i = MakeIcon(32, 16); return Made{IconDesc(i), i}; }, IconAlive, DestroyIcon, PICTYPE_ICON,
        847, 423, 0, kTransparent, S_OK},
@@ -275,7 +260,7 @@ TEST(OlePicture, EveryKindsSizeRenderingAndOwnershipAtTheLastRelease) {
       {"metafile", [] { HMETAFILE m = MakeMetafile(); return Made{MetafileDesc(m, 1000, 500), m}; }, MetafileAlive,
        DeleteMetaFile, PICTYPE_METAFILE, 1000, 500, 0, kTransparent, S_OK},
   };
-  HBITMAP target = MakeBitmap(4, 4);
+  HBITMAP target = MakeRgbSection(4, 4);
   HDC dc = CreateCompatibleDC(0);
   SelectObject(dc, target);
   for (const Kind& k : kinds) {
@@ -315,7 +300,7 @@ TEST(OlePicture, IconsRenderMaskThenImageAtTheGivenPlaceAndSize) {
   ASSERT_EQ(init->Init(&desc, TRUE), S_OK);
   auto picture = AsPicture(init);
   void* bits = nullptr;
-  HBITMAP target = MakeBitmap(6, 2, &bits);
+  HBITMAP target = MakeRgbSection(6, 2, &bits);
   std::memset(bits, 0xFF, 2 * 20);  // white; rows of 18 bytes padded to 20
   HDC dc = CreateCompatibleDC(0);
   SelectObject(dc, target);
@@ -333,8 +318,8 @@ TEST(OlePicture, IconsRenderMaskThenImageAtTheGivenPlaceAndSize) {
 }
 
 TEST(OlePicture, HandlesTheDrawingLayerCannotDescribeAreNotTaken) {
-  HBITMAP first = MakeBitmap(10, 20);
-  HBITMAP stale = MakeBitmap(4, 4);
+  HBITMAP first = MakeRgbSection(10, 20);
+  HBITMAP stale = MakeRgbSection(4, 4);
   DeleteObject(stale);
   auto init = CreatePicture();
   auto picture = AsPicture(init);
@@ -350,7 +335,7 @@ TEST(OlePicture, HandlesTheDrawingLayerCannotDescribeAreNotTaken) {
   // The refused handle did not make the picture the owner of the caller's bitmap.
   init = nullptr;
   picture = nullptr;
-  EXPECT_TRUE(Alive(first));
+  EXPECT_TRUE(BitmapAlive(first));
   DeleteObject(first);
 
   // On a fresh picture: the type changes, and the handle and size only when
@@ -403,29 +388,29 @@ TEST(OlePicture, HandlesTheDrawingLayerCannotDescribeAreNotTaken) {
 }
 
 TEST(OlePicture, ASecondInitReleasesTheOwnedEarlierHandle) {
-  HBITMAP first = MakeBitmap(4, 4);
-  HBITMAP second = MakeBitmap(8, 8);
+  HBITMAP first = MakeRgbSection(4, 4);
+  HBITMAP second = MakeRgbSection(8, 8);
   auto init = CreatePicture();
   PICTDESC desc = BitmapDesc(first);
   ASSERT_EQ(init->Init(&desc, TRUE), S_OK);
   ASSERT_EQ(init->Init(&desc, TRUE), S_OK);  // the same handle again is kept
-  EXPECT_TRUE(Alive(first));
+  EXPECT_TRUE(BitmapAlive(first));
   desc = BitmapDesc(second);
   ASSERT_EQ(init->Init(&desc, FALSE), S_OK);
-  EXPECT_FALSE(Alive(first));
+  EXPECT_FALSE(BitmapAlive(first));
   init = nullptr;
-  EXPECT_TRUE(Alive(second));  // not owned
+  EXPECT_TRUE(BitmapAlive(second));  // not owned
   DeleteObject(second);
 
   // InitNew frees an owned handle and starts over.
-  HBITMAP third = MakeBitmap(4, 4);
+  HBITMAP third = MakeRgbSection(4, 4);
   auto again = CreatePicture();
   desc = BitmapDesc(third);
   ASSERT_EQ(again->Init(&desc, TRUE), S_OK);
   com::ComPtr<IPersist> persist;
   ASSERT_EQ(again->QueryInterface(IPersist::iid, persist.ReleaseAndGetVoidAddress()), S_OK);
   EXPECT_EQ(static_cast<IPersistStreamInit*>(persist.Get())->InitNew(), S_OK);
-  EXPECT_FALSE(Alive(third));
+  EXPECT_FALSE(BitmapAlive(third));
   Observed o = Observe(*AsPicture(again));
   EXPECT_EQ(o.type, PICTYPE_UNINITIALIZED);
   EXPECT_EQ(o.handle, 0u);
@@ -446,7 +431,7 @@ TEST(OlePicture, ASecondInitReleasesTheOwnedEarlierHandle) {
 }
 
 TEST(OlePicture, BitmapSelectionAndCurrentDcAreFixed) {
-  HBITMAP bitmap = MakeBitmap(4, 4);
+  HBITMAP bitmap = MakeRgbSection(4, 4);
   auto init = PictureOf(bitmap, TRUE);
   auto picture = AsPicture(init);
   EXPECT_EQ(picture->Render(0, 0, 0, 4, 4, 0, 0, 106, 106, nullptr), E_FAIL);
@@ -558,7 +543,7 @@ TEST(OlePicture, SinksMayCallBackIntoThePictureAndHearPictureChanged) {
 }
 
 TEST(OlePicture, ReferencesAndReadsFromManyThreads) {
-  HBITMAP bitmap = MakeBitmap(320, 240);
+  HBITMAP bitmap = MakeRgbSection(320, 240);
   auto init = PictureOf(bitmap, TRUE);
   auto picture = AsPicture(init);
   std::vector<std::thread> threads;
@@ -579,9 +564,9 @@ TEST(OlePicture, ReferencesAndReadsFromManyThreads) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong, 0);
   init = nullptr;
-  EXPECT_TRUE(Alive(bitmap));
+  EXPECT_TRUE(BitmapAlive(bitmap));
   picture = nullptr;
-  EXPECT_FALSE(Alive(bitmap));
+  EXPECT_FALSE(BitmapAlive(bitmap));
 }
 
 }  // namespace

@@ -6,38 +6,23 @@
 #include <ole/picture.h>
 
 #include <gtest/gtest.h>
+#include <zn_testing/gdi_handles.h>
 
 #include <cstring>
 #include <vector>
 
 namespace {
 
-HBITMAP MakeSection(int width, int height, void** bits = nullptr) {
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* unused = nullptr;
-  return CreateDIBSection(0, &info, DIB_RGB_COLORS, bits ? bits : &unused, nullptr, 0);
-}
-
-bool Alive(HBITMAP bitmap) {
-  BITMAP info{};
-  return GetObject(bitmap, sizeof info, &info) != 0;
-}
-
-bool IconAlive(HICON icon) {
-  ICONINFO info{};
-  if (!GetIconInfo(icon, &info)) return false;
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
-  return true;
-}
+using zn_testing::BitmapAlive;
+using zn_testing::IconAlive;
+using zn_testing::MakeRgbSection;
 
 // An opaque black icon of `width` x `height`, or a monochrome one (mask and
 // image stacked in one bitmap twice as high).
 HICON MakeIcon(int width, int height, bool monochrome) {
   std::vector<uint8_t> zeros(static_cast<size_t>((width + 15) / 16 * 2 * height * 2));
   HBITMAP mask = CreateBitmap(width, monochrome ? 2 * height : height, 1, 1, zeros.data());
-  HBITMAP color = monochrome ? 0 : MakeSection(width, height);
+  HBITMAP color = monochrome ? 0 : MakeRgbSection(width, height);
   const ICONINFO info{TRUE, 0, 0, mask, color};
   HICON icon = CreateIconIndirect(&info);
   DeleteObject(mask);
@@ -56,7 +41,7 @@ TEST(OleCreatePictureIndirect, SizeInHimetricAttributesAndOwnershipOfBitmapsAndI
     DWORD attributes;
   };
   const Case cases[] = {
-      {"bitmap", PICTYPE_BITMAP, [] { return MakeSection(320, 240); }, Alive, DeleteObject, 8467, 6350, 0},
+      {"bitmap", PICTYPE_BITMAP, [] { return MakeRgbSection(320, 240); }, BitmapAlive, DeleteObject, 8467, 6350, 0},
       {"icon", PICTYPE_ICON, [] { return MakeIcon(32, 16, false); }, IconAlive, DestroyIcon, 847, 423,
        PICTURE_TRANSPARENT},
       {"monochrome icon", PICTYPE_ICON, [] { return MakeIcon(4, 4, true); }, IconAlive, DestroyIcon, 106, 106,
@@ -94,7 +79,7 @@ TEST(OleCreatePictureIndirect, SizeInHimetricAttributesAndOwnershipOfBitmapsAndI
 }
 
 TEST(OleCreatePictureIndirect, RefusesBadDescriptionsWithoutTouchingTheHandle) {
-  HBITMAP bitmap = MakeSection(4, 4);
+  HBITMAP bitmap = MakeRgbSection(4, 4);
   PICTDESC desc{sizeof(PICTDESC), static_cast<UINT>(PICTYPE_BITMAP), {}};
   desc.bmp.hbitmap = bitmap;
   void* out = reinterpret_cast<void*>(1);
@@ -106,7 +91,7 @@ TEST(OleCreatePictureIndirect, RefusesBadDescriptionsWithoutTouchingTheHandle) {
   EXPECT_EQ(OleCreatePictureIndirect(&desc, IPicture::iid, TRUE, &out), E_INVALIDARG);
   desc.picType = PICTYPE_BITMAP;
   EXPECT_EQ(OleCreatePictureIndirect(&desc, IPictureDisp::iid, TRUE, &out), E_NOINTERFACE);
-  EXPECT_TRUE(Alive(bitmap));  // a failed creation never deletes the caller's bitmap
+  EXPECT_TRUE(BitmapAlive(bitmap));  // a failed creation never deletes the caller's bitmap
   DeleteObject(bitmap);
   desc.bmp.hbitmap = bitmap;
   EXPECT_EQ(OleCreatePictureIndirect(&desc, IPicture::iid, TRUE, &out), E_INVALIDARG);  // stale handle
@@ -138,7 +123,7 @@ TEST(OleLoadPicturePath, LoadsFilesRendersThemAndReportsErrors) {
     EXPECT_EQ(height, 212);  // 8 px
 
     void* bits = nullptr;
-    HBITMAP target = MakeSection(10, 8, &bits);
+    HBITMAP target = MakeRgbSection(10, 8, &bits);
     HDC dc = CreateCompatibleDC(0);
     SelectObject(dc, target);
     ASSERT_EQ(picture->Render(dc, 0, 0, 10, 8, 0, height, width, -height, nullptr), S_OK);
@@ -179,7 +164,7 @@ TEST(OleLoadPicturePath, IconFilesBecomeIconPicturesDrawnOverWhatIsBelow) {
   EXPECT_EQ(height, 212);  // 8 px
 
   void* bits = nullptr;
-  HBITMAP target = MakeSection(10, 8, &bits);
+  HBITMAP target = MakeRgbSection(10, 8, &bits);
   std::memset(bits, 0x40, 32 * 8);
   HDC dc = CreateCompatibleDC(0);
   SelectObject(dc, target);
