@@ -62,7 +62,8 @@ struct CachedLoader {
     com::ComPtr<IMemoryBlockObject> head, body;
     const std::vector<uint8_t> unit = TypicalUnit();
     if (!this->proxy ||
-        FAILED(this->proxy->GetCacheSite(ICacheAccessCtrl::iid, reinterpret_cast<void**>(cache.ReleaseAndGetAddressOf()))) ||
+        FAILED(this->proxy->GetCacheSite(ICacheAccessCtrl::iid,
+                                         reinterpret_cast<void**>(cache.ReleaseAndGetAddressOf()))) ||
         FAILED(cache->put_CacheFolder(automation::Bstr::FromUtf8(folder.path().string()).Get())) ||
         FAILED(memblock::NewBlock(kHeader, sizeof kHeader - 1, &head)) ||
         FAILED(memblock::NewBlock(unit.data(), unit.size(), &body)) ||

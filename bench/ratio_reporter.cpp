@@ -5,10 +5,10 @@
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {
     if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-      nsPerIteration_[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                              (run.time_unit == benchmark::kMicrosecond   ? 1e3
-                                               : run.time_unit == benchmark::kMillisecond ? 1e6
-                                                                                          : 1.0);
+      nsPerIteration_[run.benchmark_name()] =
+          run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond   ? 1e3
+                                       : run.time_unit == benchmark::kMillisecond ? 1e6
+                                                                                  : 1.0);
     }
   }
   ConsoleReporter::ReportRuns(runs);

@@ -3,9 +3,9 @@
 #include <automation/bstr.h>
 #include <com/activation.h>
 #include <com/taskmem.h>
+#include <http_date.h>
 #include <kernel/codepage.h>
 #include <memblock/blocks.h>
-#include <http_date.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -28,9 +28,8 @@ constexpr LONG kErrorOpenFailed = 9;
 constexpr LONG kErrorStockSize = 10;
 
 // The entry date each Clear condition compares, indexed by tagCLEARTYPE.
-constexpr DATE cache::EntryDates::*kClearDates[] = {
-    &cache::EntryDates::expire, &cache::EntryDates::check, &cache::EntryDates::access,
-    &cache::EntryDates::modified};
+constexpr DATE cache::EntryDates::*kClearDates[] = {&cache::EntryDates::expire, &cache::EntryDates::check,
+                                                    &cache::EntryDates::access, &cache::EntryDates::modified};
 
 constexpr DATE kReduceWindow = 0.25;  // days: entries accessed within 6 hours of the oldest go together
 constexpr DATE kNoDate = std::numeric_limits<DATE>::infinity();
@@ -119,8 +118,7 @@ HRESULT CacheAccessCtrl::Write(BSTR bstrURL, IMemoryBlockObject* lpHeader, IMemo
   return Run([&](Pending& pending) { return WriteLocked(bstrURL, lpHeader, lpBody, pending); });
 }
 
-HRESULT CacheAccessCtrl::WriteLocked(BSTR url, IMemoryBlockObject* header, IMemoryBlockObject* body,
-                                     Pending& pending) {
+HRESULT CacheAccessCtrl::WriteLocked(BSTR url, IMemoryBlockObject* header, IMemoryBlockObject* body, Pending& pending) {
   if (!enabled()) return E_FAIL;
   if (!header || !body) return E_POINTER;
   bool last_chance = false;
@@ -131,14 +129,9 @@ HRESULT CacheAccessCtrl::WriteLocked(BSTR url, IMemoryBlockObject* header, IMemo
         // Refused for the disk's sake; the event is the only signal.
         pending.error = kErrorNoRoom;
         return S_OK;
-      case SpaceWatch::FreeSpace::kLastChance:
-        last_chance = true;
-        break;
-      case SpaceWatch::FreeSpace::kBeforeOverflow:
-        before_overflow = true;
-        break;
-      case SpaceWatch::FreeSpace::kEnough:
-        break;
+      case SpaceWatch::FreeSpace::kLastChance: last_chance = true; break;
+      case SpaceWatch::FreeSpace::kBeforeOverflow: before_overflow = true; break;
+      case SpaceWatch::FreeSpace::kEnough: break;
     }
   }
   const auto header_bytes = BytesOf(header);
@@ -353,8 +346,7 @@ HRESULT CacheAccessCtrl::put_CacheFolder(BSTR newVal) {
   });
 }
 
-HRESULT CacheAccessCtrl::GetMegabytes(int64_t cache::CacheStore::Sizes::*size, LONG (*convert)(int64_t),
-                                      LONG* out) {
+HRESULT CacheAccessCtrl::GetMegabytes(int64_t cache::CacheStore::Sizes::*size, LONG (*convert)(int64_t), LONG* out) {
   if (!out) return E_POINTER;
   return Run([&](Pending&) -> HRESULT {
     *out = enabled() ? convert(store_.sizes().*size) : 0;

@@ -58,9 +58,7 @@ class BlockMap {
   void Moved(FilePair& pair, uint16_t from, uint16_t to) {
     const Ref ref = refs_[from];
     switch (ref.kind) {
-      case RefKind::kHead:
-        pair.SetHead(ref.from, to);
-        break;
+      case RefKind::kHead: pair.SetHead(ref.from, to); break;
       case RefKind::kEntryLink:
       case RefKind::kBlockLink: {
         BlockRecord record = pair.Record(ref.from);
@@ -68,8 +66,7 @@ class BlockMap {
         pair.SetRecord(ref.from, record);
         break;
       }
-      case RefKind::kNone:
-        break;
+      case RefKind::kNone: break;
     }
     refs_[to] = ref;
     first_[to] = first_[from];
@@ -87,8 +84,7 @@ class BlockMap {
 
 }  // namespace
 
-CacheStore::Outcome CacheStore::Defragment(FilePair& pair, const ProgressFunction& progress,
-                                           uint32_t* used_blocks) {
+CacheStore::Outcome CacheStore::Defragment(FilePair& pair, const ProgressFunction& progress, uint32_t* used_blocks) {
   BlockMap map;
   if (!map.Build(pair)) return Outcome::kDamaged;
   uint32_t used = 0;
@@ -190,8 +186,7 @@ void CacheStore::MoveEntries(int partition, FilePair& to, FilePair& from, uint32
       *used_blocks += count;
     }
     // Entries left behind in the later file must stay reachable.
-    if (from.Head(bucket) != kChainEnd)
-      ChangeLinkEnds(partition, from.file(), bucket, kChainEnd, kChainNextFile);
+    if (from.Head(bucket) != kChainEnd) ChangeLinkEnds(partition, from.file(), bucket, kChainEnd, kChainNextFile);
   }
 }
 

@@ -7,8 +7,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -284,8 +284,7 @@ bool FilePair::ReadBlockStart(uint32_t block, uint8_t* out, uint32_t size) const
   return ReadBlocks(block, 1, 0, &piece, 1);
 }
 
-bool FilePair::ReadBlocks(uint32_t block, uint32_t count, uint32_t skip, const iovec* pieces,
-                          int piece_count) const {
+bool FilePair::ReadBlocks(uint32_t block, uint32_t count, uint32_t skip, const iovec* pieces, int piece_count) const {
   size_t wanted = 0;
   for (int i = 0; i < piece_count; ++i) wanted += pieces[i].iov_len;
   if (!InData(block, count) || skip + wanted > size_t{count} * kBlockSize) return false;

@@ -75,8 +75,7 @@ class FilePair {
   // index file was never completed) is created after `room_for_new_pair`
   // agrees; `created` tells the caller to count its size.
   static OpenStatus Open(const std::string& folder, int partition, int file, bool create,
-                         const std::function<bool()>& room_for_new_pair, std::unique_ptr<FilePair>* out,
-                         bool* created);
+                         const std::function<bool()>& room_for_new_pair, std::unique_ptr<FilePair>* out, bool* created);
   ~FilePair();
 
   // Closes both files and deletes them; the length both had together.
@@ -107,8 +106,13 @@ class FilePair {
  private:
   FilePair(std::string index_path, std::string data_path, int file, int index_fd, int data_fd, uint8_t* index,
            int64_t data_length)
-      : index_path_(std::move(index_path)), data_path_(std::move(data_path)), file_(file), index_fd_(index_fd),
-        data_fd_(data_fd), index_(index), data_length_(data_length) {}
+      : index_path_(std::move(index_path)),
+        data_path_(std::move(data_path)),
+        file_(file),
+        index_fd_(index_fd),
+        data_fd_(data_fd),
+        index_(index),
+        data_length_(data_length) {}
   void CloseFiles();
   // Whether blocks `block` to `block + count - 1` lie within the data file.
   bool InData(uint32_t block, uint32_t count) const;

@@ -73,8 +73,8 @@ bool ReadPayload(const FilePair& pair, const std::vector<uint16_t>& blocks, cons
     while (next < blocks.size() && blocks[next] == blocks[next - 1] + 1) ++next;
     const uint64_t run_begin = std::max<uint64_t>(uint64_t{run} * kBlockSize, prefix);
     const uint64_t run_end = std::min<uint64_t>(uint64_t{next} * kBlockSize, record_end);
-    const int n = target.Pieces(static_cast<uint32_t>(run_begin - prefix), static_cast<uint32_t>(run_end - prefix),
-                                pieces);
+    const int n =
+        target.Pieces(static_cast<uint32_t>(run_begin - prefix), static_cast<uint32_t>(run_end - prefix), pieces);
     const uint32_t skip = static_cast<uint32_t>(run_begin - uint64_t{run} * kBlockSize);
     if (!pair.ReadBlocks(blocks[run], static_cast<uint32_t>(next - run), skip, pieces, n)) return false;
     run = next;
@@ -233,8 +233,7 @@ bool CacheStore::Read(const CacheKey& key, const StorageFunction& allocate) {
   if (!at) return false;
   FilePair& pair = *OpenFile(key.partition, at->file, false);
   bool complete = false;
-  const auto blocks = EntryBlocks(pair, at->block, BlocksForEntry(header.key_length, header.payload_length),
-                                  &complete);
+  const auto blocks = EntryBlocks(pair, at->block, BlocksForEntry(header.key_length, header.payload_length), &complete);
   if (!complete) return false;
   const auto storage = allocate(header.header_length(), header.body_length());
   if (!storage || !ReadPayload(pair, blocks, header, *storage)) return false;
@@ -285,8 +284,7 @@ void CacheStore::Remove(int partition, FilePair& pair, int bucket, uint16_t firs
   const uint16_t next = pair.Record(first).next_entry;
   if (previous < 0) {
     pair.SetHead(bucket, next);
-    if (next == kChainEnd && pair.file() > 0)
-      ChangeLinkEnds(partition, pair.file(), bucket, kChainNextFile, kChainEnd);
+    if (next == kChainEnd && pair.file() > 0) ChangeLinkEnds(partition, pair.file(), bucket, kChainNextFile, kChainEnd);
   } else {
     BlockRecord record = pair.Record(previous);
     record.next_entry = next;
@@ -352,8 +350,8 @@ bool CacheStore::FindFreeBlocks(int partition, uint32_t count, FilePair** out, s
     FilePair* pair = OpenFile(partition, f, true, &status);
     if (!pair) {
       *failure = status == FilePair::OpenStatus::kNoRoom ? WriteStatus::kNoRoom
-                 : f == 0                                 ? WriteStatus::kOpenFailed
-                                                          : WriteStatus::kFailed;
+                 : f == 0                                ? WriteStatus::kOpenFailed
+                                                         : WriteStatus::kFailed;
       return false;
     }
     blocks->clear();

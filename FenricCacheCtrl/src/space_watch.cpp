@@ -9,9 +9,7 @@ constexpr double kNearlyFullPercent = 90.0;
 constexpr int64_t kLastChanceMargin = kMegabyte;
 constexpr int64_t kOverflowMargin = 10 * kMegabyte;
 
-double Percent(int64_t disk, int64_t cache) {
-  return static_cast<double>(disk) / static_cast<double>(cache) * 100.0;
-}
+double Percent(int64_t disk, int64_t cache) { return static_cast<double>(disk) / static_cast<double>(cache) * 100.0; }
 
 }  // namespace
 

@@ -133,7 +133,8 @@ TEST_F(CacheStoreTest, BlockZeroOnlyEverTakesTheFirstBlockOfAnEntry) {
 
 TEST_F(CacheStoreTest, EmptiedFilesAreDeletedAndStoppingLeavesEveryEntryReadable) {
   const auto urls = UrlsIn(9, -1, 20);
-  for (size_t i = 0; i < urls.size(); ++i) ASSERT_EQ(Put(urls[i], BodyFor(urls[i], 1, 2500 * (i % 5))), WriteStatus::kOk);
+  for (size_t i = 0; i < urls.size(); ++i)
+    ASSERT_EQ(Put(urls[i], BodyFor(urls[i], 1, 2500 * (i % 5))), WriteStatus::kOk);
   for (size_t i = 0; i < urls.size(); i += 2) ASSERT_TRUE(store_.Delete(Key(urls[i])));
 
   EXPECT_FALSE(store_.Optimize([] { return false; }));

@@ -53,8 +53,8 @@ class RecordingEvents : public com::Object<ICacheAccessCtrlEvents> {
 inline com::ComPtr<IMemoryBlockObject> Block(const std::string& bytes) {
   com::ComPtr<IMemoryBlockObject> block;
   if (FAILED(com::CreateInstance(CLSID_MemoryBlockObject, &block)) || !block) return nullptr;
-  if (FAILED(block->SetBuffer(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())),
-                              static_cast<ULONG>(bytes.size()))))
+  if (FAILED(
+          block->SetBuffer(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()))))
     return nullptr;
   return block;
 }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
       case 0: property[offset % property.size()] = value; break;
       case 1: index[offset % kIndexHot] = value; break;
       case 2: index[(offset * 8 + value) % index.size()] = value; break;
-      case 3: if (!data.empty()) data[offset % data.size()] = value; break;
+      case 3:
+        if (!data.empty()) data[offset % data.size()] = value;
+        break;
       case 4:
         if (value < 128)
           data.resize(std::min<size_t>(data.size(), size_t{value} * 1024));
@@ -103,10 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     store.GetInfo(Key(url));
   }
   int visited = 0;
-  store.Walk([&](const cache::EntryDates&) { return ++visited % 3 ? cache::CacheStore::Visit::kKeep
-                                                                  : cache::CacheStore::Visit::kDelete; },
-             [] { return true; });
-  store.Write(Key(base.urls.back()), cache_test::Bytes("HTTP/1.0 200 OK\r\n"), cache_test::BodyFor(base.urls.back(), 2, 5000));
+  store.Walk(
+      [&](const cache::EntryDates&) {
+        return ++visited % 3 ? cache::CacheStore::Visit::kKeep : cache::CacheStore::Visit::kDelete;
+      },
+      [] { return true; });
+  store.Write(Key(base.urls.back()), cache_test::Bytes("HTTP/1.0 200 OK\r\n"),
+              cache_test::BodyFor(base.urls.back(), 2, 5000));
   store.Delete(Key(base.urls[1]));
   store.Optimize([] { return true; });
   for (const auto& url : base.urls) store.Read(Key(url));

@@ -50,7 +50,7 @@ TEST(CacheKeyCoderTest, AgreesWithIndependentCoder) {
       u"http://地図.example.jp/検索?q=東京都～",  // CP932 differs from Shift_JIS on U+FF5E
       u"HTTP://MAP.ZENDRA.JP/~user/\\path?a=b;c",
       u"http://map.zendra.jp/?x=" + std::u16string(600, u'ｱ'),  // half-width kana: one byte each
-      u"http://a/é",                                           // no code page 932 character
+      u"http://a/é",                                            // no code page 932 character
       u"",
       u"ab",
       u"http://map/" + std::u16string(1400, u'\\'),  // long codes: over 2000 bytes

@@ -20,8 +20,8 @@ namespace cache_object_test {
 inline constexpr int64_t MB = 1048576;
 
 inline std::string UnitUrl(int x, int y = 7) {
-  return "http://map.zendra.jp/cgi-bin/GetDisp.cgi?Type=city&MeshCode=533946&ScaleID=3&Xpos=" +
-         std::to_string(x) + "&Ypos=" + std::to_string(y);
+  return "http://map.zendra.jp/cgi-bin/GetDisp.cgi?Type=city&MeshCode=533946&ScaleID=3&Xpos=" + std::to_string(x) +
+         "&Ypos=" + std::to_string(y);
 }
 
 inline automation::Bstr Text(const std::string& utf8) { return automation::Bstr::FromUtf8(utf8); }
@@ -29,8 +29,7 @@ inline automation::Bstr Text(const std::string& utf8) { return automation::Bstr:
 class CacheObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    cache_ = com::Make<fenric_cache::CacheAccessCtrl>(
-        [this](const std::string&) { return free_space_.load(); });
+    cache_ = com::Make<fenric_cache::CacheAccessCtrl>([this](const std::string&) { return free_space_.load(); });
     sink_ = com::Make<RecordingEvents>();
     Advise(sink_.Get());
   }
@@ -48,8 +47,7 @@ class CacheObjectTest : public ::testing::Test {
   HRESULT SetFolder(const std::filesystem::path& folder) {
     return cache_->put_CacheFolder(Text(folder.string()).Get());
   }
-  HRESULT Write(const std::string& url, const std::string& body,
-                const std::string& header = "HTTP/1.1 200 OK\r\n") {
+  HRESULT Write(const std::string& url, const std::string& body, const std::string& header = "HTTP/1.1 200 OK\r\n") {
     return cache_->Write(Text(url).Get(), Block(header).Get(), Block(body).Get());
   }
   // The entry's header and body bytes, or nothing when Read fails.

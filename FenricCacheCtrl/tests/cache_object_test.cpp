@@ -216,10 +216,8 @@ TEST_F(CacheObjectTest, FreeSpaceBandsOfTheFirstWrite) {
     bool written;
     Strings events;
   } cases[] = {
-      {stock - 1, false, {"OnError(6)"}},
-      {stock + MB - 1, true, {"OnLastChance"}},
-      {stock + MB, true, {"OnBeforeOverflow"}},
-      {stock + 10 * MB, true, {"OnBeforeOverflow"}},
+      {stock - 1, false, {"OnError(6)"}},       {stock + MB - 1, true, {"OnLastChance"}},
+      {stock + MB, true, {"OnBeforeOverflow"}}, {stock + 10 * MB, true, {"OnBeforeOverflow"}},
       {stock + 10 * MB + 1, true, {}},
   };
   int n = 0;
@@ -462,7 +460,8 @@ TEST_F(CacheObjectTest, OptimizeAsksEverySinkInAdviseOrderAndStopsAtTheFirstNo) 
   second->progress_answers_before_stop = -1;
   EXPECT_EQ(cache_->Optimize(), S_OK);
   EXPECT_GT(log.size(), 3u);
-  for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i], (Strings{"OnProgress", "b:OnProgress", "c:OnProgress"})[i % 3]);
+  for (size_t i = 0; i < log.size(); ++i)
+    EXPECT_EQ(log[i], (Strings{"OnProgress", "b:OnProgress", "c:OnProgress"})[i % 3]);
   for (int i = 1; i < 30; i += 2) EXPECT_EQ(Read(UnitUrl(i))->second, std::string(5000, 'b'));
 }
 
@@ -478,8 +477,8 @@ TEST_F(CacheObjectTest, WarningsFireWithTheLockReleasedAndProgressWithItHeld) {
       LONG size = 0;
       cache_->get_DataSize(&size);
     });
-    const bool through = call.wait_for(std::chrono::milliseconds(event == "OnProgress" ? 200 : 20000)) ==
-                         std::future_status::ready;
+    const bool through =
+        call.wait_for(std::chrono::milliseconds(event == "OnProgress" ? 200 : 20000)) == std::future_status::ready;
     seen.push_back(event + (through ? " unlocked" : " locked"));
     waiting.push_back(std::move(call));
   };
@@ -493,8 +492,8 @@ TEST_F(CacheObjectTest, WarningsFireWithTheLockReleasedAndProgressWithItHeld) {
   for (auto& call : waiting) call.wait();
   ASSERT_GE(seen.size(), 5u);
   EXPECT_EQ(Strings(seen.begin(), seen.begin() + 5),
-            (Strings{"OnLastChance unlocked", "OnError(3) unlocked", "OnBeforeOverflow unlocked",
-                     "OnProgress locked", "OnProgress locked"}));
+            (Strings{"OnLastChance unlocked", "OnError(3) unlocked", "OnBeforeOverflow unlocked", "OnProgress locked",
+                     "OnProgress locked"}));
 }
 
 }  // namespace

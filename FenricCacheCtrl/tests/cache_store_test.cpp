@@ -51,8 +51,12 @@ TEST_F(CacheStoreTest, EntriesRoundTripThroughTheIndependentReader) {
     size_t body_size;
     std::string header;
   };
-  const std::vector<Case> cases = {{0, ""}, {1, "HTTP/1.0 200 OK\r\n"}, {1900, dated}, {2049, dated},
-                                   {70000, "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n"}, {300000, ""}};
+  const std::vector<Case> cases = {{0, ""},
+                                   {1, "HTTP/1.0 200 OK\r\n"},
+                                   {1900, dated},
+                                   {2049, dated},
+                                   {70000, "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n"},
+                                   {300000, ""}};
   const auto urls = UrlsIn(7, -1, cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     std::vector<uint8_t> body = BodyFor(urls[i], 1, cases[i].body_size);
@@ -339,9 +343,11 @@ TEST_F(CacheStoreTest, ClearAllDeletesExactlyThePairFiles) {
 TEST_F(CacheStoreTest, CacheFilesAreReadOnlyWhileClosed) {
   const std::string url = UrlsIn(10, -1, 1)[0];
   ASSERT_EQ(Put(url, BodyFor(url, 1, 100)), WriteStatus::kOk);
-  for (const char* name : {"CacheProp.dat", "Idxs10000.dat", "Raws10000.dat"}) EXPECT_EQ(Mode(file(name)), 0644) << name;
+  for (const char* name : {"CacheProp.dat", "Idxs10000.dat", "Raws10000.dat"})
+    EXPECT_EQ(Mode(file(name)), 0644) << name;
   store_.Close();
-  for (const char* name : {"CacheProp.dat", "Idxs10000.dat", "Raws10000.dat"}) EXPECT_EQ(Mode(file(name)), 0444) << name;
+  for (const char* name : {"CacheProp.dat", "Idxs10000.dat", "Raws10000.dat"})
+    EXPECT_EQ(Mode(file(name)), 0444) << name;
   ASSERT_TRUE(store_.Open(folder()));
   EXPECT_TRUE(Body(url));
 }
@@ -377,17 +383,26 @@ TEST(CacheDamageTest, DamagedFilesFailTheirOperations) {
   };
   const uint16_t bucket = Key(a).bucket;
   const std::vector<Case> cases = {
-      {"bucket head out of range", [&](auto d) { PatchFile(d / "Idxs03000.dat", 2 + 2 * bucket, le16(0xF000)); }, false, false},
-      {"bucket head on a free block", [&](auto d) { PatchFile(d / "Idxs03000.dat", 2 + 2 * bucket, le16(700)); }, false, false},
-      {"entry linking to itself", [&](auto d) { PatchFile(d / "Idxs03000.dat", kRecord + 8 * 3, le16(3)); }, false, true},
+      {"bucket head out of range", [&](auto d) { PatchFile(d / "Idxs03000.dat", 2 + 2 * bucket, le16(0xF000)); }, false,
+       false},
+      {"bucket head on a free block", [&](auto d) { PatchFile(d / "Idxs03000.dat", 2 + 2 * bucket, le16(700)); }, false,
+       false},
+      {"entry linking to itself", [&](auto d) { PatchFile(d / "Idxs03000.dat", kRecord + 8 * 3, le16(3)); }, false,
+       true},
       {"entries linking in a circle", [&](auto d) { PatchFile(d / "Idxs03000.dat", kRecord, le16(3)); }, true, true},
-      {"block link to a free block", [&](auto d) { PatchFile(d / "Idxs03000.dat", kRecord + 8 + 2, le16(500)); }, false, true},
-      {"block links in a circle", [&](auto d) { PatchFile(d / "Idxs03000.dat", kRecord + 16 + 2, le16(1)); }, false, true},
-      {"block link out of range", [&](auto d) { PatchFile(d / "Idxs03000.dat", kRecord + 8 + 2, le16(0xF123)); }, false, true},
-      {"key length beyond the first block", [&](auto d) { PatchFile(d / "Raws03000.dat", 2048 + 32, le16(3000)); }, false, true},
-      {"payload beyond any file", [&](auto d) { PatchFile(d / "Raws03000.dat", 2048 + 36, le32(0xFFFFFFF0)); }, false, true},
+      {"block link to a free block", [&](auto d) { PatchFile(d / "Idxs03000.dat", kRecord + 8 + 2, le16(500)); }, false,
+       true},
+      {"block links in a circle", [&](auto d) { PatchFile(d / "Idxs03000.dat", kRecord + 16 + 2, le16(1)); }, false,
+       true},
+      {"block link out of range", [&](auto d) { PatchFile(d / "Idxs03000.dat", kRecord + 8 + 2, le16(0xF123)); }, false,
+       true},
+      {"key length beyond the first block", [&](auto d) { PatchFile(d / "Raws03000.dat", 2048 + 32, le16(3000)); },
+       false, true},
+      {"payload beyond any file", [&](auto d) { PatchFile(d / "Raws03000.dat", 2048 + 36, le32(0xFFFFFFF0)); }, false,
+       true},
       {"body offset inside the key", [&](auto d) { PatchFile(d / "Raws03000.dat", 2048 + 40, le32(50)); }, false, true},
-      {"data file shorter than its blocks", [&](auto d) { std::filesystem::resize_file(d / "Raws03000.dat", 2 * 2048); }, false, false},
+      {"data file shorter than its blocks",
+       [&](auto d) { std::filesystem::resize_file(d / "Raws03000.dat", 2 * 2048); }, false, false},
       {"data file missing", [&](auto d) { std::filesystem::remove(d / "Raws03000.dat"); }, false, false},
       {"index file cut short", [&](auto d) { std::filesystem::resize_file(d / "Idxs03000.dat", 4096); }, false, false},
   };

@@ -23,8 +23,9 @@ std::vector<std::string> UrlsIn(int partition, int bucket, size_t count) {
   for (int i = 0; urls.size() < count; ++i) {
     if (i == 4000000) throw std::runtime_error("no URL of this partition and bucket");
     char url[160];
-    std::snprintf(url, sizeof url, "http://map.zendra.jp/cgi-bin/GetDisp.cgi?Type=city&MeshCode=%06d&ScaleID=%d&Tag=",
-                  533900 + i % 97, i % 7);
+    std::snprintf(url, sizeof url,
+                  "http://map.zendra.jp/cgi-bin/GetDisp.cgi?Type=city&MeshCode=%06d&ScaleID=%d&Tag=", 533900 + i % 97,
+                  i % 7);
     std::string text = url;
     for (int j = i, n = 0; n < 4; ++n, j /= 62) text.insert(text.size() - n, 1, kTag[j % 62]);
     const cache::CacheKey key = Key(text);

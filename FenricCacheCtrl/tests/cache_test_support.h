@@ -52,8 +52,8 @@ struct ReaderReport {
   int64_t property[4] = {-1, -1, -1, -1};  // used, cache, disk, stock
   int64_t measured_used = 0;
   int64_t measured_disk = 0;
-  std::map<std::pair<int, int>, ReaderPair> pairs;               // (partition, file)
-  std::map<std::tuple<int, int, int>, int> chain_ends;           // (partition, file, bucket)
+  std::map<std::pair<int, int>, ReaderPair> pairs;      // (partition, file)
+  std::map<std::tuple<int, int, int>, int> chain_ends;  // (partition, file, bucket)
   std::vector<ReaderEntry> entries;
   std::vector<std::string> problems;
 

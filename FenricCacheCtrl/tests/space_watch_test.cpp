@@ -18,7 +18,7 @@ TEST(Megabytes, ConvertAsTheCacheReportsThem) {
       {0, 0, 0},
       {MB / 2 - 1, 0, 0},
       {MB / 2, 0, 1},
-      {MB + MB / 2, 1, 2},                     // 1.5 MB
+      {MB + MB / 2, 1, 2},                      // 1.5 MB
       {static_cast<int64_t>(1.49 * MB), 1, 1},  // 1.49 MB
       {50 * MB, 50, 50},
       {2048 * MB, 2048, 2048},

@@ -97,14 +97,10 @@ TEST_F(InetRequestTest, GetAnswers) {
     Calls calls;
     size_t body;
   } kCases[] = {
-      {"/bytes/10000", {"Sent(7)", "Complete(7)"}, 10000},
-      {"/bytes/0", {"Sent(7)", "Complete(7)"}, 0},
-      {"/nolength/9000", {"Sent(7)", "Complete(7)"}, 9000},
-      {"/status/404", {"Sent(7)", "Error(7, 404)"}, 0},
-      {"/status/500", {"Sent(7)", "Error(7, 500)"}, 0},
-      {"/short/1000", {"Sent(7)", "Error(7, 12030)"}, 0},
-      {"/claim/5000", {"Sent(7)", "Error(7, 12030)"}, 0},
-      {"/raw/./../bytes/3", {"Sent(7)", "Complete(7)"}, 3},
+      {"/bytes/10000", {"Sent(7)", "Complete(7)"}, 10000},  {"/bytes/0", {"Sent(7)", "Complete(7)"}, 0},
+      {"/nolength/9000", {"Sent(7)", "Complete(7)"}, 9000}, {"/status/404", {"Sent(7)", "Error(7, 404)"}, 0},
+      {"/status/500", {"Sent(7)", "Error(7, 500)"}, 0},     {"/short/1000", {"Sent(7)", "Error(7, 12030)"}, 0},
+      {"/claim/5000", {"Sent(7)", "Error(7, 12030)"}, 0},   {"/raw/./../bytes/3", {"Sent(7)", "Complete(7)"}, 3},
   };
   for (const auto& c : kCases) {
     const auto callback = Get("http://127.0.0.1" + c.path);
@@ -212,9 +208,7 @@ TEST_F(InetRequestTest, BodiesAreLimitedToOneCacheEntry) {
 TEST_F(InetRequestTest, AGetRunsInsideAHeadsAnswer) {
   auto inner = com::Make<RecordingCallback>();
   auto outer = com::Make<RecordingCallback>();
-  outer->on_answer = [&] {
-    request_->RequestFile(2, Bstr(u"http://127.0.0.1/bytes/4").Get(), inner.Get());
-  };
+  outer->on_answer = [&] { request_->RequestFile(2, Bstr(u"http://127.0.0.1/bytes/4").Get(), inner.Get()); };
   ASSERT_EQ(request_->RequestHeader(1, Bstr(u"http://127.0.0.1/bytes/9").Get(), outer.Get()), S_OK);
   EXPECT_EQ(outer->calls, (Calls{"Header(1)"}));
   EXPECT_EQ(inner->calls, (Calls{"Sent(2)", "Complete(2)"}));

@@ -272,8 +272,7 @@ void LoaderProxy::HandleHeaderAnswer(Request& r, IMemoryBlockObject* head) {
   CacheEntryInfo info{};
   if (r.pending_modified >= server_date) {
     com::ComPtr<IMemoryBlockObject> cached_head, cached_body;
-    if (FAILED(cache_->Read(r.url.Get(), cached_head.ReleaseAndGetAddressOf(),
-                            cached_body.ReleaseAndGetAddressOf()))) {
+    if (FAILED(cache_->Read(r.url.Get(), cached_head.ReleaseAndGetAddressOf(), cached_body.ReleaseAndGetAddressOf()))) {
       RunAgain(r);
       return;
     }

@@ -79,9 +79,9 @@ class LoaderProxy : public com::Object<INetAccessCtrl, ILoaderProxy, INetAccessC
     INetAccessCtrlCallback* callback;  // the client's; used only until answered
     automation::Bstr url;
     bool answered = false;
-    bool nested_run = false;           // the one run again after a revalidation
+    bool nested_run = false;  // the one run again after a revalidation
     bool revalidation_pending = false;
-    DATE pending_modified = 0;         // the cached entry's ModifiedDate then
+    DATE pending_modified = 0;  // the cached entry's ModifiedDate then
   };
 
   // The decision: serve, revalidate or fetch; answers or starts the inner

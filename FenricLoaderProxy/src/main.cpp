@@ -32,8 +32,8 @@ int Serve() {
   rpc::RegisterLoaderMarshalers();
   auto factory = com::Make<fenric_loader::LoaderClassFactory>();
   DWORD cookie = 0;
-  if (!factory || FAILED(CoRegisterClassObject(CLSID_LoaderProxy, factory.Get(), CLSCTX_LOCAL_SERVER,
-                                               REGCLS_MULTIPLEUSE, &cookie)))
+  if (!factory ||
+      FAILED(CoRegisterClassObject(CLSID_LoaderProxy, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
     return 1;
   {
     fenric_loader::IdleMonitor monitor;

@@ -189,7 +189,10 @@ TEST_F(CacheEventsTest, OverflowWarningsReachTheMainThreadInsideItsWriteAndWhile
   sent.get_future().wait();
   auto main_answers = com::Make<RecordingCallback>();
   EXPECT_EQ(During("RequestFile",
-                   [&] { return session_.requests->RequestFile(2, Bstr::FromUtf8(ServerUrl("here")).Get(), main_answers.Get()); }),
+                   [&] {
+                     return session_.requests->RequestFile(2, Bstr::FromUtf8(ServerUrl("here")).Get(),
+                                                           main_answers.Get());
+                   }),
             S_OK);
   worker.join();
   EXPECT_EQ(worker_answers->calls, (Calls{"Sent(1)", "Complete(1, fetched)"}));

@@ -120,9 +120,9 @@ TEST_F(LoaderKillTest, CacheSurvivesTheLoaderKilledInTheMiddleOfItsWork) {
     broken += counts[2];
   }
   EXPECT_GE(killed.size(), 20u);
-  EXPECT_GT(broken, 0);                 // kills landed inside requests
-  EXPECT_GT(from_cache, 0);             // answers read back from the cache
-  EXPECT_GT(answers - from_cache, 0);   // and fetched, so written
+  EXPECT_GT(broken, 0);                // kills landed inside requests
+  EXPECT_GT(from_cache, 0);            // answers read back from the cache
+  EXPECT_GT(answers - from_cache, 0);  // and fetched, so written
 
   // The cache as the kills left it, then compacted by the loader's cache.
   loader_testing::LoaderSession last;

@@ -40,7 +40,9 @@ class Harness : public loader_testing::LoaderHarness {
     SetUtcClockForTesting(&TestClock);
     factory_ = com::Make<LoaderClassFactory>();
     com::ComPtr<INetAccessCtrl> created;
-    EXPECT_EQ(factory_->CreateInstance(nullptr, INetAccessCtrl::iid, reinterpret_cast<void**>(created.ReleaseAndGetAddressOf())), S_OK);
+    EXPECT_EQ(factory_->CreateInstance(nullptr, INetAccessCtrl::iid,
+                                       reinterpret_cast<void**>(created.ReleaseAndGetAddressOf())),
+              S_OK);
     EXPECT_EQ(Configure(std::move(created), port_, cache_dir_.path().string()), S_OK);
   }
   ~Harness() override {
@@ -62,13 +64,22 @@ TEST(LoaderProxyCaseTest, WhatAClientSeesForOneRequest) {
 // Cases at the exact bounds of the loader's clock.
 TEST(LoaderProxyCaseTest, ExactBoundsOfTheClock) {
   const loader_testing::Case cases[] = {
-      {"expiring exactly now is not expired", true,
+      {"expiring exactly now is not expired",
+       true,
        [](loader_testing::LoaderHarness& h, int64_t) {
          h.PutInfo("u", [](CacheEntryInfo& i) { i.ExpireDate = i.CheckDate; });
        },
-       false, {"Complete(4242, old)"}, {}, true},
-      {"checked exactly 14 days ago: served", true, [](loader_testing::LoaderHarness&, int64_t) { Later(14 * kDay); },
-       true, {"Complete(4242, old)"}, {}, true},
+       false,
+       {"Complete(4242, old)"},
+       {},
+       true},
+      {"checked exactly 14 days ago: served",
+       true,
+       [](loader_testing::LoaderHarness&, int64_t) { Later(14 * kDay); },
+       true,
+       {"Complete(4242, old)"},
+       {},
+       true},
   };
   for (const auto& c : cases) {
     Harness fresh;
@@ -200,8 +211,10 @@ TEST(LoaderClassFactoryTest, EveryCreationGetsTheOneObjectOrTheConstructionFailu
   EXPECT_EQ(factory->CreateInstance(factory->GetUnknown(), IUnknown::iid, &out), CLASS_E_NOAGGREGATION);
   EXPECT_EQ(out, nullptr);
   com::ComPtr<IUnknown> a, b;
-  EXPECT_EQ(factory->CreateInstance(nullptr, IUnknown::iid, reinterpret_cast<void**>(a.ReleaseAndGetAddressOf())), S_OK);
-  EXPECT_EQ(factory->CreateInstance(nullptr, ILoaderProxy::iid, reinterpret_cast<void**>(b.ReleaseAndGetAddressOf())), S_OK);
+  EXPECT_EQ(factory->CreateInstance(nullptr, IUnknown::iid, reinterpret_cast<void**>(a.ReleaseAndGetAddressOf())),
+            S_OK);
+  EXPECT_EQ(factory->CreateInstance(nullptr, ILoaderProxy::iid, reinterpret_cast<void**>(b.ReleaseAndGetAddressOf())),
+            S_OK);
   com::ComPtr<IUnknown> b_identity;
   b.As(&b_identity);
   EXPECT_EQ(a.Get(), b_identity.Get());

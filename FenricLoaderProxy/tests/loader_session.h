@@ -21,8 +21,8 @@ inline std::string ServerUrl(const std::string& name) { return kServerUrl + name
 struct LoaderSession {
   com::ComPtr<INetAccessCtrl> requests;  // the loader itself
   com::ComPtr<ILoaderProxy> loader;
-  com::ComPtr<INetAccessCtrl> inet;      // through GetINetSite
-  com::ComPtr<ICacheAccessCtrl> cache;   // through GetCacheSite
+  com::ComPtr<INetAccessCtrl> inet;     // through GetINetSite
+  com::ComPtr<ICacheAccessCtrl> cache;  // through GetCacheSite
 
   // Takes `requests` (a loader however created) and sets the server port and
   // the cache folder through its sites.

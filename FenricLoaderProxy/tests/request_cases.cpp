@@ -18,8 +18,8 @@ Resource Res(std::string body, std::optional<int64_t> last_modified, std::option
 void LoaderHarness::Serve(const std::string& name, const Resource& r) {
   std::ofstream out(site_.path() / (name + ".json"));
   auto date = [](const std::optional<int64_t>& d) { return d ? std::to_string(*d) : std::string("null"); };
-  out << R"({"body": ")" << r.body << R"(", "get": )" << r.get << R"(, "head": )" << r.head
-      << R"(, "last_modified": )" << date(r.last_modified) << R"(, "expires": )" << date(r.expires) << "}";
+  out << R"({"body": ")" << r.body << R"(", "get": )" << r.get << R"(, "head": )" << r.head << R"(, "last_modified": )"
+      << date(r.last_modified) << R"(, "expires": )" << date(r.expires) << "}";
 }
 
 void LoaderHarness::Unserve(const std::string& name) { std::filesystem::remove(site_.path() / (name + ".json")); }
@@ -36,7 +36,8 @@ Calls LoaderHarness::TakeRequests() {
 
 Calls LoaderHarness::Request(const std::string& name, HRESULT expected) {
   auto callback = com::Make<RecordingCallback>();
-  EXPECT_EQ(requests->RequestFile(kClientId, automation::Bstr::FromUtf8(ServerUrl(name)).Get(), callback.Get()), expected);
+  EXPECT_EQ(requests->RequestFile(kClientId, automation::Bstr::FromUtf8(ServerUrl(name)).Get(), callback.Get()),
+            expected);
   return callback->calls;
 }
 
@@ -73,51 +74,139 @@ const std::vector<Case>& RequestCases() {
   static const std::vector<Case> cases = {
       {"fresh cache entry", true, nullptr, true, {"Complete(4242, old)"}, {}, true},
       {"fresh while offline", true, nullptr, false, {"Complete(4242, old)"}, {}, true},
-      {"absent, online, transfer succeeds", false, nullptr, true, {"Sent(4242)", "Complete(4242, old)"},
-       {"GET /u"}, true},
-      {"absent, online, transfer fails", false, [](H& h, int64_t) { h.Unserve("u"); }, true,
-       {"Sent(4242)", "Error(4242, 404)"}, {"GET /u"}, false},
+      {"absent, online, transfer succeeds",
+       false,
+       nullptr,
+       true,
+       {"Sent(4242)", "Complete(4242, old)"},
+       {"GET /u"},
+       true},
+      {"absent, online, transfer fails",
+       false,
+       [](H& h, int64_t) { h.Unserve("u"); },
+       true,
+       {"Sent(4242)", "Error(4242, 404)"},
+       {"GET /u"},
+       false},
       {"absent, offline", false, nullptr, false, {"Error(4242, 0)"}, {}, false},
-      {"expired, offline: dropped, no data", true, [](H& h, int64_t) { Expire(h); }, false,
-       {"Complete(4242, <null>, no header)"}, {}, false},
-      {"expired, online: fetched again", true, [](H& h, int64_t s) { Expire(h); Modify(h, s); }, true,
-       {"Sent(4242)", "Complete(4242, new)"}, {"GET /u"}, true},
-      {"checked 14 days and a second ago, not modified: revalidated, served", true,
-       [](H& h, int64_t) { h.Age("u", 14 * kDay + 1); }, true, {"Complete(4242, old)"}, {"HEAD /u"}, true},
-      {"checked 14 days and a second ago, modified: fetched again", true,
-       [](H& h, int64_t s) { h.Age("u", 14 * kDay + 1); Modify(h, s); }, true,
-       {"Sent(4242)", "Complete(4242, new)"}, {"HEAD /u", "GET /u"}, true},
-      {"checked 14 days and a second ago, offline: served", true, [](H& h, int64_t) { h.Age("u", 14 * kDay + 1); },
-       false, {"Complete(4242, old)"}, {}, true},
-      {"data released after the check: revalidated", true,
-       [](H& h, int64_t s) { h.loader->put_WholeUpdateDate(h.Info("u")->CheckDate + kSecond); Modify(h, s); },
-       true, {"Sent(4242)", "Complete(4242, new)"}, {"HEAD /u", "GET /u"}, true},
-      {"data released before the check: served even 30 days later", true,
-       [](H& h, int64_t) { h.Age("u", 30 * kDay); h.loader->put_WholeUpdateDate(h.Info("u")->CheckDate - 1); },
-       true, {"Complete(4242, old)"}, {}, true},
-      {"data released after the check, offline: served", true,
-       [](H& h, int64_t) { h.loader->put_WholeUpdateDate(h.Info("u")->CheckDate + kSecond); }, false,
-       {"Complete(4242, old)"}, {}, true},
-      {"revalidation fails: error, entry kept", true,
+      {"expired, offline: dropped, no data",
+       true,
+       [](H& h, int64_t) { Expire(h); },
+       false,
+       {"Complete(4242, <null>, no header)"},
+       {},
+       false},
+      {"expired, online: fetched again",
+       true,
+       [](H& h, int64_t s) {
+         Expire(h);
+         Modify(h, s);
+       },
+       true,
+       {"Sent(4242)", "Complete(4242, new)"},
+       {"GET /u"},
+       true},
+      {"checked 14 days and a second ago, not modified: revalidated, served",
+       true,
+       [](H& h, int64_t) { h.Age("u", 14 * kDay + 1); },
+       true,
+       {"Complete(4242, old)"},
+       {"HEAD /u"},
+       true},
+      {"checked 14 days and a second ago, modified: fetched again",
+       true,
+       [](H& h, int64_t s) {
+         h.Age("u", 14 * kDay + 1);
+         Modify(h, s);
+       },
+       true,
+       {"Sent(4242)", "Complete(4242, new)"},
+       {"HEAD /u", "GET /u"},
+       true},
+      {"checked 14 days and a second ago, offline: served",
+       true,
+       [](H& h, int64_t) { h.Age("u", 14 * kDay + 1); },
+       false,
+       {"Complete(4242, old)"},
+       {},
+       true},
+      {"data released after the check: revalidated",
+       true,
+       [](H& h, int64_t s) {
+         h.loader->put_WholeUpdateDate(h.Info("u")->CheckDate + kSecond);
+         Modify(h, s);
+       },
+       true,
+       {"Sent(4242)", "Complete(4242, new)"},
+       {"HEAD /u", "GET /u"},
+       true},
+      {"data released before the check: served even 30 days later",
+       true,
+       [](H& h, int64_t) {
+         h.Age("u", 30 * kDay);
+         h.loader->put_WholeUpdateDate(h.Info("u")->CheckDate - 1);
+       },
+       true,
+       {"Complete(4242, old)"},
+       {},
+       true},
+      {"data released after the check, offline: served",
+       true,
+       [](H& h, int64_t) { h.loader->put_WholeUpdateDate(h.Info("u")->CheckDate + kSecond); },
+       false,
+       {"Complete(4242, old)"},
+       {},
+       true},
+      {"revalidation fails: error, entry kept",
+       true,
        [](H& h, int64_t) {
          h.Age("u", 15 * kDay);
          h.inet->put_ServerPort(static_cast<SHORT>(inet_testing::FreeLoopbackPort()));
        },
-       true, {"Error(4242, 12029)"}, {}, true},
-      {"HEAD without Last-Modified counts as modified", true,
-       [](H& h, int64_t) { h.Age("u", 15 * kDay); h.Serve("u", Res("new", {})); }, true,
-       {"Sent(4242)", "Complete(4242, new)"}, {"HEAD /u", "GET /u"}, true},
-      {"HEAD 404: deleted, fetched again, no data", true, [](H& h, int64_t) { h.Age("u", 15 * kDay); h.Unserve("u"); },
-       true, {"Sent(4242)", "Error(4242, 404)"}, {"HEAD /u", "GET /u"}, false},
-      {"HEAD 401: entry kept and served", true,
-       [](H& h, int64_t) { h.Age("u", 15 * kDay); h.Serve("u", Res("new", {}, {}, 401)); }, true,
-       {"Complete(4242, old)"}, {"HEAD /u"}, true},
-      {"pending modified date 0 still gets its answer", true,
+       true,
+       {"Error(4242, 12029)"},
+       {},
+       true},
+      {"HEAD without Last-Modified counts as modified",
+       true,
+       [](H& h, int64_t) {
+         h.Age("u", 15 * kDay);
+         h.Serve("u", Res("new", {}));
+       },
+       true,
+       {"Sent(4242)", "Complete(4242, new)"},
+       {"HEAD /u", "GET /u"},
+       true},
+      {"HEAD 404: deleted, fetched again, no data",
+       true,
+       [](H& h, int64_t) {
+         h.Age("u", 15 * kDay);
+         h.Unserve("u");
+       },
+       true,
+       {"Sent(4242)", "Error(4242, 404)"},
+       {"HEAD /u", "GET /u"},
+       false},
+      {"HEAD 401: entry kept and served",
+       true,
+       [](H& h, int64_t) {
+         h.Age("u", 15 * kDay);
+         h.Serve("u", Res("new", {}, {}, 401));
+       },
+       true,
+       {"Complete(4242, old)"},
+       {"HEAD /u"},
+       true},
+      {"pending modified date 0 still gets its answer",
+       true,
        [](H& h, int64_t) {
          h.PutInfo("u", [](CacheEntryInfo& i) { i.ModifiedDate = 0; });
          h.Age("u", 15 * kDay);
        },
-       true, {"Sent(4242)", "Complete(4242, old)"}, {"HEAD /u", "GET /u"}, true},
+       true,
+       {"Sent(4242)", "Complete(4242, old)"},
+       {"HEAD /u", "GET /u"},
+       true},
   };
   return cases;
 }

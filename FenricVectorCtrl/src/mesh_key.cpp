@@ -4,7 +4,7 @@ namespace {
 
 // Position units (1/256 arc-second) of the mesh grid.
 constexpr int64_t kDegreeLongitude = 921'600;
-constexpr int64_t kMeshWidth = 115'200;     // 7'30" of longitude
+constexpr int64_t kMeshWidth = 115'200;      // 7'30" of longitude
 constexpr int64_t kPrimaryHeight = 614'400;  // 40' of latitude
 constexpr int64_t kMeshHeight = 76'800;      // 5' of latitude
 constexpr int64_t kUnitCodeLongitude = 900;

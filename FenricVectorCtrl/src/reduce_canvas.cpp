@@ -31,8 +31,8 @@ void Store(uint8_t* pixel, uint32_t value) {
 
 }  // namespace
 
-void ReductionTables::Reduce(const uint8_t* canvas, size_t canvasStride, uint8_t* out, size_t outStride,
-                             int outWidth, int outHeight) const {
+void ReductionTables::Reduce(const uint8_t* canvas, size_t canvasStride, uint8_t* out, size_t outStride, int outWidth,
+                             int outHeight) const {
   // Four pixels whose blocks are all one index (most of a map: land, sea,
   // the inside of areas) are copied at once.
   constexpr int kGroup = 4;
@@ -44,8 +44,8 @@ void ReductionTables::Reduce(const uint8_t* canvas, size_t canvasStride, uint8_t
     for (int c = 0; c < outWidth;) {
       const size_t x = 3 * static_cast<size_t>(c);
       const uint8_t k = bottom[x];
-      if (c + kGroup <= outWidth && (TwelveDiffer(bottom + x, k) | TwelveDiffer(middle + x, k) |
-                                     TwelveDiffer(top + x, k)) == 0) {
+      if (c + kGroup <= outWidth &&
+          (TwelveDiffer(bottom + x, k) | TwelveDiffer(middle + x, k) | TwelveDiffer(top + x, k)) == 0) {
         for (int i = 0; i < kGroup; ++i) Store(row + 3 * static_cast<size_t>(c + i), exact_[k]);
         c += kGroup;
         continue;
@@ -53,10 +53,10 @@ void ReductionTables::Reduce(const uint8_t* canvas, size_t canvasStride, uint8_t
       const unsigned differing = (bottom[x + 1] ^ k) | (bottom[x + 2] ^ k) | (middle[x] ^ k) | (middle[x + 1] ^ k) |
                                  (middle[x + 2] ^ k) | (top[x] ^ k) | (top[x + 1] ^ k) | (top[x + 2] ^ k);
       // The top-right pixel (top[x + 2]) is left out of the sum.
-      Store(row + x, differing == 0 ? exact_[k]
-                                    : eighth_[k] + eighth_[bottom[x + 1]] + eighth_[bottom[x + 2]] +
-                                          eighth_[middle[x]] + eighth_[middle[x + 1]] + eighth_[middle[x + 2]] +
-                                          eighth_[top[x]] + eighth_[top[x + 1]]);
+      Store(row + x, differing == 0
+                         ? exact_[k]
+                         : eighth_[k] + eighth_[bottom[x + 1]] + eighth_[bottom[x + 2]] + eighth_[middle[x]] +
+                               eighth_[middle[x + 1]] + eighth_[middle[x + 2]] + eighth_[top[x]] + eighth_[top[x + 1]]);
       ++c;
     }
   }

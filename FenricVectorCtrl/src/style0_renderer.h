@@ -77,5 +77,5 @@ class Style0UnitRenderer final : public UnitDrawer {
   SelectedObject brush_;
   std::optional<COLORREF> fillColor_;  // of the brush made last; none after Begin
   std::optional<COLORREF> textColor_;  // set last by a label; none after Begin
-  std::vector<POINT> points_;  // of the shape being drawn
+  std::vector<POINT> points_;          // of the shape being drawn
 };

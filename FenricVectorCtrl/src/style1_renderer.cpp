@@ -217,10 +217,9 @@ void Style1UnitRenderer::DrawPolygon(const ShapeRecord& record, const uint8_t* f
     SelectObject(canvasDc_, outlinePen_);
     const POINT* points = points_.data();
     ForEachFlaggedRun(flags, points_.size(), [&](size_t begin, size_t end) {
-      ForEachCanvasRun(points + begin, end - begin + 1, canvasWidthPx(), canvasHeightPx(),
-                       [&](size_t from, size_t to) {
-                         Polyline(canvasDc_, points + begin + from, static_cast<int>(to - from + 1));
-                       });
+      ForEachCanvasRun(points + begin, end - begin + 1, canvasWidthPx(), canvasHeightPx(), [&](size_t from, size_t to) {
+        Polyline(canvasDc_, points + begin + from, static_cast<int>(to - from + 1));
+      });
     });
   }
   SelectObject(canvasDc_, replaced);
@@ -281,9 +280,8 @@ void Style1UnitRenderer::DrawMark(const LabelMarkRecord& record) {
 
 void Style1UnitRenderer::DrawShield(const LabelShieldRecord& record) {
   const int cell = kShieldCell + (record.shieldKind != 0 ? 4 : 0) + (record.number >= 100 ? 2 : 0);
-  BlitSymbol(canvasPixels_, symbolPixels_, dx_ + record.x - kSymbolCell, dy_ + record.y - kSymbolCell,
-             2 * kSymbolCell, 2 * kSymbolCell, (cell % kSheetColumns) * kSymbolCell,
-             (cell / kSheetColumns) * kSymbolCell);
+  BlitSymbol(canvasPixels_, symbolPixels_, dx_ + record.x - kSymbolCell, dy_ + record.y - kSymbolCell, 2 * kSymbolCell,
+             2 * kSymbolCell, (cell % kSheetColumns) * kSymbolCell, (cell / kSheetColumns) * kSymbolCell);
   // Numbers beyond three digits keep the three-digit box.
   const std::string digits = std::to_string(record.number);
   const int half = 48 * static_cast<int>(std::min<size_t>(digits.size(), 3));

@@ -16,8 +16,8 @@
 #include <gdi/types.h>
 
 #include "note_fonts.h"
-#include "selected_object.h"
 #include "reduce_canvas.h"
+#include "selected_object.h"
 #include "symbol_blit.h"
 #include "unit_decoder.h"
 #include "unit_drawer.h"

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<int32_t, 14> kRealScales = {781,    1562,   3125,   6250,    12500,   25000,   50000,
+constexpr std::array<int32_t, 14> kRealScales = {781,    1562,   3125,   6250,   12500,   25000,   50000,
                                                  100000, 200000, 400000, 800000, 1600000, 3200000, 6400000};
 
 // The largest scale index at which a road is drawn, by code bits 0-2.

@@ -71,8 +71,8 @@ class UnitDecoder {
   // Work areas reused by every decoding.
   std::vector<uint8_t> shapeBuffer_;
   std::vector<uint8_t> labelBuffer_;
-  std::vector<POINT> partPoints_;        // unit-local points of one geometry part
-  std::vector<uint64_t> vertexOrder_;    // polygon vertices sorted by coordinates
+  std::vector<POINT> partPoints_;      // unit-local points of one geometry part
+  std::vector<uint64_t> vertexOrder_;  // polygon vertices sorted by coordinates
 };
 
 // What the decoder needs of a unit request.

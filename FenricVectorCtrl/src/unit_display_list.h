@@ -41,9 +41,9 @@ enum ShapeKind : int32_t {
 // A polygon or polyline part; `pointCount` POINTs follow it, and for a polygon
 // one vertex-flag byte per point at `flagsOffset`, padded to a multiple of 4.
 struct ShapeRecord {
-  int32_t size;        // bytes of the whole record
-  int32_t kind;        // ShapeKind
-  uint8_t first;       // 1 on the first part of a feature
+  int32_t size;   // bytes of the whole record
+  int32_t kind;   // ShapeKind
+  uint8_t first;  // 1 on the first part of a feature
   uint8_t code;
   uint8_t objectClass;  // first part only
   uint8_t penWidth;     // polylines, first part only: 1 or 2
@@ -149,6 +149,4 @@ Record ReadRecord(const uint8_t* block, size_t offset) {
 }
 
 // The kind word of the record at `offset`.
-inline int32_t RecordKindAt(const uint8_t* block, size_t offset) {
-  return ReadRecord<int32_t>(block, offset + 4);
-}
+inline int32_t RecordKindAt(const uint8_t* block, size_t offset) { return ReadRecord<int32_t>(block, offset + 4); }

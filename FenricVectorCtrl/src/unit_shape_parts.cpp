@@ -114,12 +114,8 @@ bool UnitBodyDecoder::ReadGeometryPart(size_t& n) {
         if (!UnitCoordTable::Contains(points[i].x) || !UnitCoordTable::Contains(points[i].y)) FailUnit();
       }
       break;
-    case 2:
-      ReadAxisThenDeltas(reader_, points, n, &POINT::x, &POINT::y);
-      break;
-    case 3:
-      ReadAxisThenDeltas(reader_, points, n, &POINT::y, &POINT::x);
-      break;
+    case 2: ReadAxisThenDeltas(reader_, points, n, &POINT::x, &POINT::y); break;
+    case 3: ReadAxisThenDeltas(reader_, points, n, &POINT::y, &POINT::x); break;
   }
   return head & 0x80;
 }

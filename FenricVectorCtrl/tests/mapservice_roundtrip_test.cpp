@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include <zn_testing/oracle.h>
 
@@ -18,7 +18,8 @@ namespace {
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
   std::vector<uint8_t> bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
 
@@ -39,7 +40,8 @@ std::vector<ServiceUnit> LoadServiceUnits() {
     for (std::string word; words >> word;) item.push_back(word);
     if (item.empty() || item[0] == "endunit") continue;
     if (item[0] == "unit") {
-      units.push_back(ServiceUnit{item.at(1) == "1", std::stoi(item.at(2)), FromHex(item.at(3)), FromHex(item.at(4)), {}});
+      units.push_back(
+          ServiceUnit{item.at(1) == "1", std::stoi(item.at(2)), FromHex(item.at(3)), FromHex(item.at(4)), {}});
     } else if (!units.empty()) {
       units.back().items.push_back(item);
     }
@@ -49,7 +51,8 @@ std::vector<ServiceUnit> LoadServiceUnits() {
 
 std::vector<POINT> Points(const std::vector<std::string>& item, size_t from) {
   std::vector<POINT> points;
-  for (size_t i = from; i + 1 < item.size(); i += 2) points.push_back(POINT{std::stoi(item[i]), std::stoi(item[i + 1])});
+  for (size_t i = from; i + 1 < item.size(); i += 2)
+    points.push_back(POINT{std::stoi(item[i]), std::stoi(item[i + 1])});
   return points;
 }
 
@@ -57,8 +60,12 @@ std::vector<POINT> Points(const std::vector<std::string>& item, size_t from) {
 class UnitComparison {
  public:
   UnitComparison(const ServiceUnit& unit, const UnitDecoder& decoder, const UnitDisplayList& list, int32_t mapStyle)
-      : unit_(unit), coords_(decoder.coords()), shapes_(ReadShapes(list)), labels_(ReadLabels(list)),
-        palette_(decoder.palette()), labelScale_(mapStyle == 0 ? 1 : 3) {}
+      : unit_(unit),
+        coords_(decoder.coords()),
+        shapes_(ReadShapes(list)),
+        labels_(ReadLabels(list)),
+        palette_(decoder.palette()),
+        labelScale_(mapStyle == 0 ? 1 : 3) {}
 
   void Run() {
     for (const auto& item : unit_.items) {
@@ -114,7 +121,7 @@ class UnitComparison {
     EXPECT_EQ(r.first, first);
     ASSERT_EQ(shape.points.size(), local.size() + (polygon ? 1 : 0));
     if (first) {
-      const ClassTable table = polygon        ? (unit_.city ? kAreaClassTableCity : kAreaClassTableBase)
+      const ClassTable table = polygon         ? (unit_.city ? kAreaClassTableCity : kAreaClassTableBase)
                                : (code & 0x20) ? (unit_.city ? kLineClassTableBCity : kLineClassTableBBase)
                                                : kLineClassTableA;
       EXPECT_EQ(r.objectClass, *ClassAt(table, code & (polygon ? 0x3F : 0x07)));

@@ -16,8 +16,8 @@
 // Display-list blocks written record by record.
 class BlockWriter {
  public:
-  void Polyline(uint8_t code, uint8_t first, uint8_t objectClass, uint8_t penWidth, int32_t patterned,
-                COLORREF color, uint8_t cased, const std::vector<POINT>& points) {
+  void Polyline(uint8_t code, uint8_t first, uint8_t objectClass, uint8_t penWidth, int32_t patterned, COLORREF color,
+                uint8_t cased, const std::vector<POINT>& points) {
     ShapeRecord r = Shape(kShapePolyline, PolylineRecordSize(points.size()), code, first, objectClass, points);
     r.penWidth = penWidth;
     r.patterned = patterned;
@@ -104,8 +104,8 @@ inline HBITMAP Section(int width, int height, int bits, uint8_t fill) {
   } info{};
   info.header = BITMAPINFOHEADER{sizeof info.header, width, height, 1, static_cast<WORD>(bits), BI_RGB, 0, 0, 0, 0, 0};
   void* pixels = nullptr;
-  const HBITMAP bitmap = CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels,
-                                          nullptr, 0);
+  const HBITMAP bitmap =
+      CreateDIBSection(0, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels, nullptr, 0);
   DIBSECTION section{};
   GetObject(bitmap, sizeof section, &section);
   std::memset(pixels, fill, static_cast<size_t>(section.dsBm.bmWidthBytes) * height);

@@ -53,8 +53,7 @@ IconSheets TestSheets() {
 }
 
 bool SamePoints(const std::vector<POINT>& a, const std::vector<POINT>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](POINT p, POINT q) { return p.x == q.x && p.y == q.y; });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](POINT p, POINT q) { return p.x == q.x && p.y == q.y; });
 }
 
 class Style0RendererTest : public ::testing::Test {
@@ -74,8 +73,8 @@ class Style0RendererTest : public ::testing::Test {
   }
 
   // With `end` false the unit stays open, so its fonts can still be read.
-  std::vector<RecordedCall> Render(BlockWriter& shapes, BlockWriter& labels, bool city = false, int dx = 0,
-                                   int dy = 0, bool end = true) {
+  std::vector<RecordedCall> Render(BlockWriter& shapes, BlockWriter& labels, bool city = false, int dx = 0, int dy = 0,
+                                   bool end = true) {
     shapes.Mark(kShapeEnd);
     labels.Mark(kLabelEnd);
     const UnitDisplayList list = DisplayListOf(shapes, labels);
@@ -190,7 +189,7 @@ TEST_F(Style0RendererTest, PolylinesUseSolidPensOfTheirWidth) {
   BlockWriter shapes, labels;
   const std::vector<POINT> line = {{0, 50}, {100, 50}, {100, 80}};
   shapes.Polyline(0x10, 1, 40, 2, 1, RGB(9, 8, 7), 1, line);  // patterned and cased: neither matters here
-  shapes.Polyline(0x10, 0, 0, 0, 0, 0, 0, line);               // a later part keeps the pen
+  shapes.Polyline(0x10, 0, 0, 0, 0, 0, 0, line);              // a later part keeps the pen
   const std::vector<POINT> other = {{0, 150}, {100, 150}};
   shapes.Polyline(0x01, 1, 41, 1, 0, RGB(1, 2, 3), 0, other);
   const auto polylines = Named(Render(shapes, labels), "Polyline");
@@ -291,13 +290,12 @@ TEST_F(Style0RendererTest, ShieldsPickTheirIconAndDrawWhiteDigits) {
     const auto calls = RenderLabels(labels, false);
     const auto icons = Named(calls, "DrawIcon");
     ASSERT_EQ(icons.size(), 1u);
-    EXPECT_EQ(icons[0].args, (std::vector<int32_t>{84, 64, static_cast<int32_t>(renderer_.icon(c.icon))}))
-        << c.number;
+    EXPECT_EQ(icons[0].args, (std::vector<int32_t>{84, 64, static_cast<int32_t>(renderer_.icon(c.icon))})) << c.number;
     const auto texts = Named(calls, "DrawText");
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].text, c.digits);
-    EXPECT_EQ(texts[0].args, (std::vector<int32_t>{100 - c.half, 70, 101 + c.half, 89,
-                                                   DT_SINGLELINE | DT_VCENTER | DT_CENTER}));
+    EXPECT_EQ(texts[0].args,
+              (std::vector<int32_t>{100 - c.half, 70, 101 + c.half, 89, DT_SINGLELINE | DT_VCENTER | DT_CENTER}));
     EXPECT_EQ(texts[0].state.text_color, RGB(255, 255, 255));
     EXPECT_EQ(FontOf(texts[0].state.font).lfHeight, 10);
     // The label after it has its own colour and font again.
@@ -329,8 +327,9 @@ TEST_F(Style0RendererTest, EndPutsBackWhatTheUnitReplaced) {
     EXPECT_EQ(GetObjectType(font), OBJ_FONT);
     // The last font selection the DC logged put the font back.
     const auto selections = Named(calls, "SelectObject");
-    const auto lastFont = std::find_if(selections.rbegin(), selections.rend(),
-                                       [](const RecordedCall& c) { return c.args[0] == static_cast<int32_t>(OBJ_FONT); });
+    const auto lastFont = std::find_if(selections.rbegin(), selections.rend(), [](const RecordedCall& c) {
+      return c.args[0] == static_cast<int32_t>(OBJ_FONT);
+    });
     ASSERT_NE(lastFont, selections.rend());
     EXPECT_EQ(lastFont->args[1], static_cast<int32_t>(font));
   }
@@ -367,10 +366,10 @@ TEST(Style0RendererSheets, MarksShowTheirSheetCellExactly) {
   const HDC target = CreateCompatibleDC(0);
   SelectObject(target, picture);
 
-  const auto colours = static_cast<HBITMAP>(LoadImage(resources, MAKEINTRESOURCE(203), IMAGE_BITMAP, 0, 0,
-                                                      LR_CREATEDIBSECTION));
-  const auto mask = static_cast<HBITMAP>(LoadImage(resources, MAKEINTRESOURCE(204), IMAGE_BITMAP, 0, 0,
-                                                   LR_CREATEDIBSECTION));
+  const auto colours =
+      static_cast<HBITMAP>(LoadImage(resources, MAKEINTRESOURCE(203), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  const auto mask =
+      static_cast<HBITMAP>(LoadImage(resources, MAKEINTRESOURCE(204), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   DIBSECTION colourBits{}, maskBits{};
   ASSERT_EQ(GetObject(colours, sizeof colourBits, &colourBits), static_cast<int>(sizeof colourBits));
   ASSERT_EQ(GetObject(mask, sizeof maskBits, &maskBits), static_cast<int>(sizeof maskBits));

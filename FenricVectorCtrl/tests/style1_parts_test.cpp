@@ -19,8 +19,8 @@ namespace {
 TEST(Style1Tables, ScaleIndexesAndCasingColours) {
   const std::vector<std::tuple<int32_t, int, int>> cases = {
       // real scale, scale index, casing palette entry
-      {781, 0, 135},    {1562, 1, 135},    {3125, 2, 137},   {6250, 3, 139},  {50000, 6, 139},
-      {6400000, 13, 139}, {780, -1, 135},  {25001, -1, 135}, {0, -1, 135},
+      {781, 0, 135},      {1562, 1, 135}, {3125, 2, 137},   {6250, 3, 139}, {50000, 6, 139},
+      {6400000, 13, 139}, {780, -1, 135}, {25001, -1, 135}, {0, -1, 135},
   };
   for (const auto& [scale, index, casing] : cases) {
     EXPECT_EQ(ScaleIndexOf(scale), index) << scale;
@@ -32,8 +32,8 @@ TEST(Style1Tables, CasedWidthsInCanvasPixels) {
   struct Case {
     int scaleIndex, penWidth, casing, inner;
   };
-  for (const Case& c : std::vector<Case>{{0, 1, 10, 6}, {4, 2, 13, 8}, {5, 1, 6, 3}, {6, 2, 10, 6},
-                                          {7, 1, 6, 3}, {13, 2, 6, 3}}) {
+  for (const Case& c :
+       std::vector<Case>{{0, 1, 10, 6}, {4, 2, 13, 8}, {5, 1, 6, 3}, {6, 2, 10, 6}, {7, 1, 6, 3}, {13, 2, 6, 3}}) {
     const auto widths = CasedLineWidthsAt(c.scaleIndex, c.penWidth);
     ASSERT_TRUE(widths) << c.scaleIndex;
     EXPECT_EQ(CanvasPenWidth(widths->casing), c.casing) << c.scaleIndex << "/" << c.penWidth;
@@ -46,8 +46,8 @@ TEST(Style1Tables, CasedWidthsInCanvasPixels) {
 
 TEST(Style1Tables, RoadsByCodeAndScale) {
   // Code bits 0-2 -> the largest scale index drawn; 7 has no row: never.
-  const std::vector<std::pair<uint8_t, int>> lastScale = {{0, 13}, {1, 13}, {2, 13}, {3, 6}, {4, 6},
-                                                          {5, 5},  {6, 4},  {7, -1}};
+  const std::vector<std::pair<uint8_t, int>> lastScale = {{0, 13}, {1, 13}, {2, 13}, {3, 6},
+                                                          {4, 6},  {5, 5},  {6, 4},  {7, -1}};
   for (const auto& [bits, last] : lastScale) {
     for (uint8_t code : {bits, static_cast<uint8_t>(bits | 0x18)}) {
       for (int scale = -1; scale <= 13; ++scale) {
@@ -80,9 +80,15 @@ std::vector<std::pair<POINT, POINT>> SteppedDashes(const std::vector<POINT>& poi
         down = !down;
       }
       error -= shorter + 1;
-      if (xLonger) x += sx; else y += sy;
+      if (xLonger)
+        x += sx;
+      else
+        y += sy;
       if (error <= 0) {
-        if (xLonger) y += sy; else x += sx;
+        if (xLonger)
+          y += sy;
+        else
+          x += sx;
         error += longer + 1;
       }
     }
@@ -104,7 +110,8 @@ TEST(DashWalker, SevenStepDashesAcrossVertices) {
   // 31 steps: the pen turns before steps 6, 13, 20, 27; then the vertical
   // segment goes on from the second dash's gap.
   const std::vector<POINT> line = {{0, 10}, {30, 10}, {30, 20}};
-  const std::vector<std::pair<POINT, POINT>> expected = {{{0, 10}, {6, 10}}, {{13, 10}, {20, 10}}, {{27, 10}, {30, 13}}};
+  const std::vector<std::pair<POINT, POINT>> expected = {
+      {{0, 10}, {6, 10}}, {{13, 10}, {20, 10}}, {{27, 10}, {30, 13}}};
   const auto dashes = Walked(line, RECT{-1000, -1000, 1000, 1000});
   ASSERT_EQ(dashes.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(SamePair(dashes[i], expected[i])) << i;

@@ -43,7 +43,8 @@ std::map<UnitPos, std::vector<uint8_t>> ServiceBodies() {
   while (lines >> east >> north >> hex) {
     if (hex == "-") continue;
     std::vector<uint8_t>& body = bodies[{east, north}];
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) body.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+      body.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   }
   return bodies;
 }
@@ -115,8 +116,8 @@ TEST(Style1Reference, ServiceNeighbourhoodMatchesTheReferencePicture) {
   }
   ASSERT_TRUE(std::filesystem::exists(REFERENCE_PICTURE)) << "no reference picture; this run's is " << output;
   // ImageMagick counts the pixels that differ by more than the fuzz.
-  const std::string differing = zn_testing::RunCommand("compare -metric AE -fuzz 10% '" + std::string(REFERENCE_PICTURE) +
-                                                       "' '" + output.string() + "' null: 2>&1");
+  const std::string differing = zn_testing::RunCommand(
+      "compare -metric AE -fuzz 10% '" + std::string(REFERENCE_PICTURE) + "' '" + output.string() + "' null: 2>&1");
   ASSERT_TRUE(!differing.empty() && std::isdigit(static_cast<unsigned char>(differing[0]))) << differing;
   EXPECT_LT(std::stod(differing), 960 * 720 / 200) << "differing pixels: " << differing << "; picture: " << output;
 }

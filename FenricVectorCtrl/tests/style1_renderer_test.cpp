@@ -140,7 +140,7 @@ TEST_F(Style1RendererTest, RoadsWithoutARowOrAColumnAreNotDrawn) {
                                          {0x03, 100000, false},  // bits 3 and 4 stop at index 6
                                          {0x06, 12500, true},
                                          {0x06, 25000, false},
-                                         {0x07, 781, false},     // no row
+                                         {0x07, 781, false},       // no row
                                          {0x00, 12345, false}}) {  // scale index -1
     BlockWriter shapes;
     shapes.Polyline(c.code, 1, 40, 1, 0, palette_[40], 1, {{10, 10}, {500, 10}});
@@ -246,7 +246,7 @@ TEST_F(Style1RendererTest, MarksAndShieldBlocksFromTheSheet) {
   EXPECT_EQ(PictureAt(186, 186), palette_[78]);  // three digits: cell 178
   EXPECT_EQ(PictureAt(252, 119), palette_[80]);  // kind 2: cell 180
   EXPECT_EQ(PictureAt(252, 186), palette_[78]);  // 1234: cell 178
-  EXPECT_EQ(PictureAt(183, 119), palette_[8]);  // x - 48 = 552: output 184 is its first column
+  EXPECT_EQ(PictureAt(183, 119), palette_[8]);   // x - 48 = 552: output 184 is its first column
   EXPECT_EQ(PictureAt(184, 119), palette_[76]);
 }
 
@@ -261,7 +261,7 @@ TEST_F(Style1RendererTest, TextFontsColoursAndShieldDigits) {
   BlockWriter shapes;
   BlockWriter labels;
   labels.Text(0x80, 1, palette_[47], 36, a, {100, 100});
-  labels.Text(0x80, 0, 0, 36, a, {200, 100});         // same font, colour of the first part
+  labels.Text(0x80, 0, 0, 36, a, {200, 100});             // same font, colour of the first part
   labels.Text(0x81, 1, palette_[48], 36, a, {300, 100});  // slot 1
   labels.Text(0x85, 1, palette_[49], 30, a, {400, 100});  // slot 5 has no font: slot 0's
   labels.Shield(600, 400, 0, 7);
@@ -284,8 +284,8 @@ TEST_F(Style1RendererTest, TextFontsColoursAndShieldDigits) {
   EXPECT_NE(fonts[2], fonts[1]);
   EXPECT_NE(fonts[3], fonts[2]);
   EXPECT_EQ(GetObjectType(fonts[0]), 0u);
-  EXPECT_EQ(colours, (std::vector<COLORREF>{palette_[47], palette_[47], palette_[48], palette_[49], palette_[7],
-                                            palette_[7]}));
+  EXPECT_EQ(colours,
+            (std::vector<COLORREF>{palette_[47], palette_[47], palette_[48], palette_[49], palette_[7], palette_[7]}));
   // The shield font is kept.
   EXPECT_EQ(fonts[4], fonts[5]);
   LOGFONT shield{};

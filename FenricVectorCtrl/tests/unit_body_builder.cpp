@@ -95,9 +95,7 @@ std::vector<DecodedLabel> ReadLabels(const UnitDisplayList& list) {
     }
     EXPECT_EQ(ReadRecord<int32_t>(list.labels, offset), 0) << "label size word";
     switch (RecordKindAt(list.labels, offset)) {
-      case kLabelEnd:
-        ExpectEndRecord(list.labels, offset, blockSize, 0);
-        return labels;
+      case kLabelEnd: ExpectEndRecord(list.labels, offset, blockSize, 0); return labels;
       case kLabelMark:
         labels.push_back(ReadRecord<LabelMarkRecord>(list.labels, offset));
         offset += sizeof(LabelMarkRecord);
@@ -121,9 +119,7 @@ std::vector<DecodedLabel> ReadLabels(const UnitDisplayList& list) {
         offset += size;
         break;
       }
-      default:
-        ADD_FAILURE() << "unknown label kind " << RecordKindAt(list.labels, offset);
-        return labels;
+      default: ADD_FAILURE() << "unknown label kind " << RecordKindAt(list.labels, offset); return labels;
     }
   }
 }
@@ -144,8 +140,8 @@ DecoderHarness::DecoderHarness(int32_t mapStyle) : palette(256), decoder(mapStyl
   for (size_t slot : {0, 1, 2, 3, 4, 8}) decoder.SetCharWidth(slot, 12);
 }
 
-HRESULT DecoderHarness::Decode(const std::vector<uint8_t>& body, OwnedDisplayList& out, int32_t m,
-                               int32_t realScale, bool city) {
+HRESULT DecoderHarness::Decode(const std::vector<uint8_t>& body, OwnedDisplayList& out, int32_t m, int32_t realScale,
+                               bool city) {
   UnitRequest request;
   request.unitX = 1000;
   request.unitY = 2000;

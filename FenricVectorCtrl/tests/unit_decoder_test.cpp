@@ -116,7 +116,11 @@ TEST_F(UnitDecoderTest, PolylineEndsOnOrBeyondTheBorderAreMirrored) {
       {"north edge", 1, {0x81, 100, 255, 100, 200, 50, 50}, {p100.x, -Pixel(100, 200).y}, Pixel(50, 50)},
       {"east edge", 1, {0x81, 100, 100, 200, 100, 255, 100}, Pixel(100, 100), {640 - Pixel(200, 100).x, p100.y}},
       {"south edge", 1, {0x81, 100, 100, 100, 50, 100, 0}, Pixel(100, 100), {p100.x, 480 - Pixel(100, 50).y}},
-      {"east edge at m = 2", 2, {0x80, 100, 100, 255, 100}, Pixel(100, 100, 2), {1280 - Pixel(100, 100, 2).x, Pixel(100, 100, 2).y}},
+      {"east edge at m = 2",
+       2,
+       {0x80, 100, 100, 255, 100},
+       Pixel(100, 100, 2),
+       {1280 - Pixel(100, 100, 2).x, Pixel(100, 100, 2).y}},
       // The second end mirrors against the first end's new place.
       {"both ends", 1, {0x80, 0, 100, 255, 100}, {-320, p100.y}, {640 + 320, p100.y}},
       {"inside", 1, {0x80, 2, 2, 250, 250}, Pixel(2, 2), Pixel(250, 250)},
@@ -171,11 +175,10 @@ TEST_F(UnitDecoderTest, FirstPartCarriesTheFeatureAndContinuationsOnlyTheirCode)
     COLORREF line, fill;
   };
   const Case cases[] = {
-      {0x3D, false, 1, 16, 2, 1, 0, PaletteColor(16), 0},    // table B (base) index 5, wide, patterned
-      {0x3D, true, 1, 101, 2, 1, 0, PaletteColor(101), 0},   // table B (city)
-      {0x0A, false, 1, 42, 1, 1, 1, PaletteColor(42), 0},    // table A: cased
-      {0x40 + 36, true, 0, 101, 0, 0, 0, 0, PaletteColor(101)},
-      {0x40 + 25, false, 0, 33, 0, 0, 0, 0, PaletteColor(33)},
+      {0x3D, false, 1, 16, 2, 1, 0, PaletteColor(16), 0},   // table B (base) index 5, wide, patterned
+      {0x3D, true, 1, 101, 2, 1, 0, PaletteColor(101), 0},  // table B (city)
+      {0x0A, false, 1, 42, 1, 1, 1, PaletteColor(42), 0},   // table A: cased
+      {0x40 + 36, true, 0, 101, 0, 0, 0, 0, PaletteColor(101)}, {0x40 + 25, false, 0, 33, 0, 0, 0, 0, PaletteColor(33)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << int{c.code} << (c.city ? " city" : " base"));
@@ -206,7 +209,7 @@ TEST_F(UnitDecoderTest, ThinClassesAreOnePixelWideFromOneTo50000) {
     int32_t realScale;
     int penWidth;
   } const cases[] = {
-      {0x15, 25000, 2}, {0x15, 49999, 2}, {0x15, 50000, 1}, {0x14, 50000, 2},
+      {0x15, 25000, 2}, {0x15, 49999, 2},  {0x15, 50000, 1}, {0x14, 50000, 2},
       {0x35, 50000, 1}, {0x36, 100000, 1}, {0x05, 25000, 1}, {0x11, 6400000, 2},
   };
   for (const auto& c : cases) {

@@ -143,7 +143,8 @@ TEST_F(UnitLabelTest, ContinuationPartsCarryNeitherClassNorColour) {
 
 TEST_F(UnitLabelTest, MarksAndShieldsFollowMarkVisibilityOnly) {
   h.decoder.SetClassVisible(47, false);  // classes do not apply to kind 7
-  const TestRecord marks{0xF3, {0x0A, 0x14, 175, 0x0B, 0xBF, 0xFF, 0xFF, 0x0C, 0x96, 0x80, 0x07, 0x8D, 0x97, 0x40, 0x63}};
+  const TestRecord marks{0xF3,
+                         {0x0A, 0x14, 175, 0x0B, 0xBF, 0xFF, 0xFF, 0x0C, 0x96, 0x80, 0x07, 0x8D, 0x97, 0x40, 0x63}};
   auto labels = Labels({marks});
   ASSERT_EQ(labels.size(), 4u);
   const auto& mark = std::get<LabelMarkRecord>(labels[0]);
@@ -210,14 +211,17 @@ struct PointsCase {
 TEST_F(UnitLabelTest, LabelsWithAPointPerCharacter) {
   const PointsCase cases[] = {
       {"kind 4 between two points, one character", {0xC0, {0xD2, 64, 64, 74, 69, 'a', 'b', 'c'}}, {{0, 0}}},
-      {"kind 5 from a start and deltas", {0xD0, {0xA5, 'a', 'b', 'c', 'd', 'e', 'f', 64, 64, 0xF1, 0x22}},
+      {"kind 5 from a start and deltas",
+       {0xD0, {0xA5, 'a', 'b', 'c', 'd', 'e', 'f', 64, 64, 0xF1, 0x22}},
        {{0, 0}, {-2, 2}, {2, 6}}},
       {"kind 5 of one byte still has its start", {0xD0, {0xA0, 'a', 70, 80}}, {{12, 32}}},
       {"kind 5 with pairs", {0xD0, {0xB3, 'a', 'b', 'c', 'd', 64, 65, 66, 67}}, {{0, 2}, {4, 6}}},
       {"kind 5 with pairs, one byte", {0xD0, {0xB0, 'a'}}, {}},
-      {"kind 6 between two wide points", {0xE0, {0xA3, 0x20, 0x02, 0x00, 0x30, 0x02, 0xFF, 'a', 'b', 'c', 'd'}},
+      {"kind 6 between two wide points",
+       {0xE0, {0xA3, 0x20, 0x02, 0x00, 0x30, 0x02, 0xFF, 'a', 'b', 'c', 'd'}},
        {{0, 0}, {256, 255}}},
-      {"kind 6 with wide points", {0xE0, {0xB3, 'a', 'b', 'c', 'd', 0x00, 0x00, 0x00, 0x4F, 0xF4, 0xFF}},
+      {"kind 6 with wide points",
+       {0xE0, {0xB3, 'a', 'b', 'c', 'd', 0x00, 0x00, 0x00, 0x4F, 0xF4, 0xFF}},
        {{-512, -512}, {767, 767}}},
   };
   for (const PointsCase& c : cases) {

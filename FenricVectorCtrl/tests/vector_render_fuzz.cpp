@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::array<LONG, 15> kScales = {781,    1562,    3125,    6250,    12500,   25000,   50000, 100000,
+constexpr std::array<LONG, 15> kScales = {781,    1562,   3125,   6250,    12500,   25000,   50000, 100000,
                                           200000, 400000, 800000, 1600000, 3200000, 6400000, 12345};
 
 struct Fixture {

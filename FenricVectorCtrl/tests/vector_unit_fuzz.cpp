@@ -32,8 +32,8 @@ void CheckShapes(const UnitDisplayList& list) {
     Check(recordSize >= 12 && recordSize % 4 == 0 && offset + recordSize <= size);
     if (kind != kShapeGroupEnd) {
       const auto record = ReadRecord<ShapeRecord>(list.shapes, offset);
-      const size_t expected = kind == kShapePolygon ? PolygonRecordSize(record.pointCount)
-                                                    : PolylineRecordSize(record.pointCount);
+      const size_t expected =
+          kind == kShapePolygon ? PolygonRecordSize(record.pointCount) : PolylineRecordSize(record.pointCount);
       Check(static_cast<size_t>(recordSize) == expected && record.pointCount >= 2);
     }
     offset += recordSize;
@@ -46,20 +46,15 @@ void CheckLabels(const UnitDisplayList& list) {
   while (true) {
     Check(offset + 12 <= size);
     switch (RecordKindAt(list.labels, offset)) {
-      case kLabelEnd:
-        Check(offset + 12 == size);
-        return;
+      case kLabelEnd: Check(offset + 12 == size); return;
       case kLabelMark:
-      case kLabelShield:
-        offset += 24;
-        break;
+      case kLabelShield: offset += 24; break;
       case kLabelText: {
         const auto record = ReadRecord<LabelTextRecord>(list.labels, offset);
         offset += LabelTextRecordSize(record.textLength, record.pointCount);
         break;
       }
-      default:
-        abort();
+      default: abort();
     }
   }
 }

@@ -16,9 +16,9 @@
 
 namespace tarkel_favorites {
 
-class TarkelMapFavorites : public com::Object<automation::DualImpl<IMapFavorites>,
-                                              frame_listener::ApplicationListenerImpl,
-                                              frame_listener::ApplicationSiteImpl> {
+class TarkelMapFavorites
+    : public com::Object<automation::DualImpl<IMapFavorites>, frame_listener::ApplicationListenerImpl,
+                         frame_listener::ApplicationSiteImpl> {
  public:
   // Creates the list by class identifier; its failure is the component's.
   HRESULT FinalConstruct();

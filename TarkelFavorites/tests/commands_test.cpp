@@ -56,9 +56,9 @@ TEST_F(FavoriteCommandsTest, AddRefusesATitleWhoseFileExists) {
 
 TEST_F(FavoriteCommandsTest, TitlesThatAreNotPlainFileNamesAreRefusedByEveryCommand) {
   const size_t room = MAX_PATH - 1 - (folder.string() + "/.llx").size();
-  const std::u16string refused[] = {
-      u"a\\b", u"a/b", u"c:d", u"..\\Work", u"../Work", std::u16string(u"Work\0x", 6), u"", u"\xD800",
-      std::u16string(room + 1, u'a')};
+  const std::u16string refused[] = {u"a\\b",     u"a/b",     u"c:d",
+                                    u"..\\Work", u"../Work", std::u16string(u"Work\0x", 6),
+                                    u"",         u"\xD800",  std::u16string(room + 1, u'a')};
   for (const std::u16string& title : refused) {
     SCOPED_TRACE(Bstr(title).ToUtf8());
     EXPECT_EQ(Add(title), S_FALSE);

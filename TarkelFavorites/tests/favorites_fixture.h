@@ -31,19 +31,15 @@ struct Entry {
   LONG longitude, latitude, real_scale;
   bool operator==(const Entry&) const = default;
   friend void PrintTo(const Entry& e, std::ostream* out) {
-    *out << "{" << Bstr(e.title).ToUtf8() << ", " << e.longitude << ", " << e.latitude << ", " << e.real_scale
-         << "}";
+    *out << "{" << Bstr(e.title).ToUtf8() << ", " << e.longitude << ", " << e.latitude << ", " << e.real_scale << "}";
   }
 };
 
-inline void WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+inline void WriteBytes(const fs::path& path, std::string_view bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 inline std::string Shortcut(LONG longitude, LONG latitude, LONG real_scale) {
-  return "<MapShortcut><Longitude>" + std::to_string(longitude) + "</Longitude><Latitude>" +
-         std::to_string(latitude) + "</Latitude><RealScale>" + std::to_string(real_scale) +
-         "</RealScale></MapShortcut>";
+  return "<MapShortcut><Longitude>" + std::to_string(longitude) + "</Longitude><Latitude>" + std::to_string(latitude) +
+         "</Latitude><RealScale>" + std::to_string(real_scale) + "</RealScale></MapShortcut>";
 }
 
 struct FavoritesTest : ::testing::Test {
@@ -71,9 +67,7 @@ struct FavoritesTest : ::testing::Test {
     ASSERT_EQ(SetFolder(folder.string()), S_OK);
     ASSERT_EQ(SiteOnFrame(), S_OK);
   }
-  fs::path File(std::u16string_view title) {
-    return folder / (Bstr(std::u16string(title) + u".llx").ToUtf8());
-  }
+  fs::path File(std::u16string_view title) { return folder / (Bstr(std::u16string(title) + u".llx").ToUtf8()); }
 
   std::vector<Entry> Entries() {
     com::ComPtr<IPositionCollection> positions;

@@ -25,9 +25,9 @@ TEST_F(FavoritesTest, LoadsOneEntryPerShortcutFileInNameOrder) {
   ASSERT_EQ(mkfifo((folder / "pipe.llx").c_str(), 0600), 0);
 
   ASSERT_EQ(SetFolder(folder.string()), S_OK);
-  EXPECT_THAT(Entries(), ElementsAre(Entry{u"a.b", 1, 2, 3}, Entry{u"broken", 0, 0, 0},
-                                     Entry{u"Home", 128761088, 32836352, 25000}, Entry{u"partial", 0, 7, 0},
-                                     Entry{u"UPPER", 4, 5, 6}, Entry{u"東京駅 ソ表", -8, 9, 10}));
+  EXPECT_THAT(Entries(),
+              ElementsAre(Entry{u"a.b", 1, 2, 3}, Entry{u"broken", 0, 0, 0}, Entry{u"Home", 128761088, 32836352, 25000},
+                          Entry{u"partial", 0, 7, 0}, Entry{u"UPPER", 4, 5, 6}, Entry{u"東京駅 ソ表", -8, 9, 10}));
 }
 
 TEST_F(FavoritesTest, FullPathKeepsItsTextAndLoadsOnlyWhenNotEmpty) {

@@ -11,8 +11,7 @@
 
 namespace tarkel_history {
 
-class TarkelMapHistory : public com::Object<automation::DualImpl<IMapHistory>,
-                                            frame_listener::ApplicationListenerImpl,
+class TarkelMapHistory : public com::Object<automation::DualImpl<IMapHistory>, frame_listener::ApplicationListenerImpl,
                                             frame_listener::ApplicationSiteImpl> {
  public:
   // Creates the list of entries by class identifier; its failure is the

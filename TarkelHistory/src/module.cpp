@@ -4,8 +4,7 @@
 #include <com/module.h>
 
 namespace {
-const com::ClassEntry kClasses[] = {
-    com::ClassEntry::Of<tarkel_history::TarkelMapHistory>(CLSID_TarkelMapHistory)};
+const com::ClassEntry kClasses[] = {com::ClassEntry::Of<tarkel_history::TarkelMapHistory>(CLSID_TarkelMapHistory)};
 }  // namespace
 
 extern const char kRegistrationScript[];

@@ -12,8 +12,7 @@ namespace {
 using tarkel_history_test::HistoryTest;
 using ::testing::ElementsAre;
 
-constexpr LONG kTokyoX = 503808000 / 4, kTokyoY = 128563200 / 4, kOsakaX = 491520000 / 4,
-               kOsakaY = 124416000 / 4;
+constexpr LONG kTokyoX = 503808000 / 4, kTokyoY = 128563200 / 4, kOsakaX = 491520000 / 4, kOsakaY = 124416000 / 4;
 
 // A page listening after the history: runs `on_update` inside the
 // UpdateHistory broadcast.
@@ -78,13 +77,13 @@ TEST_F(HistoryListenerTest, BackAndForwardMoveTheMapToTheEntry) {
 
   frame->BackHistory();
   frame->BackHistory();  // at the first entry: the frame is not asked
-  EXPECT_THAT(frame->calls(), ElementsAre("BackHistory()", "SetPosition(125952000, 32140800)", "SetRealScale(25000)",
-                                          "BackHistory()"));
+  EXPECT_THAT(frame->calls(),
+              ElementsAre("BackHistory()", "SetPosition(125952000, 32140800)", "SetRealScale(25000)", "BackHistory()"));
   frame->ClearCalls();
   frame->ForwardHistory();
   frame->ForwardHistory();  // at the last entry
-  EXPECT_THAT(frame->calls(), ElementsAre("ForwardHistory()", "SetPosition(122880000, 31104000)",
-                                          "SetRealScale(50000)", "ForwardHistory()"));
+  EXPECT_THAT(frame->calls(), ElementsAre("ForwardHistory()", "SetPosition(122880000, 31104000)", "SetRealScale(50000)",
+                                          "ForwardHistory()"));
   // The position and scale broadcasts add no entry.
   EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Tokyo", u"Osaka"}));
 }
@@ -131,10 +130,9 @@ TEST_F(HistoryListenerTest, PagesMayStepTheHistoryInsideItsAnnouncement) {
   frame->AddHistory(kTokyoX, kTokyoY, 25000, tokyo.Get());
   frame->AddHistory(kOsakaX, kOsakaY, 50000, osaka.Get());
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"Tokyo", u"Osaka"}));
-  EXPECT_THAT(frame->calls(),
-              ElementsAre("AddHistory(125952000, 32140800, 25000, \"Tokyo\")", "UpdateHistory()",
-                          "AddHistory(122880000, 31104000, 50000, \"Osaka\")", "UpdateHistory()", "BackHistory()",
-                          "SetPosition(125952000, 32140800)", "SetRealScale(25000)"));
+  EXPECT_THAT(frame->calls(), ElementsAre("AddHistory(125952000, 32140800, 25000, \"Tokyo\")", "UpdateHistory()",
+                                          "AddHistory(122880000, 31104000, 50000, \"Osaka\")", "UpdateHistory()",
+                                          "BackHistory()", "SetPosition(125952000, 32140800)", "SetRealScale(25000)"));
   EXPECT_EQ(Current(), u"Tokyo");
   EXPECT_EQ(point->Unadvise(cookie), S_OK);
 }

@@ -182,9 +182,9 @@ class FailingCollection : public com::Object<automation::DualImpl<IPositionColle
 TEST_F(HistoryTest, FailedAdditionIsReportedAndNotAnnounced) {
   auto factory = com::Make<com::ClassFactory<FailingCollection>>();
   DWORD cookie = 0;
-  ASSERT_EQ(CoRegisterClassObject(CLSID_PositionCollection, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                  &cookie),
-            S_OK);
+  ASSERT_EQ(
+      CoRegisterClassObject(CLSID_PositionCollection, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+      S_OK);
   com::ComPtr<IMapHistory> failing;
   HRESULT created = com::CreateInstance(CLSID_TarkelMapHistory, &failing);
   CoRevokeClassObject(cookie);

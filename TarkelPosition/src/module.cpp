@@ -5,8 +5,7 @@
 #include <com/module.h>
 
 namespace {
-const com::ClassEntry kClasses[] = {
-    com::ClassEntry::Of<tarkel_position::PositionCollection>(CLSID_PositionCollection)};
+const com::ClassEntry kClasses[] = {com::ClassEntry::Of<tarkel_position::PositionCollection>(CLSID_PositionCollection)};
 }  // namespace
 
 extern const char kRegistrationScript[];

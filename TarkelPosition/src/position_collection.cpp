@@ -7,8 +7,8 @@
 
 namespace tarkel_position {
 
-HRESULT PositionCollection::InsertAt(size_t at, LONG lLongitude, LONG lLatitude, LONG lRealScale,
-                                     BSTR bstrTitle, BSTR bstrImageFile) {
+HRESULT PositionCollection::InsertAt(size_t at, LONG lLongitude, LONG lLatitude, LONG lRealScale, BSTR bstrTitle,
+                                     BSTR bstrImageFile) {
   try {
     auto item = com::Make<PositionItem>();
     if (!item) return E_OUTOFMEMORY;
@@ -25,13 +25,12 @@ HRESULT PositionCollection::InsertAt(size_t at, LONG lLongitude, LONG lLatitude,
   }
 }
 
-HRESULT PositionCollection::Add(LONG lLongitude, LONG lLatitude, LONG lRealScale, BSTR bstrTitle,
-                                BSTR bstrImageFile) {
+HRESULT PositionCollection::Add(LONG lLongitude, LONG lLatitude, LONG lRealScale, BSTR bstrTitle, BSTR bstrImageFile) {
   return InsertAt(items_.size(), lLongitude, lLatitude, lRealScale, bstrTitle, bstrImageFile);
 }
 
-HRESULT PositionCollection::Insert(LONG lIndex, LONG lLongitude, LONG lLatitude, LONG lRealScale,
-                                   BSTR bstrTitle, BSTR bstrImageFile) {
+HRESULT PositionCollection::Insert(LONG lIndex, LONG lLongitude, LONG lLatitude, LONG lRealScale, BSTR bstrTitle,
+                                   BSTR bstrImageFile) {
   if (lIndex < 1) return E_INVALIDARG;
   size_t at = std::min(static_cast<size_t>(lIndex - 1), items_.size());
   return InsertAt(at, lLongitude, lLatitude, lRealScale, bstrTitle, bstrImageFile);

@@ -24,8 +24,7 @@ class PositionCollection : public com::Object<automation::DualImpl<IPositionColl
 
  private:
   // Inserts a new item before the zero-based `at` (at == size appends).
-  HRESULT InsertAt(size_t at, LONG lLongitude, LONG lLatitude, LONG lRealScale, BSTR bstrTitle,
-                   BSTR bstrImageFile);
+  HRESULT InsertAt(size_t at, LONG lLongitude, LONG lLatitude, LONG lRealScale, BSTR bstrTitle, BSTR bstrImageFile);
 
   std::vector<com::ComPtr<IPositionItem>> items_;
 };

@@ -52,7 +52,7 @@ TEST(PositionScriptAccess, FillsAndIteratesByNameOnly) {
 
 TEST(PositionScriptAccess, ReportsScriptErrorsAsTheirCodes) {
   ScriptObject list = CreateByProgId(u"Vlr.ZendraNet.App.TarkelPosition");
-  EXPECT_EQ(list.Get(u"Item", {1}).hr, E_FAIL);                    // empty list
+  EXPECT_EQ(list.Get(u"Item", {1}).hr, E_FAIL);  // empty list
   EXPECT_EQ(list.Call(u"Remove", {0}).hr, E_INVALIDARG);
   EXPECT_EQ(list.Call(u"NoSuchMember").hr, DISP_E_UNKNOWNNAME);
   EXPECT_EQ(list.Call(u"Add", {1, 2}).hr, DISP_E_BADPARAMCOUNT);

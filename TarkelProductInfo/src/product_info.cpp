@@ -32,8 +32,10 @@ HRESULT ProductInfo::FinalConstruct() {
     const struct {
       const char* name;
       std::u16string* field;
-    } kStrings[] = {{"ProductName", &app_name_},       {"FileDescription", &description_},
-                    {"LegalCopyright", &copyright_},   {"ProductVersion", &version_},
+    } kStrings[] = {{"ProductName", &app_name_},
+                    {"FileDescription", &description_},
+                    {"LegalCopyright", &copyright_},
+                    {"ProductVersion", &version_},
                     {"FileVersion", &build_}};
     for (const auto& s : kStrings) {
       void* value = nullptr;

@@ -3,9 +3,9 @@
 #include <kernel/file.h>
 #include <shell/path.h>
 
-#include <filesystem>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <filesystem>
 #include <system_error>
 
 namespace tarkel_product_info {
@@ -76,7 +76,9 @@ UserFolders SetUpUserFolders(const std::string& documents, const std::string& de
   UserFolders folders;
   folders.base = shell::PathAppend(documents, "Velmora ZendraNet");
   std::string* const paths[] = {&folders.favorites, &folders.settings, &folders.palettes, &folders.data};
-  const auto default_of = [&](const char* name) { return defaults.empty() ? std::string() : shell::PathAppend(defaults, name); };
+  const auto default_of = [&](const char* name) {
+    return defaults.empty() ? std::string() : shell::PathAppend(defaults, name);
+  };
 
   if (!IsDirectory(folders.base)) {
     std::error_code error;
@@ -93,10 +95,10 @@ UserFolders SetUpUserFolders(const std::string& documents, const std::string& de
   for (size_t i = 0; i < std::size(kSubfolders); ++i) {
     *paths[i] = shell::PathAppend(folders.base, kSubfolders[i]);
     if (IsDirectory(*paths[i])) continue;
-    const bool made = !fs::exists(fs::symlink_status(*paths[i])) &&
-                      CreateFilled(*paths[i], [&](const std::string& temporary) {
-                        return Fill(default_of(kSubfolders[i]), temporary);
-                      });
+    const bool made =
+        !fs::exists(fs::symlink_status(*paths[i])) && CreateFilled(*paths[i], [&](const std::string& temporary) {
+          return Fill(default_of(kSubfolders[i]), temporary);
+        });
     if (!made) paths[i]->clear();
   }
   return folders;

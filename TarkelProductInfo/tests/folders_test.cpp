@@ -61,7 +61,8 @@ TEST_F(Folders, ProductInfoReadsTheMainProgramsVersionStrings) {
   EXPECT_EQ(Text(*info, &ProductInfo::get_Version), "3, 1, 4, 15");
   EXPECT_EQ(Text(*info, &ProductInfo::get_Build), "3, 1, 4, 15");
   int major = 0, minor = 0, patch = 0, build = 0;
-  EXPECT_EQ(std::sscanf(Text(*info, &ProductInfo::get_Version).c_str(), "%d, %d, %d, %d", &major, &minor, &patch, &build), 4);
+  EXPECT_EQ(
+      std::sscanf(Text(*info, &ProductInfo::get_Version).c_str(), "%d, %d, %d, %d", &major, &minor, &patch, &build), 4);
   EXPECT_EQ(major, 3);
 
   IDispatch* icon = reinterpret_cast<IDispatch*>(1);
@@ -91,7 +92,8 @@ TEST_F(Folders, SpecialFolderAnswersByNumberAndFromTheRegistry) {
   const struct {
     LONG folder;
     std::string text;
-  } cases[] = {{0, "/usr"}, {1, "/usr/lib"}, {2, temp.back() == '/' ? temp : temp + "/"}, {3, "<failed>"}, {-1, "<failed>"}};
+  } cases[] = {
+      {0, "/usr"}, {1, "/usr/lib"}, {2, temp.back() == '/' ? temp : temp + "/"}, {3, "<failed>"}, {-1, "<failed>"}};
   for (const auto& c : cases) {
     BSTR text = nullptr;
     const HRESULT hr = special->get_SpecialFolder(c.folder, &text);

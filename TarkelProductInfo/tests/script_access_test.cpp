@@ -16,7 +16,8 @@ ScriptObject Create(const char16_t* progid, const CLSID& expected) {
   EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK) << kernel::Utf16ToUtf8(progid).value();
   EXPECT_EQ(clsid, expected);
   com::ComPtr<IDispatch> object;
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IDispatch::iid, object.ReleaseAndGetVoidAddress()), S_OK);
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IDispatch::iid, object.ReleaseAndGetVoidAddress()),
+            S_OK);
   return ScriptObject(object);
 }
 
@@ -33,8 +34,10 @@ TEST_F(ScriptAccess, EveryClassIsCreatedByItsProgIdsAndReadByName) {
     std::string value;
   } cases[] = {
       {u"Vlr.ZendraNet.App.ZORProductInfo.1", CLSID_ZORProductInfo, u"Version", "3, 1, 4, 15"},
-      {u"Vlr.ZendraNet.App.ZORProductFolder", CLSID_ZORProductFolder, u"defaultsfolder", (install() / "Defaults").string()},
-      {u"Vlr.ZendraNet.App.ZORSharedFolder.1", CLSID_ZORSharedFolder, u"GeodeckFolder", "/usr/local/share/Velmora Shared/Geodeck"},
+      {u"Vlr.ZendraNet.App.ZORProductFolder", CLSID_ZORProductFolder, u"defaultsfolder",
+       (install() / "Defaults").string()},
+      {u"Vlr.ZendraNet.App.ZORSharedFolder.1", CLSID_ZORSharedFolder, u"GeodeckFolder",
+       "/usr/local/share/Velmora Shared/Geodeck"},
       {u"Vlr.ZendraNet.App.ZORUserFolder", CLSID_ZORUserFolder, u"SettingsFolder", (user() / "Settings").string()},
       {u"Vlr.ZendraNet.App.ZORSpecialFolder.1", CLSID_ZORSpecialFolder, u"MyDocumentsFolder", docs().string()},
   };
@@ -54,7 +57,8 @@ TEST_F(ScriptAccess, SpecialFolderTakesItsNumberAndUserFolderIgnoresPuts) {
 
   ScriptObject user_folder = Create(u"Vlr.ZendraNet.App.ZORUserFolder.1", CLSID_ZORUserFolder);
   EXPECT_EQ(user_folder.Put(u"SettingsFolder", u"/elsewhere"), S_OK);
-  EXPECT_EQ(kernel::Utf16ToUtf8(user_folder.Get(u"SettingsFolder").value.AsText()).value(), (user() / "Settings").string());
+  EXPECT_EQ(kernel::Utf16ToUtf8(user_folder.Get(u"SettingsFolder").value.AsText()).value(),
+            (user() / "Settings").string());
 }
 
 }  // namespace

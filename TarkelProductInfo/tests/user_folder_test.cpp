@@ -1,11 +1,11 @@
 // Creating the user's folders from the installed defaults.
-#include "fixture.h"
 #include "user_folder.h"
+#include "fixture.h"
 
 #include <zn_testing/oracle.h>
 
-#include <fstream>
 #include <sys/stat.h>
+#include <fstream>
 
 namespace product_info_test {
 namespace {
@@ -20,14 +20,12 @@ struct Paths {
 Paths Create() {
   auto folder = com::Make<UserFolder>();
   EXPECT_EQ(folder->FinalConstruct(), S_OK);
-  return {Text(*folder, &UserFolder::get_BaseFolder),    Text(*folder, &UserFolder::get_FavoritesFolder),
+  return {Text(*folder, &UserFolder::get_BaseFolder),     Text(*folder, &UserFolder::get_FavoritesFolder),
           Text(*folder, &UserFolder::get_SettingsFolder), Text(*folder, &UserFolder::get_PalettesFolder),
           Text(*folder, &UserFolder::get_DataFolder),     Text(*folder, &UserFolder::get_SkinFolder)};
 }
 
-std::string Mode(const fs::path& path) {
-  return zn_testing::RunCommand("stat -c %a '" + path.string() + "'");
-}
+std::string Mode(const fs::path& path) { return zn_testing::RunCommand("stat -c %a '" + path.string() + "'"); }
 
 // What `diff -r` says about two trees, with its exit status.
 std::string Diff(const fs::path& a, const fs::path& b) {
@@ -47,7 +45,8 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
 class UserFolders : public InstalledRoot {};
 
 TEST_F(UserFolders, FirstStartCopiesTheDefaultsIntoPrivateWritableFolders) {
-  fs::permissions(defaults() / "Settings" / "ZenNet.xml", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(defaults() / "Settings" / "ZenNet.xml",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   std::ofstream(defaults() / "Palettes" / "Standard.plx") << "<colors/>\n";
 
   const Paths paths = Create();
@@ -60,7 +59,8 @@ TEST_F(UserFolders, FirstStartCopiesTheDefaultsIntoPrivateWritableFolders) {
 
   EXPECT_EQ(Diff(defaults(), user()), "status 0\n");
   EXPECT_TRUE(fs::is_directory(user() / "Data"));
-  for (const char* folder : {"", "Favorites", "Settings", "Palettes", "Data"}) EXPECT_EQ(Mode(user() / folder), "700\n") << folder;
+  for (const char* folder : {"", "Favorites", "Settings", "Palettes", "Data"})
+    EXPECT_EQ(Mode(user() / folder), "700\n") << folder;
   EXPECT_EQ(Mode(user() / "Settings" / "ZenNet.xml"), "644\n");  // the default was read-only
   EXPECT_TRUE(Leftovers(docs()).empty());
   EXPECT_TRUE(Leftovers(user()).empty());
@@ -95,7 +95,8 @@ TEST_F(UserFolders, OnlyRegularFilesAreCopied) {
   const Paths paths = Create();
   EXPECT_EQ(paths.favorites, (user() / "Favorites").string());
   std::vector<std::string> copied;
-  for (const auto& entry : fs::directory_iterator(user() / "Favorites")) copied.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(user() / "Favorites"))
+    copied.push_back(entry.path().filename().string());
   std::sort(copied.begin(), copied.end());
   EXPECT_EQ(copied, (std::vector<std::string>{"大阪駅.llx", "東京駅.llx"}));
 }
@@ -134,7 +135,9 @@ TEST_F(UserFolders, AFileInPlaceOfAFolderIsNotAFolder) {
 
 TEST_F(UserFolders, WithoutAnInstallRootNothingCanBeFilled) {
   HKEY key;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Velmora Corporation\\ZendraNet\\1.0\\InstallRoot", 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Velmora Corporation\\ZendraNet\\1.0\\InstallRoot", 0, KEY_WRITE,
+                         &key),
+            ERROR_SUCCESS);
   ASSERT_EQ(RegDeleteValue(key, "Path"), ERROR_SUCCESS);
   RegCloseKey(key);
   const Paths paths = Create();

@@ -10,8 +10,6 @@
 
 namespace tarkel_profile {
 
-
-
 class KeyProfile : public com::Object<ProfileImpl<IZORKeyProfile>> {
  public:
   HRESULT get_Key(BSTR* pVal) override;

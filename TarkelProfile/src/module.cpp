@@ -7,11 +7,10 @@
 #include <com/module.h>
 
 namespace {
-const com::ClassEntry kClasses[] = {
-    com::ClassEntry::Of<tarkel_profile::UserProfile>(CLSID_ZORUserProfile),
-    com::ClassEntry::Of<tarkel_profile::PrintProfile>(CLSID_ZORPrnProfile),
-    com::ClassEntry::Of<tarkel_profile::KeyProfile>(CLSID_ZORKeyProfile),
-    com::ClassEntry::Of<tarkel_profile::HomeProfile>(CLSID_ZORHomeProfile)};
+const com::ClassEntry kClasses[] = {com::ClassEntry::Of<tarkel_profile::UserProfile>(CLSID_ZORUserProfile),
+                                    com::ClassEntry::Of<tarkel_profile::PrintProfile>(CLSID_ZORPrnProfile),
+                                    com::ClassEntry::Of<tarkel_profile::KeyProfile>(CLSID_ZORKeyProfile),
+                                    com::ClassEntry::Of<tarkel_profile::HomeProfile>(CLSID_ZORHomeProfile)};
 }  // namespace
 
 extern const char kRegistrationScript[];

@@ -25,15 +25,21 @@ HRESULT UserProfile::put_Division(VARIANT_BOOL newVal) { return file_.PutBool(kD
 HRESULT UserProfile::get_Palette(BSTR* pVal) { return file_.GetText(kPalette, pVal); }
 HRESULT UserProfile::put_Palette(BSTR newVal) { return file_.PutText(kPalette, newVal); }
 HRESULT UserProfile::get_LongitudeOfLastPosition(LONG* pVal) { return file_.GetLong(kLongitudeOfLastPosition, pVal); }
-HRESULT UserProfile::put_LongitudeOfLastPosition(LONG newVal) { return file_.PutLong(kLongitudeOfLastPosition, newVal); }
+HRESULT UserProfile::put_LongitudeOfLastPosition(LONG newVal) {
+  return file_.PutLong(kLongitudeOfLastPosition, newVal);
+}
 HRESULT UserProfile::get_LatitudeOfLastPosition(LONG* pVal) { return file_.GetLong(kLatitudeOfLastPosition, pVal); }
 HRESULT UserProfile::put_LatitudeOfLastPosition(LONG newVal) { return file_.PutLong(kLatitudeOfLastPosition, newVal); }
 HRESULT UserProfile::get_RealScaleOfLastPosition(LONG* pVal) { return file_.GetLong(kRealScaleOfLastPosition, pVal); }
-HRESULT UserProfile::put_RealScaleOfLastPosition(LONG newVal) { return file_.PutLong(kRealScaleOfLastPosition, newVal); }
+HRESULT UserProfile::put_RealScaleOfLastPosition(LONG newVal) {
+  return file_.PutLong(kRealScaleOfLastPosition, newVal);
+}
 HRESULT UserProfile::get_MainWindowCondition(BSTR* pVal) { return file_.GetText(kMainWindowCondition, pVal); }
 HRESULT UserProfile::put_MainWindowCondition(BSTR newVal) { return file_.PutText(kMainWindowCondition, newVal); }
 HRESULT UserProfile::get_ControlerWindowCondition(BSTR* pVal) { return file_.GetText(kControlerWindowCondition, pVal); }
-HRESULT UserProfile::put_ControlerWindowCondition(BSTR newVal) { return file_.PutText(kControlerWindowCondition, newVal); }
+HRESULT UserProfile::put_ControlerWindowCondition(BSTR newVal) {
+  return file_.PutText(kControlerWindowCondition, newVal);
+}
 HRESULT UserProfile::get_Skin(BSTR* pVal) { return file_.GetText(kSkin, pVal); }
 HRESULT UserProfile::put_Skin(BSTR newVal) { return file_.PutText(kSkin, newVal); }
 

@@ -1,7 +1,7 @@
 // The key profile: the scrambled record in Secretcode, migration of the legacy
 // plain-text elements, password normalisation, and the refusals.
-#include "profile_fixture.h"
 #include "profile_file.h"
+#include "profile_fixture.h"
 
 #include <credential_scramble.h>
 #include <zn_testing/oracle.h>

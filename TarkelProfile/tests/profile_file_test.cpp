@@ -37,8 +37,9 @@ TEST_F(ProfileFileTest, CreatesMissingFileGroupsAndRoot) {
 }
 
 TEST_F(ProfileFileTest, AppendsUnderTheExistingRootAndKeepsOtherElements) {
-  Write("ZenNet.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ObjectCollection><DispSettings>"
-                      "<Palette>Night</Palette><CenterMark>false</CenterMark></DispSettings></ObjectCollection>");
+  Write("ZenNet.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ObjectCollection><DispSettings>"
+        "<Palette>Night</Palette><CenterMark>false</CenterMark></DispSettings></ObjectCollection>");
   ASSERT_EQ(WriteOne("ZenNet.xml", "/ObjectCollection/PrintSettings/HeaderLeft", u"左"), S_OK);
   ASSERT_EQ(WriteOne("ZenNet.xml", "/ObjectCollection/DispSettings/CenterMark", u"true"), S_OK);
   EXPECT_EQ(ReadOne("ZenNet.xml", "/ObjectCollection/PrintSettings/HeaderLeft"), u"左");

@@ -27,12 +27,11 @@ TEST_F(PythonConformanceTest, PythonReadsWhatWeWrite) {
   ASSERT_EQ(user->put_LatitudeOfLastPosition(-128563200), S_OK);
   ASSERT_EQ(print->put_FooterCenter(Bstr(u"&ページ / &総ページ数 A&B").Get()), S_OK);
   ASSERT_EQ(user->put_Skin(Bstr(u"<Standard>").Get()), S_OK);
-  EXPECT_EQ(PythonReads("ZenNet.xml", {"/ObjectCollection/DispSettings/Division",
-                                        "/ObjectCollection/LastPosition/Latitude",
-                                        "/ObjectCollection/PrintSettings/FooterCenter", "/ObjectCollection/Skin"}),
-            (std::vector<std::string>{R"("true")", R"("-128563200")",
-                                      R"("&\u30da\u30fc\u30b8 / &\u7dcf\u30da\u30fc\u30b8\u6570 A&B")",
-                                      R"("<Standard>")"}));
+  EXPECT_EQ(
+      PythonReads("ZenNet.xml", {"/ObjectCollection/DispSettings/Division", "/ObjectCollection/LastPosition/Latitude",
+                                 "/ObjectCollection/PrintSettings/FooterCenter", "/ObjectCollection/Skin"}),
+      (std::vector<std::string>{R"("true")", R"("-128563200")",
+                                R"("&\u30da\u30fc\u30b8 / &\u7dcf\u30da\u30fc\u30b8\u6570 A&B")", R"("<Standard>")"}));
 }
 
 TEST_F(PythonConformanceTest, WeReadWhatPythonWrites) {
@@ -64,7 +63,7 @@ TEST_F(PythonConformanceTest, WeReadWhatPythonWrites) {
     ASSERT_EQ(print->put_HeaderRight(Bstr(u"右").Get()), S_OK);
     EXPECT_EQ(Read("ZenNet.xml").rfind(std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>", 0), 0u);
     EXPECT_EQ(PythonReads("ZenNet.xml", {"/ObjectCollection/PrintSettings/HeaderRight",
-                                          "/ObjectCollection/PrintSettings/HeaderLeft"}),
+                                         "/ObjectCollection/PrintSettings/HeaderLeft"}),
               (std::vector<std::string>{R"("\u53f3")", R"("\n\t  \u30d8\u30c3\u30c0\u30fc\u3000\u5de6  \n\t")"}))
         << encoding;
   }

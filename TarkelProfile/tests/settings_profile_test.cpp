@@ -28,8 +28,8 @@ TEST_F(SettingsProfileTest, FreshFolderGetsTheFileOnTheFirstWrite) {
             std::string::npos);
   VARIANT_BOOL value = 7;
   ASSERT_EQ(user_->get_CenterMark(&value), S_OK);
-  EXPECT_EQ(value, 1);  // a plain 1, not VARIANT_TRUE
-  ASSERT_EQ(user_->put_LGage(5), S_OK);    // any non-zero value is "true"
+  EXPECT_EQ(value, 1);                   // a plain 1, not VARIANT_TRUE
+  ASSERT_EQ(user_->put_LGage(5), S_OK);  // any non-zero value is "true"
   ASSERT_EQ(user_->put_Division(0), S_OK);
   EXPECT_NE(Read("ZenNet.xml").find("<LGage>true</LGage>"), std::string::npos);
   EXPECT_NE(Read("ZenNet.xml").find("<Division>false</Division>"), std::string::npos);
@@ -40,13 +40,14 @@ TEST_F(SettingsProfileTest, BooleansAreTrueOnlyForTheTextTrue) {
     const char* element;  // the CenterMark element, or nothing
     VARIANT_BOOL expected;
   } cases[] = {
-      {"<CenterMark>true</CenterMark>", 1},     {"<CenterMark>True</CenterMark>", 0},
-      {"<CenterMark>1</CenterMark>", 0},        {"<CenterMark></CenterMark>", 0},
-      {"<CenterMark> true\n</CenterMark>", 1},  // white space around values is not part of them
-      {"<CenterMark>TRUE</CenterMark>", 0},     {"", 5},  // missing: the caller's value stays
+      {"<CenterMark>true</CenterMark>", 1},    {"<CenterMark>True</CenterMark>", 0},
+      {"<CenterMark>1</CenterMark>", 0},       {"<CenterMark></CenterMark>", 0},
+      {"<CenterMark> true\n</CenterMark>", 1},           // white space around values is not part of them
+      {"<CenterMark>TRUE</CenterMark>", 0},    {"", 5},  // missing: the caller's value stays
   };
   for (const Case& c : cases) {
-    Write("ZenNet.xml", std::string("<ObjectCollection><DispSettings>") + c.element + "</DispSettings></ObjectCollection>");
+    Write("ZenNet.xml",
+          std::string("<ObjectCollection><DispSettings>") + c.element + "</DispSettings></ObjectCollection>");
     VARIANT_BOOL value = 5;
     EXPECT_EQ(user_->get_CenterMark(&value), S_OK);
     EXPECT_EQ(value, c.expected) << c.element;

@@ -130,12 +130,10 @@ HRESULT OlePicture::Render(HDC hDC, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_H
   kernel::CriticalSectionLock lock(lock_);
   switch (state_.type) {
     case PICTYPE_NONE:
-    case PICTYPE_METAFILE:
-      return S_OK;
+    case PICTYPE_METAFILE: return S_OK;
     case PICTYPE_ICON:
       return state_.handle && DrawIconEx(hDC, x, y, state_.handle, cx, cy, 0, 0, DI_NORMAL) ? S_OK : E_FAIL;
-    default:
-      return E_FAIL;
+    default: return E_FAIL;
   }
 }
 

@@ -17,9 +17,8 @@ namespace vlr_stdole {
 
 // The persistence slots follow IPersistStreamInit's layout, but the object
 // answers queries for IPersist only.
-class OlePicture
-    : public com::Object<IInitPicture, IPicture, com::ConnectionPointContainerImpl>,
-      public IPersistStreamInit {
+class OlePicture : public com::Object<IInitPicture, IPicture, com::ConnectionPointContainerImpl>,
+                   public IPersistStreamInit {
   using Base = com::Object<IInitPicture, IPicture, com::ConnectionPointContainerImpl>;
 
  public:

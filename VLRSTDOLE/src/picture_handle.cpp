@@ -54,16 +54,11 @@ std::optional<DescribedHandle> DescribeEnhMetafile(HENHMETAFILE metafile) {
 
 std::optional<DescribedHandle> DescribeHandle(const PICTDESC& desc) {
   switch (static_cast<SHORT>(desc.picType)) {
-    case PICTYPE_BITMAP:
-      return DescribeBitmap(desc.bmp.hbitmap, desc.bmp.hbitmap);
-    case PICTYPE_METAFILE:
-      return DescribedHandle{desc.wmf.hmeta, desc.wmf.xExt, desc.wmf.yExt};
-    case PICTYPE_ICON:
-      return DescribeIcon(desc.icon.hicon);
-    case PICTYPE_ENHMETAFILE:
-      return DescribeEnhMetafile(desc.emf.hemf);
-    default:
-      return std::nullopt;
+    case PICTYPE_BITMAP: return DescribeBitmap(desc.bmp.hbitmap, desc.bmp.hbitmap);
+    case PICTYPE_METAFILE: return DescribedHandle{desc.wmf.hmeta, desc.wmf.xExt, desc.wmf.yExt};
+    case PICTYPE_ICON: return DescribeIcon(desc.icon.hicon);
+    case PICTYPE_ENHMETAFILE: return DescribeEnhMetafile(desc.emf.hemf);
+    default: return std::nullopt;
   }
 }
 

@@ -250,15 +250,30 @@ TEST(OlePicture, EveryKindsSizeRenderingAndOwnershipAtTheLastRelease) {
     HRESULT render;
   };
   const Kind kinds[] = {
-      {"bitmap", [] { HBITMAP b = MakeRgbSection(320, 240); return Made{BitmapDesc(b, 42), b}; }, BitmapAlive, DeleteObject,
-       PICTYPE_BITMAP, 8467, 6350, 42, PICTURE_SCALABLE, E_FAIL},
-      {"icon", [] { HICON i = MakeIcon(32, 16); return Made{IconDesc(i), i}; }, IconAlive, DestroyIcon, PICTYPE_ICON,
-       847, 423, 0, kTransparent, S_OK},
+      {"bitmap",
+       [] {
+         HBITMAP b = MakeRgbSection(320, 240);
+         return Made{BitmapDesc(b, 42), b};
+       },
+       BitmapAlive, DeleteObject, PICTYPE_BITMAP, 8467, 6350, 42, PICTURE_SCALABLE, E_FAIL},
+      {"icon",
+       [] {
+         HICON i = MakeIcon(32, 16);
+         return Made{IconDesc(i), i};
+       },
+       IconAlive, DestroyIcon, PICTYPE_ICON, 847, 423, 0, kTransparent, S_OK},
       {"enhanced metafile",
-       [] { HENHMETAFILE e = MakeEnhMetafile({-100, 200, 2540, 1470}); return Made{EnhMetafileDesc(e), e}; },
+       [] {
+         HENHMETAFILE e = MakeEnhMetafile({-100, 200, 2540, 1470});
+         return Made{EnhMetafileDesc(e), e};
+       },
        EnhMetafileAlive, DeleteEnhMetaFile, PICTYPE_ENHMETAFILE, 2640, 1270, 0, kTransparent, E_FAIL},
-      {"metafile", [] { HMETAFILE m = MakeMetafile(); return Made{MetafileDesc(m, 1000, 500), m}; }, MetafileAlive,
-       DeleteMetaFile, PICTYPE_METAFILE, 1000, 500, 0, kTransparent, S_OK},
+      {"metafile",
+       [] {
+         HMETAFILE m = MakeMetafile();
+         return Made{MetafileDesc(m, 1000, 500), m};
+       },
+       MetafileAlive, DeleteMetaFile, PICTYPE_METAFILE, 1000, 500, 0, kTransparent, S_OK},
   };
   HBITMAP target = MakeRgbSection(4, 4);
   HDC dc = CreateCompatibleDC(0);

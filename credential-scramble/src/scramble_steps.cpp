@@ -19,8 +19,16 @@ struct WhiteningPair {
   int32_t addend;
 };
 constexpr std::array<WhiteningPair, 10> kWhitening = {{
-    {7, 0x5A}, {3, -0x21}, {11, 0x3C}, {5, 0x6B}, {13, -0x47},
-    {2, 0x19}, {17, 0x72}, {9, -0x0E}, {19, 0x2D}, {23, 0x55},
+    {7, 0x5A},
+    {3, -0x21},
+    {11, 0x3C},
+    {5, 0x6B},
+    {13, -0x47},
+    {2, 0x19},
+    {17, 0x72},
+    {9, -0x0E},
+    {19, 0x2D},
+    {23, 0x55},
 }};
 
 // XORs every byte except the one at p with a mask made from that byte.
@@ -152,7 +160,8 @@ std::optional<std::string> RemoveLength(std::string_view bytes) {
   const size_t q = (bytes.size() - 2) / 3;
   const size_t lowAt = q;
   const size_t highAt = q > 0 ? 2 * q + 1 : bytes.size() - 1;
-  const auto stated = static_cast<int16_t>(static_cast<uint8_t>(bytes[lowAt]) | static_cast<uint8_t>(bytes[highAt]) << 8);
+  const auto stated =
+      static_cast<int16_t>(static_cast<uint8_t>(bytes[lowAt]) | static_cast<uint8_t>(bytes[highAt]) << 8);
   if (stated <= 2 || static_cast<size_t>(stated) != bytes.size()) return std::nullopt;
   std::string kept;
   kept.reserve(bytes.size() - 2);

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <zn_testing/oracle.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "scramble_steps.h"
@@ -180,8 +180,12 @@ TEST(CredentialScrambleTest, FillerCountsByLength) {
 
 TEST(CredentialScrambleTest, FillersFollowEveryBthCharacterAndAreRemovedByPosition) {
   const std::pair<const char*, const char*> cases[] = {
-      {"A", "A+"}, {"AB", "A+B+"}, {"ABC", "A+B+C+"}, {"ABCDEFGH", "AB+CD+EF+GH"},
-      {"ABCDEFGHIJKLM", "ABC+DEF+GHI+JKLM"}, {"ABCDEFGHIJKLMNOP", "ABCD+EFGH+IJKL+MNOP"},
+      {"A", "A+"},
+      {"AB", "A+B+"},
+      {"ABC", "A+B+C+"},
+      {"ABCDEFGH", "AB+CD+EF+GH"},
+      {"ABCDEFGHIJKLM", "ABC+DEF+GHI+JKLM"},
+      {"ABCDEFGHIJKLMNOP", "ABCD+EFGH+IJKL+MNOP"},
   };
   for (auto [text, filled] : cases) {
     EXPECT_EQ(InsertFillers(text, Always(62)), filled);
@@ -223,7 +227,7 @@ TEST(CredentialScrambleTest, OutputIsStrictBase64ForPythonAndCoreutils) {
 TEST(CredentialScrambleTest, Base64DecodingAgreesWithPythonStrictDecoding) {
   const std::vector<std::string> texts = {
       "QQ==", "QUI=", "QUJD", "QUJDRA==", "+/+/", "QR==", "QUJ=",  // accepted
-      "Q===", "====", "QQ=A", "QQ==QUJD", "=QUJ", "QUJ", "QUJDR", "*UJD", "QU JD", "QUJD\t", "QUJ-", "QUJ_",
+      "Q===", "====", "QQ=A", "QQ==QUJD", "=QUJ", "QUJ",  "QUJDR", "*UJD", "QU JD", "QUJD\t", "QUJ-", "QUJ_",
   };
   const auto python = PythonStrictDecode(texts);
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -326,9 +330,20 @@ TEST(CredentialScrambleTest, UnscrambleRefusals) {
 // Four bytes carry their length bytes at both ends (fewer than three between);
 // the scramble never makes such a record, but it is well formed.
 TEST(CredentialScrambleTest, ShortRecordCarriesItsLengthAtBothEnds) {
-  EXPECT_EQ(Unscramble(EncodeBase64(std::string("\x04" "AA" "\x00", 4))), "A");
-  EXPECT_EQ(Unscramble(EncodeBase64(std::string("\x04" "AB" "\x00", 4))), "");  // check byte differs
-  EXPECT_EQ(InsertLength("xy"), std::string("\x04" "xy" "\x00", 4));
+  EXPECT_EQ(Unscramble(EncodeBase64(std::string("\x04"
+                                                "AA"
+                                                "\x00",
+                                                4))),
+            "A");
+  EXPECT_EQ(Unscramble(EncodeBase64(std::string("\x04"
+                                                "AB"
+                                                "\x00",
+                                                4))),
+            "");  // check byte differs
+  EXPECT_EQ(InsertLength("xy"), std::string("\x04"
+                                            "xy"
+                                            "\x00",
+                                            4));
 }
 
 }  // namespace

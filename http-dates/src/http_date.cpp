@@ -83,9 +83,9 @@ DATE ParseDateText(std::string_view text) {
   FormatScanner scan(text);
   CivilTime t;
   std::string_view month;
-  const bool complete = scan.Integer(2, &t.day) && scan.Token(kMonthTokenWidth, &month) &&
-                        scan.Integer(4, &t.year) && scan.Integer(2, &t.hour) && scan.Literal(':') &&
-                        scan.Integer(2, &t.minute) && scan.Literal(':') && scan.Integer(2, &t.second);
+  const bool complete = scan.Integer(2, &t.day) && scan.Token(kMonthTokenWidth, &month) && scan.Integer(4, &t.year) &&
+                        scan.Integer(2, &t.hour) && scan.Literal(':') && scan.Integer(2, &t.minute) &&
+                        scan.Literal(':') && scan.Integer(2, &t.second);
   if (!complete) return 0;
   t.month = MonthFromToken(month);
   return CivilTimeToDate(t).value_or(0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zn_testing/oracle.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,22 +45,33 @@ double UnixSecondsAsDate(int64_t seconds) { return 25569.0 + static_cast<double>
 constexpr double kTolerance = 1e-9;
 
 const std::vector<int64_t> kSampleTimes = {
-    0,           784111777,   951782400 /* 2000-02-29 */, 1709164800 /* 2024-02-29 */, 2147483647,
-    2147483648,  1798761599,  4102444800 /* 2100-01-01 */, 253402300799 /* 9999-12-31 23:59:59 */,
-    -2208988800 /* 1900-01-01 */, -1,
+    0,
+    784111777,
+    951782400 /* 2000-02-29 */,
+    1709164800 /* 2024-02-29 */,
+    2147483647,
+    2147483648,
+    1798761599,
+    4102444800 /* 2100-01-01 */,
+    253402300799 /* 9999-12-31 23:59:59 */,
+    -2208988800 /* 1900-01-01 */,
+    -1,
 };
 
 // ---- Parsing ---------------------------------------------------------------
 
 TEST(ParseHttpDateTest, AgreesWithPythonOnStandardDates) {
   const std::vector<std::string> texts = {
-      "Sun, 06 Nov 1994 08:49:37 GMT", "Thu, 01 Jan 1970 00:00:00 GMT", "Mon, 01 Jan 1900 00:00:00 GMT",
-      "Wed, 28 Feb 1900 23:59:59 GMT", "Thu, 01 Mar 1900 00:00:00 GMT", "Tue, 29 Feb 2000 12:00:00 GMT",
-      "Thu, 29 Feb 2024 23:59:59 GMT", "Tue, 19 Jan 2038 03:14:08 GMT", "Fri, 31 Dec 9999 23:59:59 GMT",
-      "Sat, 30 Dec 1899 00:00:00 GMT" /* before 1900: no date */, "Mon, 31 Jan 2022 10:00:00 +0900",
-      "Wed, 30 Jun 2027 13:30:15 -0700", "Tue, 01 Jun 2021 09:08:07 GMT", "Sat, 31 Jul 2021 18:05:00 GMT",
-      "Fri, 13 Aug 2021 01:02:03 GMT", "Thu, 30 Sep 2021 23:00:59 GMT", "Fri, 29 Oct 2021 00:59:00 GMT",
-      "Sun, 31 Oct 2021 22:22:22 GMT", "Mon, 22 Mar 2021 14:15:16 GMT", "Thu, 15 Apr 2021 07:07:07 GMT",
+      "Sun, 06 Nov 1994 08:49:37 GMT",   "Thu, 01 Jan 1970 00:00:00 GMT",
+      "Mon, 01 Jan 1900 00:00:00 GMT",   "Wed, 28 Feb 1900 23:59:59 GMT",
+      "Thu, 01 Mar 1900 00:00:00 GMT",   "Tue, 29 Feb 2000 12:00:00 GMT",
+      "Thu, 29 Feb 2024 23:59:59 GMT",   "Tue, 19 Jan 2038 03:14:08 GMT",
+      "Fri, 31 Dec 9999 23:59:59 GMT",   "Sat, 30 Dec 1899 00:00:00 GMT" /* before 1900: no date */,
+      "Mon, 31 Jan 2022 10:00:00 +0900", "Wed, 30 Jun 2027 13:30:15 -0700",
+      "Tue, 01 Jun 2021 09:08:07 GMT",   "Sat, 31 Jul 2021 18:05:00 GMT",
+      "Fri, 13 Aug 2021 01:02:03 GMT",   "Thu, 30 Sep 2021 23:00:59 GMT",
+      "Fri, 29 Oct 2021 00:59:00 GMT",   "Sun, 31 Oct 2021 22:22:22 GMT",
+      "Mon, 22 Mar 2021 14:15:16 GMT",   "Thu, 15 Apr 2021 07:07:07 GMT",
       "Mon, 17 May 2021 11:11:11 GMT",
   };
   const auto expected = PythonDates(texts);
@@ -86,17 +97,17 @@ const ScanCase kScanCases[] = {
     {" 06 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 GMT"},
     {"6 Nov 1994 8:49:37", "Sun, 06 Nov 1994 08:49:37 GMT"},
     {"\t06\r\nNov\v1994\f08:49:37", "Sun, 06 Nov 1994 08:49:37 GMT"},
-    {"06Nov 1994 08:49:37", "Sun, 06 Nov 1994 08:49:37 GMT"},          // a format space may match nothing
-    {"06 Nov 199408:49:37", "Sun, 06 Nov 1994 08:49:37 GMT"},          // %4d stops after four digits
-    {"06 Nov 1994 08: 49:  37", "Sun, 06 Nov 1994 08:49:37 GMT"},      // %d skips white space
-    {"06 Nov 1994 08:49:375 trailing", "Sun, 06 Nov 1994 08:49:37 GMT"},  // rest ignored
-    {"+6 Nov 1994 08:49:37", "Sun, 06 Nov 1994 08:49:37 GMT"},         // a sign counts in the width
-    {"06 November 1994 08:49:37", "Sun, 06 Nov 1994 08:49:37 GMT"},    // first three letters
-    {"06 Nov 1994 08:49:37 +0900", "Sun, 06 Nov 1994 08:49:37 GMT"},  // zone ignored
+    {"06Nov 1994 08:49:37", "Sun, 06 Nov 1994 08:49:37 GMT"},              // a format space may match nothing
+    {"06 Nov 199408:49:37", "Sun, 06 Nov 1994 08:49:37 GMT"},              // %4d stops after four digits
+    {"06 Nov 1994 08: 49:  37", "Sun, 06 Nov 1994 08:49:37 GMT"},          // %d skips white space
+    {"06 Nov 1994 08:49:375 trailing", "Sun, 06 Nov 1994 08:49:37 GMT"},   // rest ignored
+    {"+6 Nov 1994 08:49:37", "Sun, 06 Nov 1994 08:49:37 GMT"},             // a sign counts in the width
+    {"06 November 1994 08:49:37", "Sun, 06 Nov 1994 08:49:37 GMT"},        // first three letters
+    {"06 Nov 1994 08:49:37 +0900", "Sun, 06 Nov 1994 08:49:37 GMT"},       // zone ignored
     {"06 Novxxxxxxxxxxxx1994 08:49:37", "Sun, 06 Nov 1994 08:49:37 GMT"},  // 15-character token
-    {"06 nov 1994 08:49:37", "Tue, 06 Dec 1994 08:49:37 GMT"},         // case-sensitive: December
+    {"06 nov 1994 08:49:37", "Tue, 06 Dec 1994 08:49:37 GMT"},             // case-sensitive: December
     {"06 NOV 1994 08:49:37", "Tue, 06 Dec 1994 08:49:37 GMT"},
-    {"06 No 1994 08:49:37", "Tue, 06 Dec 1994 08:49:37 GMT"},          // shorter than three letters
+    {"06 No 1994 08:49:37", "Tue, 06 Dec 1994 08:49:37 GMT"},  // shorter than three letters
     {"06 11 1994 08:49:37", "Tue, 06 Dec 1994 08:49:37 GMT"},
     {"29 Feb 2000 00:00:00", "Tue, 29 Feb 2000 00:00:00 GMT"},
     {"01 Jan 1900 00:00:00", "Mon, 01 Jan 1900 00:00:00 GMT"},
@@ -106,8 +117,8 @@ const ScanCase kScanCases[] = {
     {"06 Nov 1994", ""},
     {"06 Nov 1994 08:49", ""},
     {"06 Nov 1994 08-49-37", ""},
-    {"06 Nov 1994 08 :49:37", ""},        // no white space before a colon
-    {"06 Nov 19941 08:49:37", ""},        // the fifth digit becomes the hour
+    {"06 Nov 1994 08 :49:37", ""},              // no white space before a colon
+    {"06 Nov 19941 08:49:37", ""},              // the fifth digit becomes the hour
     {"06 Novxxxxxxxxxxxxx 1994 08:49:37", ""},  // the 16th character is where the year should be
     {"123 Nov 1994 08:49:37", ""},
     {"31 Nov 2026 10:00:00", ""},
@@ -119,7 +130,7 @@ const ScanCase kScanCases[] = {
     {"06 Nov 1994 25:00:00", ""},
     {"06 Nov 1994 08:60:00", ""},
     {"06 Nov 1994 08:49:60", ""},
-    {"06 Nov 94 08:49:37", ""},           // a two-digit year is the year 94
+    {"06 Nov 94 08:49:37", ""},  // a two-digit year is the year 94
     {"31 Dec 1899 23:59:59", ""},
     {"06 Nov -994 08:49:37", ""},
     {"Sun, 06 Nov 1994 08:49:37 GMT", ""},  // the weekday is not skipped here
@@ -248,7 +259,8 @@ TEST(FindHttpDateFieldTest, ReadsDatesWrittenByPythonServersAndGnuDate) {
   const auto serverDates = AskPython(requests);
   for (size_t i = 0; i < kSampleTimes.size(); ++i) {
     const int64_t t = kSampleTimes[i];
-    const std::string gnuDate = zn_testing::RunCommand("LC_ALL=C date -u -d @" + std::to_string(t) + " '+%a, %d %b %Y %H:%M:%S GMT'");
+    const std::string gnuDate =
+        zn_testing::RunCommand("LC_ALL=C date -u -d @" + std::to_string(t) + " '+%a, %d %b %Y %H:%M:%S GMT'");
     const std::string blocks[] = {
         "HTTP/1.0 200 OK\r\nServer: SimpleHTTP/0.6 Python/3\r\nDate: " + serverDates[i] +
             "\r\nContent-type: text/xml\r\nContent-Length: 512\r\nLast-Modified: " + serverDates[i] + "\r\n\r\n",
@@ -257,7 +269,8 @@ TEST(FindHttpDateFieldTest, ReadsDatesWrittenByPythonServersAndGnuDate) {
     for (const auto& block : blocks) {
       SCOPED_TRACE(block);
       DATE out = -7.5;
-      ASSERT_EQ(FindHttpDateField(reinterpret_cast<const BYTE*>(block.data()), block.size(), "Last-Modified:", &out), 0);
+      ASSERT_EQ(FindHttpDateField(reinterpret_cast<const BYTE*>(block.data()), block.size(), "Last-Modified:", &out),
+                0);
       EXPECT_NEAR(out, UnixSecondsAsDate(t), kTolerance);
     }
   }

@@ -37,74 +37,78 @@ DISPID Find(const automation::InterfaceInfo& info, const char* name, WORD invkin
 }
 
 void ExpectDispids(const automation::InterfaceInfo& info, std::initializer_list<DispidCase> cases) {
-  for (const DispidCase& c : cases)
-    EXPECT_EQ(Find(info, c.name, c.invkind), c.expected) << info.name << "::" << c.name;
+  for (const DispidCase& c : cases) EXPECT_EQ(Find(info, c.name, c.invkind), c.expected) << info.name << "::" << c.name;
 }
 
 TEST(DispatchIds, PositionCollectionDefaultMemberCountAndEnumerator) {
   ExpectDispids(IPositionCollection::dispatch_info(), {
-      {"Add", kMethod, 1},
-      {"Insert", kMethod, 2},
-      {"Remove", kMethod, 3},
-      {"RemoveAll", kMethod, 4},
-      {"Count", kGet, 0x60020004},
-      {"Item", kGet, 0},
-      {"_NewEnum", kGet, -4},
-  });
+                                                          {"Add", kMethod, 1},
+                                                          {"Insert", kMethod, 2},
+                                                          {"Remove", kMethod, 3},
+                                                          {"RemoveAll", kMethod, 4},
+                                                          {"Count", kGet, 0x60020004},
+                                                          {"Item", kGet, 0},
+                                                          {"_NewEnum", kGet, -4},
+                                                      });
 }
 
 TEST(DispatchIds, PositionItemPropertiesOneToFive) {
   ExpectDispids(IPositionItem::dispatch_info(), {
-      {"Longitude", kGet, 1}, {"Longitude", kPut, 1},
-      {"Latitude", kGet, 2}, {"Latitude", kPut, 2},
-      {"RealScale", kGet, 3}, {"RealScale", kPut, 3},
-      {"Title", kGet, 4}, {"Title", kPut, 4},
-      {"ImageFile", kGet, 5}, {"ImageFile", kPut, 5},
-  });
+                                                    {"Longitude", kGet, 1},
+                                                    {"Longitude", kPut, 1},
+                                                    {"Latitude", kGet, 2},
+                                                    {"Latitude", kPut, 2},
+                                                    {"RealScale", kGet, 3},
+                                                    {"RealScale", kPut, 3},
+                                                    {"Title", kGet, 4},
+                                                    {"Title", kPut, 4},
+                                                    {"ImageFile", kGet, 5},
+                                                    {"ImageFile", kPut, 5},
+                                                });
 }
 
 TEST(DispatchIds, ApplicationCommandAndListenerShareIdentifiers) {
   ExpectDispids(IApplicationCommand::dispatch_info(), {
-      {"SetPosition", kMethod, 0x1},
-      {"SetRealScale", kMethod, 0x2},
-      {"ShowFunctionWindow", kMethod, 0x6},
-      {"AddFavorite", kMethod, 0x10},
-      {"Navigate", kMethod, 0x14},
-      {"Quit", kMethod, 0x15},
-      {"MoveMap", kMethod, 0x16},
-      {"ProcessRunning", kMethod, 0x17},
-      {"History", kGet, 0x3e9},
-      {"HelperObj", kGet, 0x3f5},
-      {"TarkelPrint", kGet, 0x3fb},
-      {"SubMapIndication", kGet, 0x3fc},
-      {"PrintingMode", kGet, 0x405},
-      {"PrintingMode", kPut, 0x405},
-  });
+                                                          {"SetPosition", kMethod, 0x1},
+                                                          {"SetRealScale", kMethod, 0x2},
+                                                          {"ShowFunctionWindow", kMethod, 0x6},
+                                                          {"AddFavorite", kMethod, 0x10},
+                                                          {"Navigate", kMethod, 0x14},
+                                                          {"Quit", kMethod, 0x15},
+                                                          {"MoveMap", kMethod, 0x16},
+                                                          {"ProcessRunning", kMethod, 0x17},
+                                                          {"History", kGet, 0x3e9},
+                                                          {"HelperObj", kGet, 0x3f5},
+                                                          {"TarkelPrint", kGet, 0x3fb},
+                                                          {"SubMapIndication", kGet, 0x3fc},
+                                                          {"PrintingMode", kGet, 0x405},
+                                                          {"PrintingMode", kPut, 0x405},
+                                                      });
   ExpectDispids(IApplicationListener::dispatch_info(), {
-      {"ChangedPosition", kMethod, 0x1},
-      {"ChangedRealScale", kMethod, 0x2},
-      {"OnShowFunctionWindow", kMethod, 0x6},
-      {"OnAddFavorite", kMethod, 0x10},
-      {"OnNavigate", kMethod, 0x14},
-      {"OnMoveMap", kMethod, 0x16},
-      {"OnProcessRunning", kMethod, 0x17},
-  });
+                                                           {"ChangedPosition", kMethod, 0x1},
+                                                           {"ChangedRealScale", kMethod, 0x2},
+                                                           {"OnShowFunctionWindow", kMethod, 0x6},
+                                                           {"OnAddFavorite", kMethod, 0x10},
+                                                           {"OnNavigate", kMethod, 0x14},
+                                                           {"OnMoveMap", kMethod, 0x16},
+                                                           {"OnProcessRunning", kMethod, 0x17},
+                                                       });
 }
 
 TEST(DispatchIds, MembersWithoutIdentifierNumberedAsMidlDoes) {
   ExpectDispids(IWindowHandle::dispatch_info(), {{"GetWindowHandle", kMethod, 0x60020000}});
   ExpectDispids(ITarkelSkinEvents::dispatch_info(), {
-      {"OnImageChanged", kMethod, 0x60020000},
-      {"OnLayoutChanged", kMethod, 0x60020001},
-  });
+                                                        {"OnImageChanged", kMethod, 0x60020000},
+                                                        {"OnLayoutChanged", kMethod, 0x60020001},
+                                                    });
 }
 
 TEST(DispatchIds, MapWindowEventsAreDispatchOnly) {
   ExpectDispids(ITarkelMapWindowEvents::dispatch_info(), {
-      {"OnCompleteScaleMask", kMethod, 1},
-      {"OnCompleteLandName", kMethod, 2},
-      {"OnBeforeOverflow", kMethod, 3},
-  });
+                                                             {"OnCompleteScaleMask", kMethod, 1},
+                                                             {"OnCompleteLandName", kMethod, 2},
+                                                             {"OnBeforeOverflow", kMethod, 3},
+                                                         });
 }
 
 TEST(Identifiers, GeneratedConstantsMatchTheirRegistryText) {

@@ -19,7 +19,8 @@ struct SlotCase {
   std::ptrdiff_t expected;
 };
 
-#define SLOT(I, member, expected) SlotCase{#I "::" #member, VtableSlot(&I::member), expected}
+#define SLOT(I, member, expected) \
+  SlotCase { #I "::" #member, VtableSlot(&I::member), expected }
 
 void ExpectSlots(std::initializer_list<SlotCase> cases) {
   for (const SlotCase& c : cases) EXPECT_EQ(c.actual, c.expected) << c.member;

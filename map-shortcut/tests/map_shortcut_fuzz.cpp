@@ -21,8 +21,7 @@ struct InProcessDocument {
   std::string path = (files.path() / "fuzz.llx").string();
   InProcessDocument() {
     HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_CLASSES_ROOT, "Microsoft.XMLDOM\\CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                   nullptr);
+    RegCreateKeyEx(HKEY_CLASSES_ROOT, "Microsoft.XMLDOM\\CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     const std::string clsid = com::FormatGuid(CLSID_DOMDocument);
     RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()),
                   static_cast<DWORD>(clsid.size() + 1));

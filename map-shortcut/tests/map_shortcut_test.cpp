@@ -35,9 +35,7 @@ std::string ReadBytes(const fs::path& path) {
   return out.str();
 }
 
-void WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteBytes(const fs::path& path, std::string_view bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::vector<std::string> Entries(const fs::path& folder) {
   std::vector<std::string> names;
@@ -129,8 +127,7 @@ TEST_F(MapShortcutTest, BrokenAndHostileFiles) {
       {"attributes ignored", "<MapShortcut Longitude=\"5\"><Latitude a=\"b\">-2</Latitude></MapShortcut>",
        Fields{std::nullopt, -2, std::nullopt}},
       {"entity declared",
-       "<!DOCTYPE MapShortcut [<!ENTITY n \"7\">]><MapShortcut><Longitude>&n;</Longitude></MapShortcut>",
-       std::nullopt},
+       "<!DOCTYPE MapShortcut [<!ENTITY n \"7\">]><MapShortcut><Longitude>&n;</Longitude></MapShortcut>", std::nullopt},
       {"external entity",
        "<!DOCTYPE MapShortcut [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
        "<MapShortcut><Longitude>&x;</Longitude></MapShortcut>",

@@ -37,7 +37,7 @@ TEST(ShortcutNumber, ReadsOnlyWholeDecimalIntegersInRange) {
       {u"1e3", std::nullopt},
       {u"0x10", std::nullopt},
       {u"&H10", std::nullopt},
-      {u"１２", std::nullopt},     // full-width digits
+      {u"１２", std::nullopt},      // full-width digits
       {u"\u00a012", std::nullopt},  // no-break space is not XML white space
       {u"12\u3000", std::nullopt},  // nor is the ideographic space
   };
@@ -46,7 +46,10 @@ TEST(ShortcutNumber, ReadsOnlyWholeDecimalIntegersInRange) {
     EXPECT_EQ(map_shortcut::ParseNumber(c.text), c.value);
   }
   // An embedded zero character ends nothing: the text is not a number.
-  EXPECT_EQ(map_shortcut::ParseNumber(std::u16string_view(u"12\0" u"3", 4)), std::nullopt);
+  EXPECT_EQ(map_shortcut::ParseNumber(std::u16string_view(u"12\0"
+                                                          u"3",
+                                                          4)),
+            std::nullopt);
 }
 
 }  // namespace

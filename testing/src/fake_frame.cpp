@@ -75,8 +75,7 @@ HRESULT FakeFrame::SetRealScale(LONG lRealScale) {
     scale_stop_ = false;
     scale_nested_ = false;
   }
-  application_listeners_.Broadcast([&](IApplicationListener* l) { l->ChangedRealScale(lRealScale); },
-                                   &scale_stop_);
+  application_listeners_.Broadcast([&](IApplicationListener* l) { l->ChangedRealScale(lRealScale); }, &scale_stop_);
   if (scale_nested_) scale_stop_ = true;
   scale_in_broadcast_ = false;
   return S_OK;
@@ -192,9 +191,7 @@ HRESULT FakeFrame::ProcessRunning(LONG lOnOff) {
 HRESULT FakeFrame::get_History(IUnknown** p) { return GetComponent(Component::History, "get_History", p); }
 HRESULT FakeFrame::get_Favorites(IUnknown** p) { return GetComponent(Component::Favorites, "get_Favorites", p); }
 HRESULT FakeFrame::get_Rivurudev(IUnknown** p) { return GetComponent(Component::Rivurudev, "get_Rivurudev", p); }
-HRESULT FakeFrame::get_ProductInfo(IUnknown** p) {
-  return GetComponent(Component::ProductInfo, "get_ProductInfo", p);
-}
+HRESULT FakeFrame::get_ProductInfo(IUnknown** p) { return GetComponent(Component::ProductInfo, "get_ProductInfo", p); }
 HRESULT FakeFrame::get_ProductFolder(IUnknown** p) {
   return GetComponent(Component::ProductFolder, "get_ProductFolder", p);
 }
@@ -205,14 +202,10 @@ HRESULT FakeFrame::get_UserFolder(IUnknown** p) { return GetComponent(Component:
 HRESULT FakeFrame::get_SpecialFolder(IUnknown** p) {
   return GetComponent(Component::SpecialFolder, "get_SpecialFolder", p);
 }
-HRESULT FakeFrame::get_UserProfile(IUnknown** p) {
-  return GetComponent(Component::UserProfile, "get_UserProfile", p);
-}
+HRESULT FakeFrame::get_UserProfile(IUnknown** p) { return GetComponent(Component::UserProfile, "get_UserProfile", p); }
 HRESULT FakeFrame::get_PrnProfile(IUnknown** p) { return GetComponent(Component::PrnProfile, "get_PrnProfile", p); }
 HRESULT FakeFrame::get_KeyProfile(IUnknown** p) { return GetComponent(Component::KeyProfile, "get_KeyProfile", p); }
-HRESULT FakeFrame::get_HomeProfile(IUnknown** p) {
-  return GetComponent(Component::HomeProfile, "get_HomeProfile", p);
-}
+HRESULT FakeFrame::get_HomeProfile(IUnknown** p) { return GetComponent(Component::HomeProfile, "get_HomeProfile", p); }
 HRESULT FakeFrame::get_HelperObj(IUnknown** p) { return GetComponent(Component::HelperObj, "get_HelperObj", p); }
 HRESULT FakeFrame::get_TarkelControler(IUnknown** p) {
   return GetComponent(Component::TarkelControler, "get_TarkelControler", p);
@@ -226,12 +219,8 @@ HRESULT FakeFrame::get_TarkelSubMap(IUnknown** p) {
 HRESULT FakeFrame::get_TarkelFunction(IUnknown** p) {
   return GetComponent(Component::TarkelFunction, "get_TarkelFunction", p);
 }
-HRESULT FakeFrame::get_SkinManager(IUnknown** p) {
-  return GetComponent(Component::SkinManager, "get_SkinManager", p);
-}
-HRESULT FakeFrame::get_TarkelPrint(IUnknown** p) {
-  return GetComponent(Component::TarkelPrint, "get_TarkelPrint", p);
-}
+HRESULT FakeFrame::get_SkinManager(IUnknown** p) { return GetComponent(Component::SkinManager, "get_SkinManager", p); }
+HRESULT FakeFrame::get_TarkelPrint(IUnknown** p) { return GetComponent(Component::TarkelPrint, "get_TarkelPrint", p); }
 
 HRESULT FakeFrame::get_SubMapIndication(VARIANT_BOOL* pVal) {
   Record("get_SubMapIndication");

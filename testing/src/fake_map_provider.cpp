@@ -133,20 +133,21 @@ HRESULT FakeMapProvider::Request(RequestKind kind, MapProviderCall call) {
 
 HRESULT FakeMapProvider::RequestUnit(LONG lRequestID, LONG lUnitCodeX, LONG lUnitCodeY, LONG lScale,
                                      IMapRequestCallback* lpCallbackInterface) {
-  return Request(RequestKind::kUnit, {MapProviderMethod::kRequestUnit,
-                                      {lRequestID, lUnitCodeX, lUnitCodeY, lScale}, lpCallbackInterface});
+  return Request(RequestKind::kUnit,
+                 {MapProviderMethod::kRequestUnit, {lRequestID, lUnitCodeX, lUnitCodeY, lScale}, lpCallbackInterface});
 }
 
 HRESULT FakeMapProvider::RequestScaleMask(LONG lRequestID, LONG lLongitude, LONG lLatitude,
                                           IMapRequestCallback* lpCallbackInterface) {
-  return Request(RequestKind::kScaleMask, {MapProviderMethod::kRequestScaleMask,
-                                           {lRequestID, lLongitude, lLatitude}, lpCallbackInterface});
+  return Request(RequestKind::kScaleMask,
+                 {MapProviderMethod::kRequestScaleMask, {lRequestID, lLongitude, lLatitude}, lpCallbackInterface});
 }
 
 HRESULT FakeMapProvider::RequestFindUnit(LONG lRequestID, LONG lUnitCodeX, LONG lUnitCodeY, LONG lScale,
                                          IMapRequestCallback* lpCallbackInterface) {
-  return Request(RequestKind::kFindUnit, {MapProviderMethod::kRequestFindUnit,
-                                          {lRequestID, lUnitCodeX, lUnitCodeY, lScale}, lpCallbackInterface});
+  return Request(
+      RequestKind::kFindUnit,
+      {MapProviderMethod::kRequestFindUnit, {lRequestID, lUnitCodeX, lUnitCodeY, lScale}, lpCallbackInterface});
 }
 
 // No provider can cancel: every request is answered before it returns.

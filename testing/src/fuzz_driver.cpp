@@ -41,9 +41,7 @@ void RunMutations(const std::vector<uint8_t>& seed, std::mt19937& rng, std::chro
         case 1:
           if (!m.empty()) m.resize(rng() % m.size());
           break;
-        case 2:
-          m.insert(m.begin() + (m.empty() ? 0 : rng() % (m.size() + 1)), static_cast<uint8_t>(rng()));
-          break;
+        case 2: m.insert(m.begin() + (m.empty() ? 0 : rng() % (m.size() + 1)), static_cast<uint8_t>(rng())); break;
         case 3:
           if (!m.empty()) m[rng() % m.size()] = static_cast<uint8_t>(rng());
           break;

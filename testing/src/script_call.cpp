@@ -93,8 +93,8 @@ std::vector<ScriptValue> ScriptObject::Enumerate() {
   std::vector<ScriptValue> items;
   ScriptResult r;
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  r.hr = object_->Invoke(DISPID_NEWENUM, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                         &none, r.value.get(), nullptr, nullptr);
+  r.hr = object_->Invoke(DISPID_NEWENUM, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none,
+                         r.value.get(), nullptr, nullptr);
   if (FAILED(r.hr)) return items;
   IUnknown* unk = r.value.vt() == VT_UNKNOWN || r.value.vt() == VT_DISPATCH ? r.value.value().punkVal : nullptr;
   auto e = com::QueryTo<IEnumVARIANT>(unk);

@@ -22,8 +22,9 @@ ScopedRegistryRoot::ScopedRegistryRoot(bool copy_build_registry) : previous_(reg
   if (copy_build_registry) {
     const char* build = std::getenv("ZN_REGISTRY_ROOT");
     if (build && std::filesystem::is_directory(build)) {
-      std::filesystem::copy(build, dir_.path(), std::filesystem::copy_options::recursive |
-                                                    std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy(
+          build, dir_.path(),
+          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
   }
   registry::SetRoot(dir_.path().string());

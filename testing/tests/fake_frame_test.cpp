@@ -19,8 +19,7 @@ using zn_testing::FakeFrame;
 
 // Logs the notifications it handles as "<name> <method>(args)"; `on_scale`
 // and `on_position` run inside the notification.
-class Listener : public com::Object<frame_listener::ApplicationListenerImpl,
-                                    automation::DualImpl<IWindowListener>> {
+class Listener : public com::Object<frame_listener::ApplicationListenerImpl, automation::DualImpl<IWindowListener>> {
  public:
   Listener(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
   std::function<void(LONG)> on_scale;
@@ -94,10 +93,10 @@ TEST_F(FakeFrameTest, RecordsCommandsAndBroadcastsThemInAdviseOrder) {
   EXPECT_THAT(frame->calls(),
               ElementsAre("AddHistory(1, 2, 3, \"東京\")", "SetPosition(0, 0)", "SetPosition(200000000, 70000000)",
                           "SetPosition(130000000, 70000000)", "Quit()"));
-  EXPECT_THAT(log, ElementsAre("a OnAddHistory(東京)", "b OnAddHistory(東京)",
-                               "a ChangedPosition(112435200, 10444800)", "b ChangedPosition(112435200, 10444800)",
-                               "a ChangedPosition(141926400, 59596800)", "b ChangedPosition(141926400, 59596800)",
-                               "a ChangedPosition(130000000, 59596800)", "b ChangedPosition(130000000, 59596800)"));
+  EXPECT_THAT(log, ElementsAre("a OnAddHistory(東京)", "b OnAddHistory(東京)", "a ChangedPosition(112435200, 10444800)",
+                               "b ChangedPosition(112435200, 10444800)", "a ChangedPosition(141926400, 59596800)",
+                               "b ChangedPosition(141926400, 59596800)", "a ChangedPosition(130000000, 59596800)",
+                               "b ChangedPosition(130000000, 59596800)"));
 }
 
 TEST_F(FakeFrameTest, ScaleSetDuringAScaleBroadcastReachesEverySinkAndStopsTheOuterOne) {

@@ -17,8 +17,7 @@ TEST(RecordingSink, IsAcceptedForItsEventInterfaceAndRecordsArgumentsInOrder) {
   zn_testing::ScriptValue args[] = {zn_testing::ScriptValue(u"second"), zn_testing::ScriptValue(7)};
   VARIANT raw[] = {args[0].value(), args[1].value()};
   DISPPARAMS params{raw, nullptr, 2, 0};
-  EXPECT_EQ(sink->Invoke(3, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
-            S_OK);
+  EXPECT_EQ(sink->Invoke(3, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
   ASSERT_EQ(sink->events().size(), 1u);
   EXPECT_EQ(sink->events()[0].dispid, 3);
   ASSERT_EQ(sink->events()[0].args.size(), 2u);

@@ -53,8 +53,7 @@ bool RunEntry(const std::string& path, const char* entry_name) {
   }
   HRESULT hr = entry();
   if (FAILED(hr)) {
-    std::fprintf(stderr, "zn_regsvr: %s of %s failed: 0x%08X\n", entry_name, path.c_str(),
-                 static_cast<unsigned>(hr));
+    std::fprintf(stderr, "zn_regsvr: %s of %s failed: 0x%08X\n", entry_name, path.c_str(), static_cast<unsigned>(hr));
     return false;
   }
   return true;

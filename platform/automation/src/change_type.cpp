@@ -37,8 +37,8 @@ namespace {
 // A number taken from a source VARIANT.
 struct Number {
   enum Kind { kInteger, kReal, kCurrency, kText } kind = kInteger;
-  Int128 integer = 0;  // kInteger; kCurrency: the value × 10,000
-  double real = 0;     // kReal
+  Int128 integer = 0;   // kInteger; kCurrency: the value × 10,000
+  double real = 0;      // kReal
   bool single = false;  // kReal from VT_R4
   DecimalText text;
 };
@@ -57,10 +57,23 @@ HRESULT ReadNumber(const VARIANT& v, Number* n) {
     case VT_I8: n->integer = v.llVal; return S_OK;
     case VT_UI8: n->integer = v.ullVal; return S_OK;
     case VT_BOOL: n->integer = v.boolVal; return S_OK;
-    case VT_R4: n->kind = Number::kReal; n->real = v.fltVal; n->single = true; return S_OK;
-    case VT_R8: n->kind = Number::kReal; n->real = v.dblVal; return S_OK;
-    case VT_DATE: n->kind = Number::kReal; n->real = v.date; return S_OK;
-    case VT_CY: n->kind = Number::kCurrency; n->integer = v.cyVal.int64; return S_OK;
+    case VT_R4:
+      n->kind = Number::kReal;
+      n->real = v.fltVal;
+      n->single = true;
+      return S_OK;
+    case VT_R8:
+      n->kind = Number::kReal;
+      n->real = v.dblVal;
+      return S_OK;
+    case VT_DATE:
+      n->kind = Number::kReal;
+      n->real = v.date;
+      return S_OK;
+    case VT_CY:
+      n->kind = Number::kCurrency;
+      n->integer = v.cyVal.int64;
+      return S_OK;
     case VT_BSTR:
       n->kind = Number::kText;
       return ParseDecimalText(BstrView(v.bstrVal), &n->text) ? S_OK : DISP_E_TYPEMISMATCH;
@@ -93,16 +106,10 @@ bool RealToInteger(double x, Int128* out) {
 // The number × 10^scale rounded to an integer (scale 4 gives currency units).
 HRESULT ToInteger(const Number& n, int scale, Int128* out) {
   switch (n.kind) {
-    case Number::kInteger:
-      *out = n.integer * (scale ? 10000 : 1);
-      return S_OK;
-    case Number::kCurrency:
-      *out = scale ? n.integer : CurrencyToInteger(n.integer);
-      return S_OK;
-    case Number::kReal:
-      return RealToInteger(scale ? n.real * 10000.0 : n.real, out) ? S_OK : DISP_E_OVERFLOW;
-    case Number::kText:
-      return RoundDecimalText(n.text, scale, out) ? S_OK : DISP_E_OVERFLOW;
+    case Number::kInteger: *out = n.integer * (scale ? 10000 : 1); return S_OK;
+    case Number::kCurrency: *out = scale ? n.integer : CurrencyToInteger(n.integer); return S_OK;
+    case Number::kReal: return RealToInteger(scale ? n.real * 10000.0 : n.real, out) ? S_OK : DISP_E_OVERFLOW;
+    case Number::kText: return RoundDecimalText(n.text, scale, out) ? S_OK : DISP_E_OVERFLOW;
   }
   return E_UNEXPECTED;
 }
@@ -134,12 +141,9 @@ struct IntegerType {
 };
 
 constexpr IntegerType kIntegerTypes[] = {
-    {VT_I1, INT8_MIN, INT8_MAX},        {VT_UI1, 0, UINT8_MAX},
-    {VT_I2, INT16_MIN, INT16_MAX},      {VT_UI2, 0, UINT16_MAX},
-    {VT_I4, INT32_MIN, INT32_MAX},      {VT_UI4, 0, UINT32_MAX},
-    {VT_INT, INT32_MIN, INT32_MAX},     {VT_UINT, 0, UINT32_MAX},
-    {VT_I8, INT64_MIN, INT64_MAX},      {VT_UI8, 0, UINT64_MAX},
-    {VT_CY, INT64_MIN, INT64_MAX},
+    {VT_I1, INT8_MIN, INT8_MAX},   {VT_UI1, 0, UINT8_MAX},  {VT_I2, INT16_MIN, INT16_MAX},  {VT_UI2, 0, UINT16_MAX},
+    {VT_I4, INT32_MIN, INT32_MAX}, {VT_UI4, 0, UINT32_MAX}, {VT_INT, INT32_MIN, INT32_MAX}, {VT_UINT, 0, UINT32_MAX},
+    {VT_I8, INT64_MIN, INT64_MAX}, {VT_UI8, 0, UINT64_MAX}, {VT_CY, INT64_MIN, INT64_MAX},
 };
 
 const IntegerType* FindIntegerType(VARTYPE vt) {
@@ -234,9 +238,7 @@ HRESULT ToReal(const VARIANT& v, VARTYPE vt, VARIANT* out) {
       if (!(value > -657435.0 && value < 2958466.0)) return DISP_E_OVERFLOW;
       out->date = value;
       break;
-    default:
-      out->dblVal = value;
-      break;
+    default: out->dblVal = value; break;
   }
   out->vt = vt;
   return S_OK;
@@ -258,8 +260,8 @@ HRESULT ToInterface(const VARIANT& v, VARTYPE vt, VARIANT* out) {
   IUnknown* p = v.vt == VT_EMPTY ? nullptr : v.punkVal;
   IUnknown* converted = nullptr;
   if (p) {
-    HRESULT hr = p->QueryInterface(vt == VT_DISPATCH ? IDispatch::iid : IUnknown::iid,
-                                   reinterpret_cast<void**>(&converted));
+    HRESULT hr =
+        p->QueryInterface(vt == VT_DISPATCH ? IDispatch::iid : IUnknown::iid, reinterpret_cast<void**>(&converted));
     if (FAILED(hr)) return hr;
     if (!converted) return E_NOINTERFACE;
   }

@@ -111,9 +111,10 @@ INT SystemTimeToVariantTime(const SYSTEMTIME* st, DATE* out) {
 INT VariantTimeToSystemTime(DATE date, SYSTEMTIME* st) {
   DateParts p;
   if (!st || !automation::detail::DecodeDate(date, &p)) return FALSE;
-  *st = SYSTEMTIME{static_cast<WORD>(p.year),   static_cast<WORD>(p.month),  static_cast<WORD>(p.day_of_week),
-                   static_cast<WORD>(p.day),    static_cast<WORD>(p.hour),   static_cast<WORD>(p.minute),
-                   static_cast<WORD>(p.second), 0};
+  *st = SYSTEMTIME{static_cast<WORD>(p.year),        static_cast<WORD>(p.month),
+                   static_cast<WORD>(p.day_of_week), static_cast<WORD>(p.day),
+                   static_cast<WORD>(p.hour),        static_cast<WORD>(p.minute),
+                   static_cast<WORD>(p.second),      0};
   return TRUE;
 }
 
@@ -132,8 +133,7 @@ std::optional<DATE> DateFromUnixTime(int64_t seconds) {
 std::optional<int64_t> UnixTimeFromDate(DATE date) {
   int64_t day, seconds;
   DateParts parts;
-  if (!detail::SplitDate(date, &day, &seconds) || !detail::PartsFromDay(day, seconds, &parts))
-    return std::nullopt;
+  if (!detail::SplitDate(date, &day, &seconds) || !detail::PartsFromDay(day, seconds, &parts)) return std::nullopt;
   return (day + detail::kDateEpochFromUnix) * detail::kSecondsPerDay + seconds;
 }
 

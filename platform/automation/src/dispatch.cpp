@@ -82,8 +82,7 @@ class Slots {
 };
 
 // Which caller argument (an index into rgvarg) goes to each parameter.
-HRESULT MapArguments(const MemberInfo& m, const DISPPARAMS& dp, std::vector<const VARIANT*>* args,
-                     UINT* arg_err) {
+HRESULT MapArguments(const MemberInfo& m, const DISPPARAMS& dp, std::vector<const VARIANT*>* args, UINT* arg_err) {
   std::vector<uint8_t> callable;  // non-retval parameters in declaration order
   for (uint8_t p = 0; p < m.param_count; ++p)
     if (!IsRetval(m.params[p])) callable.push_back(p);
@@ -247,8 +246,8 @@ HRESULT TableGetIDsOfNames(const InterfaceInfo& info, LPOLESTR* names, UINT coun
   return hr;
 }
 
-HRESULT TableInvoke(const InterfaceInfo& info, void* self, DISPID id, WORD flags, DISPPARAMS* params,
-                    VARIANT* result, EXCEPINFO* excep, UINT* arg_err) {
+HRESULT TableInvoke(const InterfaceInfo& info, void* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                    EXCEPINFO* excep, UINT* arg_err) {
   try {
     return Invoke(info, self, id, flags, params, result, arg_err);
   } catch (const std::bad_alloc&) {

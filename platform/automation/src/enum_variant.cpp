@@ -66,8 +66,7 @@ class VariantEnumerator : public com::Object<IEnumVARIANT> {
     if (!ppEnum) return E_POINTER;
     *ppEnum = nullptr;
     std::lock_guard lock(mutex_);
-    return com::MakeAndQuery<VariantEnumerator>(IEnumVARIANT::iid, reinterpret_cast<void**>(ppEnum), items_,
-                                                position_);
+    return com::MakeAndQuery<VariantEnumerator>(IEnumVARIANT::iid, reinterpret_cast<void**>(ppEnum), items_, position_);
   }
 
  private:

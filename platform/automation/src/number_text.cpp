@@ -3,9 +3,9 @@
 #include "date_parts.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <system_error>
 
 namespace automation::detail {
@@ -157,8 +157,9 @@ std::u16string FormatReal(double value, bool single) {
   if (value == 0) return u"0";
   // The shortest round-trip digits in scientific form: "d[.ddd]e±XX".
   char buf[64];
-  const auto result = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(value), std::chars_format::scientific)
-                             : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const auto result =
+      single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(value), std::chars_format::scientific)
+             : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   const std::string_view sci(buf, result.ptr - buf);
   const size_t e = sci.find('e');
   const bool negative = sci.front() == '-';

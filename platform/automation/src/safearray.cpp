@@ -20,24 +20,17 @@ struct alignas(16) TypePrefix {
   VARTYPE vt;
 };
 
-size_t DescriptorSize(UINT dims) {
-  return offsetof(SAFEARRAY, rgsabound) + dims * sizeof(SAFEARRAYBOUND);
-}
+size_t DescriptorSize(UINT dims) { return offsetof(SAFEARRAY, rgsabound) + dims * sizeof(SAFEARRAYBOUND); }
 
 TypePrefix* PrefixOf(SAFEARRAY* psa) { return reinterpret_cast<TypePrefix*>(psa) - 1; }
 
 USHORT FeaturesFor(VARTYPE vt) {
   switch (vt) {
-    case VT_BSTR:
-      return FADF_HAVEVARTYPE | FADF_BSTR;
-    case VT_UNKNOWN:
-      return FADF_HAVEVARTYPE | FADF_UNKNOWN;
-    case VT_DISPATCH:
-      return FADF_HAVEVARTYPE | FADF_DISPATCH;
-    case VT_VARIANT:
-      return FADF_HAVEVARTYPE | FADF_VARIANT;
-    default:
-      return FADF_HAVEVARTYPE;
+    case VT_BSTR: return FADF_HAVEVARTYPE | FADF_BSTR;
+    case VT_UNKNOWN: return FADF_HAVEVARTYPE | FADF_UNKNOWN;
+    case VT_DISPATCH: return FADF_HAVEVARTYPE | FADF_DISPATCH;
+    case VT_VARIANT: return FADF_HAVEVARTYPE | FADF_VARIANT;
+    default: return FADF_HAVEVARTYPE;
   }
 }
 
@@ -51,9 +44,7 @@ VARTYPE ElementType(SAFEARRAY* psa) {
   return VT_EMPTY;
 }
 
-bool OwnsResources(VARTYPE vt) {
-  return vt == VT_BSTR || vt == VT_UNKNOWN || vt == VT_DISPATCH || vt == VT_VARIANT;
-}
+bool OwnsResources(VARTYPE vt) { return vt == VT_BSTR || vt == VT_UNKNOWN || vt == VT_DISPATCH || vt == VT_VARIANT; }
 
 // Total element count, or false when it overflows the address space.
 bool ElementCount(const SAFEARRAY* psa, size_t* count) {

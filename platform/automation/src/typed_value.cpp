@@ -11,33 +11,26 @@ namespace automation::detail {
 size_t ValueSize(VARTYPE base) {
   switch (base) {
     case VT_I1:
-    case VT_UI1:
-      return 1;
+    case VT_UI1: return 1;
     case VT_I2:
     case VT_UI2:
-    case VT_BOOL:
-      return 2;
+    case VT_BOOL: return 2;
     case VT_I4:
     case VT_UI4:
     case VT_INT:
     case VT_UINT:
     case VT_R4:
-    case VT_ERROR:
-      return 4;
+    case VT_ERROR: return 4;
     case VT_I8:
     case VT_UI8:
     case VT_R8:
     case VT_CY:
-    case VT_DATE:
-      return 8;
+    case VT_DATE: return 8;
     case VT_BSTR:
     case VT_DISPATCH:
-    case VT_UNKNOWN:
-      return sizeof(void*);
-    case VT_VARIANT:
-      return sizeof(VARIANT);
-    default:
-      return 0;
+    case VT_UNKNOWN: return sizeof(void*);
+    case VT_VARIANT: return sizeof(VARIANT);
+    default: return 0;
   }
 }
 
@@ -45,8 +38,7 @@ bool IsValidVariantType(VARTYPE vt) {
   const VARTYPE base = vt & VT_TYPEMASK;
   const VARTYPE flags = vt & ~VT_TYPEMASK;
   if (flags == 0) return base <= VT_UNKNOWN ? base != VT_VARIANT : ValueSize(base) != 0;
-  if (flags == VT_ARRAY || flags == VT_BYREF || flags == (VT_BYREF | VT_ARRAY))
-    return ValueSize(base) != 0;
+  if (flags == VT_ARRAY || flags == VT_BYREF || flags == (VT_BYREF | VT_ARRAY)) return ValueSize(base) != 0;
   return false;
 }
 
@@ -116,8 +108,7 @@ HRESULT ClearValue(VARTYPE vt, void* p) {
       }
       return S_OK;
     }
-    case VT_VARIANT:
-      return VariantClear(static_cast<VARIANT*>(p));
+    case VT_VARIANT: return VariantClear(static_cast<VARIANT*>(p));
     default: {
       size_t n = ValueSize(vt);
       if (n == 0) return DISP_E_BADVARTYPE;

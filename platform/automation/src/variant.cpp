@@ -45,11 +45,8 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   }
   switch (src->vt) {
     case VT_EMPTY:
-    case VT_NULL:
-      dest->vt = src->vt;
-      return S_OK;
-    default:
-      break;
+    case VT_NULL: dest->vt = src->vt; return S_OK;
+    default: break;
   }
   hr = CopyValue(src->vt, ValueField(src), ValueField(dest));
   if (FAILED(hr)) {

@@ -70,9 +70,9 @@ TEST(ChangeType, TextToNumbers) {
 TEST(ChangeType, TextOutsideTheGrammarIsRefused) {
   // Grouping, currency, radix, bracketed and word forms mean different
   // things in different locales; all are refused.
-  for (std::u16string_view text : {u"", u"   ", u"1,000", u"&H10", u"&O17", u"$5", u"5$", u"(1)", u"5-", u"--1",
-                                   u"+-1", u"1e", u"1e+", u"e5", u".", u"1 2", u"1..2", u"Inf", u"NaN", u"0x10",
-                                   u"\uFF11\uFF12", u"1_000"}) {
+  for (std::u16string_view text :
+       {u"",   u"   ", u"1,000", u"&H10", u"&O17", u"$5",   u"5$",  u"(1)", u"5-",   u"--1",          u"+-1",
+        u"1e", u"1e+", u"e5",    u".",    u"1 2",  u"1..2", u"Inf", u"NaN", u"0x10", u"\uFF11\uFF12", u"1_000"}) {
     Var out;
     EXPECT_EQ(VariantChangeType(out.get(), Var::Str(text).get(), 0, VT_R8), kMismatch)
         << kernel::Utf16ToUtf8Lossy(text);
@@ -285,8 +285,7 @@ class ValueObject : public com::Object<IDispatch> {
   HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* dp, VARIANT* result, EXCEPINFO*,
-                 UINT*) override {
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* dp, VARIANT* result, EXCEPINFO*, UINT*) override {
     ++invokes;
     if (id != DISPID_VALUE || !(flags & DISPATCH_PROPERTYGET) || dp->cArgs != 0) return DISP_E_MEMBERNOTFOUND;
     return VariantCopy(result, value_.get());

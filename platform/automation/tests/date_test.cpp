@@ -27,8 +27,8 @@ TEST(Date, MatchesPythonDatetimeBitForBit) {
   for (const auto& r : rows) {
     ASSERT_EQ(r.size(), 9u);
     SCOPED_TRACE(r[0] + "-" + r[1] + "-" + r[2] + " " + r[3] + ":" + r[4] + ":" + r[5]);
-    const SYSTEMTIME st = Time(std::stoi(r[0]), std::stoi(r[1]), std::stoi(r[2]), std::stoi(r[3]),
-                               std::stoi(r[4]), std::stoi(r[5]));
+    const SYSTEMTIME st =
+        Time(std::stoi(r[0]), std::stoi(r[1]), std::stoi(r[2]), std::stoi(r[3]), std::stoi(r[4]), std::stoi(r[5]));
     const double expected = ParseDouble(r[7]);
     DATE date = 0;
     ASSERT_TRUE(SystemTimeToVariantTime(&st, &date));
@@ -75,10 +75,10 @@ TEST(Date, NegativeDatesCountTheFractionAwayFromDayZero) {
 
 TEST(Date, FieldsOutOfRangeFail) {
   DATE d = 123;
-  for (const SYSTEMTIME& st : {Time(2023, 13, 1), Time(2023, 0, 1), Time(2023, 11, 31), Time(2023, 2, 29),
-                               Time(1900, 2, 29), Time(2023, 1, 0), Time(2023, 1, 1, 24), Time(2023, 1, 1, 25),
-                               Time(2023, 1, 1, 0, 60), Time(2023, 1, 1, 0, 0, 60), Time(2023, 1, 1, 0, 0, 0, 1000),
-                               Time(99, 12, 31), Time(10000, 1, 1)}) {
+  for (const SYSTEMTIME& st :
+       {Time(2023, 13, 1), Time(2023, 0, 1), Time(2023, 11, 31), Time(2023, 2, 29), Time(1900, 2, 29), Time(2023, 1, 0),
+        Time(2023, 1, 1, 24), Time(2023, 1, 1, 25), Time(2023, 1, 1, 0, 60), Time(2023, 1, 1, 0, 0, 60),
+        Time(2023, 1, 1, 0, 0, 0, 1000), Time(99, 12, 31), Time(10000, 1, 1)}) {
     EXPECT_FALSE(SystemTimeToVariantTime(&st, &d)) << st.wYear << "-" << st.wMonth << "-" << st.wDay;
   }
   EXPECT_EQ(d, 123) << "a failed call leaves the output alone";

@@ -47,7 +47,8 @@ const automation::MemberInfo kBaseMembers[] = {
 };
 const automation::InterfaceInfo kBaseInfo{"ITestBase", nullptr, nullptr, kBaseMembers, 1};
 
-const ParamInfo kAddParams[] = {{"a", VT_I4, kIn, nullptr}, {"b", VT_I4, kIn, nullptr}, {"sum", VT_I4, kRetval, nullptr}};
+const ParamInfo kAddParams[] = {
+    {"a", VT_I4, kIn, nullptr}, {"b", VT_I4, kIn, nullptr}, {"sum", VT_I4, kRetval, nullptr}};
 const ParamInfo kNameGet[] = {{"name", VT_BSTR, kRetval, nullptr}};
 const ParamInfo kNamePut[] = {{"name", VT_BSTR, kIn, nullptr}};
 const ParamInfo kSplitParams[] = {{"text", VT_BSTR, kIn, nullptr},
@@ -63,7 +64,8 @@ const ParamInfo kItemPut[] = {{"index", VT_I4, kIn, nullptr}, {"value", VT_VARIA
 const automation::MemberInfo kMembers[] = {
     {"Add", 1, DISPATCH_METHOD, 3, kAddParams,
      [](void* s, VARIANT* a) { return Self(s)->Add(a[0].lVal, a[1].lVal, &a[2].lVal); }},
-    {"Name", 2, DISPATCH_PROPERTYGET, 1, kNameGet, [](void* s, VARIANT* a) { return Self(s)->get_Name(&a[0].bstrVal); }},
+    {"Name", 2, DISPATCH_PROPERTYGET, 1, kNameGet,
+     [](void* s, VARIANT* a) { return Self(s)->get_Name(&a[0].bstrVal); }},
     {"Name", 2, DISPATCH_PROPERTYPUT, 1, kNamePut, [](void* s, VARIANT* a) { return Self(s)->put_Name(a[0].bstrVal); }},
     {"Split", 3, DISPATCH_METHOD, 4, kSplitParams,
      [](void* s, VARIANT* a) { return Self(s)->Split(a[0].bstrVal, &a[1].bstrVal, &a[2].lVal, &a[3].boolVal); }},
@@ -278,10 +280,10 @@ TEST_F(Dispatch, OutParametersAreWrittenThroughReferences) {
   Var head = Var::Str(u"old text");  // freed when replaced
   int32_t count = 10;
   Var result;
-  ASSERT_EQ(Call(3, DISPATCH_METHOD,
-                 {Var::Str(u"Chiyoda,Minato,Chuo"), Var::Ref(VT_VARIANT, head.get()), Var::Ref(VT_I4, &count)}, {},
-                 &result),
-            S_OK);
+  ASSERT_EQ(
+      Call(3, DISPATCH_METHOD,
+           {Var::Str(u"Chiyoda,Minato,Chuo"), Var::Ref(VT_VARIANT, head.get()), Var::Ref(VT_I4, &count)}, {}, &result),
+      S_OK);
   EXPECT_EQ(head, Var::Str(u"Chiyoda"));
   EXPECT_EQ(count, 12);
   EXPECT_EQ(result, Var::Bool(true));
@@ -311,9 +313,9 @@ TEST_F(Dispatch, OptionalVariantsAndReferencesToVariants) {
   ASSERT_EQ(Call(4, DISPATCH_METHOD, {Var::I4(5)}, {}, &result), S_OK);
   EXPECT_EQ(result.text(), u"3:5|missing");
   Var inner = Var::Str(u"s");
-  ASSERT_EQ(Call(4, DISPATCH_METHOD, {Var::Ref(VT_VARIANT, inner.get()), Var::Error(DISP_E_PARAMNOTFOUND)}, {},
-                 &result),
-            S_OK);
+  ASSERT_EQ(
+      Call(4, DISPATCH_METHOD, {Var::Ref(VT_VARIANT, inner.get()), Var::Error(DISP_E_PARAMNOTFOUND)}, {}, &result),
+      S_OK);
   EXPECT_EQ(result.text(), u"8:s|missing") << "[in] references are followed";
   // The optional one by name only.
   ASSERT_EQ(Call(4, DISPATCH_METHOD, {Var::Bool(true), Var::I2(2)}, {1}, &result), S_OK);

@@ -32,8 +32,8 @@ void ConvertAll(std::u16string_view text) {
   VariantInit(&src);
   src.vt = VT_BSTR;
   src.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  static constexpr VARTYPE kTargets[] = {VT_I1, VT_UI1, VT_I2,  VT_UI2, VT_I4,   VT_UI4, VT_I8,
-                                         VT_UI8, VT_R4, VT_R8, VT_CY, VT_DATE, VT_BOOL, VT_INT};
+  static constexpr VARTYPE kTargets[] = {VT_I1,  VT_UI1, VT_I2, VT_UI2, VT_I4,   VT_UI4,  VT_I8,
+                                         VT_UI8, VT_R4,  VT_R8, VT_CY,  VT_DATE, VT_BOOL, VT_INT};
   for (VARTYPE vt : kTargets) {
     VARIANT out;
     VariantInit(&out);

@@ -18,22 +18,54 @@ class Var {
   }
   ~Var() { VariantClear(&v_); }
 
-  static Var Null() { return Typed(VT_NULL, [](VARIANT&) {}); }
-  static Var I1(int8_t x) { return Typed(VT_I1, [x](VARIANT& v) { v.cVal = static_cast<char>(x); }); }
-  static Var UI1(uint8_t x) { return Typed(VT_UI1, [x](VARIANT& v) { v.bVal = x; }); }
-  static Var I2(int16_t x) { return Typed(VT_I2, [x](VARIANT& v) { v.iVal = x; }); }
-  static Var UI2(uint16_t x) { return Typed(VT_UI2, [x](VARIANT& v) { v.uiVal = x; }); }
-  static Var I4(int32_t x) { return Typed(VT_I4, [x](VARIANT& v) { v.lVal = x; }); }
-  static Var UI4(uint32_t x) { return Typed(VT_UI4, [x](VARIANT& v) { v.ulVal = x; }); }
-  static Var Int(int32_t x) { return Typed(VT_INT, [x](VARIANT& v) { v.intVal = x; }); }
-  static Var I8(int64_t x) { return Typed(VT_I8, [x](VARIANT& v) { v.llVal = x; }); }
-  static Var UI8(uint64_t x) { return Typed(VT_UI8, [x](VARIANT& v) { v.ullVal = x; }); }
-  static Var R4(float x) { return Typed(VT_R4, [x](VARIANT& v) { v.fltVal = x; }); }
-  static Var R8(double x) { return Typed(VT_R8, [x](VARIANT& v) { v.dblVal = x; }); }
-  static Var Date(double x) { return Typed(VT_DATE, [x](VARIANT& v) { v.date = x; }); }
-  static Var Cy(int64_t scaled) { return Typed(VT_CY, [scaled](VARIANT& v) { v.cyVal.int64 = scaled; }); }
-  static Var Bool(bool x) { return Typed(VT_BOOL, [x](VARIANT& v) { v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; }); }
-  static Var Error(SCODE x) { return Typed(VT_ERROR, [x](VARIANT& v) { v.scode = x; }); }
+  static Var Null() {
+    return Typed(VT_NULL, [](VARIANT&) {});
+  }
+  static Var I1(int8_t x) {
+    return Typed(VT_I1, [x](VARIANT& v) { v.cVal = static_cast<char>(x); });
+  }
+  static Var UI1(uint8_t x) {
+    return Typed(VT_UI1, [x](VARIANT& v) { v.bVal = x; });
+  }
+  static Var I2(int16_t x) {
+    return Typed(VT_I2, [x](VARIANT& v) { v.iVal = x; });
+  }
+  static Var UI2(uint16_t x) {
+    return Typed(VT_UI2, [x](VARIANT& v) { v.uiVal = x; });
+  }
+  static Var I4(int32_t x) {
+    return Typed(VT_I4, [x](VARIANT& v) { v.lVal = x; });
+  }
+  static Var UI4(uint32_t x) {
+    return Typed(VT_UI4, [x](VARIANT& v) { v.ulVal = x; });
+  }
+  static Var Int(int32_t x) {
+    return Typed(VT_INT, [x](VARIANT& v) { v.intVal = x; });
+  }
+  static Var I8(int64_t x) {
+    return Typed(VT_I8, [x](VARIANT& v) { v.llVal = x; });
+  }
+  static Var UI8(uint64_t x) {
+    return Typed(VT_UI8, [x](VARIANT& v) { v.ullVal = x; });
+  }
+  static Var R4(float x) {
+    return Typed(VT_R4, [x](VARIANT& v) { v.fltVal = x; });
+  }
+  static Var R8(double x) {
+    return Typed(VT_R8, [x](VARIANT& v) { v.dblVal = x; });
+  }
+  static Var Date(double x) {
+    return Typed(VT_DATE, [x](VARIANT& v) { v.date = x; });
+  }
+  static Var Cy(int64_t scaled) {
+    return Typed(VT_CY, [scaled](VARIANT& v) { v.cyVal.int64 = scaled; });
+  }
+  static Var Bool(bool x) {
+    return Typed(VT_BOOL, [x](VARIANT& v) { v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; });
+  }
+  static Var Error(SCODE x) {
+    return Typed(VT_ERROR, [x](VARIANT& v) { v.scode = x; });
+  }
   static Var Str(std::u16string_view s) {
     return Typed(VT_BSTR, [s](VARIANT& v) { v.bstrVal = SysAllocStringLen(s.data(), static_cast<UINT>(s.size())); });
   }

@@ -62,8 +62,8 @@ class GlobalInterfaceTable : public Object<IGlobalInterfaceTable> {
 const bool kRegistered = [] {
   auto factory = Make<SingletonClassFactory<GlobalInterfaceTable>>();
   DWORD cookie = 0;
-  CoRegisterClassObject(CLSID_StdGlobalInterfaceTable, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
-                        REGCLS_MULTIPLEUSE, &cookie);
+  CoRegisterClassObject(CLSID_StdGlobalInterfaceTable, factory->GetUnknown(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                        &cookie);
   return true;
 }();
 

@@ -58,8 +58,7 @@ TEST_F(Activation, ReportsUnknownClassesAndMissingLibraries) {
 
   HKEY key;
   std::string path = "CLSID\\" + com::FormatGuid(CLSID_TestCounter) + "\\InprocServer32";
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                           nullptr),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   const char missing[] = "/nonexistent/libnothing.so";
   RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing), sizeof missing);
@@ -71,8 +70,7 @@ TEST_F(Activation, FollowsACurVerLoopNoFurtherThanABound) {
   for (const char* pair : {"Loop.A", "Loop.B"}) {
     HKEY key;
     std::string path = std::string(pair) + "\\CurVer";
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                             nullptr),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const char* other = std::string(pair) == "Loop.A" ? "Loop.B" : "Loop.A";
     RegSetValueEx(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(other), 7);

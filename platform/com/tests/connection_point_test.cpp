@@ -45,9 +45,7 @@ struct Fixture : ::testing::Test {
   com::ComPtr<Source> source = com::Make<Source>();
   std::vector<std::string> log;
   com::ComPtr<IConnectionPoint> point;
-  void SetUp() override {
-    ASSERT_EQ(source->FindConnectionPoint(IListener::iid, point.GetAddressOf()), S_OK);
-  }
+  void SetUp() override { ASSERT_EQ(source->FindConnectionPoint(IListener::iid, point.GetAddressOf()), S_OK); }
   com::ComPtr<Listener> Sink(const char* name) { return com::Make<Listener>(name, &log); }
   DWORD Advise(const com::ComPtr<Listener>& l) {
     DWORD cookie = 0;

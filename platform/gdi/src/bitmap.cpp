@@ -22,7 +22,12 @@ bool ValidSize(int width, int height, int bpp) {
 
 bool KnownDepth(int bpp) {
   switch (bpp) {
-    case 1: case 4: case 8: case 16: case 24: case 32: return true;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: return true;
     default: return false;
   }
 }
@@ -58,7 +63,8 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, co
   if (planes != 1 || (bits_per_pixel != 1 && bits_per_pixel != 32)) return 0;
   const int bpp = static_cast<int>(bits_per_pixel);
   if (!ValidSize(width, height, bpp)) return 0;
-  auto bitmap = std::make_shared<Bitmap>(width, height, bpp, false, bpp == 1 ? MonochromeColors() : std::vector<RGBQUAD>{});
+  auto bitmap =
+      std::make_shared<Bitmap>(width, height, bpp, false, bpp == 1 ? MonochromeColors() : std::vector<RGBQUAD>{});
   if (bits) {
     // The caller's rows are top-down and padded to 2 bytes.
     const size_t source_stride = static_cast<size_t>(((int64_t{width} * bpp + 15) / 16) * 2);

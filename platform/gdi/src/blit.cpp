@@ -32,7 +32,8 @@ class Converter {
       table_[1] = ColorToPixel(dst, dst_state.bk_color);
     } else if (src.Indexed()) {
       lookup_ = true;
-      for (int i = 0; i < (1 << src.bpp); ++i) table_[static_cast<size_t>(i)] = FromColor(PixelToColor(src, static_cast<uint32_t>(i)));
+      for (int i = 0; i < (1 << src.bpp); ++i)
+        table_[static_cast<size_t>(i)] = FromColor(PixelToColor(src, static_cast<uint32_t>(i)));
     }
   }
 
@@ -201,8 +202,8 @@ BOOL Blit(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, i
 
 namespace gdi {
 
-void BlitBitmap(const Dc& dst, int x, int y, int width, int height, Bitmap& source, int src_x, int src_y,
-                int src_width, int src_height, DWORD rop, bool mask_bits) {
+void BlitBitmap(const Dc& dst, int x, int y, int width, int height, Bitmap& source, int src_x, int src_y, int src_width,
+                int src_height, DWORD rop, bool mask_bits) {
   int64_t dx = dst.ToDeviceX(x), dy = dst.ToDeviceY(y), dw = width, dh = height;
   int64_t sx = src_x, sy = src_y, sw = src_width, sh = src_height;
   bool mirror_x = false, mirror_y = false;

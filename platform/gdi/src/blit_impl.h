@@ -11,7 +11,7 @@ namespace gdi {
 // destination pixel and its 0 bits none, whatever the surface's colours, as
 // icon masks need; otherwise pixels convert as in BitBlt (a monochrome
 // bitmap's 0 as the DC's text colour, 1 as its background colour).
-void BlitBitmap(const Dc& dst, int x, int y, int width, int height, Bitmap& source, int src_x, int src_y,
-                int src_width, int src_height, DWORD rop, bool mask_bits);
+void BlitBitmap(const Dc& dst, int x, int y, int width, int height, Bitmap& source, int src_x, int src_y, int src_width,
+                int src_height, DWORD rop, bool mask_bits);
 
 }  // namespace gdi

@@ -118,15 +118,9 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   lock->Record("SelectObject", {static_cast<int32_t>(found->type), static_cast<int32_t>(object)});
   DcState& s = lock->state;
   switch (found->type) {
-    case OBJ_PEN:
-      s.pen = std::static_pointer_cast<Pen>(found);
-      return Swap(s.pen_handle, object);
-    case OBJ_BRUSH:
-      s.brush = std::static_pointer_cast<Brush>(found);
-      return Swap(s.brush_handle, object);
-    case OBJ_FONT:
-      s.font = std::move(found);
-      return Swap(s.font_handle, object);
+    case OBJ_PEN: s.pen = std::static_pointer_cast<Pen>(found); return Swap(s.pen_handle, object);
+    case OBJ_BRUSH: s.brush = std::static_pointer_cast<Brush>(found); return Swap(s.brush_handle, object);
+    case OBJ_FONT: s.font = std::move(found); return Swap(s.font_handle, object);
     case OBJ_BITMAP: return SelectBitmap(*lock, object);
     case OBJ_REGION: return static_cast<HGDIOBJ>(SetClip(*lock, std::static_pointer_cast<Region>(found)->rects));
     default: return 0;
@@ -169,43 +163,57 @@ int SetBkMode(HDC dc, int mode) {
   if (mode != TRANSPARENT && mode != OPAQUE) return 0;
   return Change(dc, "SetBkMode", {mode}, 0, [&](DcState& s) { return Swap(s.bk_mode, mode); });
 }
-int GetBkMode(HDC dc) { return Read(dc, 0, [](DcState& s) { return s.bk_mode; }); }
+int GetBkMode(HDC dc) {
+  return Read(dc, 0, [](DcState& s) { return s.bk_mode; });
+}
 
 COLORREF SetBkColor(HDC dc, COLORREF color) {
   return Change(dc, "SetBkColor", {static_cast<int32_t>(color)}, CLR_INVALID,
                 [&](DcState& s) { return Swap(s.bk_color, color & 0xFFFFFFu); });
 }
-COLORREF GetBkColor(HDC dc) { return Read(dc, CLR_INVALID, [](DcState& s) { return s.bk_color; }); }
+COLORREF GetBkColor(HDC dc) {
+  return Read(dc, CLR_INVALID, [](DcState& s) { return s.bk_color; });
+}
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
   return Change(dc, "SetTextColor", {static_cast<int32_t>(color)}, CLR_INVALID,
                 [&](DcState& s) { return Swap(s.text_color, color & 0xFFFFFFu); });
 }
-COLORREF GetTextColor(HDC dc) { return Read(dc, CLR_INVALID, [](DcState& s) { return s.text_color; }); }
+COLORREF GetTextColor(HDC dc) {
+  return Read(dc, CLR_INVALID, [](DcState& s) { return s.text_color; });
+}
 
 int SetROP2(HDC dc, int mode) {
   if (mode < R2_BLACK || mode > R2_WHITE) return 0;
   return Change(dc, "SetROP2", {mode}, 0, [&](DcState& s) { return Swap(s.rop2, mode); });
 }
-int GetROP2(HDC dc) { return Read(dc, 0, [](DcState& s) { return s.rop2; }); }
+int GetROP2(HDC dc) {
+  return Read(dc, 0, [](DcState& s) { return s.rop2; });
+}
 
 int SetPolyFillMode(HDC dc, int mode) {
   if (mode != ALTERNATE && mode != WINDING) return 0;
   return Change(dc, "SetPolyFillMode", {mode}, 0, [&](DcState& s) { return Swap(s.poly_fill_mode, mode); });
 }
-int GetPolyFillMode(HDC dc) { return Read(dc, 0, [](DcState& s) { return s.poly_fill_mode; }); }
+int GetPolyFillMode(HDC dc) {
+  return Read(dc, 0, [](DcState& s) { return s.poly_fill_mode; });
+}
 
 int SetStretchBltMode(HDC dc, int mode) {
   if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
   return Change(dc, "SetStretchBltMode", {mode}, 0, [&](DcState& s) { return Swap(s.stretch_mode, mode); });
 }
-int GetStretchBltMode(HDC dc) { return Read(dc, 0, [](DcState& s) { return s.stretch_mode; }); }
+int GetStretchBltMode(HDC dc) {
+  return Read(dc, 0, [](DcState& s) { return s.stretch_mode; });
+}
 
 int SetMapMode(HDC dc, int mode) {
   if (mode != MM_TEXT) return 0;
   return Change(dc, "SetMapMode", {mode}, 0, [](DcState&) { return MM_TEXT; });
 }
-int GetMapMode(HDC dc) { return Read(dc, 0, [](DcState&) { return MM_TEXT; }); }
+int GetMapMode(HDC dc) {
+  return Read(dc, 0, [](DcState&) { return MM_TEXT; });
+}
 
 namespace {
 

@@ -92,8 +92,8 @@ std::optional<std::vector<RGBQUAD>> ReadColorTable(std::span<const uint8_t> dib,
   return colors;
 }
 
-std::optional<DibImage> ReadDibPixels(std::span<const uint8_t> bits, const DibHeader& header, int width,
-                                      int rows, int bits_per_pixel, bool top_down) {
+std::optional<DibImage> ReadDibPixels(std::span<const uint8_t> bits, const DibHeader& header, int width, int rows,
+                                      int bits_per_pixel, bool top_down) {
   if (!SizeAllowed(width, rows)) return std::nullopt;
   DibImage image;
   image.width = width;
@@ -126,8 +126,7 @@ std::optional<DibImage> DecodeBmp(std::span<const uint8_t> file) {
   if (!colors) return std::nullopt;
   bool top_down = header->height < 0;
   int rows = static_cast<int>(std::llabs(static_cast<int64_t>(header->height)) & 0x7FFFFFFF);
-  auto image = ReadDibPixels(file.subspan(bits_offset), *header, header->width, rows, header->bits_per_pixel,
-                             top_down);
+  auto image = ReadDibPixels(file.subspan(bits_offset), *header, header->width, rows, header->bits_per_pixel, top_down);
   if (!image) return std::nullopt;
   image->colors = std::move(*colors);
   return image;

@@ -39,8 +39,10 @@ bool BreakBefore(const TextLine& line, size_t i) {
 TextLine Slice(const TextLine& line, size_t from, size_t to) {
   TextLine out;
   out.chars = line.chars.substr(from, to - from);
-  out.glyphs.assign(line.glyphs.begin() + static_cast<ptrdiff_t>(from), line.glyphs.begin() + static_cast<ptrdiff_t>(to));
-  out.advances.assign(line.advances.begin() + static_cast<ptrdiff_t>(from), line.advances.begin() + static_cast<ptrdiff_t>(to));
+  out.glyphs.assign(line.glyphs.begin() + static_cast<ptrdiff_t>(from),
+                    line.glyphs.begin() + static_cast<ptrdiff_t>(to));
+  out.advances.assign(line.advances.begin() + static_cast<ptrdiff_t>(from),
+                      line.advances.begin() + static_cast<ptrdiff_t>(to));
   out.underlined.assign(line.underlined.begin() + static_cast<ptrdiff_t>(from),
                         line.underlined.begin() + static_cast<ptrdiff_t>(to));
   return out;
@@ -126,8 +128,10 @@ int DrawChars(HDC handle, std::u32string_view text, RECT* rect, UINT format) {
   }
   int64_t top = rect->top;
   const bool single = format & DT_SINGLELINE;
-  if (single && (format & DT_VCENTER)) top = rect->top + FloorHalf(int64_t{rect->bottom} - rect->top - line_height);
-  else if (single && (format & DT_BOTTOM)) top = int64_t{rect->bottom} - line_height;
+  if (single && (format & DT_VCENTER))
+    top = rect->top + FloorHalf(int64_t{rect->bottom} - rect->top - line_height);
+  else if (single && (format & DT_BOTTOM))
+    top = int64_t{rect->bottom} - line_height;
   Target target = TargetOf(dc);
   if (!(format & DT_NOCLIP)) {
     const RectList box = RectListOf(ClampToLong(dc.ToDeviceX(rect->left)), ClampToLong(dc.ToDeviceY(rect->top)),
@@ -137,8 +141,10 @@ int DrawChars(HDC handle, std::u32string_view text, RECT* rect, UINT format) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const int width = lines[i].Width();
     int64_t left = rect->left;
-    if (format & DT_CENTER) left = rect->left + FloorHalf(int64_t{rect->right} - rect->left - width);
-    else if (format & DT_RIGHT) left = int64_t{rect->right} - width;
+    if (format & DT_CENTER)
+      left = rect->left + FloorHalf(int64_t{rect->right} - rect->left - width);
+    else if (format & DT_RIGHT)
+      left = int64_t{rect->right} - width;
     const int64_t y = top + int64_t{line_height} * static_cast<int64_t>(i);
     PaintLine(dc, target, font, lines[i], static_cast<double>(dc.ToDeviceX(left)), static_cast<double>(dc.ToDeviceY(y)),
               dc.state.bk_mode == OPAQUE);

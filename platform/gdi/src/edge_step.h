@@ -24,9 +24,9 @@ int64_t CeilDivide(Int a, Int b) {
 }
 
 struct EdgeStep {
-  int64_t x;        // ceil(N / D) for the numerator N of this row
-  int64_t excess;   // x * D - N, in [0, D)
-  int64_t step;     // the whole pixels the crossing moves per row
+  int64_t x;       // ceil(N / D) for the numerator N of this row
+  int64_t excess;  // x * D - N, in [0, D)
+  int64_t step;    // the whole pixels the crossing moves per row
   int64_t step_rest;
   int64_t denominator;
 

@@ -7,7 +7,7 @@ namespace gdi {
 namespace {
 
 struct Edge {
-  FixedPoint top;     // the end with the smaller y
+  FixedPoint top;  // the end with the smaller y
   FixedPoint bottom;
   int direction;      // +1 downwards, -1 upwards as drawn
   int64_t first_row;  // rows whose sample line crosses the edge, top edge in, bottom out
@@ -50,8 +50,9 @@ void FillContours(const Target& target, const std::vector<std::vector<FixedPoint
   size_t next = 0;
   std::vector<Crossing> crossings;
   for (int64_t y = start; y < target.bottom; ++y) {
-    active.erase(std::remove_if(active.begin(), active.end(), [y](const ActiveEdge& a) { return a.edge->last_row < y; }),
-                 active.end());
+    active.erase(
+        std::remove_if(active.begin(), active.end(), [y](const ActiveEdge& a) { return a.edge->last_row < y; }),
+        active.end());
     for (; next < edges.size() && edges[next].first_row <= y; ++next)
       if (edges[next].last_row >= y)
         active.push_back(ActiveEdge{&edges[next], EdgeStep::At(edges[next].top, edges[next].bottom, y)});

@@ -136,8 +136,8 @@ struct Scale {
   FT_Face face;
   int64_t em_y;  // 26.6 pixels
   int64_t em_x;
-  int bold;      // simulated emboldening in pixels, 0 for none
-  bool slant;    // simulated italic
+  int bold;    // simulated emboldening in pixels, 0 for none
+  bool slant;  // simulated italic
   int escapement;
   int metrics_height;  // a positive lfHeight: the exact cell height
   auto Key() const { return std::make_tuple(face, em_y, em_x, bold, slant, escapement, metrics_height); }
@@ -210,8 +210,7 @@ class FreeTypeFont : public RealizedFont {
       metrics_.height = metrics_.ascent + metrics_.descent;
     }
     metrics_.internal_leading = std::max(0, metrics_.height - static_cast<int>(std::lround(em_y)));
-    metrics_.ave_char_width =
-        static_cast<int>(std::lround(average * em_x / upem)) + scale_.bold;
+    metrics_.ave_char_width = static_cast<int>(std::lround(average * em_x / upem)) + scale_.bold;
     metrics_.max_char_width =
         static_cast<int>(std::lround((face->bbox.xMax - face->bbox.xMin) * em_x / upem)) + scale_.bold;
   }
@@ -299,7 +298,9 @@ std::shared_ptr<RealizedFont> Realize(const LOGFONTW& log) {
   // Heights and widths far beyond any screen are limited, so sizes stay in range.
   const double height = std::min<double>(std::abs(static_cast<double>(log.lfHeight)), 4096);
   const double width = std::min<double>(std::abs(static_cast<double>(log.lfWidth)), 4096);
-  const double em_y = log.lfHeight == 0 ? kDefaultEm : log.lfHeight < 0 ? height : height * upem / (ascender + descender);
+  const double em_y = log.lfHeight == 0  ? kDefaultEm
+                      : log.lfHeight < 0 ? height
+                                         : height * upem / (ascender + descender);
   const double em_x = width > 0 ? width * upem / average : em_y;
   Scale scale{};
   scale.face = face;

@@ -18,7 +18,8 @@ BOOL Draw(Dc& dc, int x, int y, const Icon& icon, int width, int height, UINT fl
   const int w = width ? width : icon.width;
   const int h = height ? height : icon.height;
   const bool both = (flags & DI_NORMAL) == DI_NORMAL;
-  if (flags & DI_MASK) BlitBitmap(dc, x, y, w, h, *icon.mask, 0, 0, icon.width, icon.height, both ? SRCAND : SRCCOPY, true);
+  if (flags & DI_MASK)
+    BlitBitmap(dc, x, y, w, h, *icon.mask, 0, 0, icon.width, icon.height, both ? SRCAND : SRCCOPY, true);
   if (flags & DI_IMAGE) {
     const DWORD rop = both ? SRCINVERT : SRCCOPY;
     if (icon.color)

@@ -13,7 +13,7 @@ struct Icon : Object {
   Icon() : Object(kType) {}
   bool is_icon = true;
   POINT hotspot{0, 0};
-  int width = 0;   // the icon's size; a monochrome icon's mask is twice as high
+  int width = 0;  // the icon's size; a monochrome icon's mask is twice as high
   int height = 0;
   std::shared_ptr<Bitmap> mask;
   std::shared_ptr<Bitmap> color;  // null for a monochrome icon

@@ -20,7 +20,7 @@ struct Metafile : Object {
 using EnhMetafile = Metafile<OBJ_ENHMETAFILE>;
 using WindowsMetafile = Metafile<OBJ_METAFILE>;
 
-constexpr uint32_t kFirstHeaderSize = 88;       // up to szlMillimeters
+constexpr uint32_t kFirstHeaderSize = 88;         // up to szlMillimeters
 constexpr uint32_t kPixelFormatHeaderSize = 100;  // up to bOpenGL
 constexpr uint16_t kMetaHeaderWords = 9;
 

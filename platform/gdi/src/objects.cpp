@@ -10,8 +10,14 @@
 namespace gdi {
 
 Bitmap::Bitmap(int width, int height, int bpp, bool dib, std::vector<RGBQUAD> table)
-    : Object(kType), width(width), height(height), bpp(bpp), stride(StrideFor(width, bpp)), dib(dib),
-      colors(std::move(table)), bits(static_cast<size_t>(stride) * static_cast<size_t>(height)) {}
+    : Object(kType),
+      width(width),
+      height(height),
+      bpp(bpp),
+      stride(StrideFor(width, bpp)),
+      dib(dib),
+      colors(std::move(table)),
+      bits(static_cast<size_t>(stride) * static_cast<size_t>(height)) {}
 
 int Bitmap::Describe(int size, void* buffer) const {
   BITMAP bm{};

@@ -44,9 +44,9 @@ struct Bitmap : Object {
   const int height;
   const int bpp;
   const int stride;
-  const bool dib;                // a DIB section, whose bits the caller may reach
-  std::vector<RGBQUAD> colors;   // indexed surfaces only; changed under the lock of the DC holding the bitmap
-  std::vector<uint8_t> bits;     // bottom-up rows, never reallocated
+  const bool dib;                        // a DIB section, whose bits the caller may reach
+  std::vector<RGBQUAD> colors;           // indexed surfaces only; changed under the lock of the DC holding the bitmap
+  std::vector<uint8_t> bits;             // bottom-up rows, never reallocated
   std::atomic<uint32_t> selected_in{0};  // the DC holding it, or 0
 
   Surface View() {

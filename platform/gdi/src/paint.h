@@ -10,13 +10,13 @@
 namespace gdi {
 
 struct Paint {
-  bool none = false;            // a null pen or brush: nothing is painted
+  bool none = false;  // a null pen or brush: nothing is painted
   uint32_t fg = 0;
   const uint8_t* hatch = nullptr;  // 8 rows, bit 7 = leftmost pixel; null for solid
   uint32_t bg = 0;
   bool bg_transparent = false;
-  POINT origin{0, 0};           // the hatch origin in device coordinates
-  int rop2 = 13;                // R2_COPYPEN
+  POINT origin{0, 0};  // the hatch origin in device coordinates
+  int rop2 = 13;       // R2_COPYPEN
 
   // The source value at a pixel, or false where a transparent hatch leaves it alone.
   bool At(int64_t x, int64_t y, uint32_t* value) const {
@@ -38,7 +38,7 @@ struct Paint {
 struct Target {
   Surface surface;
   RectList clip;  // device rectangles inside the surface
-  LONG left = 0;    // the columns and rows any clip rectangle covers
+  LONG left = 0;  // the columns and rows any clip rectangle covers
   LONG top = 0;
   LONG right = 0;
   LONG bottom = 0;

@@ -21,8 +21,8 @@ void Dc::Record(const char* function, std::initializer_list<int32_t> args, const
   s.window_org = state.window_org;
   s.clipped = state.clip.has_value();
   if (state.clip) s.clip = *state.clip;
-  log->push_back(RecordedCall{function, args, std::vector<POINT>(points, points + point_count), std::move(text),
-                              std::move(s)});
+  log->push_back(
+      RecordedCall{function, args, std::vector<POINT>(points, points + point_count), std::move(text), std::move(s)});
 }
 
 }  // namespace gdi

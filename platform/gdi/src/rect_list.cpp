@@ -107,7 +107,8 @@ RectList CombineRectLists(const RectList& a, const RectList& b, int mode) {
 RectList OffsetRectList(const RectList& rects, int64_t dx, int64_t dy) {
   RectList out;
   for (const RECT& r : rects) {
-    RECT moved{ClampToLong(r.left + dx), ClampToLong(r.top + dy), ClampToLong(r.right + dx), ClampToLong(r.bottom + dy)};
+    RECT moved{ClampToLong(r.left + dx), ClampToLong(r.top + dy), ClampToLong(r.right + dx),
+               ClampToLong(r.bottom + dy)};
     if (moved.left < moved.right && moved.top < moved.bottom) out.push_back(moved);
   }
   return out;

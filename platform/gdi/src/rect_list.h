@@ -15,7 +15,7 @@ RectList RectListOf(LONG left, LONG top, LONG right, LONG bottom);  // empty whe
 // mode is RGN_AND, RGN_OR, RGN_XOR or RGN_DIFF.
 RectList CombineRectLists(const RectList& a, const RectList& b, int mode);
 RectList OffsetRectList(const RectList& rects, int64_t dx, int64_t dy);
-RECT BoundsOf(const RectList& rects);  // all zero when empty
+RECT BoundsOf(const RectList& rects);     // all zero when empty
 int ComplexityOf(const RectList& rects);  // NULLREGION, SIMPLEREGION or COMPLEXREGION
 bool RectListContains(const RectList& rects, int64_t x, int64_t y);
 LONG ClampToLong(int64_t v);

@@ -166,8 +166,9 @@ void PaintPieces(const Target& target, std::vector<Piece> pieces, const Paint& p
   for (int64_t y = std::max<int64_t>(pieces.front().first_row, target.top); y < target.bottom; ++y) {
     for (; next < pieces.size() && pieces[next].first_row <= y; ++next)
       if (pieces[next].last_row >= y) active.emplace_back(pieces[next]);
-    active.erase(std::remove_if(active.begin(), active.end(), [y](const ActivePiece& a) { return a.piece().last_row < y; }),
-                 active.end());
+    active.erase(
+        std::remove_if(active.begin(), active.end(), [y](const ActivePiece& a) { return a.piece().last_row < y; }),
+        active.end());
     if (active.empty() && next == pieces.size()) break;
     spans.clear();
     Span span;

@@ -33,13 +33,10 @@ int NearestIndex(const RGBQUAD* colors, int count, COLORREF color) {
 uint32_t ColorToPixel(const Surface& s, COLORREF color) {
   color &= 0xFFFFFFu;
   switch (s.bpp) {
-    case 16:
-      return static_cast<uint32_t>(((Red(color) >> 3) << 10) | ((Green(color) >> 3) << 5) | (Blue(color) >> 3));
+    case 16: return static_cast<uint32_t>(((Red(color) >> 3) << 10) | ((Green(color) >> 3) << 5) | (Blue(color) >> 3));
     case 24:
-    case 32:
-      return static_cast<uint32_t>(Blue(color) | (Green(color) << 8) | (Red(color) << 16));
-    default:
-      return static_cast<uint32_t>(NearestIndex(s.colors, s.color_count, color));
+    case 32: return static_cast<uint32_t>(Blue(color) | (Green(color) << 8) | (Red(color) << 16));
+    default: return static_cast<uint32_t>(NearestIndex(s.colors, s.color_count, color));
   }
 }
 
@@ -51,8 +48,7 @@ COLORREF PixelToColor(const Surface& s, uint32_t pixel) {
       return RGB(spread((pixel >> 10) & 31), spread((pixel >> 5) & 31), spread(pixel & 31));
     }
     case 24:
-    case 32:
-      return RGB(static_cast<BYTE>(pixel >> 16), static_cast<BYTE>(pixel >> 8), static_cast<BYTE>(pixel));
+    case 32: return RGB(static_cast<BYTE>(pixel >> 16), static_cast<BYTE>(pixel >> 8), static_cast<BYTE>(pixel));
     default: {
       if (static_cast<int>(pixel) >= s.color_count) return 0;
       const RGBQUAD& q = s.colors[pixel];

@@ -62,7 +62,8 @@ inline void Surface::Set(int x, int y, uint32_t value) const {
     }
     case 4: {
       uint8_t& b = row[x >> 1];
-      b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (value & 0xF)) : static_cast<uint8_t>((b & 0x0F) | ((value & 0xF) << 4));
+      b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (value & 0xF))
+                  : static_cast<uint8_t>((b & 0x0F) | ((value & 0xF) << 4));
       break;
     }
     case 8: row[x] = static_cast<uint8_t>(value); break;

@@ -20,17 +20,21 @@ void AlignedOrigin(const Dc& dc, RealizedFont& font, int x, int y, int width, do
   const UINT align = dc.state.text_align;
   const FontMetrics& m = font.Metrics();
   double along = 0, down = 0;
-  if ((align & TA_CENTER) == TA_CENTER) along = -(width / 2);
-  else if (align & TA_RIGHT) along = -width;
-  if ((align & TA_BASELINE) == TA_BASELINE) down = -m.ascent;
-  else if (align & TA_BOTTOM) down = -m.height;
+  if ((align & TA_CENTER) == TA_CENTER)
+    along = -(width / 2);
+  else if (align & TA_RIGHT)
+    along = -width;
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    down = -m.ascent;
+  else if (align & TA_BOTTOM)
+    down = -m.height;
   const double angle = font.Angle();
   *ox = static_cast<double>(dc.ToDeviceX(x)) + along * std::cos(angle) + down * std::sin(angle);
   *oy = static_cast<double>(dc.ToDeviceY(y)) - along * std::sin(angle) + down * std::cos(angle);
 }
 
-BOOL ExtTextOutChars(HDC handle, int x, int y, UINT options, const RECT* rect, std::u32string_view chars,
-                     const INT* dx, const char* function) {
+BOOL ExtTextOutChars(HDC handle, int x, int y, UINT options, const RECT* rect, std::u32string_view chars, const INT* dx,
+                     const char* function) {
   DcLock lock(handle);
   if (!lock) return FALSE;
   Dc& dc = *lock;

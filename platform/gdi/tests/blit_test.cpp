@@ -12,9 +12,10 @@ TEST(Blit, RasterOperationsOnPixelValues) {
     DWORD rop;
     uint32_t want;
   };
-  for (const Case& k : {Case{SRCCOPY, s}, Case{SRCAND, s & d}, Case{SRCPAINT, s | d}, Case{SRCINVERT, s ^ d},
-                        Case{PATCOPY, p}, Case{PATINVERT, p ^ d}, Case{DSTINVERT, ~d & 0xFF}, Case{NOTSRCCOPY, ~s & 0xFF},
-                        Case{MERGECOPY, s & p}, Case{SRCERASE, s & ~d & 0xFF}, Case{BLACKNESS, 0}, Case{WHITENESS, 0xFF}}) {
+  for (const Case& k :
+       {Case{SRCCOPY, s}, Case{SRCAND, s & d}, Case{SRCPAINT, s | d}, Case{SRCINVERT, s ^ d}, Case{PATCOPY, p},
+        Case{PATINVERT, p ^ d}, Case{DSTINVERT, ~d & 0xFF}, Case{NOTSRCCOPY, ~s & 0xFF}, Case{MERGECOPY, s & p},
+        Case{SRCERASE, s & ~d & 0xFF}, Case{BLACKNESS, 0}, Case{WHITENESS, 0xFF}}) {
     Canvas src(4, 4, 8, GreyRamp());
     Canvas dst(4, 4, 8, GreyRamp());
     Fill(src.dc, 0, 0, 4, 4, Grey(static_cast<int>(s)));

@@ -11,8 +11,8 @@ TEST(DibSection, LayoutOfEveryDepth) {
     int width;
     int stride;
   };
-  for (const Case& c : {Case{1, 33, 8}, Case{4, 9, 8}, Case{8, 5, 8}, Case{16, 3, 8}, Case{24, 5, 16},
-                        Case{32, 3, 12}}) {
+  for (const Case& c :
+       {Case{1, 33, 8}, Case{4, 9, 8}, Case{8, 5, 8}, Case{16, 3, 8}, Case{24, 5, 16}, Case{32, 3, 12}}) {
     Dib dib = MakeDib(c.width, 7, c.bpp);
     ASSERT_NE(dib.bitmap, 0u) << c.bpp;
     ASSERT_NE(dib.bits, nullptr);
@@ -55,11 +55,11 @@ TEST(DibSection, RefusesWhatItCannotHold) {
   for (const Case& c : {Case{0, 4, 8, BI_RGB, DIB_RGB_COLORS}, Case{4, 0, 8, BI_RGB, DIB_RGB_COLORS},
                         Case{4, -4, 8, BI_RGB, DIB_RGB_COLORS}, Case{4, 4, 2, BI_RGB, DIB_RGB_COLORS},
                         Case{4, 4, 16, 3 /* BI_BITFIELDS */, DIB_RGB_COLORS}, Case{4, 4, 8, BI_RGB, DIB_PAL_COLORS},
-                        Case{1 << 20, 1 << 20, 32, BI_RGB, DIB_RGB_COLORS}, Case{1 << 29, 1, 32, BI_RGB, DIB_RGB_COLORS},
-                        Case{INT32_MAX, 1, 24, BI_RGB, DIB_RGB_COLORS}}) {
+                        Case{1 << 20, 1 << 20, 32, BI_RGB, DIB_RGB_COLORS},
+                        Case{1 << 29, 1, 32, BI_RGB, DIB_RGB_COLORS}, Case{INT32_MAX, 1, 24, BI_RGB, DIB_RGB_COLORS}}) {
     BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), c.width, c.height, 1, static_cast<WORD>(c.bpp),
-                                      c.compression, 0, 0, 0, 2, 0};
+    info.bmiHeader = BITMAPINFOHEADER{
+        sizeof(BITMAPINFOHEADER), c.width, c.height, 1, static_cast<WORD>(c.bpp), c.compression, 0, 0, 0, 2, 0};
     void* bits = reinterpret_cast<void*>(1);
     EXPECT_EQ(CreateDIBSection(0, &info, c.usage, &bits, nullptr, 0), 0u) << c.width << "x" << c.height << "x" << c.bpp;
     EXPECT_EQ(bits, nullptr);

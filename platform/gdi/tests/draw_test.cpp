@@ -105,12 +105,9 @@ TEST(Draw, CosmeticLinesLeaveOutTheirLastPixel) {
     const char* picture;
   };
   const Case cases[] = {
-      {{0, 0}, {5, 0}, "#####.\n......\n......\n......\n"},
-      {{5, 1}, {0, 1}, "......\n.#####\n......\n......\n"},
-      {{0, 0}, {0, 3}, "#.....\n#.....\n#.....\n......\n"},
-      {{0, 0}, {3, 3}, "#.....\n.#....\n..#...\n......\n"},
-      {{0, 3}, {3, 0}, "......\n..#...\n.#....\n#.....\n"},
-      {{1, 1}, {1, 1}, "......\n......\n......\n......\n"},
+      {{0, 0}, {5, 0}, "#####.\n......\n......\n......\n"}, {{5, 1}, {0, 1}, "......\n.#####\n......\n......\n"},
+      {{0, 0}, {0, 3}, "#.....\n#.....\n#.....\n......\n"}, {{0, 0}, {3, 3}, "#.....\n.#....\n..#...\n......\n"},
+      {{0, 3}, {3, 0}, "......\n..#...\n.#....\n#.....\n"}, {{1, 1}, {1, 1}, "......\n......\n......\n......\n"},
   };
   for (const Case& k : cases) {
     Canvas c(6, 4, 8, GreyRamp());
@@ -212,27 +209,28 @@ TEST(Draw, ColoursMapToTheFirstExactEntryOrTheNearest) {
 TEST(Draw, EveryRop2ModeOnPixelValues) {
   const uint32_t pen = 0xC, dst = 0xA;  // index bits 1100 and 1010
   const uint32_t expected[16] = {
-      0x00,                  // R2_BLACK
-      ~(pen | dst) & 0xFF,   // R2_NOTMERGEPEN
-      ~pen & dst,            // R2_MASKNOTPEN
-      ~pen & 0xFF,           // R2_NOTCOPYPEN
-      pen & ~dst & 0xFF,     // R2_MASKPENNOT
-      ~dst & 0xFF,           // R2_NOT
-      pen ^ dst,             // R2_XORPEN
-      ~(pen & dst) & 0xFF,   // R2_NOTMASKPEN
-      pen & dst,             // R2_MASKPEN
-      ~(pen ^ dst) & 0xFF,   // R2_NOTXORPEN
-      dst,                   // R2_NOP
-      (~pen | dst) & 0xFF,   // R2_MERGENOTPEN
-      pen,                   // R2_COPYPEN
-      (pen | ~dst) & 0xFF,   // R2_MERGEPENNOT
-      pen | dst,             // R2_MERGEPEN
-      0xFF,                  // R2_WHITE
+      0x00,                 // R2_BLACK
+      ~(pen | dst) & 0xFF,  // R2_NOTMERGEPEN
+      ~pen & dst,           // R2_MASKNOTPEN
+      ~pen & 0xFF,          // R2_NOTCOPYPEN
+      pen & ~dst & 0xFF,    // R2_MASKPENNOT
+      ~dst & 0xFF,          // R2_NOT
+      pen ^ dst,            // R2_XORPEN
+      ~(pen & dst) & 0xFF,  // R2_NOTMASKPEN
+      pen & dst,            // R2_MASKPEN
+      ~(pen ^ dst) & 0xFF,  // R2_NOTXORPEN
+      dst,                  // R2_NOP
+      (~pen | dst) & 0xFF,  // R2_MERGENOTPEN
+      pen,                  // R2_COPYPEN
+      (pen | ~dst) & 0xFF,  // R2_MERGEPENNOT
+      pen | dst,            // R2_MERGEPEN
+      0xFF,                 // R2_WHITE
   };
   for (int mode = R2_BLACK; mode <= R2_WHITE; ++mode) {
     Canvas c(4, 2, 8, GreyRamp());
     Clear(c, Grey(static_cast<int>(dst)));
-    Objects o = Select(c, CreatePen(PS_SOLID, 1, Grey(static_cast<int>(pen))), CreateSolidBrush(Grey(static_cast<int>(pen))));
+    Objects o =
+        Select(c, CreatePen(PS_SOLID, 1, Grey(static_cast<int>(pen))), CreateSolidBrush(Grey(static_cast<int>(pen))));
     SetROP2(c.dc, mode);
     MoveToEx(c.dc, 0, 0, nullptr);
     LineTo(c.dc, 4, 0);
@@ -412,7 +410,7 @@ TEST(Draw, ClipAndViewportApplyToEveryPrimitive) {
 TEST(Draw, EveryDepthStoresTheColour) {
   struct Case {
     int bpp;
-    uint32_t value;   // of RGB(255, 0, 0)
+    uint32_t value;     // of RGB(255, 0, 0)
     uint32_t inverted;  // of black
   };
   for (const Case& k : {Case{1, 1, 1}, Case{4, 2, 0xF}, Case{8, 2, 0xFF}, Case{16, 0x7C00, 0x7FFF},
@@ -474,7 +472,8 @@ TEST(Draw, NothingLandsOutsideTheClipWhateverTheCoordinates) {
     };
     for (int round = 0; round < 300; ++round) {
       HPEN pen = CreatePen(PS_SOLID, static_cast<int>(next() >> 8) % 7, RGB(255, 255, 255));
-      HBRUSH brush = next() & 256 ? CreateHatchBrush(HS_DIAGCROSS, RGB(255, 255, 255)) : CreateSolidBrush(RGB(255, 255, 255));
+      HBRUSH brush =
+          next() & 256 ? CreateHatchBrush(HS_DIAGCROSS, RGB(255, 255, 255)) : CreateSolidBrush(RGB(255, 255, 255));
       DeleteObject(SelectObject(c.dc, pen));
       DeleteObject(SelectObject(c.dc, brush));
       POINT points[5];
@@ -484,7 +483,10 @@ TEST(Draw, NothingLandsOutsideTheClipWhateverTheCoordinates) {
         case 1: Polyline(c.dc, points, 5); break;
         case 2: Rectangle(c.dc, points[0].x, points[0].y, points[1].x, points[1].y); break;
         case 3: Ellipse(c.dc, points[0].x, points[0].y, points[1].x, points[1].y); break;
-        case 4: MoveToEx(c.dc, points[0].x, points[0].y, nullptr); LineTo(c.dc, points[1].x, points[1].y); break;
+        case 4:
+          MoveToEx(c.dc, points[0].x, points[0].y, nullptr);
+          LineTo(c.dc, points[1].x, points[1].y);
+          break;
         default: PatBlt(c.dc, points[0].x, points[0].y, points[1].x, points[1].y, DSTINVERT);
       }
     }

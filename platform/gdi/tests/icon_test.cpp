@@ -160,7 +160,8 @@ TEST(Icon, RecordingDcLogsIconDrawing) {
   EXPECT_EQ(calls[0].function, "DrawIcon");
   EXPECT_EQ(calls[0].args, (std::vector<int32_t>{1, 2, static_cast<int32_t>(t.icon)}));
   EXPECT_EQ(calls[1].function, "DrawIconEx");
-  EXPECT_EQ(calls[1].args, (std::vector<int32_t>{3, 4, static_cast<int32_t>(t.icon), 8, 8, static_cast<int32_t>(DI_MASK)}));
+  EXPECT_EQ(calls[1].args,
+            (std::vector<int32_t>{3, 4, static_cast<int32_t>(t.icon), 8, 8, static_cast<int32_t>(DI_MASK)}));
   EXPECT_EQ(dib.At(1, 2), Bgr(255, 0, 0)) << "the recording DC still draws";
   DeleteDC(dc);
   DeleteObject(dib.bitmap);

@@ -34,9 +34,9 @@ Bytes Emf(uint32_t header_size = 108) {
   b.Put32(40, 0x464D4520);  // " EMF"
   b.Put32(44, 0x10000);
   b.Put32(48, header_size + 20);  // nBytes
-  b.Put32(52, 2);  // nRecords
-  b.Put16(56, 1);  // nHandles
-  b.Put32(header_size, 14);  // EMR_EOF
+  b.Put32(52, 2);                 // nRecords
+  b.Put16(56, 1);                 // nHandles
+  b.Put32(header_size, 14);       // EMR_EOF
   b.Put32(header_size + 4, 20);
   return b;
 }

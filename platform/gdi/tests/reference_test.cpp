@@ -126,7 +126,8 @@ TEST_F(AgainstImageMagick, PolygonsMatchExceptOnTheirEdges) {
     SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
     SetPolyFillMode(c.dc, k.mode);
     Polygon(c.dc, k.points.data(), static_cast<int>(k.points.size()));
-    const std::string style = std::string("fill black stroke none fill-rule ") + (k.mode == WINDING ? "nonzero" : "evenodd");
+    const std::string style =
+        std::string("fill black stroke none fill-rule ") + (k.mode == WINDING ? "nonzero" : "evenodd");
     const std::vector<uint32_t> theirs = RunImageMagick(ScaledCommand(60, 60, style, "polygon", k.points), 60, 60);
     ASSERT_EQ(theirs.size(), 3600u) << k.name;
     int differing = 0, filled = 0;
@@ -145,8 +146,8 @@ TEST_F(AgainstImageMagick, PolygonsMatchExceptOnTheirEdges) {
     const auto theirs_file = dir_.path() / "theirs.ppm";
     WritePpm(c, ours_file);
     zn_testing::RunCommand(ScaledCommand(60, 60, style, "polygon", k.points) + " " + theirs_file.string());
-    const std::string count = zn_testing::RunCommand(std::string(kCompare) + " -metric AE " + ours_file.string() +
-                                                     " " + theirs_file.string() + " null: 2>&1");
+    const std::string count = zn_testing::RunCommand(std::string(kCompare) + " -metric AE " + ours_file.string() + " " +
+                                                     theirs_file.string() + " null: 2>&1");
     EXPECT_EQ(std::stoi(count), differing) << k.name;
   }
 }
@@ -156,7 +157,7 @@ TEST_F(AgainstImageMagick, OnePixelLinesFollowTheStrokeOfTheSameLine) {
   // step of the major axis; our line takes exactly one of them at every step
   // and leaves out the end point.
   const std::pair<POINT, POINT> lines[] = {
-      {{0, 0}, {37, 0}}, {{2, 3}, {37, 14}}, {{36, 1}, {3, 30}}, {{5, 38}, {15, 2}},
+      {{0, 0}, {37, 0}},  {{2, 3}, {37, 14}},  {{36, 1}, {3, 30}},  {{5, 38}, {15, 2}},
       {{1, 1}, {38, 38}}, {{30, 35}, {2, 33}}, {{20, 0}, {23, 39}},
   };
   for (const auto& [from, to] : lines) {
@@ -184,7 +185,8 @@ TEST_F(AgainstImageMagick, OnePixelLinesFollowTheStrokeOfTheSameLine) {
       for (int d : {-2, 2}) {
         const int nx = x_major ? x : x + d, ny = x_major ? y + d : y;
         if (nx < 0 || ny < 0 || nx >= 40 || ny >= 40) continue;
-        EXPECT_NE(theirs[static_cast<size_t>(ny * 40 + nx)], 0u) << "their stroke is two pixels from ours at " << x << "," << y;
+        EXPECT_NE(theirs[static_cast<size_t>(ny * 40 + nx)], 0u)
+            << "their stroke is two pixels from ours at " << x << "," << y;
       }
     }
   }

@@ -26,9 +26,9 @@ TEST(Region, CombineMatchesPixelSetLogic) {
       for (int x = 0; x < 20; ++x) {
         const bool ia = InRect(x, y, 2, 2, 12, 10);
         const bool ib = InRect(x, y, 6, 5, 16, 15);
-        const bool want = c.mode == RGN_AND ? ia && ib
-                          : c.mode == RGN_OR ? ia || ib
-                          : c.mode == RGN_XOR ? ia != ib
+        const bool want = c.mode == RGN_AND    ? ia && ib
+                          : c.mode == RGN_OR   ? ia || ib
+                          : c.mode == RGN_XOR  ? ia != ib
                           : c.mode == RGN_DIFF ? ia && !ib
                                                : ia;
         ASSERT_EQ(PtInRegion(out, x, y) != 0, want) << "mode " << c.mode << " at " << x << "," << y;

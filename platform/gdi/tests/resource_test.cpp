@@ -85,7 +85,8 @@ TEST(Resources, LoadsEveryDepthAsSectionOrDeviceBitmap) {
   EXPECT_EQ(ResourceModuleAt(dir.path().string()), module) << "one handle a folder";
   for (const Case& k : cases) {
     SCOPED_TRACE(k.id);
-    HGDIOBJ section = LoadImage(module, MAKEINTRESOURCE(static_cast<WORD>(k.id)), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+    HGDIOBJ section =
+        LoadImage(module, MAKEINTRESOURCE(static_cast<WORD>(k.id)), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
     ASSERT_NE(section, 0u);
     DIBSECTION ds{};
     ASSERT_EQ(GetObject(section, sizeof(ds), &ds), static_cast<int>(sizeof(ds)));
@@ -135,7 +136,8 @@ TEST(Resources, VectorMapSheetsLoadWithTheirSizesAndDepths) {
     WORD id;
     int width, height, bpp;
   };
-  for (const Case& k : {Case{201, 768, 624, 8}, Case{202, 768, 624, 1}, Case{203, 512, 352, 4}, Case{204, 512, 352, 1}}) {
+  for (const Case& k :
+       {Case{201, 768, 624, 8}, Case{202, 768, 624, 1}, Case{203, 512, 352, 4}, Case{204, 512, 352, 1}}) {
     HGDIOBJ sheet = LoadImage(module, MAKEINTRESOURCE(k.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
     ASSERT_NE(sheet, 0u) << k.id;
     const BITMAP bm = Describe(sheet);

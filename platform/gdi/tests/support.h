@@ -91,7 +91,8 @@ inline RGBQUAD Quad(BYTE r, BYTE g, BYTE b) { return RGBQUAD{b, g, r, 0}; }
 // A grey-ramp palette: entry i is (i, i, i), so a grey's index is its level.
 inline std::vector<RGBQUAD> GreyRamp() {
   std::vector<RGBQUAD> colors;
-  for (int i = 0; i < 256; ++i) colors.push_back(Quad(static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i)));
+  for (int i = 0; i < 256; ++i)
+    colors.push_back(Quad(static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i)));
   return colors;
 }
 

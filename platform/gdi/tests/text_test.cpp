@@ -52,7 +52,8 @@ RECT Ink(const Canvas& c, uint32_t background) {
   for (int y = 0; y < c.dib.height; ++y)
     for (int x = 0; x < c.dib.width; ++x)
       if (c.At(x, y) != background)
-        box = RECT{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+        box =
+            RECT{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
   return box.left == INT32_MAX ? RECT{} : box;
 }
 
@@ -180,8 +181,9 @@ TEST(Text, TextAlignMovesTheReferencePoint) {
     UINT align;
     LONG left, top;
   };
-  for (const Case& k : {Case{TA_LEFT | TA_TOP, 40, 30}, Case{TA_RIGHT | TA_TOP, 0, 30}, Case{TA_CENTER | TA_TOP, 20, 30},
-                        Case{TA_LEFT | TA_BASELINE, 40, 30 - tm.tmAscent}, Case{TA_LEFT | TA_BOTTOM, 40, 30 - tm.tmHeight}}) {
+  for (const Case& k :
+       {Case{TA_LEFT | TA_TOP, 40, 30}, Case{TA_RIGHT | TA_TOP, 0, 30}, Case{TA_CENTER | TA_TOP, 20, 30},
+        Case{TA_LEFT | TA_BASELINE, 40, 30 - tm.tmAscent}, Case{TA_LEFT | TA_BOTTOM, 40, 30 - tm.tmHeight}}) {
     Fill(c.dc, 0, 0, 80, 60, RGB(255, 255, 255));
     SetTextAlign(c.dc, k.align);
     TextOut(c.dc, 40, 30, u"ああ", 2);
@@ -248,14 +250,14 @@ TEST(DrawText, CalcRectMeasuresLinesAndWordBreaks) {
     UINT format;
     LONG width, height;
   };
-  for (const Case& k : {Case{u"ああ", 0, 24, tm.tmHeight}, Case{u"あ\r\nあああ\nあ", 0, 36, 3 * tm.tmHeight},
-                        Case{u"あ\nあ", DT_SINGLELINE, 12 * 2 + Extent(c.dc, u"\n").cx, tm.tmHeight},
-                        Case{u"aaaa bbbb", DT_WORDBREAK, 24, 2 * tm.tmHeight},
-                        Case{u"あいうえお", DT_WORDBREAK, 36, 2 * tm.tmHeight},
-                        Case{u"aaaaaaaaaa", DT_WORDBREAK, 60, tm.tmHeight},  // a long word stays whole
-                        Case{u"&File", 0, Extent(c.dc, u"File").cx, tm.tmHeight},
-                        Case{u"a&&b", 0, Extent(c.dc, u"a&b").cx, tm.tmHeight},
-                        Case{u"a&&b", DT_NOPREFIX, Extent(c.dc, u"a&&b").cx, tm.tmHeight}}) {
+  for (const Case& k :
+       {Case{u"ああ", 0, 24, tm.tmHeight}, Case{u"あ\r\nあああ\nあ", 0, 36, 3 * tm.tmHeight},
+        Case{u"あ\nあ", DT_SINGLELINE, 12 * 2 + Extent(c.dc, u"\n").cx, tm.tmHeight},
+        Case{u"aaaa bbbb", DT_WORDBREAK, 24, 2 * tm.tmHeight}, Case{u"あいうえお", DT_WORDBREAK, 36, 2 * tm.tmHeight},
+        Case{u"aaaaaaaaaa", DT_WORDBREAK, 60, tm.tmHeight},  // a long word stays whole
+        Case{u"&File", 0, Extent(c.dc, u"File").cx, tm.tmHeight},
+        Case{u"a&&b", 0, Extent(c.dc, u"a&b").cx, tm.tmHeight},
+        Case{u"a&&b", DT_NOPREFIX, Extent(c.dc, u"a&&b").cx, tm.tmHeight}}) {
     RECT r{10, 20, 10 + 40, 20 + 5};
     const int height = DrawText(c.dc, k.text.data(), static_cast<int>(k.text.size()), &r, k.format | DT_CALCRECT);
     EXPECT_EQ(height, k.height) << k.text.size() << " " << k.format;
@@ -334,8 +336,9 @@ TEST(DrawText, RecordingDcLogsTextCallsWithTheirFont) {
   const std::vector<RecordedCall> calls = GetRecordedCalls(dc);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].function, "DrawText");
-  EXPECT_EQ(calls[0].args, (std::vector<int32_t>{1, 2, 30, 18,
-                                                 static_cast<int32_t>(DT_NOCLIP | DT_SINGLELINE | DT_VCENTER | DT_CENTER)}));
+  EXPECT_EQ(
+      calls[0].args,
+      (std::vector<int32_t>{1, 2, 30, 18, static_cast<int32_t>(DT_NOCLIP | DT_SINGLELINE | DT_VCENTER | DT_CENTER)}));
   EXPECT_EQ(calls[0].text, u"あ&x");
   EXPECT_EQ(calls[0].state.font, font);
   EXPECT_EQ(calls[1].function, "TextOut");
@@ -402,5 +405,6 @@ TEST(Text, TextOnASmallerSurfaceIsACropOfTheWholeText) {
     }
   };
   const std::vector<uint32_t> whole = ExpectEveryCropMatches(draw, 35);
-  EXPECT_NE(std::count(whole.begin(), whole.end(), 255u), static_cast<std::ptrdiff_t>(whole.size())) << "the text left ink";
+  EXPECT_NE(std::count(whole.begin(), whole.end(), 255u), static_cast<std::ptrdiff_t>(whole.size()))
+      << "the text left ink";
 }

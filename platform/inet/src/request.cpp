@@ -79,10 +79,9 @@ void OverrideCaBundle(std::string path) {
 
 std::unique_ptr<Internet> Internet::Open(InternetOptions options) {
   static constexpr int32_t kAccessTypes[] = {INTERNET_OPEN_TYPE_PRECONFIG, INTERNET_OPEN_TYPE_DIRECT,
-                                             INTERNET_OPEN_TYPE_PROXY,
-                                             INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY};
-  const bool known = std::find(std::begin(kAccessTypes), std::end(kAccessTypes), options.access_type) !=
-                     std::end(kAccessTypes);
+                                             INTERNET_OPEN_TYPE_PROXY, INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY};
+  const bool known =
+      std::find(std::begin(kAccessTypes), std::end(kAccessTypes), options.access_type) != std::end(kAccessTypes);
   if (!known || (options.access_type == INTERNET_OPEN_TYPE_PROXY && options.proxy.empty())) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -91,15 +90,15 @@ std::unique_ptr<Internet> Internet::Open(InternetOptions options) {
   return std::unique_ptr<Internet>(new Internet(std::move(options)));
 }
 
-std::unique_ptr<Connection> Internet::Connect(Scheme scheme, std::string host, uint16_t port,
-                                              std::string user_name, std::string password) {
+std::unique_ptr<Connection> Internet::Connect(Scheme scheme, std::string host, uint16_t port, std::string user_name,
+                                              std::string password) {
   if (port == 0) port = scheme == Scheme::Https ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
   return std::unique_ptr<Connection>(
       new Connection(*this, scheme, std::move(host), port, std::move(user_name), std::move(password)));
 }
 
-Connection::Connection(const Internet& internet, Scheme scheme, std::string host, uint16_t port,
-                       std::string user_name, std::string password)
+Connection::Connection(const Internet& internet, Scheme scheme, std::string host, uint16_t port, std::string user_name,
+                       std::string password)
     : internet_(internet),
       scheme_(scheme),
       host_(std::move(host)),
@@ -176,8 +175,8 @@ bool Request::Fail(DWORD error) const {
 namespace {
 
 std::string UrlOf(const CrackedUrl& url, uint16_t port) {
-  return std::string(url.scheme == Scheme::Https ? "https://" : "http://") + url.host + ":" +
-         std::to_string(port) + url.object;
+  return std::string(url.scheme == Scheme::Https ? "https://" : "http://") + url.host + ":" + std::to_string(port) +
+         url.object;
 }
 
 }  // namespace

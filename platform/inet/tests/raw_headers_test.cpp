@@ -57,7 +57,8 @@ TEST(RawHeaders, ContentLengthIsDecimalWithoutOverflow) {
 
 TEST(RawHeaders, BasicChallenge) {
   EXPECT_TRUE(OffersBasicAuthentication("HTTP/1.0 401 No\r\nWWW-Authenticate: Basic realm=\"m\"\r\n\r\n"));
-  EXPECT_TRUE(OffersBasicAuthentication("HTTP/1.0 401 No\r\nwww-authenticate: Digest x\r\nWWW-Authenticate: basic\r\n"));
+  EXPECT_TRUE(
+      OffersBasicAuthentication("HTTP/1.0 401 No\r\nwww-authenticate: Digest x\r\nWWW-Authenticate: basic\r\n"));
   EXPECT_FALSE(OffersBasicAuthentication("HTTP/1.0 401 No\r\nWWW-Authenticate: Digest realm=\"m\"\r\n\r\n"));
   EXPECT_FALSE(OffersBasicAuthentication("HTTP/1.0 401 No\r\nWWW-Authenticate: Basicx\r\n\r\n"));
 }

@@ -220,8 +220,7 @@ TEST_F(OddServerTest, ProxiesByAccessType) {
 
   setenv("http_proxy", ("http://" + proxy).c_str(), 1);
   EXPECT_TRUE(Fetch("http://maps.invalid/echo", "GET", {}, "", "", 8123).ok) << "the environment's proxy";
-  const Reply direct =
-      Fetch("http://maps.invalid/echo", "GET", Access(inet::INTERNET_OPEN_TYPE_DIRECT), "", "", 8123);
+  const Reply direct = Fetch("http://maps.invalid/echo", "GET", Access(inet::INTERNET_OPEN_TYPE_DIRECT), "", "", 8123);
   EXPECT_EQ(direct.error, inet::ERROR_INTERNET_NAME_NOT_RESOLVED);
   unsetenv("http_proxy");
 
@@ -236,7 +235,9 @@ class TlsTest : public ::testing::Test {
   zn_testing::TempDir dir_;
   inet_testing::TestCertificates certificates_{dir_.path()};
   OddServer server_{certificates_.certificate, certificates_.key};
-  std::string Url(const char* host) const { return "https://" + std::string(host) + ":" + std::to_string(server_.port()) + "/bytes/100"; }
+  std::string Url(const char* host) const {
+    return "https://" + std::string(host) + ":" + std::to_string(server_.port()) + "/bytes/100";
+  }
 };
 
 TEST_F(TlsTest, VerifiedPeersOnly) {

@@ -14,7 +14,8 @@ TEST(Url, CanonicalFormEscapesThePathAndResolvesDotsButLeavesTheQuery) {
     const char* url;
     std::optional<std::string> canonical;
   } kCases[] = {
-      {"http://maps.example/cgi/GetDisp.cgi?Type=city&MeshCode=5339", "http://maps.example/cgi/GetDisp.cgi?Type=city&MeshCode=5339"},
+      {"http://maps.example/cgi/GetDisp.cgi?Type=city&MeshCode=5339",
+       "http://maps.example/cgi/GetDisp.cgi?Type=city&MeshCode=5339"},
       {"HTTP://h/a b/\"x\"", "http://h/a%20b/%22x%22"},
       {"http://h/a/./b/../c", "http://h/a/c"},
       {"http://h/../../x", "http://h/x"},

@@ -58,8 +58,8 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, const char* bytes, int byte
   return CopyOut(decoded.text, wide, wide_count);
 }
 
-int WideCharToMultiByte(UINT code_page, DWORD flags, const char16_t* wide, int wide_count, char* bytes,
-                        int byte_count, const char* default_char, BOOL* used_default_char) {
+int WideCharToMultiByte(UINT code_page, DWORD flags, const char16_t* wide, int wide_count, char* bytes, int byte_count,
+                        const char* default_char, BOOL* used_default_char) {
   if (!wide || wide_count == 0 || wide_count < -1 || byte_count < 0 || (byte_count > 0 && !bytes))
     return Fail(ERROR_INVALID_PARAMETER);
   if (flags != 0) return Fail(ERROR_INVALID_FLAGS);

@@ -30,8 +30,8 @@ namespace {
 
 constexpr char16_t kDefaultUnicodeChar = 0x30FB;  // KATAKANA MIDDLE DOT, the code page's default
 
-constexpr std::array<std::pair<uint8_t, char16_t>, 5> kSingleByteExtras{{
-    {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}}};
+constexpr std::array<std::pair<uint8_t, char16_t>, 5> kSingleByteExtras{
+    {{0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}}};
 
 // Characters of the JIS mapping that code page 932 holds under another code
 // point (CENT, POUND, NOT, DOUBLE VERTICAL LINE, MINUS, WAVE DASH): encoding
@@ -134,8 +134,8 @@ Decoded DecodeCp932(std::string_view bytes) {
       i += length;
       continue;
     }
-    auto extra = std::find_if(kSingleByteExtras.begin(), kSingleByteExtras.end(),
-                              [b](const auto& e) { return e.first == b; });
+    auto extra =
+        std::find_if(kSingleByteExtras.begin(), kSingleByteExtras.end(), [b](const auto& e) { return e.first == b; });
     if (extra != kSingleByteExtras.end()) {
       result.text.push_back(extra->second);
       ++i;
@@ -161,8 +161,8 @@ Encoded EncodeCp932(std::u16string_view text, std::string_view replacement) {
       result.bytes.push_back(static_cast<char>(c));
       continue;
     }
-    auto extra = std::find_if(kSingleByteExtras.begin(), kSingleByteExtras.end(),
-                              [c](const auto& e) { return e.second == c; });
+    auto extra =
+        std::find_if(kSingleByteExtras.begin(), kSingleByteExtras.end(), [c](const auto& e) { return e.second == c; });
     if (extra != kSingleByteExtras.end()) {
       result.bytes.push_back(static_cast<char>(extra->first));
       continue;

@@ -3,11 +3,11 @@
 
 #include "file_path.h"
 
+#include <sys/statvfs.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/statvfs.h>
 
 BOOL GetDiskFreeSpaceEx(const char* directory, ULARGE_INTEGER* free_to_caller, ULARGE_INTEGER* total,
                         ULARGE_INTEGER* total_free) {

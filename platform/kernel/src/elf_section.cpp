@@ -1,8 +1,8 @@
 // Finding a named section in an ELF image, bounds-checked throughout.
 #include <kernel/version.h>
 
-#include <cstring>
 #include <elf.h>
+#include <cstring>
 
 namespace kernel {
 
@@ -51,8 +51,7 @@ std::optional<std::string> FindSection(std::string_view image, std::string_view 
 }  // namespace
 
 std::optional<std::string> ElfSection(std::string_view image, std::string_view name) {
-  if (image.size() < EI_NIDENT || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0 ||
-      image[EI_DATA] != ELFDATA2LSB)
+  if (image.size() < EI_NIDENT || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0 || image[EI_DATA] != ELFDATA2LSB)
     return std::nullopt;
   if (image[EI_CLASS] == ELFCLASS64) return FindSection<Elf64_Ehdr, Elf64_Shdr>(image, name);
   if (image[EI_CLASS] == ELFCLASS32) return FindSection<Elf32_Ehdr, Elf32_Shdr>(image, name);

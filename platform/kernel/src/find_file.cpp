@@ -4,13 +4,13 @@
 #include "file_path.h"
 #include "waitable.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -68,8 +68,8 @@ std::string CollapseStars(std::string_view pattern) {
 
 FILETIME ToFileTime(const timespec& t) {
   // 100-nanosecond intervals since 1601-01-01.
-  const uint64_t ticks = (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull +
-                         static_cast<uint64_t>(t.tv_nsec) / 100;
+  const uint64_t ticks =
+      (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100;
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
@@ -121,7 +121,8 @@ HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATA* data) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) {
     FailWithErrno(errno);
-    if (GetLastError() == static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) SetLastError(static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    if (GetLastError() == static_cast<DWORD>(ERROR_FILE_NOT_FOUND))
+      SetLastError(static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     return INVALID_HANDLE_VALUE;
   }
   std::vector<Entry> entries;

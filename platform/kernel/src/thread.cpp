@@ -51,8 +51,8 @@ DWORD GetCurrentThreadId() {
   return t_thread_id;
 }
 
-HANDLE CreateThread(void*, size_t stack_size, LPTHREAD_START_ROUTINE start, void* parameter,
-                    DWORD creation_flags, DWORD* thread_id) {
+HANDLE CreateThread(void*, size_t stack_size, LPTHREAD_START_ROUTINE start, void* parameter, DWORD creation_flags,
+                    DWORD* thread_id) {
   if (!start || creation_flags != 0) {
     SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     return nullptr;

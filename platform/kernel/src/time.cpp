@@ -58,14 +58,14 @@ DWORD GetTickCount() {
 
 void GetSystemTime(SYSTEMTIME* time) {
   auto [seconds, ms] = SplitNow();
-  struct tm parts{};
+  struct tm parts {};
   gmtime_r(&seconds, &parts);
   FillSystemTime(parts, ms, time);
 }
 
 void GetLocalTime(SYSTEMTIME* time) {
   auto [seconds, ms] = SplitNow();
-  struct tm parts{};
+  struct tm parts {};
   tzset();  // follow changes of TZ, which localtime_r alone may not re-read
   localtime_r(&seconds, &parts);
   FillSystemTime(parts, ms, time);

@@ -8,13 +8,13 @@
 
 #include "file_path.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -71,9 +71,8 @@ std::optional<std::u16string> VersionBlockText(const char* path) {
 
 bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
   const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) {
-           return fold(x) == fold(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
 }
 
 }  // namespace
@@ -101,7 +100,8 @@ BOOL GetFileVersionInfo(const char* path, DWORD, DWORD size, void* data) {
 BOOL VerQueryValue(const void* block, const char* sub_block, void** value, UINT* length) {
   if (block == nullptr || sub_block == nullptr || value == nullptr || length == nullptr) return FALSE;
   const std::u16string query = kernel::Utf8ToUtf16(sub_block).value_or(u"");
-  if (query.size() <= kStringTable.size() || !EqualIgnoringCase(std::u16string_view(query).substr(0, kStringTable.size()), kStringTable))
+  if (query.size() <= kStringTable.size() ||
+      !EqualIgnoringCase(std::u16string_view(query).substr(0, kStringTable.size()), kStringTable))
     return FALSE;
   const std::u16string_view name = std::u16string_view(query).substr(kStringTable.size());
   DWORD units;

@@ -27,7 +27,7 @@ constexpr HalfWidthEntry kTable[] = {
     {u'。', u'｡', 0},
     {u'「', u'｢', 0},
     {u'」', u'｣', 0},
-    {u'\u3099', kVoiced, 0},  // combining voiced mark
+    {u'\u3099', kVoiced, 0},      // combining voiced mark
     {u'\u309A', kSemiVoiced, 0},  // combining semi-voiced mark
     {u'゛', kVoiced, 0},
     {u'゜', kSemiVoiced, 0},
@@ -160,8 +160,9 @@ int LCMapString(LCID, DWORD flags, const char16_t* source, int source_count, cha
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
-  std::u16string_view text = source_count == -1 ? std::u16string_view(source, std::char_traits<char16_t>::length(source) + 1)
-                                                 : std::u16string_view(source, static_cast<size_t>(source_count));
+  std::u16string_view text = source_count == -1
+                                 ? std::u16string_view(source, std::char_traits<char16_t>::length(source) + 1)
+                                 : std::u16string_view(source, static_cast<size_t>(source_count));
   const std::u16string mapped = kernel::ToHalfWidth(text);
   if (mapped.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -24,7 +24,8 @@ std::string Hex(std::string_view bytes) {
 
 std::string Unhex(std::string_view hex) {
   std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
   return out;
 }
 
@@ -84,7 +85,8 @@ TEST(Cp932, DuplicateCodesDecodeToOneCharacter) {
 
 TEST(Cp932, LossIsDetectedNeverSubstituted) {
   for (std::u16string text : {u"\u00A5", u"\u203E", u"\u2014", u"a\U0001F600", u"\u00E9", u"x\xD800y", u"\xDC00"}) {
-    EXPECT_FALSE(kernel::Utf16ToCp932(text)) << Hex(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+    EXPECT_FALSE(kernel::Utf16ToCp932(text))
+        << Hex(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
   }
 }
 
@@ -178,16 +180,29 @@ TEST(Utf8, StrictConversions) {
   EXPECT_EQ(kernel::Utf16ToUtf8(u"a\u00E9\u5730\U0001F600"), "a\xC3\xA9\xE5\x9C\xB0\xF0\x9F\x98\x80");
   for (std::string bad : {"\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE5\x9C", "\xFF"})
     EXPECT_FALSE(kernel::Utf8ToUtf16(bad)) << Hex(bad);
-  for (std::u16string bad : {u"\xD800", u"a\xDC00", u"\xD83D" u"x"}) EXPECT_FALSE(kernel::Utf16ToUtf8(bad));
+  for (std::u16string bad : {u"\xD800", u"a\xDC00",
+                             u"\xD83D"
+                             u"x"})
+    EXPECT_FALSE(kernel::Utf16ToUtf8(bad));
   EXPECT_EQ(kernel::Utf8ToUtf16(std::string_view("a\0b", 3)), std::u16string(u"a\0b", 3));
 }
 
 // Without MB_ERR_INVALID_CHARS, UTF-8 errors are replaced as Python's
 // errors='replace' replaces them (one U+FFFD per maximal invalid subpart).
 TEST(Utf8, ReplacementMatchesPython) {
-  const std::vector<std::string> inputs = {"\x80", "a\xC3", "\xE0\x80\xAF", "\xF0\x9F\x98", "\xF0\x9F\x98" "A",
-                                           "\xED\xA0\x80", "\xC0\xC1\xF5\xFF", "\xE5\x9C\xE5\x9C\xB0", "\xF4\x90\x80\x80"};
-  std::string program = "import sys\nfor h in sys.argv[1:]:\n    print(bytes.fromhex(h).decode('utf-8', 'replace').encode('utf-16-be').hex())\n";
+  const std::vector<std::string> inputs = {"\x80",
+                                           "a\xC3",
+                                           "\xE0\x80\xAF",
+                                           "\xF0\x9F\x98",
+                                           "\xF0\x9F\x98"
+                                           "A",
+                                           "\xED\xA0\x80",
+                                           "\xC0\xC1\xF5\xFF",
+                                           "\xE5\x9C\xE5\x9C\xB0",
+                                           "\xF4\x90\x80\x80"};
+  std::string program =
+      "import sys\nfor h in sys.argv[1:]:\n    print(bytes.fromhex(h).decode('utf-8', "
+      "'replace').encode('utf-16-be').hex())\n";
   std::string command = "python3 -c \"" + program + "\"";
   for (const auto& in : inputs) command += " " + Hex(in);
   std::istringstream out(CommandOutput(command));
@@ -208,9 +223,17 @@ TEST(Utf8, ReplacementMatchesPython) {
 
 TEST(MultiByteToWideChar, SizesBuffersAndErrors) {
   // -1 counts the terminating zero; a zero output size asks for the size.
-  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "\x83\x5C" "a", -1, nullptr, 0), 3);
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0,
+                                "\x83\x5C"
+                                "a",
+                                -1, nullptr, 0),
+            3);
   char16_t out[8] = {};
-  EXPECT_EQ(MultiByteToWideChar(932, MB_PRECOMPOSED, "\x83\x5C" "a", -1, out, 8), 3);
+  EXPECT_EQ(MultiByteToWideChar(932, MB_PRECOMPOSED,
+                                "\x83\x5C"
+                                "a",
+                                -1, out, 8),
+            3);
   EXPECT_EQ(std::u16string(out), u"\u30BDa");
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 3, out, 8), 3);
 
@@ -233,10 +256,8 @@ TEST(MultiByteToWideChar, SizesBuffersAndErrors) {
     int count;
     LONG error;
   } bad[] = {
-      {1252, 0, "a", 1, ERROR_INVALID_PARAMETER},
-      {CP_UTF8, MB_PRECOMPOSED, "a", 1, ERROR_INVALID_FLAGS},
-      {CP_ACP, 0x100, "a", 1, ERROR_INVALID_FLAGS},
-      {CP_ACP, 0, "a", 0, ERROR_INVALID_PARAMETER},
+      {1252, 0, "a", 1, ERROR_INVALID_PARAMETER},       {CP_UTF8, MB_PRECOMPOSED, "a", 1, ERROR_INVALID_FLAGS},
+      {CP_ACP, 0x100, "a", 1, ERROR_INVALID_FLAGS},     {CP_ACP, 0, "a", 0, ERROR_INVALID_PARAMETER},
       {CP_ACP, 0, nullptr, 1, ERROR_INVALID_PARAMETER},
   };
   for (const auto& b : bad) {

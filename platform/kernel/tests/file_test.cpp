@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -39,7 +39,8 @@ TEST_F(FileCalls, ReadOnlyIsTheOwnerWriteBitAndIsEnforced) {
   EXPECT_EQ(GetFileAttributes(dir_.path().c_str()), FILE_ATTRIBUTE_DIRECTORY);
 
   ASSERT_TRUE(SetFileAttributes(At("f").c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(fs::status(At("f")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(fs::status(At("f")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(GetFileAttributes(At("f").c_str()), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_FALSE(DeleteFile(At("f").c_str()));
   EXPECT_EQ(LastError(), Err(ERROR_ACCESS_DENIED));
@@ -63,7 +64,8 @@ TEST_F(FileCalls, HiddenAndSystemAreKeptBesideTheFile) {
   }
   EXPECT_EQ(GetFileAttributes(At("f").c_str()), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   ASSERT_TRUE(CopyFile(At("f").c_str(), At("copy").c_str(), TRUE));
-  EXPECT_EQ(GetFileAttributes(At("copy").c_str()), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(GetFileAttributes(At("copy").c_str()),
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   ASSERT_TRUE(SetFileAttributes(At("f").c_str(), 0));
   EXPECT_EQ(GetFileAttributes(At("f").c_str()), FILE_ATTRIBUTE_ARCHIVE);
 }

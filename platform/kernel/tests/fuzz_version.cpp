@@ -1,10 +1,10 @@
 // Version blocks read from arbitrary files.
 #include <kernel/version.h>
 
-#include <cstdint>
-#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -55,7 +55,9 @@ TEST(Thread, RunsReportsItsIdAndExitCode) {
   EXPECT_TRUE(CloseHandle(thread));
   EXPECT_TRUE(CloseHandle(go));
   // No suspended start, no thread without a routine.
-  EXPECT_EQ(CreateThread(nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 4, nullptr), nullptr);
+  EXPECT_EQ(CreateThread(
+                nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 4, nullptr),
+            nullptr);
   EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
 }
 
@@ -115,7 +117,7 @@ TEST(Event, AutoResetWakesExactlyOneWaiter) {
   Sleep(50);
   EXPECT_EQ(woken, 1);
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);  // the wake consumed the signal
-  while (woken < 3) {  // one signal per remaining waiter
+  while (woken < 3) {                                      // one signal per remaining waiter
     SetEvent(event);
     Sleep(5);
   }

@@ -14,16 +14,16 @@ using namespace std::chrono;
 
 std::string Format(const SYSTEMTIME& t) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay,
-                t.wDayOfWeek, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay, t.wDayOfWeek,
+                t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
   return text;
 }
 
 // What GNU date prints for the instant, in the same layout.
 std::string DateSays(const char* tz, long long ms) {
   long long seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-  std::string out = CommandOutput(std::string("TZ=") + tz + " date -d @" + std::to_string(seconds) +
-                                  " '+%Y-%m-%d %w %H:%M:%S'");
+  std::string out =
+      CommandOutput(std::string("TZ=") + tz + " date -d @" + std::to_string(seconds) + " '+%Y-%m-%d %w %H:%M:%S'");
   char frac[8];
   std::snprintf(frac, sizeof frac, ".%03lld", ms - seconds * 1000);
   return out.substr(0, out.find('\n')) + frac;
@@ -36,11 +36,11 @@ class Clock : public ::testing::Test {
 
 TEST_F(Clock, SystemAndLocalTimeMatchGnuDate) {
   const long long instants_ms[] = {
-      0,                // the epoch, a Thursday
-      951868799999,     // 2000-02-29 23:59:59.999, leap day
-      2147483648000,    // past the 32-bit time_t
-      -500,             // half a second before the epoch
-      1767225600123,    // 2026-01-01 00:00:00.123
+      0,              // the epoch, a Thursday
+      951868799999,   // 2000-02-29 23:59:59.999, leap day
+      2147483648000,  // past the 32-bit time_t
+      -500,           // half a second before the epoch
+      1767225600123,  // 2026-01-01 00:00:00.123
   };
   setenv("TZ", "JST-9", 1);
   for (long long ms : instants_ms) {

@@ -66,7 +66,9 @@ TEST(VersionInfo, ReaderGivesTheJapaneseStringTable) {
 }
 
 TEST(VersionInfo, FilesWithoutASectionHaveNoBlock) {
-  EXPECT_EQ(GetFileVersionInfoSize((std::string(std::getenv("ZN_BINARY_DIR")) + "/bin/zn_kernel_file_tests").c_str(), nullptr), 0u);
+  EXPECT_EQ(GetFileVersionInfoSize((std::string(std::getenv("ZN_BINARY_DIR")) + "/bin/zn_kernel_file_tests").c_str(),
+                                   nullptr),
+            0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
   EXPECT_EQ(GetFileVersionInfoSize("/nonexistent/ZenNet", nullptr), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -73,8 +73,8 @@ TEST(HalfWidth, AgreesWithIcuOverTheKanaAndWidthBlocks) {
   std::filesystem::remove(input);
 
   const std::map<char16_t, std::string> kept = {
-      {u'゛', "ﾞ"}, {u'゜', "ﾟ"}, {u'￠', "￠"}, {u'￡', "￡"}, {u'￢', "￢"},
-      {u'￣', "￣"}, {u'￤', "￤"}, {u'￦', "￦"},
+      {u'゛', "ﾞ"},  {u'゜', "ﾟ"},  {u'￠', "￠"}, {u'￡', "￡"},
+      {u'￢', "￢"}, {u'￣', "￣"}, {u'￤', "￤"}, {u'￦', "￦"},
   };
   size_t compared = 0;
   for (char16_t c : chars) {

@@ -3,8 +3,8 @@
 // storage a maker fills in place is written before the block is handed on.
 #pragma once
 
-#include <interfaces/loader.h>
 #include <com/object.h>
+#include <interfaces/loader.h>
 #include <memblock/storage.h>
 
 #include <cstddef>

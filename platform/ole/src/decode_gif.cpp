@@ -182,7 +182,8 @@ std::optional<DibImage> DecodeGif(std::span<const uint8_t> file) {
       int y = top + rows[i];
       if (y >= screen_height) continue;
       uint8_t* row = image.bits.data() + stride * (screen_height - 1 - y);
-      for (int x = 0; x < width && left + x < screen_width; ++x) row[left + x] = pixels[static_cast<size_t>(i) * width + x];
+      for (int x = 0; x < width && left + x < screen_width; ++x)
+        row[left + x] = pixels[static_cast<size_t>(i) * width + x];
     }
     return image;
   }

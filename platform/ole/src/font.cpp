@@ -24,9 +24,8 @@ struct FontState {
   BOOL strikethrough = FALSE;
 
   bool operator==(const FontState& other) const {
-    return name == other.name && size.int64 == other.size.int64 && weight == other.weight &&
-           charset == other.charset && italic == other.italic && underline == other.underline &&
-           strikethrough == other.strikethrough;
+    return name == other.name && size.int64 == other.size.int64 && weight == other.weight && charset == other.charset &&
+           italic == other.italic && underline == other.underline && strikethrough == other.strikethrough;
   }
 };
 
@@ -70,7 +69,9 @@ class FontObject : public com::Object<IFont, automation::DualImpl<IFontDisp>> {
     *out = state_.weight >= FW_BOLD;
     return S_OK;
   }
-  HRESULT put_Bold(BOOL bold) override { return Put(&FontState::weight, static_cast<SHORT>(bold ? FW_BOLD : FW_NORMAL)); }
+  HRESULT put_Bold(BOOL bold) override {
+    return Put(&FontState::weight, static_cast<SHORT>(bold ? FW_BOLD : FW_NORMAL));
+  }
   HRESULT get_Italic(BOOL* out) override { return Get(out, &FontState::italic); }
   HRESULT put_Italic(BOOL value) override { return Put(&FontState::italic, value ? TRUE : FALSE); }
   HRESULT get_Underline(BOOL* out) override { return Get(out, &FontState::underline); }

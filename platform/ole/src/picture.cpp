@@ -48,14 +48,10 @@ class StdPicture : public com::Object<IPicture> {
   HRESULT Render(HDC dc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC src_x, OLE_YPOS_HIMETRIC src_y,
                  OLE_XSIZE_HIMETRIC src_cx, OLE_YSIZE_HIMETRIC src_cy, LPCRECT) override {
     switch (type_) {
-      case PICTYPE_NONE:
-        return S_OK;
-      case PICTYPE_BITMAP:
-        return RenderBitmap(dc, x, y, cx, cy, src_x, src_y, src_cx, src_cy);
-      case PICTYPE_ICON:
-        return DrawIconEx(dc, x, y, handle_, cx, cy, 0, 0, DI_NORMAL) ? S_OK : E_FAIL;
-      default:
-        return E_FAIL;
+      case PICTYPE_NONE: return S_OK;
+      case PICTYPE_BITMAP: return RenderBitmap(dc, x, y, cx, cy, src_x, src_y, src_cx, src_cy);
+      case PICTYPE_ICON: return DrawIconEx(dc, x, y, handle_, cx, cy, 0, 0, DI_NORMAL) ? S_OK : E_FAIL;
+      default: return E_FAIL;
     }
   }
   HRESULT set_hPal(OLE_HANDLE palette) override {
@@ -198,17 +194,13 @@ HRESULT OleCreatePictureIndirect(const PICTDESC* desc, REFIID riid, BOOL fOwn, v
     if (!desc) return ole::MakePicture(PICTYPE_UNINITIALIZED, 0, 0, false, riid, ppv);
     if (desc->cbSizeofstruct != sizeof(PICTDESC)) return E_INVALIDARG;
     switch (static_cast<SHORT>(desc->picType)) {
-      case PICTYPE_NONE:
-        return ole::MakePicture(PICTYPE_NONE, 0, 0, false, riid, ppv);
+      case PICTYPE_NONE: return ole::MakePicture(PICTYPE_NONE, 0, 0, false, riid, ppv);
       case PICTYPE_BITMAP:
         return ole::MakePicture(PICTYPE_BITMAP, desc->bmp.hbitmap, desc->bmp.hpal, fOwn != FALSE, riid, ppv);
-      case PICTYPE_ICON:
-        return ole::MakePicture(PICTYPE_ICON, desc->icon.hicon, 0, fOwn != FALSE, riid, ppv);
+      case PICTYPE_ICON: return ole::MakePicture(PICTYPE_ICON, desc->icon.hicon, 0, fOwn != FALSE, riid, ppv);
       case PICTYPE_METAFILE:
-      case PICTYPE_ENHMETAFILE:
-        return E_NOTIMPL;
-      default:
-        return E_INVALIDARG;
+      case PICTYPE_ENHMETAFILE: return E_NOTIMPL;
+      default: return E_INVALIDARG;
     }
   });
 }

@@ -10,9 +10,9 @@ TEST(MulDiv, RoundsHalfAwayFromZeroAndRefusesWhatCannotBeComputed) {
     INT number, numerator, denominator, expected;
   };
   const Case cases[] = {
-      {320, 2540, 96, 8467},  {240, 2540, 96, 6350},   {-320, 2540, 96, -8467},
-      {1, 1, 2, 1},           {-1, 1, 2, -1},          {3, 1, -2, -2},
-      {5, 1, 0, -1},          {0x7FFFFFFF, 2, 1, -1},  {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+      {320, 2540, 96, 8467}, {240, 2540, 96, 6350},  {-320, 2540, 96, -8467},
+      {1, 1, 2, 1},          {-1, 1, 2, -1},         {3, 1, -2, -2},
+      {5, 1, 0, -1},         {0x7FFFFFFF, 2, 1, -1}, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
       {8467, 96, 2540, 320},
   };
   for (const Case& c : cases) {

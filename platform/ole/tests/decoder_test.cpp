@@ -74,11 +74,11 @@ TEST(DecodeBmp, TopDownRowsComeOutBottomUp) {
 TEST(DecodeBmp, RunLengthDeltasAndEndOfLineLeaveIndexZeroAndClipOverlongRuns) {
   // 4x3 bitmap: a run of 6 on the bottom row (clipped at 4), end of line, a
   // delta of (1, 1) to the top row, a literal of 3 (padded), end of bitmap.
-  std::vector<uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
-                               40, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0, 0, 1, 0, 8, 0, 1, 0, 0, 0,
-                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
-                               0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0,  // colours 0 black, 1 white
-                               6, 1, 0, 0, 0, 2, 1, 1, 0, 3, 1, 0, 1, 0, 0, 1};
+  std::vector<uint8_t>
+      file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0,    0,    4,    0, 0,
+              0,   3,   0, 0, 0, 1, 0, 8, 0, 1, 0,  0, 0, 0, 0,  0, 0,    0,    0,    0, 0,
+              0,   0,   0, 0, 2, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0xFF, 0xFF, 0xFF, 0,  // colours 0 black, 1 white
+              6,   1,   0, 0, 0, 2, 1, 1, 0, 3, 1,  0, 1, 0, 0,  1};
   auto image = ole::DecodeBmp(file);
   ASSERT_TRUE(image);
   const int stride = image->stride();

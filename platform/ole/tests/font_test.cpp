@@ -10,7 +10,8 @@
 namespace {
 
 com::ComPtr<IFont> MakeGothic() {
-  FONTDESC desc{sizeof(FONTDESC), const_cast<LPOLESTR>(u"ＭＳ ゴシック"), CY{.int64 = 90000}, 200, 128, FALSE, FALSE, FALSE};
+  FONTDESC desc{
+      sizeof(FONTDESC), const_cast<LPOLESTR>(u"ＭＳ ゴシック"), CY{.int64 = 90000}, 200, 128, FALSE, FALSE, FALSE};
   com::ComPtr<IFont> font;
   EXPECT_EQ(OleCreateFontIndirect(&desc, IFont::iid, reinterpret_cast<void**>(&font)), S_OK);
   return font;

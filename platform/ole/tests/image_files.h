@@ -37,8 +37,8 @@ inline std::vector<uint8_t> Convert(const std::filesystem::path& dir, int width,
                                     const std::string& options, const std::string& target) {
   auto source = WritePattern(dir, width, height, colors);
   auto out = dir / "out.bin";
-  zn_testing::RunCommand("/usr/bin/convert '" + source.string() + "' " + options + " " + target + ":'" +
-                         out.string() + "'");
+  zn_testing::RunCommand("/usr/bin/convert '" + source.string() + "' " + options + " " + target + ":'" + out.string() +
+                         "'");
   std::ifstream in(out, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -53,8 +53,10 @@ TEST(OleCreatePictureIndirect, SizeInHimetricAttributesAndOwnershipOfBitmapsAndI
       const OLE_HANDLE handle = c.make();
       ASSERT_NE(handle, 0u);
       PICTDESC desc{sizeof(PICTDESC), static_cast<UINT>(c.type), {}};
-      if (c.type == PICTYPE_BITMAP) desc.bmp.hbitmap = handle;
-      else desc.icon.hicon = handle;
+      if (c.type == PICTYPE_BITMAP)
+        desc.bmp.hbitmap = handle;
+      else
+        desc.icon.hicon = handle;
       com::ComPtr<IPicture> picture;
       ASSERT_EQ(OleCreatePictureIndirect(&desc, IPicture::iid, own, reinterpret_cast<void**>(&picture)), S_OK);
       SHORT type = 0;
@@ -114,12 +116,11 @@ TEST(OleLoadPicturePath, LoadsFilesRendersThemAndReportsErrors) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     auto url = *kernel::Utf8ToUtf16("file://" + path.string());
     com::ComPtr<IPicture> picture;
-    ASSERT_EQ(OleLoadPicturePath(url.c_str(), nullptr, 0, 0, IPicture::iid, reinterpret_cast<void**>(&picture)),
-              S_OK);
+    ASSERT_EQ(OleLoadPicturePath(url.c_str(), nullptr, 0, 0, IPicture::iid, reinterpret_cast<void**>(&picture)), S_OK);
     LONG width = 0, height = 0;
     picture->get_Width(&width);
     picture->get_Height(&height);
-    EXPECT_EQ(width, 265);  // 10 px
+    EXPECT_EQ(width, 265);   // 10 px
     EXPECT_EQ(height, 212);  // 8 px
 
     void* bits = nullptr;
@@ -160,7 +161,7 @@ TEST(OleLoadPicturePath, IconFilesBecomeIconPicturesDrawnOverWhatIsBelow) {
   picture->get_Width(&width);
   picture->get_Height(&height);
   EXPECT_EQ(type, PICTYPE_ICON);
-  EXPECT_EQ(width, 265);  // 10 px
+  EXPECT_EQ(width, 265);   // 10 px
   EXPECT_EQ(height, 212);  // 8 px
 
   void* bits = nullptr;

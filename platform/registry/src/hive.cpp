@@ -238,11 +238,8 @@ std::optional<Value> MakeValue(DWORD type, const BYTE* data, DWORD size) {
       if (bytes.size() != 4) return std::nullopt;
       stored = bytes;
       break;
-    case REG_BINARY:
-      stored = bytes;
-      break;
-    default:
-      return std::nullopt;
+    case REG_BINARY: stored = bytes; break;
+    default: return std::nullopt;
   }
   return Value{type, std::move(stored)};
 }

@@ -68,12 +68,9 @@ std::vector<Layer> LayersOf(Root root, const std::vector<std::string>& path) {
     return Layer{hive, std::move(prefix)};
   };
   switch (root) {
-    case Root::CurrentUser:
-      return {Layer{Hive::CurrentUser, path}};
-    case Root::LocalMachine:
-      return {Layer{Hive::LocalMachine, path}};
-    case Root::ClassesRoot:
-      break;
+    case Root::CurrentUser: return {Layer{Hive::CurrentUser, path}};
+    case Root::LocalMachine: return {Layer{Hive::LocalMachine, path}};
+    case Root::ClassesRoot: break;
   }
   return {with_prefix(Hive::CurrentUser, {"Software", "Classes"}),
           with_prefix(Hive::LocalMachine, {"Software", "Classes"})};
@@ -180,7 +177,7 @@ struct Call {
 // name, the first layer's entry winning.
 template <typename T>
 std::map<std::string_view, const T*, NameLess> Merge(const std::vector<Key*>& view,
-                                                      std::map<std::string, T, NameLess> Key::*member) {
+                                                     std::map<std::string, T, NameLess> Key::*member) {
   std::map<std::string_view, const T*, NameLess> merged;
   for (const Key* key : view)
     for (const auto& [name, item] : key->*member) merged.try_emplace(name, &item);
@@ -290,8 +287,7 @@ LONG RegOpenKeyEx(HKEY handle, const char* sub_key, DWORD, REGSAM access, HKEY* 
 }
 
 LONG RegCloseKey(HKEY handle) {
-  if (handle == HKEY_CLASSES_ROOT || handle == HKEY_CURRENT_USER || handle == HKEY_LOCAL_MACHINE)
-    return ERROR_SUCCESS;
+  if (handle == HKEY_CLASSES_ROOT || handle == HKEY_CURRENT_USER || handle == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
   KeyTable& t = Table();
   std::lock_guard guard(t.lock);
   return t.keys.erase(reinterpret_cast<uintptr_t>(handle)) > 0 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
@@ -346,8 +342,8 @@ LONG RegDeleteTree(HKEY handle, const char* sub_key) {
   return call.Commit();
 }
 
-LONG RegEnumKeyEx(HKEY handle, DWORD index, char* name, DWORD* name_size, DWORD*, char* class_name,
-                  DWORD* class_size, FILETIME* last_write_time) {
+LONG RegEnumKeyEx(HKEY handle, DWORD index, char* name, DWORD* name_size, DWORD*, char* class_name, DWORD* class_size,
+                  FILETIME* last_write_time) {
   Call call;
   if (LONG rc = call.Begin(handle, KEY_ENUMERATE_SUB_KEYS, false); rc != ERROR_SUCCESS) return rc;
   auto names = Merge(call.view, &Key::subkeys);
@@ -369,9 +365,9 @@ LONG RegEnumValue(HKEY handle, DWORD index, char* name, DWORD* name_size, DWORD*
   return CopyData(*it->second, type, data, data_size);
 }
 
-LONG RegQueryInfoKey(HKEY handle, char* class_name, DWORD* class_size, DWORD*, DWORD* sub_keys,
-                     DWORD* max_sub_key_size, DWORD* max_class_size, DWORD* values, DWORD* max_value_name_size,
-                     DWORD* max_value_size, DWORD* security_descriptor_size, FILETIME* last_write_time) {
+LONG RegQueryInfoKey(HKEY handle, char* class_name, DWORD* class_size, DWORD*, DWORD* sub_keys, DWORD* max_sub_key_size,
+                     DWORD* max_class_size, DWORD* values, DWORD* max_value_name_size, DWORD* max_value_size,
+                     DWORD* security_descriptor_size, FILETIME* last_write_time) {
   Call call;
   if (LONG rc = call.Begin(handle, KEY_QUERY_VALUE, false); rc != ERROR_SUCCESS) return rc;
   auto keys = Merge(call.view, &Key::subkeys);

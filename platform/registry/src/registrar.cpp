@@ -30,8 +30,8 @@ LONG Register(HKEY parent, const std::vector<ScriptKey>& keys) {
       if (entry.mode == KeyMode::Delete) continue;
     }
     HKEY key = nullptr;
-    LONG rc = RegCreateKeyEx(parent, entry.name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                             nullptr, &key, nullptr);
+    LONG rc = RegCreateKeyEx(parent, entry.name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                             &key, nullptr);
     if (rc != ERROR_SUCCESS) return rc;
     if (entry.default_value) rc = SetValue(key, "", *entry.default_value);
     for (size_t i = 0; rc == ERROR_SUCCESS && i < entry.values.size(); ++i)
@@ -67,20 +67,17 @@ LONG Unregister(HKEY parent, const std::vector<ScriptKey>& keys) {
 
 HKEY RootKey(detail::ScriptRoot root) {
   switch (root) {
-    case detail::ScriptRoot::CurrentUser:
-      return HKEY_CURRENT_USER;
-    case detail::ScriptRoot::LocalMachine:
-      return HKEY_LOCAL_MACHINE;
-    case detail::ScriptRoot::ClassesRoot:
-      break;
+    case detail::ScriptRoot::CurrentUser: return HKEY_CURRENT_USER;
+    case detail::ScriptRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
+    case detail::ScriptRoot::ClassesRoot: break;
   }
   return HKEY_CLASSES_ROOT;
 }
 
 }  // namespace
 
-HRESULT RunRegistrationScript(std::string_view script,
-                              const std::map<std::string, std::string, std::less<>>& variables, bool do_register) {
+HRESULT RunRegistrationScript(std::string_view script, const std::map<std::string, std::string, std::less<>>& variables,
+                              bool do_register) {
   try {
     auto trees = detail::ParseScript(script, variables);
     if (!trees) return DISP_E_EXCEPTION;

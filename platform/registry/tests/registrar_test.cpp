@@ -77,8 +77,9 @@ TEST_F(Registrar, RegistersAndUnregistersAClass) {
 
   // Another class under the NoRemove key survives unregistration.
   HKEY other;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "CLSID\\{Other}", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &other, nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyEx(HKEY_CLASSES_ROOT, "CLSID\\{Other}", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &other, nullptr),
+      ERROR_SUCCESS);
   RegCloseKey(other);
   ASSERT_EQ(registry::RunRegistrationScript(kClassScript, variables, false), S_OK);
   EXPECT_FALSE(Exists(HKEY_CLASSES_ROOT, clsid));
@@ -90,15 +91,16 @@ TEST_F(Registrar, RegistersAndUnregistersAClass) {
 
 TEST_F(Registrar, ForceRemoveReplacesTheWholeTree) {
   HKEY key;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "llxFile\\Stale\\Deep", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                           nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyEx(HKEY_CLASSES_ROOT, "llxFile\\Stale\\Deep", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
   RegCloseKey(key);
   ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "Kept\\Stale", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
   const char* script =
-      "HKCR { ForceRemove llxFile = s 'map' { DefaultIcon = s '%MODULE%,1' 'shell\\open\\command' = s '%MODULE% \"%%1\"' }\n"
+      "HKCR { ForceRemove llxFile = s 'map' { DefaultIcon = s '%MODULE%,1' 'shell\\open\\command' = s '%MODULE% "
+      "\"%%1\"' }\n"
       "       Kept { New = s 'n' } }";
   Variables variables{{"MODULE", "/bin/zn"}};
   ASSERT_EQ(registry::RunRegistrationScript(script, variables, true), S_OK);
@@ -145,23 +147,23 @@ TEST_F(Registrar, DeleteRemovesOnRegistrationOnly) {
 
 TEST_F(Registrar, MalformedScriptsFailAndChangeNothing) {
   const char* scripts[] = {
-      "HKCR { Good }  HKCR {",                     // unclosed
-      "HKCR { Good } }",                           // stray brace
-      "HKU { Good }",                              // unknown root
-      "HKCR { Good = s }",                         // value without data
-      "HKCR { Good = s 'open }",                   // unterminated quote
-      "HKCR { Good = x 'text' }",                  // unknown type
-      "HKCR { Good = d '12a' }",                   // bad number
-      "HKCR { Good = d '4294967296' }",            // too large
-      "HKCR { Good = b 'abc' }",                   // odd hex
-      "HKCR { Good = s '%UNKNOWN%' }",             // unknown variable
-      "HKCR { Good = s '%MODULE' }",               // unclosed variable
-      "HKCR { val Name = s 'x' }",                 // value directly under a root
-      "HKCR { Good { val Name s 'x' } }",          // value without "="
-      "HKCR { 'a\\\\b' }",                         // empty path component
-      "HKCR { '' }",                               // empty key name
-      "HKCR Good",                                 // no braces
-      "{ Good }",                                  // no root
+      "HKCR { Good }  HKCR {",             // unclosed
+      "HKCR { Good } }",                   // stray brace
+      "HKU { Good }",                      // unknown root
+      "HKCR { Good = s }",                 // value without data
+      "HKCR { Good = s 'open }",           // unterminated quote
+      "HKCR { Good = x 'text' }",          // unknown type
+      "HKCR { Good = d '12a' }",           // bad number
+      "HKCR { Good = d '4294967296' }",    // too large
+      "HKCR { Good = b 'abc' }",           // odd hex
+      "HKCR { Good = s '%UNKNOWN%' }",     // unknown variable
+      "HKCR { Good = s '%MODULE' }",       // unclosed variable
+      "HKCR { val Name = s 'x' }",         // value directly under a root
+      "HKCR { Good { val Name s 'x' } }",  // value without "="
+      "HKCR { 'a\\\\b' }",                 // empty path component
+      "HKCR { '' }",                       // empty key name
+      "HKCR Good",                         // no braces
+      "{ Good }",                          // no root
   };
   Variables variables{{"MODULE", "m"}};
   for (const char* script : scripts) {

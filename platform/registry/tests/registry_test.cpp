@@ -78,12 +78,14 @@ TEST_F(Registry, TypedValuesRoundTrip) {
     std::string read;
   } cases[] = {
       {"", REG_SZ, std::string("default\0", 8), std::string("default\0", 8)},
-      {"Text", REG_SZ, "\xE5\x9C\xB0\xE5\x9B\xB3 \"quoted\" \\ \n\t", std::string("\xE5\x9C\xB0\xE5\x9B\xB3 \"quoted\" \\ \n\t\0", 21)},
+      {"Text", REG_SZ, "\xE5\x9C\xB0\xE5\x9B\xB3 \"quoted\" \\ \n\t",
+       std::string("\xE5\x9C\xB0\xE5\x9B\xB3 \"quoted\" \\ \n\t\0", 21)},
       {"Unterminated", REG_SZ, "abc", std::string("abc\0", 4)},
       {"Cut", REG_SZ, std::string("ab\0cd\0", 6), std::string("ab\0", 3)},
       {"Empty", REG_SZ, "", std::string("\0", 1)},
       {"Expand", REG_EXPAND_SZ, std::string("%HOME%\\x\0", 9), std::string("%HOME%\\x\0", 9)},
-      {"Number", REG_DWORD, std::string(reinterpret_cast<const char*>(&number), 4), std::string(reinterpret_cast<const char*>(&number), 4)},
+      {"Number", REG_DWORD, std::string(reinterpret_cast<const char*>(&number), 4),
+       std::string(reinterpret_cast<const char*>(&number), 4)},
       {"Bytes", REG_BINARY, std::string("\0\x01\xFF\"", 4), std::string("\0\x01\xFF\"", 4)},
       {"NoBytes", REG_BINARY, "", ""},
       {"List", REG_MULTI_SZ, std::string("one\0two\0\0", 9), std::string("one\0two\0\0", 9)},
@@ -267,9 +269,9 @@ TEST_F(Registry, HandlesAndPaths) {
   EXPECT_EQ(RegCloseKey(same), ERROR_INVALID_HANDLE);
   EXPECT_EQ(RegQueryValueEx(same, "", nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
   EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);  // predefined keys stay open
-  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "V", 0, nullptr, 1 /* volatile */, KEY_ALL_ACCESS, nullptr, &same,
-                           nullptr),
-            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(
+      RegCreateKeyEx(HKEY_CURRENT_USER, "V", 0, nullptr, 1 /* volatile */, KEY_ALL_ACCESS, nullptr, &same, nullptr),
+      ERROR_INVALID_PARAMETER);
   RegCloseKey(key);
 }
 

@@ -51,15 +51,15 @@ std::optional<DWORD> GetDword(HKEY parent, const char* path, const char* name) {
 TEST(Storage, TheFileIsReadableTextWithEveryKeyListed) {
   zn_testing::ScopedRegistryRoot root;
   HKEY key;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velmora\\Empty", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                           &key, nullptr),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velmora\\Empty", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
   ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Software\\Velmora", "Port", 80), ERROR_SUCCESS);
   const char text[] = "a \"b\" \\ \x01\n\xE5\x9C\xB0";
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velmora", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                           nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velmora", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueEx(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueEx(key, "List", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>("a\0b\0"), 5), ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueEx(key, "Blob", 0, REG_BINARY, reinterpret_cast<const BYTE*>("\x00\xff"), 2), ERROR_SUCCESS);
@@ -123,7 +123,8 @@ TEST(Storage, LeftoverTemporaryFileDoesNotReplaceTheHive) {
 TEST(Storage, CorruptHiveIsReportedAndKept) {
   zn_testing::ScopedRegistryRoot root;
   const std::string corrupt = "zendranet-registry 1\nkey \"Software\nvalue\n";
-  for (const std::string& text : {corrupt, std::string("not a hive\n"), std::string("zendranet-registry 1\nkey \"a\\\\b\"\n")}) {
+  for (const std::string& text :
+       {corrupt, std::string("not a hive\n"), std::string("zendranet-registry 1\nkey \"a\\\\b\"\n")}) {
     WriteFile(root.path() / "HKCU.hive", text);
     EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "", "x"), std::nullopt);
     HKEY key;

@@ -71,8 +71,7 @@ HRESULT ClassFactoryStub(IUnknown* object, uint32_t method, Reader& in, Writer& 
       if (!in.I32(&lock) || !in.AtEnd()) return Invalid();
       return factory->LockServer(lock);
     }
-    default:
-      return Invalid();
+    default: return Invalid();
   }
 }
 
@@ -104,7 +103,8 @@ HRESULT ContainerStub(IUnknown* object, uint32_t method, Reader& in, Writer& out
   IID riid{};
   if (!in.Guid(&riid) || !in.AtEnd()) return Invalid();
   com::ComPtr<IConnectionPoint> point;
-  HRESULT hr = static_cast<IConnectionPointContainer*>(object)->FindConnectionPoint(riid, point.ReleaseAndGetAddressOf());
+  HRESULT hr =
+      static_cast<IConnectionPointContainer*>(object)->FindConnectionPoint(riid, point.ReleaseAndGetAddressOf());
   if (FAILED(hr)) return hr;
   WriteInterface(out, *connection, point.Get());
   return hr;
@@ -136,8 +136,7 @@ class ConnectionPointProxy : public Proxy<IConnectionPoint> {
     *ppCPC = nullptr;
     std::vector<uint8_t> out;
     HRESULT hr = ref_.Call(kGetConnectionPointContainer, {}, &out);
-    return FAILED(hr) ? hr
-                      : ReadResult(out, ref_, IConnectionPointContainer::iid, reinterpret_cast<void**>(ppCPC));
+    return FAILED(hr) ? hr : ReadResult(out, ref_, IConnectionPointContainer::iid, reinterpret_cast<void**>(ppCPC));
   }
   HRESULT Advise(IUnknown* pUnkSink, DWORD* pdwCookie) override {
     if (!pUnkSink || !pdwCookie) return E_POINTER;
@@ -194,10 +193,8 @@ HRESULT ConnectionPointStub(IUnknown* object, uint32_t method, Reader& in, Write
       if (!in.U32(&cookie) || !in.AtEnd()) return Invalid();
       return point->Unadvise(cookie);
     }
-    case kEnumConnections:
-      return E_NOTIMPL;
-    default:
-      return Invalid();
+    case kEnumConnections: return E_NOTIMPL;
+    default: return Invalid();
   }
 }
 

@@ -183,9 +183,8 @@ bool Connection::Send(const Frame& frame) {
 
 void Connection::DropHandedBack() {
   const std::weak_ptr<const Connection> self = weak_from_this();
-  std::erase_if(t_owed, [&](const Owed& o) {
-    return SameConnection(o.connection, self) && o.frame.kind == FrameKind::kAddRef;
-  });
+  std::erase_if(
+      t_owed, [&](const Owed& o) { return SameConnection(o.connection, self) && o.frame.kind == FrameKind::kAddRef; });
 }
 
 void Connection::Close() { ::shutdown(fd_.get(), SHUT_RDWR); }
@@ -344,8 +343,7 @@ Frame Connection::AwaitReply(uint64_t call, Inbox& inbox, ReadTurn& turn) {
         Disconnected();  // our call failed: its answer is in the inbox now
         turn.Lost();
         continue;
-      case Input::kNone:
-        break;
+      case Input::kNone: break;
     }
     // Nothing yet: look again for a little while, then sleep until either
     // the socket or the inbox has something.
@@ -368,20 +366,14 @@ bool Connection::PollBriefly(Stop&& stop) {
 Connection::Input Connection::NextFrame(Frame* frame) {
   for (;;) {
     switch (reader_.Take(frame)) {
-      case FrameReader::Next::kFrame:
-        return Input::kFrame;
-      case FrameReader::Next::kBroken:
-        return Input::kEnded;  // a malformed frame: the stream cannot be trusted further
-      case FrameReader::Next::kNeedMore:
-        break;
+      case FrameReader::Next::kFrame: return Input::kFrame;
+      case FrameReader::Next::kBroken: return Input::kEnded;  // a malformed frame: the stream cannot be trusted further
+      case FrameReader::Next::kNeedMore: break;
     }
     switch (reader_.ReadFrom(fd_.get(), false)) {
-      case FrameReader::Fill::kData:
-        continue;
-      case FrameReader::Fill::kNothing:
-        return Input::kNone;
-      case FrameReader::Fill::kEnded:
-        return Input::kEnded;
+      case FrameReader::Fill::kData: continue;
+      case FrameReader::Fill::kNothing: return Input::kNone;
+      case FrameReader::Fill::kEnded: return Input::kEnded;
     }
   }
 }
@@ -552,12 +544,8 @@ std::optional<Frame> Connection::Route(Frame frame) {
       inbox->Push({shared_from_this(), std::move(frame)});
       return std::nullopt;
     }
-    case FrameKind::kRelease:
-      DropExport(frame.object, frame.method);
-      return std::nullopt;
-    case FrameKind::kAddRef:
-      AddExportRef(frame.object);
-      return std::nullopt;
+    case FrameKind::kRelease: DropExport(frame.object, frame.method); return std::nullopt;
+    case FrameKind::kAddRef: AddExportRef(frame.object); return std::nullopt;
     case FrameKind::kRequest: {
       // A call to an object homed on a thread goes to that thread; a callback
       // of a call some thread here is waiting in goes to the waiting thread.

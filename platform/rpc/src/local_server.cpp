@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace rpc {
@@ -36,8 +36,7 @@ struct LocalServer::State {
       const CLSID id = clsid;
       Connection::Start(std::move(peer), [id](REFIID iid, IUnknown** out) {
         // Only the class objects this process registered: never activation.
-        return CoGetClassObject(id, CLSCTX_LOCAL_SERVER, nullptr, iid,
-                                reinterpret_cast<void**>(out));
+        return CoGetClassObject(id, CLSCTX_LOCAL_SERVER, nullptr, iid, reinterpret_cast<void**>(out));
       });
     }
   }
@@ -70,8 +69,7 @@ LocalServer::~LocalServer() {
   state_->StopAccepting();
 }
 
-HRESULT LocalServer::Start(REFCLSID clsid, std::unique_ptr<LocalServer>* out,
-                           std::chrono::milliseconds wait) {
+HRESULT LocalServer::Start(REFCLSID clsid, std::unique_ptr<LocalServer>* out, std::chrono::milliseconds wait) {
   out->reset();
   auto dir = RuntimeDir();
   if (!dir) return E_ACCESSDENIED;

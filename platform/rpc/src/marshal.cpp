@@ -64,7 +64,8 @@ enum ReferenceKind : uint8_t {
 
 bool WriteInterface(Writer& out, Connection& connection, IUnknown* object) {
   com::ComPtr<IRemoteObject> remote;
-  if (object && SUCCEEDED(object->QueryInterface(IRemoteObject::iid, reinterpret_cast<void**>(remote.GetAddressOf()))) &&
+  if (object &&
+      SUCCEEDED(object->QueryInterface(IRemoteObject::iid, reinterpret_cast<void**>(remote.GetAddressOf()))) &&
       remote->Target().connection().get() == &connection) {
     connection.HandBack(remote->Target().object());
     out.U8(kReceiversObject);

@@ -215,10 +215,8 @@ std::optional<Frame> FrameReader::Receive(int fd) {
   Frame frame;
   for (;;) {
     switch (Take(&frame)) {
-      case Next::kFrame:
-        return frame;
-      case Next::kBroken:
-        return std::nullopt;
+      case Next::kFrame: return frame;
+      case Next::kBroken: return std::nullopt;
       case Next::kNeedMore:
         if (ReadFrom(fd, true) != Fill::kData) return std::nullopt;
     }

@@ -135,9 +135,8 @@ void WorkerPool::Watch() {
   for (;;) {
     watch_.wait(guard, [&] { return Starving(); });
     const auto since = serving_queue_.front().since;
-    const bool moved = watch_.wait_until(guard, since + kStarvation, [&] {
-      return !Starving() || serving_queue_.front().since != since;
-    });
+    const bool moved = watch_.wait_until(guard, since + kStarvation,
+                                         [&] { return !Starving() || serving_queue_.front().since != since; });
     if (moved) continue;
     ++allowance_;  // the oldest call has waited too long: one more thread
     Dispatch(guard);

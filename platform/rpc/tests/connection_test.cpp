@@ -128,7 +128,8 @@ ULONG RefsOf(IUnknown* object) {
 com::ComPtr<IMemoryBlockObject> Block(std::string_view bytes) {
   com::ComPtr<IMemoryBlockObject> block;
   EXPECT_EQ(com::CreateInstance(CLSID_MemoryBlockObject, &block, CLSCTX_INPROC_SERVER), S_OK);
-  if (block) block->SetBuffer(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()));
+  if (block)
+    block->SetBuffer(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()));
   return block;
 }
 
@@ -269,7 +270,7 @@ TEST_F(ConnectionTest, CacheCallsCarryBlocksRecordsTextsAndEnumsByValue) {
   EXPECT_EQ(cache->Write(url.Get(), Block("HTTP/1.0 200 OK").Get(), sent_body.Get()), S_OK);
   EXPECT_EQ(cache_->url_, u"http://h/ユニット");
   EXPECT_NE(cache_->body_.Get(), sent_body.Get());  // the receiver got its own block
-  sent_body->SetBuffer(nullptr, 0);                  // ... so changing ours does not reach it
+  sent_body->SetBuffer(nullptr, 0);                 // ... so changing ours does not reach it
   EXPECT_EQ(cache->Read(url.Get(), header.ReleaseAndGetAddressOf(), body.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_EQ(Bytes(header.Get()), "HTTP/1.0 200 OK");
   EXPECT_EQ(Bytes(body.Get()), std::string("body\0bytes", 10));

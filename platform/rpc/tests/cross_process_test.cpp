@@ -207,7 +207,7 @@ class CrossProcessTest : public ::testing::Test {
     runtime_ = new zn_testing::TempDir;
     ::setenv("XDG_RUNTIME_DIR", runtime_->path().c_str(), 1);
     ::setenv("ZN_RPC_TEST_IDLE_MS", "300", 1);
-    ::setenv("ZN_RPC_TEST_SERVING_LIMIT", "2", 1);  // every server here serves with two threads
+    ::setenv("ZN_RPC_TEST_SERVING_LIMIT", "2", 1);         // every server here serves with two threads
     registry_ = new zn_testing::ScopedRegistryRoot(true);  // the build tree's memory-block class included
     ::setenv("ZN_REGISTRY_ROOT", registry::GetRoot().c_str(), 1);
     ASSERT_EQ(registry::RunRegistrationScript(kRegistration, {{"MODULE", ZN_RPC_TEST_SERVER}}, true), S_OK);
@@ -275,7 +275,8 @@ TEST_F(CrossProcessTest, ConcurrentFirstCreationsStartOneServer) {
     return !rpc::Connect(socket, &error);
   }));
   std::vector<std::unique_ptr<ClientProcess>> clients;
-  for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<ClientProcess>(std::vector<std::string>{"share", "1"}));
+  for (int i = 0; i < 4; ++i)
+    clients.push_back(std::make_unique<ClientProcess>(std::vector<std::string>{"share", "1"}));
   std::vector<std::string> pids;
   for (auto& c : clients) {
     pids.push_back(c->Line());
@@ -468,8 +469,8 @@ TEST_F(CrossProcessTest, ClassesWithoutAWorkingServerFail) {
   for (const Case& c : cases) {
     const CLSID clsid = {0x7A000000u + ++n, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
     if (c.program) {
-      const std::string script = "HKCR { NoRemove CLSID { ForceRemove " + com::FormatGuid(clsid) +
-                                 " { LocalServer32 = s '%MODULE%' } } }";
+      const std::string script =
+          "HKCR { NoRemove CLSID { ForceRemove " + com::FormatGuid(clsid) + " { LocalServer32 = s '%MODULE%' } } }";
       ASSERT_EQ(registry::RunRegistrationScript(script, {{"MODULE", c.program}}, true), S_OK) << c.name;
     }
     com::ComPtr<INetAccessCtrl> none;

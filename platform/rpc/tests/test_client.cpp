@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
   if (FAILED(com::CreateInstance(CLSID_RpcTestServer, &shared, CLSCTX_LOCAL_SERVER))) return 3;
   if (std::strcmp(argv[1], "share") == 0 && argc == 3) {
     LONG pid = 0;
-    if (FAILED(shared->put_ServerPort(static_cast<SHORT>(std::atoi(argv[2])))) ||
-        FAILED(shared->get_AccessType(&pid)))
+    if (FAILED(shared->put_ServerPort(static_cast<SHORT>(std::atoi(argv[2])))) || FAILED(shared->get_AccessType(&pid)))
       return 4;
     std::printf("%d\n", static_cast<int>(pid));
     return 0;

@@ -46,8 +46,7 @@ class SharedRequests : public com::Object<INetAccessCtrl, com::ConnectionPointCo
   HRESULT put_UserName(BSTR) override {
     std::unique_lock guard(sink_lock_);
     const int before = sink_calls_;
-    return sink_called_.wait_for(guard, std::chrono::seconds(10), [&] { return sink_calls_ > before; }) ? S_OK
-                                                                                                       : E_FAIL;
+    return sink_called_.wait_for(guard, std::chrono::seconds(10), [&] { return sink_calls_ > before; }) ? S_OK : E_FAIL;
   }
   HRESULT get_Password(BSTR*) override { return E_NOTIMPL; }
   HRESULT put_Password(BSTR) override { return E_NOTIMPL; }
@@ -121,8 +120,8 @@ int main(int argc, char** argv) {
   rpc::RegisterLoaderMarshalers();
   auto factory = com::Make<com::SingletonClassFactory<SharedRequests>>();
   DWORD cookie = 0;
-  if (FAILED(CoRegisterClassObject(CLSID_RpcTestServer, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
-                                   &cookie)))
+  if (FAILED(
+          CoRegisterClassObject(CLSID_RpcTestServer, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
     return 1;
 
   // Idle exit: after the last remote reference goes (or no client came),

@@ -1,12 +1,12 @@
 // The XDG documents folder through xdg-user-dir.
 #include <shell/folders.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 extern char** environ;
 

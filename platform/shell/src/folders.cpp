@@ -16,7 +16,7 @@ struct FolderValue {
 };
 
 constexpr FolderValue kCurrentVersionValues[] = {
-    {"DevicePath", "/usr/lib/firmware"},     {"MediaPath", "/usr/share/sounds"},
+    {"DevicePath", "/usr/lib/firmware"},        {"MediaPath", "/usr/share/sounds"},
     {"WallPaperDir", "/usr/share/backgrounds"}, {"ProgramFilesPath", "/opt"},
     {"CommonFilesDir", "/usr/local/share"},
 };
@@ -52,8 +52,8 @@ template <typename Values, typename TextOf>
 bool FillMissing(HKEY root, const char* path, const Values& values, TextOf text_of) {
   if (AllPresent(root, path, values)) return true;
   HKEY key;
-  if (RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
-                     nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
     return false;
   bool ok = true;
   for (const auto& value : values) {
@@ -85,8 +85,8 @@ std::optional<std::string> ExecutablePath() {
 
 bool RegisterInstallRoot(const std::string& root) {
   HKEY key;
-  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kInstallRootKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                     &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kInstallRootKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                     nullptr) != ERROR_SUCCESS)
     return false;
   const bool ok = SetText(key, kInstallRootValue, root);
   RegCloseKey(key);

@@ -22,8 +22,10 @@ class ScopedEnv {
     setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -51,7 +53,7 @@ TEST_F(Documents, FollowsTheUserDirsFileLikeXdgUserDir) {
 }
 
 TEST_F(Documents, FallsBackToHome) {
-  EXPECT_EQ(shell::DocumentsFolder(), home_.path().string());  // no user-dirs file
+  EXPECT_EQ(shell::DocumentsFolder(), home_.path().string());    // no user-dirs file
   ScopedEnv no_path("PATH", (home_.path() / "empty").string());  // xdg-user-dir not found
   EXPECT_EQ(shell::DocumentsFolder(), home_.path().string());
 }
@@ -59,9 +61,9 @@ TEST_F(Documents, FallsBackToHome) {
 TEST(ShellFolders, StandInsFillOnlyMissingValues) {
   zn_testing::ScopedRegistryRoot root;
   HKEY key;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, shell::kCurrentVersionKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                           nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyEx(HKEY_LOCAL_MACHINE, shell::kCurrentVersionKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
   const char mine[] = "/srv/media";
   ASSERT_EQ(RegSetValueEx(key, "MediaPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(mine), sizeof mine),
             ERROR_SUCCESS);

@@ -1,6 +1,5 @@
 #include "node.h"
 
-
 #include <automation/bstr.h>
 #include <automation/variant.h>
 #include <com/guarded.h>
@@ -120,8 +119,7 @@ HRESULT NodeImpl<I>::selectNodes(BSTR path, IXMLDOMNodeList** list) {
     std::vector<xmlNodePtr> nodes;
     HRESULT hr = SelectPath(node_, kernel::Utf16ToUtf8Lossy(automation::BstrView(path)), &nodes);
     if (FAILED(hr)) return hr;
-    return com::MakeAndQuery<NodeList>(IXMLDOMNodeList::iid, reinterpret_cast<void**>(list), tree_,
-                                       std::move(nodes));
+    return com::MakeAndQuery<NodeList>(IXMLDOMNodeList::iid, reinterpret_cast<void**>(list), tree_, std::move(nodes));
   });
 }
 

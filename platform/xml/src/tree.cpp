@@ -81,9 +81,7 @@ HRESULT SetNodeText(Tree& tree, xmlNodePtr node, std::string_view utf8) {
   switch (node->type) {
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
-    case XML_COMMENT_NODE:
-      xmlNodeSetContentLen(node, BAD_CAST utf8.data(), length);
-      return S_OK;
+    case XML_COMMENT_NODE: xmlNodeSetContentLen(node, BAD_CAST utf8.data(), length); return S_OK;
     case XML_ELEMENT_NODE: {
       while (xmlNodePtr child = node->children) {
         xmlUnlinkNode(child);
@@ -95,8 +93,7 @@ HRESULT SetNodeText(Tree& tree, xmlNodePtr node, std::string_view utf8) {
       xmlAddChild(node, text);
       return S_OK;
     }
-    default:
-      return E_FAIL;
+    default: return E_FAIL;
   }
 }
 
@@ -132,16 +129,11 @@ std::string NodeName(xmlNodePtr node) {
       if (node->ns && node->ns->prefix) return reinterpret_cast<const char*>(node->ns->prefix) + (":" + name);
       return name;
     }
-    case XML_TEXT_NODE:
-      return "#text";
-    case XML_CDATA_SECTION_NODE:
-      return "#cdata-section";
-    case XML_COMMENT_NODE:
-      return "#comment";
-    case XML_DOCUMENT_NODE:
-      return "#document";
-    default:
-      return node->name ? reinterpret_cast<const char*>(node->name) : "";
+    case XML_TEXT_NODE: return "#text";
+    case XML_CDATA_SECTION_NODE: return "#cdata-section";
+    case XML_COMMENT_NODE: return "#comment";
+    case XML_DOCUMENT_NODE: return "#document";
+    default: return node->name ? reinterpret_cast<const char*>(node->name) : "";
   }
 }
 
@@ -157,8 +149,6 @@ std::optional<std::string> ToXmlText(std::u16string_view text) {
   return kernel::Utf16ToUtf8(text);
 }
 
-bool IsPlainName(const std::string& name) {
-  return !name.empty() && xmlValidateNCName(BAD_CAST name.c_str(), 0) == 0;
-}
+bool IsPlainName(const std::string& name) { return !name.empty() && xmlValidateNCName(BAD_CAST name.c_str(), 0) == 0; }
 
 }  // namespace zn_xml

@@ -46,17 +46,19 @@ TEST(XmlDocument, SelectsByAbsoluteAndRelativePaths) {
 
   com::ComPtr<IXMLDOMNode> group = Select(doc.Get(), u"/r/g");
   ASSERT_TRUE(group);
-  EXPECT_EQ(Text(Select(group.Get(), u"v").Get()), u"1");          // relative to the node
-  EXPECT_EQ(Text(Select(group.Get(), u"/r/w").Get()), u"4");       // absolute from any node
-  EXPECT_FALSE(Select(group.Get(), u"w"));                          // not a child of the group
-  EXPECT_EQ(Text(Select(doc.Get(), u"r/w").Get()), u"4");          // relative to the document
+  EXPECT_EQ(Text(Select(group.Get(), u"v").Get()), u"1");     // relative to the node
+  EXPECT_EQ(Text(Select(group.Get(), u"/r/w").Get()), u"4");  // absolute from any node
+  EXPECT_FALSE(Select(group.Get(), u"w"));                    // not a child of the group
+  EXPECT_EQ(Text(Select(doc.Get(), u"r/w").Get()), u"4");     // relative to the document
 
   com::ComPtr<IXMLDOMNode> missing;
   EXPECT_EQ(doc->selectSingleNode(Bstr(u"/r/x").Get(), missing.ReleaseAndGetAddressOf()), S_FALSE);
   EXPECT_FALSE(missing);
-  EXPECT_EQ(doc->selectSingleNode(Bstr(u"/R/w").Get(), missing.ReleaseAndGetAddressOf()), S_FALSE);  // names match exactly
+  EXPECT_EQ(doc->selectSingleNode(Bstr(u"/R/w").Get(), missing.ReleaseAndGetAddressOf()),
+            S_FALSE);  // names match exactly
   for (const char16_t* bad : {u"", u"/", u"/r//w", u"/r/w/"}) {
-    EXPECT_EQ(doc->selectSingleNode(Bstr(bad).Get(), missing.ReleaseAndGetAddressOf()), E_INVALIDARG) << kernel::Utf16ToUtf8Lossy(bad);
+    EXPECT_EQ(doc->selectSingleNode(Bstr(bad).Get(), missing.ReleaseAndGetAddressOf()), E_INVALIDARG)
+        << kernel::Utf16ToUtf8Lossy(bad);
   }
 }
 

@@ -133,8 +133,8 @@ TEST(XmlConformance, PythonReadsWhatWeWrite) {
       ASSERT_EQ(root->appendChild(e.Get(), nullptr), S_OK);
     }
     ASSERT_EQ(Save(doc.Get(), dir.path() / "w.xml"), S_OK);
-    std::vector<std::string> answers =
-        zn_testing::AskOracle(Oracle() + " read " + (dir.path() / "w.xml").string(), {"/r/amp", "/r/japanese", "/r/empty", "/r/none"});
+    std::vector<std::string> answers = zn_testing::AskOracle(Oracle() + " read " + (dir.path() / "w.xml").string(),
+                                                             {"/r/amp", "/r/japanese", "/r/empty", "/r/none"});
     EXPECT_EQ(answers, (std::vector<std::string>{R"("A&B <c> \"d\" 'e'")", R"("\u30d8\u30c3\u30c0\u30fc\u3000\u5de6")",
                                                  R"("")", "null"}))
         << declaration;

@@ -47,15 +47,31 @@ class BroadcastPoint : public com::ConnectionPoint<Sink> {
   }
 };
 
-class FakeFrame : public com::Object<automation::DualImpl<IWindowCommand>,
-                                     automation::DualImpl<IApplicationCommand>,
+class FakeFrame : public com::Object<automation::DualImpl<IWindowCommand>, automation::DualImpl<IApplicationCommand>,
                                      com::ConnectionPointContainerImpl> {
  public:
   // The components the getters hand out, in the getters' order.
   enum class Component {
-    History, Favorites, Rivurudev, ProductInfo, ProductFolder, SharedFolder, UserFolder,
-    SpecialFolder, UserProfile, PrnProfile, KeyProfile, HomeProfile, HelperObj, TarkelControler,
-    TarkelMainMap, TarkelSubMap, TarkelFunction, SkinManager, TarkelPrint, Count
+    History,
+    Favorites,
+    Rivurudev,
+    ProductInfo,
+    ProductFolder,
+    SharedFolder,
+    UserFolder,
+    SpecialFolder,
+    UserProfile,
+    PrnProfile,
+    KeyProfile,
+    HomeProfile,
+    HelperObj,
+    TarkelControler,
+    TarkelMainMap,
+    TarkelSubMap,
+    TarkelFunction,
+    SkinManager,
+    TarkelPrint,
+    Count
   };
 
   FakeFrame();

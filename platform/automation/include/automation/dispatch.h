@@ -16,11 +16,9 @@ struct IDispatch : IUnknown {
   using base_type = IUnknown;
   virtual HRESULT GetTypeInfoCount(UINT* pctinfo) = 0;
   virtual HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) = 0;
-  virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
-                                DISPID* rgDispId) = 0;
-  virtual HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                         DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                         UINT* puArgErr) = 0;
+  virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) = 0;
+  virtual HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                         VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
 };
 
 inline constexpr const IID& IID_IDispatch = IDispatch::iid;
@@ -36,8 +34,8 @@ HRESULT TableGetIDsOfNames(const InterfaceInfo& info, LPOLESTR* names, UINT coun
 // first) with the retval, or VT_EMPTY when the member has none; on failure it
 // is left alone. The method's own HRESULT is returned as it is, success codes
 // such as S_FALSE included.
-HRESULT TableInvoke(const InterfaceInfo& info, void* self, DISPID id, WORD flags,
-                    DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* arg_err);
+HRESULT TableInvoke(const InterfaceInfo& info, void* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                    EXCEPINFO* excep, UINT* arg_err);
 
 // Implements IDispatch for a dual interface I on top of I's generated table.
 // A component class derives from DualImpl<IFoo> instead of IFoo.
@@ -58,10 +56,9 @@ class DualImpl : public I {
   HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     return TableGetIDsOfNames(I::dispatch_info(), names, count, ids);
   }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                 EXCEPINFO* excep, UINT* arg_err) override {
-    return TableInvoke(I::dispatch_info(), static_cast<I*>(this), id, flags, params, result,
-                       excep, arg_err);
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+                 UINT* arg_err) override {
+    return TableInvoke(I::dispatch_info(), static_cast<I*>(this), id, flags, params, result, excep, arg_err);
   }
 };
 

@@ -30,8 +30,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* server_info, REFII
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv);
 
 // Registers a class object for this process; the cookie is never a pointer.
-HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context, DWORD flags,
-                              DWORD* cookie);
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context, DWORD flags, DWORD* cookie);
 HRESULT CoRevokeClassObject(DWORD cookie);
 
 // ProgID → CLSID, following CurVer from a version-independent ProgID.
@@ -44,8 +43,7 @@ namespace com {
 // Typed forms for our own code.
 template <class I>
 HRESULT CreateInstance(REFCLSID clsid, ComPtr<I>* out, DWORD context = CLSCTX_ALL) {
-  return CoCreateInstance(clsid, nullptr, context, I::iid,
-                          reinterpret_cast<void**>(out->ReleaseAndGetAddressOf()));
+  return CoCreateInstance(clsid, nullptr, context, I::iid, reinterpret_cast<void**>(out->ReleaseAndGetAddressOf()));
 }
 HRESULT ClsidFromProgId(const std::string& progid, CLSID* clsid);
 

@@ -34,7 +34,7 @@ class ClassFactory : public ClassFactoryBase {
     try {
       ComPtr<T> obj = Make<T>();
       if (!obj) return E_OUTOFMEMORY;
-      if constexpr (requires(T& t) { t.FinalConstruct(); }) {
+      if constexpr (requires(T & t) { t.FinalConstruct(); }) {
         HRESULT hr = obj->FinalConstruct();
         if (FAILED(hr)) return hr;
       }

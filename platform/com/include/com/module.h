@@ -32,17 +32,17 @@ HRESULT ModuleRegister(std::string_view script, const void* anchor, bool do_regi
 
 }  // namespace com
 
-#define ZN_COMPONENT_MODULE(classes, script)                                                    \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(                 \
-      REFCLSID clsid, REFIID riid, void** ppv) {                                                \
-    return ::com::ModuleGetClassObject(classes, clsid, riid, ppv);                              \
-  }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {                \
-    return ::com::g_module_objects == 0 && ::com::g_module_locks == 0 ? S_OK : S_FALSE;         \
-  }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {              \
-    return ::com::ModuleRegister(script, reinterpret_cast<const void*>(&DllGetClassObject), true); \
-  }                                                                                             \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {            \
-    return ::com::ModuleRegister(script, reinterpret_cast<const void*>(&DllGetClassObject), false); \
+#define ZN_COMPONENT_MODULE(classes, script)                                                               \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, \
+                                                                              void** ppv) {                \
+    return ::com::ModuleGetClassObject(classes, clsid, riid, ppv);                                         \
+  }                                                                                                        \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {                            \
+    return ::com::g_module_objects == 0 && ::com::g_module_locks == 0 ? S_OK : S_FALSE;                    \
+  }                                                                                                        \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {                          \
+    return ::com::ModuleRegister(script, reinterpret_cast<const void*>(&DllGetClassObject), true);         \
+  }                                                                                                        \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {                        \
+    return ::com::ModuleRegister(script, reinterpret_cast<const void*>(&DllGetClassObject), false);        \
   }

@@ -11,7 +11,9 @@
 #include <type_traits>
 
 #define COM_DECLARE_INTERFACE_ID(d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7) \
-  static constexpr IID iid{d1, d2, d3, {b0, b1, b2, b3, b4, b5, b6, b7}}
+  static constexpr IID iid {                                                 \
+    d1, d2, d3, { b0, b1, b2, b3, b4, b5, b6, b7 }                           \
+  }
 
 struct IUnknown {
   COM_DECLARE_INTERFACE_ID(0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);

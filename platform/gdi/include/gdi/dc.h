@@ -65,7 +65,7 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 
 // Saves objects, colours, modes, origins, position and clip; the selected
 // bitmap stays as it is across RestoreDC.
-int SaveDC(HDC dc);  // the new depth, 0 on failure
+int SaveDC(HDC dc);                 // the new depth, 0 on failure
 BOOL RestoreDC(HDC dc, int saved);  // a depth, or negative relative to the current one
 
 int SetBkMode(HDC dc, int mode);  // the previous mode, 0 on failure

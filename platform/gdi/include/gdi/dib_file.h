@@ -20,8 +20,8 @@ inline constexpr int64_t kMaxImagePixels = 64LL * 1024 * 1024;
 struct DibImage {
   int width = 0;
   int height = 0;
-  int bits_per_pixel = 0;        // 1, 4, 8, 24 or 32
-  std::vector<RGBQUAD> colors;   // for 1, 4 and 8 bits
+  int bits_per_pixel = 0;       // 1, 4, 8, 24 or 32
+  std::vector<RGBQUAD> colors;  // for 1, 4 and 8 bits
   std::vector<uint8_t> bits;
 
   static int Stride(int width, int bits_per_pixel) { return ((width * bits_per_pixel + 31) / 32) * 4; }
@@ -46,8 +46,8 @@ std::optional<std::vector<RGBQUAD>> ReadColorTable(std::span<const uint8_t> dib,
 
 // `rows` rows of pixels of `width` at `bits_per_pixel`, stored as `header`
 // says (bottom-up unless `top_down`, uncompressed or BI_RLE8).
-std::optional<DibImage> ReadDibPixels(std::span<const uint8_t> bits, const DibHeader& header, int width,
-                                      int rows, int bits_per_pixel, bool top_down);
+std::optional<DibImage> ReadDibPixels(std::span<const uint8_t> bits, const DibHeader& header, int width, int rows,
+                                      int bits_per_pixel, bool top_down);
 
 // A ".bmp" file: 1, 4, 8, 24 or 32 bits, BI_RGB, or 8 bits BI_RLE8.
 std::optional<DibImage> DecodeBmp(std::span<const uint8_t> file);

@@ -21,18 +21,18 @@ inline constexpr DWORD ENHMETA_SIGNATURE = 0x464D4520;  // " EMF" as stored
 // first format ends after szlMillimeters (88 bytes); later ones add the pixel
 // format (100 bytes) and szlMicrometers (108 bytes).
 struct ENHMETAHEADER {
-  DWORD iType;            // EMR_HEADER
-  DWORD nSize;            // bytes in this record
-  RECTL rclBounds;        // device units, inclusive
-  RECTL rclFrame;         // 0.01 mm, inclusive
-  DWORD dSignature;       // ENHMETA_SIGNATURE
+  DWORD iType;       // EMR_HEADER
+  DWORD nSize;       // bytes in this record
+  RECTL rclBounds;   // device units, inclusive
+  RECTL rclFrame;    // 0.01 mm, inclusive
+  DWORD dSignature;  // ENHMETA_SIGNATURE
   DWORD nVersion;
-  DWORD nBytes;           // bytes in the whole metafile
+  DWORD nBytes;  // bytes in the whole metafile
   DWORD nRecords;
   WORD nHandles;
   WORD sReserved;
-  DWORD nDescription;     // UTF-16 units of the description
-  DWORD offDescription;   // its offset from the start of this record
+  DWORD nDescription;    // UTF-16 units of the description
+  DWORD offDescription;  // its offset from the start of this record
   DWORD nPalEntries;
   SIZEL szlDevice;
   SIZEL szlMillimeters;

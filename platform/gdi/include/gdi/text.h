@@ -137,8 +137,7 @@ inline BOOL TextOut(HDC dc, int x, int y, const char* text, int count) { return 
 // ETO_OPAQUE fills `rect` with the background colour, ETO_CLIPPED keeps the
 // text inside it; `dx` (optional) gives the advance of each character, and
 // is refused for text with characters of more than one unit or byte.
-BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const char16_t* text, UINT count,
-                 const INT* dx);
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const char16_t* text, UINT count, const INT* dx);
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count, const INT* dx);
 inline BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char16_t* text, UINT count,
                        const INT* dx) {

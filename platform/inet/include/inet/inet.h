@@ -72,7 +72,7 @@ struct InternetOptions {
   int32_t access_type = INTERNET_OPEN_TYPE_PRECONFIG;
   std::string proxy;  // "host:port", or "scheme=host:port" entries separated by spaces or ';'
   std::chrono::milliseconds connect_timeout = kDefaultConnectTimeout;
-  std::chrono::milliseconds receive_timeout = kDefaultReceiveTimeout;  // the longest wait for any data
+  std::chrono::milliseconds receive_timeout = kDefaultReceiveTimeout;    // the longest wait for any data
   std::chrono::milliseconds transfer_timeout = kDefaultTransferTimeout;  // the whole request, redirects included
 };
 

@@ -147,15 +147,13 @@ Nginx::Nginx(const std::filesystem::path& root, const std::string& user, const s
   conf.close();
   // Debian installs nginx outside an ordinary user's PATH.
   const std::string program = std::filesystem::exists("/usr/sbin/nginx") ? "/usr/sbin/nginx" : "nginx";
-  const std::vector<std::string> argv = {program, "-p", dir.string(), "-c", (dir / "nginx.conf").string(),
-                                         "-e", (dir / "error.log").string()};
+  const std::vector<std::string> argv = {
+      program, "-p", dir.string(), "-c", (dir / "nginx.conf").string(), "-e", (dir / "error.log").string()};
   process_ = std::make_unique<ChildProcess>(argv, false);
   if (!WaitForPort(port_)) throw std::runtime_error("nginx did not start");
 }
 
-std::string Nginx::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
+std::string Nginx::Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
 SilentListener::SilentListener() {
   socket_ = socket(AF_INET, SOCK_STREAM, 0);
@@ -179,10 +177,10 @@ TestCertificates::TestCertificates(const std::filesystem::path& dir)
   std::ofstream(extensions) << "subjectAltName=DNS:localhost\n";
   RunAndCapture({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca.string(),
                  "-days", "2", "-subj", "/CN=Test CA"});
-  RunAndCapture({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key.string(), "-out", request,
-                 "-subj", "/CN=localhost"});
-  RunAndCapture({"openssl", "x509", "-req", "-in", request, "-CA", ca.string(), "-CAkey", ca_key,
-                 "-CAcreateserial", "-out", certificate.string(), "-days", "2", "-extfile", extensions.string()});
+  RunAndCapture({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key.string(), "-out", request, "-subj",
+                 "/CN=localhost"});
+  RunAndCapture({"openssl", "x509", "-req", "-in", request, "-CA", ca.string(), "-CAkey", ca_key, "-CAcreateserial",
+                 "-out", certificate.string(), "-days", "2", "-extfile", extensions.string()});
 }
 
 }  // namespace inet_testing

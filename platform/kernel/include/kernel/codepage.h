@@ -22,15 +22,14 @@ inline constexpr DWORD MB_ERR_INVALID_CHARS = 0x8;
 // ERROR_NO_UNICODE_TRANSLATION when MB_ERR_INVALID_CHARS meets an invalid
 // sequence). Without that flag an invalid sequence becomes U+30FB in code page
 // 932 and U+FFFD in UTF-8.
-int MultiByteToWideChar(UINT code_page, DWORD flags, const char* bytes, int byte_count, char16_t* wide,
-                        int wide_count);
+int MultiByteToWideChar(UINT code_page, DWORD flags, const char* bytes, int byte_count, char16_t* wide, int wide_count);
 
 // Converts UTF-16 into the code page. In code page 932 a character it cannot
 // hold becomes `default_char` (null: "?") and `used_default_char` is set;
 // there is no best-fit substitution. For CP_UTF8 both of those must be null;
 // an unpaired surrogate becomes U+FFFD. `flags` must be 0.
-int WideCharToMultiByte(UINT code_page, DWORD flags, const char16_t* wide, int wide_count, char* bytes,
-                        int byte_count, const char* default_char, BOOL* used_default_char);
+int WideCharToMultiByte(UINT code_page, DWORD flags, const char16_t* wide, int wide_count, char* bytes, int byte_count,
+                        const char* default_char, BOOL* used_default_char);
 
 // TRUE for the lead bytes of two-byte characters in code page 932 (0x81-0x9F,
 // 0xE0-0xFC); half-width katakana (0xA1-0xDF) are single bytes.

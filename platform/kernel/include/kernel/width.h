@@ -15,8 +15,7 @@ inline constexpr DWORD LCMAP_HALFWIDTH = 0x00400000;
 // consulted. The only mapping is LCMAP_HALFWIDTH; other flags fail with
 // ERROR_INVALID_FLAGS. Returns the number of units written (or needed), or 0
 // with the last error set (ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER).
-int LCMapString(LCID locale, DWORD flags, const char16_t* source, int source_count, char16_t* dest,
-                int dest_count);
+int LCMapString(LCID locale, DWORD flags, const char16_t* source, int source_count, char16_t* dest, int dest_count);
 
 namespace kernel {
 

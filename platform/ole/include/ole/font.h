@@ -46,7 +46,6 @@ struct IFontDisp : IDispatch {
   static const automation::InterfaceInfo& dispatch_info();
 };
 
-
 struct FONTDESC {
   UINT cbSizeofstruct;
   LPOLESTR lpstrName;

@@ -59,9 +59,8 @@ struct IPicture : IUnknown {
   virtual HRESULT get_Type(SHORT* pType) = 0;
   virtual HRESULT get_Width(OLE_XSIZE_HIMETRIC* pWidth) = 0;
   virtual HRESULT get_Height(OLE_YSIZE_HIMETRIC* pHeight) = 0;
-  virtual HRESULT Render(HDC hDC, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC xSrc,
-                         OLE_YPOS_HIMETRIC ySrc, OLE_XSIZE_HIMETRIC cxSrc, OLE_YSIZE_HIMETRIC cySrc,
-                         LPCRECT pRcWBounds) = 0;
+  virtual HRESULT Render(HDC hDC, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC xSrc, OLE_YPOS_HIMETRIC ySrc,
+                         OLE_XSIZE_HIMETRIC cxSrc, OLE_YSIZE_HIMETRIC cySrc, LPCRECT pRcWBounds) = 0;
   virtual HRESULT set_hPal(OLE_HANDLE hPal) = 0;
   virtual HRESULT get_CurDC(HDC* phDC) = 0;
   virtual HRESULT SelectPicture(HDC hDCIn, HDC* phDCOut, OLE_HANDLE* phBmpOut) = 0;
@@ -99,5 +98,5 @@ HRESULT OleCreatePictureIndirect(const PICTDESC* desc, REFIID riid, BOOL fOwn, v
 // CTL_E_INVALIDPICTURE for anything that is not a supported picture.
 inline constexpr HRESULT CTL_E_PATHFILEACCESSERROR = static_cast<HRESULT>(0x800A004B);
 inline constexpr HRESULT CTL_E_INVALIDPICTURE = static_cast<HRESULT>(0x800A01E1);
-HRESULT OleLoadPicturePath(LPCOLESTR path, IUnknown* caller, DWORD reserved, OLE_COLOR background,
-                           REFIID riid, void** ppv);
+HRESULT OleLoadPicturePath(LPCOLESTR path, IUnknown* caller, DWORD reserved, OLE_COLOR background, REFIID riid,
+                           void** ppv);

@@ -38,7 +38,7 @@
 
 namespace registry {
 
-HRESULT RunRegistrationScript(std::string_view script,
-                              const std::map<std::string, std::string, std::less<>>& variables, bool do_register);
+HRESULT RunRegistrationScript(std::string_view script, const std::map<std::string, std::string, std::less<>>& variables,
+                              bool do_register);
 
 }  // namespace registry

@@ -58,8 +58,8 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 // Creates the key and any missing keys on its path, or opens it. Only
 // REG_OPTION_NON_VOLATILE is supported; the class and security are ignored.
 // Creating needs KEY_CREATE_SUB_KEY on `key`.
-LONG RegCreateKeyEx(HKEY key, const char* sub_key, DWORD reserved, char* class_name, DWORD options,
-                    REGSAM access, const void* security, HKEY* result, DWORD* disposition);
+LONG RegCreateKeyEx(HKEY key, const char* sub_key, DWORD reserved, char* class_name, DWORD options, REGSAM access,
+                    const void* security, HKEY* result, DWORD* disposition);
 LONG RegOpenKeyEx(HKEY key, const char* sub_key, DWORD options, REGSAM access, HKEY* result);
 LONG RegCloseKey(HKEY key);
 
@@ -90,8 +90,8 @@ LONG RegDeleteTree(HKEY key, const char* sub_key);
 // always empty and the last write time zero (neither is kept).
 LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* name_size, DWORD* reserved, char* class_name,
                   DWORD* class_size, FILETIME* last_write_time);
-LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* name_size, DWORD* reserved, DWORD* type,
-                  BYTE* data, DWORD* data_size);
+LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* name_size, DWORD* reserved, DWORD* type, BYTE* data,
+                  DWORD* data_size);
 LONG RegQueryInfoKey(HKEY key, char* class_name, DWORD* class_size, DWORD* reserved, DWORD* sub_keys,
                      DWORD* max_sub_key_size, DWORD* max_class_size, DWORD* values, DWORD* max_value_name_size,
                      DWORD* max_value_size, DWORD* security_descriptor_size, FILETIME* last_write_time);

@@ -46,13 +46,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Starts reading from `fd`; `on_close` runs once after the peer has gone
   // and its references were released.
-  static std::shared_ptr<Connection> Start(UniqueFd fd, RootProvider root = {},
-                                           std::function<void()> on_close = {});
+  static std::shared_ptr<Connection> Start(UniqueFd fd, RootProvider root = {}, std::function<void()> on_close = {});
   ~Connection();
 
   // Calls `method` of interface `iid` on the peer's object `object`.
-  HRESULT Call(uint64_t object, REFIID iid, uint32_t method, std::vector<uint8_t> in,
-               std::vector<uint8_t>* out);
+  HRESULT Call(uint64_t object, REFIID iid, uint32_t method, std::vector<uint8_t> in, std::vector<uint8_t>* out);
   // Adds one peer reference to `object` (exporting it when new) and returns
   // its id; 0 for a null pointer, or when the process no longer accepts
   // references (the server is stopping).

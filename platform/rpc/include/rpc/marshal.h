@@ -91,14 +91,14 @@ class Proxy : public ProxyObject<I> {
 
 // Numbers and enumerations travel as their bytes.
 template <class T>
-  requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+requires std::is_arithmetic_v<T> || std::is_enum_v<T>
 void WriteValue(Writer& out, T value) {
   uint8_t bytes[sizeof(T)];
   std::memcpy(bytes, &value, sizeof(T));
   for (uint8_t b : bytes) out.U8(b);
 }
 template <class T>
-  requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+requires std::is_arithmetic_v<T> || std::is_enum_v<T>
 bool ReadValue(Reader& in, T* value) {
   uint8_t bytes[sizeof(T)];
   for (uint8_t& b : bytes)

@@ -23,7 +23,7 @@
 namespace rpc {
 
 inline constexpr uint32_t kFrameMagic = 0x32524e5a;  // "ZNR2"
-inline constexpr size_t kPrefixSize = 8;              // magic + length
+inline constexpr size_t kPrefixSize = 8;             // magic + length
 inline constexpr size_t kHeaderTailSize = 1 + 1 + 2 + 4 + 8 + 8 + 8 + 16 + 4;
 inline constexpr size_t kHeaderSize = kPrefixSize + kHeaderTailSize;
 // Bounded so a peer cannot make us allocate without limit; a frame carries at
