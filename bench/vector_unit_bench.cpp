@@ -24,6 +24,7 @@
 #include "style1_renderer.h"
 #include "unit_decoder.h"
 
+namespace fenric_vector {
 namespace {
 
 constexpr LONG kRealScale = 25000;
@@ -44,12 +45,12 @@ std::vector<uint8_t> TypicalUnit() {
 
 UnitRequest TypicalRequest() {
   UnitRequest request;
-  request.realScale = kRealScale;
+  request.real_scale = kRealScale;
   return request;
 }
 
 struct DecoderSetup {
-  explicit DecoderSetup(int32_t mapStyle) : palette(ReferencePalette()), decoder(mapStyle) {
+  explicit DecoderSetup(int32_t map_style) : palette(ReferencePalette()), decoder(map_style) {
     decoder.SetPalette(palette.data());
     for (size_t slot : kFontSlots) decoder.SetCharWidth(slot, kCharWidth);
   }
@@ -66,7 +67,7 @@ size_t DecodedBytes() {
     if (DecodeUnit(setup.decoder, TypicalRequest(), body.data(), body.size(), &list) != S_OK) {
       Fail("the typical unit does not decode");
     }
-    const size_t size = list.shapesSize + list.labelsSize;
+    const size_t size = list.shapes_size + list.labels_size;
     FreeUnitDisplayList(list);
     return size;
   }();
@@ -95,10 +96,10 @@ BENCHMARK(DecodeTypicalUnit)->Arg(0)->Arg(1);
 // unit decoded by it, and the unit picture selected into a memory DC.
 class RenderSetup {
  public:
-  explicit RenderSetup(int32_t mapStyle) : palette_(ReferencePalette()) {
+  explicit RenderSetup(int32_t map_style) : palette_(ReferencePalette()) {
     const HINSTANCE resources = ResourceModuleAt(VECTOR_RESOURCES_DIR);
     const LOGFONT gothic = DefaultNoteFont();
-    if (mapStyle == 0) {
+    if (map_style == 0) {
       auto renderer = std::make_unique<Style0UnitRenderer>(LoadIconSheets(resources));
       decoder_ = &renderer->decoder();
       width_ = Style0UnitRenderer::kPictureWidth;
@@ -175,5 +176,6 @@ void MemsetDecodedBytes(benchmark::State& state) {
 BENCHMARK(MemsetDecodedBytes);
 
 }  // namespace
+}  // namespace fenric_vector
 
 int main(int argc, char** argv) { return RunWithRatios(argc, argv, "MemsetDecodedBytes"); }

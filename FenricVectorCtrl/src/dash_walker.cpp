@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace fenric_vector {
+
 namespace {
 
 constexpr int kStepsPerDash = 7;  // the counter runs from 6 down past 0
@@ -18,22 +20,22 @@ bool BeyondOneEdge(POINT a, POINT b, const RECT& area) { return (OutsideCode(a, 
 // after j steps found directly from the error term's closed form.
 struct SegmentWalk {
   POINT start;
-  int64_t majorSign;
-  int64_t minorSign;
+  int64_t major_sign;
+  int64_t minor_sign;
   int64_t longer;
   int64_t shorter;
-  bool xMajor;
+  bool x_major;
 
   SegmentWalk(POINT from, POINT to) : start(from) {
     const int64_t dx = int64_t{to.x} - from.x;
     const int64_t dy = int64_t{to.y} - from.y;
-    xMajor = std::llabs(dx) > std::llabs(dy);  // equal extents count as y being longer
-    const int64_t major = xMajor ? dx : dy;
-    const int64_t minor = xMajor ? dy : dx;
+    x_major = std::llabs(dx) > std::llabs(dy);  // equal extents count as y being longer
+    const int64_t major = x_major ? dx : dy;
+    const int64_t minor = x_major ? dy : dx;
     longer = std::llabs(major);
     shorter = std::llabs(minor);
-    majorSign = major < 0 ? -1 : 1;
-    minorSign = minor < 0 ? -1 : 1;
+    major_sign = major < 0 ? -1 : 1;
+    minor_sign = minor < 0 ? -1 : 1;
   }
 
   int64_t steps() const { return longer + 1; }
@@ -42,12 +44,12 @@ struct SegmentWalk {
   // longer + 1 whenever it reaches 0 or less: after j steps the shorter
   // coordinate has advanced floor(j (shorter + 1) / (longer + 1)) times.
   POINT At(int64_t j) const {
-    const int64_t major = j * majorSign;
+    const int64_t major = j * major_sign;
     // In 128 bits: j and the extents may each come near 2^32.
     const auto advanced = static_cast<__int128>(j) * (shorter + 1) / (longer + 1);
-    const int64_t minor = static_cast<int64_t>(advanced) * minorSign;
-    return xMajor ? POINT{static_cast<LONG>(start.x + major), static_cast<LONG>(start.y + minor)}
-                  : POINT{static_cast<LONG>(start.x + minor), static_cast<LONG>(start.y + major)};
+    const int64_t minor = static_cast<int64_t>(advanced) * minor_sign;
+    return x_major ? POINT{static_cast<LONG>(start.x + major), static_cast<LONG>(start.y + minor)}
+                   : POINT{static_cast<LONG>(start.x + minor), static_cast<LONG>(start.y + major)};
   }
 };
 
@@ -56,13 +58,13 @@ struct SegmentWalk {
 void WalkDashes(const POINT* points, size_t count, const RECT& area, const std::function<void(POINT, POINT)>& dash) {
   if (count < 2) return;
   int64_t counter = kStepsPerDash - 1;
-  bool penDown = true;
+  bool pen_down = true;
   POINT current = points[0];
 
   auto turn = [&](POINT p) {
-    if (penDown && !BeyondOneEdge(current, p, area)) dash(current, p);
+    if (pen_down && !BeyondOneEdge(current, p, area)) dash(current, p);
     current = p;
-    penDown = !penDown;
+    pen_down = !pen_down;
   };
 
   for (size_t k = 0; k + 1 < count; ++k) {
@@ -82,7 +84,7 @@ void WalkDashes(const POINT* points, size_t count, const RECT& area, const std::
       // ends after it) can matter; the ones between only flip the pen.
       turn(walk.At(first));
       if (turns > 1) {
-        if ((turns - 2) % 2 != 0) penDown = !penDown;
+        if ((turns - 2) % 2 != 0) pen_down = !pen_down;
         turn(walk.At(last));
       }
     } else {
@@ -91,3 +93,5 @@ void WalkDashes(const POINT* points, size_t count, const RECT& area, const std::
     counter = kStepsPerDash - 1 - (steps - 1 - last);
   }
 }
+
+}  // namespace fenric_vector

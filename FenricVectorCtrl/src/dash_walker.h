@@ -8,8 +8,12 @@
 
 #include <gdi/types.h>
 
+namespace fenric_vector {
+
 // Calls `dash(from, to)` for every dash that may touch `area` (logical
 // coordinates, already grown by the pen's reach). Dashes beyond one edge of
 // it are left out without stepping through them, so a segment far outside
 // costs the same as a short one while the dashes after it keep their phase.
 void WalkDashes(const POINT* points, size_t count, const RECT& area, const std::function<void(POINT, POINT)>& dash);
+
+}  // namespace fenric_vector

@@ -6,6 +6,8 @@
 
 #include <gdi/text.h>
 
+namespace fenric_vector {
+
 inline LOGFONT DefaultNoteFont() {
   LOGFONT font{};
   font.lfHeight = -12;
@@ -15,3 +17,5 @@ inline LOGFONT DefaultNoteFont() {
   face.copy(font.lfFaceName, face.size());
   return font;
 }
+
+}  // namespace fenric_vector

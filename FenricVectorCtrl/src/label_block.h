@@ -12,11 +12,13 @@
 #include "note_fonts.h"
 #include "unit_display_list.h"
 
-// setTextColor(color) runs for the first part of every text feature;
-// drawMark(record) and drawShield(record) draw the symbols.
+namespace fenric_vector {
+
+// set_text_color(color) runs for the first part of every text feature;
+// draw_mark(record) and draw_shield(record) draw the symbols.
 template <typename SetTextColor, typename DrawMark, typename DrawShield>
-void DrawLabelBlock(HDC dc, const UnitDisplayList& list, int dx, int dy, NoteFonts& fonts, int leaderWidth,
-                    SetTextColor setTextColor, DrawMark drawMark, DrawShield drawShield) {
+void DrawLabelBlock(HDC dc, const UnitDisplayList& list, int dx, int dy, NoteFonts& fonts, int leader_width,
+                    SetTextColor set_text_color, DrawMark draw_mark, DrawShield draw_shield) {
   SetViewportOrgEx(dc, dx, dy, nullptr);
   SetBkMode(dc, TRANSPARENT);
   fonts.Restart();
@@ -25,9 +27,11 @@ void DrawLabelBlock(HDC dc, const UnitDisplayList& list, int dx, int dy, NoteFon
       list,
       [&](size_t offset, const LabelTextRecord& record) {
         fonts.Select(dc, record);
-        if (record.first) setTextColor(record.color);
+        if (record.first) set_text_color(record.color);
         text.Read(list.labels, offset, record);
-        DrawLabelText(dc, record, text.text.data(), text.points.data(), record.charSize, leaderWidth);
+        DrawLabelText(dc, record, text.text.data(), text.points.data(), record.char_size, leader_width);
       },
-      drawMark, drawShield);
+      draw_mark, draw_shield);
 }
+
+}  // namespace fenric_vector

@@ -3,6 +3,8 @@
 #include <gdi/gdi.h>
 #include <gdi/text.h>
 
+namespace fenric_vector {
+
 namespace {
 
 constexpr uint8_t kCalloutSlot = 8;  // labels of this slot get a leader line to their anchor
@@ -20,13 +22,13 @@ void DrawBox(HDC dc, const char* text, int count, int left, int top, int right, 
 
 // One character drawn on its own, as it stands in a vertical column.
 void DrawUpright(HDC dc, const char* pair, int left, int top, int right, int bottom) {
-  const bool longVowel = pair[0] == kLongVowel[0] && pair[1] == kLongVowel[1];
-  DrawBox(dc, longVowel ? kVerticalBar : pair, 2, left, top, right, bottom, 0);
+  const bool long_vowel = pair[0] == kLongVowel[0] && pair[1] == kLongVowel[1];
+  DrawBox(dc, long_vowel ? kVerticalBar : pair, 2, left, top, right, bottom, 0);
 }
 
 void DrawColumn(HDC dc, const LabelTextRecord& record, const char* text, POINT at, int h) {
   const int b = h / 2;
-  const int n = record.textLength / 2;
+  const int n = record.text_length / 2;
   int top;
   switch (record.placement) {
     case 0: top = at.y - b; break;
@@ -39,8 +41,8 @@ void DrawColumn(HDC dc, const LabelTextRecord& record, const char* text, POINT a
 
 void DrawAlongPoints(HDC dc, const LabelTextRecord& record, const char* text, const POINT* points, int h) {
   const int b = h / 2;
-  const int characters = record.textLength / 2;  // an odd last byte has no point
-  for (int i = 0; i < record.pointCount && i < characters; ++i) {
+  const int characters = record.text_length / 2;  // an odd last byte has no point
+  for (int i = 0; i < record.point_count && i < characters; ++i) {
     const POINT p = points[i];
     if (record.vertical) {
       DrawUpright(dc, text + 2 * i, p.x + b - h, p.y - b, p.x + b, p.y - b + h);
@@ -56,38 +58,38 @@ void DrawLeader(HDC dc, const LabelTextRecord& record, int left, int top, int le
   const int right = left + (length * h) / 2;
   const int bottom = top + h;
   const int mid = left + (right - left) / 2;
-  const int ax = record.anchorX;
-  const int ay = record.anchorY;
-  const bool anchorLeft = ax < mid;
-  const int nearX = anchorLeft ? left : right;
-  const int farX = anchorLeft ? right : left;
+  const int ax = record.anchor_x;
+  const int ay = record.anchor_y;
+  const bool anchor_left = ax < mid;
+  const int near_x = anchor_left ? left : right;
+  const int far_x = anchor_left ? right : left;
   const HPEN pen = CreatePen(PS_SOLID, width, kLeaderColor);
   const HGDIOBJ replaced = SelectObject(dc, pen);
-  MoveToEx(dc, farX, bottom, nullptr);
-  LineTo(dc, nearX, bottom);
+  MoveToEx(dc, far_x, bottom, nullptr);
+  LineTo(dc, near_x, bottom);
   if (ay >= bottom) {
     LineTo(dc, ax, ay);
   } else if (ay < top) {
-    if (left < ax && ax < right) LineTo(dc, nearX, top);
+    if (left < ax && ax < right) LineTo(dc, near_x, top);
     LineTo(dc, ax, ay);
   } else {
-    LineTo(dc, nearX, top);
-    LineTo(dc, farX, top);
-    LineTo(dc, farX, bottom);
+    LineTo(dc, near_x, top);
+    LineTo(dc, far_x, top);
+    LineTo(dc, far_x, bottom);
   }
   SelectObject(dc, replaced);
   DeleteObject(pen);
 }
 
-void DrawHorizontal(HDC dc, const LabelTextRecord& record, const char* text, POINT at, int h, int leaderWidth) {
+void DrawHorizontal(HDC dc, const LabelTextRecord& record, const char* text, POINT at, int h, int leader_width) {
   const int b = h / 2;
-  const int length = record.textLength;
+  const int length = record.text_length;
   const int left0 = at.x - b;
   const int top0 = at.y - b;
   auto line = [&](const char* bytes, int count, int left, int top) {
     DrawBox(dc, bytes, count, left, top, left + h * count, top + h, DT_SINGLELINE);
   };
-  if (record.lineBreak == kOneLine || record.lineBreak >= length) {
+  if (record.line_break == kOneLine || record.line_break >= length) {
     const int w = h * (length / 2 - 1);
     int left;
     switch (record.placement) {
@@ -98,12 +100,12 @@ void DrawHorizontal(HDC dc, const LabelTextRecord& record, const char* text, POI
     }
     line(text, length, left, top0);
     // Only a label that carries its anchor can point at it.
-    if ((record.code & 0x0F) == kCalloutSlot && record.noAnchor == 0) {
-      DrawLeader(dc, record, left, top0, length, h, leaderWidth);
+    if ((record.code & 0x0F) == kCalloutSlot && record.no_anchor == 0) {
+      DrawLeader(dc, record, left, top0, length, h, leader_width);
     }
     return;
   }
-  const int k = record.lineBreak;
+  const int k = record.line_break;
   const int second = length - k - 1;
   const int g = h * (k / 2 - 1);
   const int l = h * (second / 2 - 1);
@@ -128,13 +130,15 @@ void DrawHorizontal(HDC dc, const LabelTextRecord& record, const char* text, POI
 }  // namespace
 
 void DrawLabelText(HDC dc, const LabelTextRecord& record, const char* text, const POINT* points, int h,
-                   int leaderWidth) {
-  if (record.pointCount == 0) return;
+                   int leader_width) {
+  if (record.point_count == 0) return;
   switch ((record.code >> 4) & 7) {
     case 1:
     case 3: DrawColumn(dc, record, text, points[0], h); break;
     case 0:
-    case 2: DrawHorizontal(dc, record, text, points[0], h, leaderWidth); break;
+    case 2: DrawHorizontal(dc, record, text, points[0], h, leader_width); break;
     default: DrawAlongPoints(dc, record, text, points, h); break;
   }
 }
+
+}  // namespace fenric_vector

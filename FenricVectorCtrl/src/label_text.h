@@ -9,8 +9,12 @@
 
 #include "unit_display_list.h"
 
+namespace fenric_vector {
+
 // Draws the text of `record` (its code page 932 `text` and `points`) on `dc`
 // in the font and text colour selected there. `h` is the character height
-// in pixels of the device drawn on; `leaderWidth` the width of the leader pen.
+// in pixels of the device drawn on; `leader_width` the width of the leader pen.
 void DrawLabelText(HDC dc, const LabelTextRecord& record, const char* text, const POINT* points, int h,
-                   int leaderWidth);
+                   int leader_width);
+
+}  // namespace fenric_vector

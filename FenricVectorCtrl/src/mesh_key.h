@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace fenric_vector {
+
 struct MeshKey {
   int32_t MeshCode = 0;
   int32_t ScaleID = 0;
@@ -38,13 +40,15 @@ inline constexpr int32_t kMaxScaleID = 13;
 
 // Units of a scale across one second-level mesh: 2^(7 - id) below 7, else 1.
 // 0 for a scale identifier outside kMinScaleID..kMaxScaleID.
-int32_t UnitSubdivisions(int32_t scaleId);
+int32_t UnitSubdivisions(int32_t scale_id);
 
 // The key of the unit of that scale containing (X, Y). No key west of the grid
 // origin, south of it, for an unknown scale identifier, or for a point so far
 // north or east that its mesh code would not be a six-digit code.
-std::optional<MeshKey> ComputeMeshKey(int32_t x, int32_t y, int32_t scaleId);
+std::optional<MeshKey> ComputeMeshKey(int32_t x, int32_t y, int32_t scale_id);
 
 // The south-west corner of the unit a key names; nothing for an unknown scale
 // identifier.
-std::optional<MeshUnitOrigin> MeshKeyOrigin(int32_t meshCode, int32_t scaleId, int32_t xpos, int32_t ypos);
+std::optional<MeshUnitOrigin> MeshKeyOrigin(int32_t mesh_code, int32_t scale_id, int32_t xpos, int32_t ypos);
+
+}  // namespace fenric_vector

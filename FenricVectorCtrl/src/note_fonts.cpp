@@ -2,6 +2,8 @@
 
 #include <gdi/gdi.h>
 
+namespace fenric_vector {
+
 namespace {
 constexpr uint8_t kFontSlotMask = 0x0F;
 }
@@ -12,13 +14,15 @@ void NoteFonts::SetSlot(size_t slot, const LOGFONT* font) {
 }
 
 void NoteFonts::Select(HDC dc, const LabelTextRecord& record) {
-  const Choice choice{record.charSize, record.vertical, static_cast<uint8_t>(record.code & kFontSlotMask)};
+  const Choice choice{record.char_size, record.vertical, static_cast<uint8_t>(record.code & kFontSlotMask)};
   if (choice_ == choice) return;
   choice_ = choice;
   font_.Drop(dc);
   const std::optional<LOGFONT>& slot = slots_[choice.slot] ? slots_[choice.slot] : slots_[0];
   if (!slot) return;
   LOGFONT font = *slot;
-  font.lfHeight = record.charSize;
+  font.lfHeight = record.char_size;
   font_.Select(dc, CreateFontIndirect(&font));
 }
+
+}  // namespace fenric_vector

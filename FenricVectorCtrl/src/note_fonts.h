@@ -16,6 +16,8 @@
 #include "selected_object.h"
 #include "unit_display_list.h"
 
+namespace fenric_vector {
+
 class NoteFonts {
  public:
   static constexpr size_t kSlots = 16;
@@ -38,7 +40,7 @@ class NoteFonts {
 
  private:
   struct Choice {
-    uint8_t charSize;
+    uint8_t char_size;
     uint8_t vertical;
     uint8_t slot;
     bool operator==(const Choice&) const = default;
@@ -48,3 +50,5 @@ class NoteFonts {
   SelectedObject font_;
   std::optional<Choice> choice_;
 };
+
+}  // namespace fenric_vector

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace fenric_vector {
+
 void ReductionTables::Build(const COLORREF* palette) {
   for (size_t i = 0; i < exact_.size(); ++i) {
     const uint32_t blue = (palette[i] >> 16) & 0xFF;
@@ -31,20 +33,20 @@ void Store(uint8_t* pixel, uint32_t value) {
 
 }  // namespace
 
-void ReductionTables::Reduce(const uint8_t* canvas, size_t canvasStride, uint8_t* out, size_t outStride, int outWidth,
-                             int outHeight) const {
+void ReductionTables::Reduce(const uint8_t* canvas, size_t canvas_stride, uint8_t* out, size_t out_stride,
+                             int out_width, int out_height) const {
   // Four pixels whose blocks are all one index (most of a map: land, sea,
   // the inside of areas) are copied at once.
   constexpr int kGroup = 4;
-  for (int r = 0; r < outHeight; ++r) {
-    const uint8_t* bottom = canvas + canvasStride * (3 * static_cast<size_t>(r));
-    const uint8_t* middle = bottom + canvasStride;
-    const uint8_t* top = middle + canvasStride;
-    uint8_t* row = out + outStride * static_cast<size_t>(r);
-    for (int c = 0; c < outWidth;) {
+  for (int r = 0; r < out_height; ++r) {
+    const uint8_t* bottom = canvas + canvas_stride * (3 * static_cast<size_t>(r));
+    const uint8_t* middle = bottom + canvas_stride;
+    const uint8_t* top = middle + canvas_stride;
+    uint8_t* row = out + out_stride * static_cast<size_t>(r);
+    for (int c = 0; c < out_width;) {
       const size_t x = 3 * static_cast<size_t>(c);
       const uint8_t k = bottom[x];
-      if (c + kGroup <= outWidth &&
+      if (c + kGroup <= out_width &&
           (TwelveDiffer(bottom + x, k) | TwelveDiffer(middle + x, k) | TwelveDiffer(top + x, k)) == 0) {
         for (int i = 0; i < kGroup; ++i) Store(row + 3 * static_cast<size_t>(c + i), exact_[k]);
         c += kGroup;
@@ -61,3 +63,5 @@ void ReductionTables::Reduce(const uint8_t* canvas, size_t canvasStride, uint8_t
     }
   }
 }
+
+}  // namespace fenric_vector

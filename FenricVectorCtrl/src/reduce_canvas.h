@@ -12,6 +12,8 @@
 #include <gdi/bitmap.h>
 #include <gdi/types.h>
 
+namespace fenric_vector {
+
 class ReductionTables {
  public:
   // From the 256 palette entries.
@@ -19,9 +21,9 @@ class ReductionTables {
 
   // Bottom-up rows: output row r takes canvas rows 3r .. 3r + 2 (3r + 2 is
   // the block's top), output column c canvas columns 3c .. 3c + 2. The
-  // output is `outWidth` x `outHeight` pixels of 3 bytes (blue, green, red).
-  void Reduce(const uint8_t* canvas, size_t canvasStride, uint8_t* out, size_t outStride, int outWidth,
-              int outHeight) const;
+  // output is `out_width` x `out_height` pixels of 3 bytes (blue, green, red).
+  void Reduce(const uint8_t* canvas, size_t canvas_stride, uint8_t* out, size_t out_stride, int out_width,
+              int out_height) const;
 
  private:
   // Per palette index, blue | green << 8 | red << 16: the entry itself, and
@@ -29,3 +31,5 @@ class ReductionTables {
   std::array<uint32_t, 256> exact_{};
   std::array<uint32_t, 256> eighth_{};
 };
+
+}  // namespace fenric_vector

@@ -4,6 +4,8 @@
 
 #include <gdi/gdi.h>
 
+namespace fenric_vector {
+
 class SelectedObject {
  public:
   // Selects `object` (which this now owns) into `dc`; drop the previous one first.
@@ -26,3 +28,5 @@ class SelectedObject {
   HGDIOBJ object_ = 0;
   HGDIOBJ replaced_ = 0;
 };
+
+}  // namespace fenric_vector

@@ -10,6 +10,8 @@
 
 #include <gdi/types.h>
 
+namespace fenric_vector {
+
 // Calls `run(begin, end)` for each run of points begin..end (inclusive) that
 // the vertex flags leave to be outlined. A run ends at a flagged vertex
 // whose predecessor is not flagged, and the next run starts there; an edge
@@ -43,3 +45,5 @@ void ForEachCanvasRun(const POINT* points, size_t count, int64_t width, int64_t 
   }
   if (count - start >= 2) run(start, count - 1);
 }
+
+}  // namespace fenric_vector

@@ -12,6 +12,8 @@
 #include "display_list_walk.h"
 #include "label_block.h"
 
+namespace fenric_vector {
+
 namespace {
 
 constexpr int kIconSize = 32;
@@ -29,18 +31,18 @@ bool CastsShadow(uint8_t code) {
 }
 
 // Cell n of both sheets as an icon with its hot spot in the middle.
-HICON CutIcon(HDC iconsDc, HDC maskDc, int n) {
+HICON CutIcon(HDC icons_dc, HDC mask_dc, int n) {
   const int x = (n % kSheetColumns) * kIconSize;
   const int y = (n / kSheetColumns) * kIconSize;
-  const HBITMAP color = CreateCompatibleBitmap(iconsDc, kIconSize, kIconSize);
+  const HBITMAP color = CreateCompatibleBitmap(icons_dc, kIconSize, kIconSize);
   const HBITMAP mask = CreateBitmap(kIconSize, kIconSize, 1, 1, nullptr);
-  const HDC cellDc = CreateCompatibleDC(0);
-  const HGDIOBJ replaced = SelectObject(cellDc, color);
-  BitBlt(cellDc, 0, 0, kIconSize, kIconSize, iconsDc, x, y, SRCCOPY);
-  SelectObject(cellDc, mask);
-  BitBlt(cellDc, 0, 0, kIconSize, kIconSize, maskDc, x, y, SRCCOPY);
-  SelectObject(cellDc, replaced);
-  DeleteDC(cellDc);
+  const HDC cell_dc = CreateCompatibleDC(0);
+  const HGDIOBJ replaced = SelectObject(cell_dc, color);
+  BitBlt(cell_dc, 0, 0, kIconSize, kIconSize, icons_dc, x, y, SRCCOPY);
+  SelectObject(cell_dc, mask);
+  BitBlt(cell_dc, 0, 0, kIconSize, kIconSize, mask_dc, x, y, SRCCOPY);
+  SelectObject(cell_dc, replaced);
+  DeleteDC(cell_dc);
   const ICONINFO info{TRUE, kIconSize / 2, kIconSize / 2, mask, color};
   const HICON icon = CreateIconIndirect(&info);
   DeleteObject(color);
@@ -58,23 +60,23 @@ IconSheets LoadIconSheets(HINSTANCE module) {
 }
 
 Style0UnitRenderer::Style0UnitRenderer(IconSheets sheets) {
-  nullPen_ = CreatePen(PS_NULL, 0, 0);
-  const LOGFONT noteFont = DefaultNoteFont();
-  for (size_t slot : kDefaultFontSlots) fonts_.SetSlot(slot, &noteFont);
+  null_pen_ = CreatePen(PS_NULL, 0, 0);
+  const LOGFONT note_font = DefaultNoteFont();
+  for (size_t slot : kDefaultFontSlots) fonts_.SetSlot(slot, &note_font);
   LOGFONT shield = *fonts_.Slot(0);
   shield.lfHeight = kShieldFontHeight;
-  shieldFont_ = CreateFontIndirect(&shield);
+  shield_font_ = CreateFontIndirect(&shield);
 
   if (sheets.icons && sheets.mask) {
-    const HDC iconsDc = CreateCompatibleDC(0);
-    const HDC maskDc = CreateCompatibleDC(0);
-    const HGDIOBJ iconsReplaced = SelectObject(iconsDc, sheets.icons);
-    const HGDIOBJ maskReplaced = SelectObject(maskDc, sheets.mask);
-    for (int n = 0; n < kIconCount; ++n) icons_[n] = CutIcon(iconsDc, maskDc, n);
-    SelectObject(iconsDc, iconsReplaced);
-    SelectObject(maskDc, maskReplaced);
-    DeleteDC(iconsDc);
-    DeleteDC(maskDc);
+    const HDC icons_dc = CreateCompatibleDC(0);
+    const HDC mask_dc = CreateCompatibleDC(0);
+    const HGDIOBJ icons_replaced = SelectObject(icons_dc, sheets.icons);
+    const HGDIOBJ mask_replaced = SelectObject(mask_dc, sheets.mask);
+    for (int n = 0; n < kIconCount; ++n) icons_[n] = CutIcon(icons_dc, mask_dc, n);
+    SelectObject(icons_dc, icons_replaced);
+    SelectObject(mask_dc, mask_replaced);
+    DeleteDC(icons_dc);
+    DeleteDC(mask_dc);
   }
   if (sheets.icons) DeleteObject(sheets.icons);
   if (sheets.mask) DeleteObject(sheets.mask);
@@ -85,8 +87,8 @@ Style0UnitRenderer::~Style0UnitRenderer() {
   for (HICON icon : icons_) {
     if (icon) DestroyIcon(icon);
   }
-  DeleteObject(nullPen_);
-  if (shieldFont_) DeleteObject(shieldFont_);
+  DeleteObject(null_pen_);
+  if (shield_font_) DeleteObject(shield_font_);
 }
 
 HRESULT Style0UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
@@ -95,15 +97,15 @@ HRESULT Style0UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
   return S_OK;
 }
 
-HRESULT Style0UnitRenderer::Begin(HDC target, LONG /*realScale*/, bool city) {
+HRESULT Style0UnitRenderer::Begin(HDC target, LONG /*real_scale*/, bool city) {
   // The objects of an earlier unit belong to its own DC: forget them. The
   // fill colour is forgotten too, so the first polygon always makes its
   // brush whatever brush the target DC holds.
   pen_.Forget();
   brush_.Forget();
   fonts_.Forget();
-  fillColor_.reset();
-  textColor_.reset();
+  fill_color_.reset();
+  text_color_.reset();
   dc_ = target;
   city_ = city;
   return S_OK;
@@ -114,7 +116,7 @@ HRESULT Style0UnitRenderer::End() {
   pen_.Drop(dc_);
   brush_.Drop(dc_);
   fonts_.Drop(dc_);
-  fillColor_.reset();
+  fill_color_.reset();
   dc_ = 0;
   return S_OK;
 }
@@ -135,17 +137,17 @@ HRESULT Style0UnitRenderer::DrawShapes(const UnitDisplayList& list, int dx, int 
   dy_ = dy;
   FillBackground();
   if (!list.shapes) return S_OK;
-  const size_t blockSize = static_cast<size_t>(list.shapesSize > 0 ? list.shapesSize : 0);
+  const size_t block_size = static_cast<size_t>(list.shapes_size > 0 ? list.shapes_size : 0);
   // Every record is drawn once, in order; group ends mean nothing here.
   for (size_t offset = 0;;) {
-    const auto record = ValidShapeAt(list.shapes, blockSize, offset);
+    const auto record = ValidShapeAt(list.shapes, block_size, offset);
     if (!record || record->kind == kShapeEnd) break;
     if (record->kind == kShapeGroupEnd) {
       offset += sizeof(BlockMarkRecord);
       continue;
     }
     if (record->kind == kShapePolygon || record->kind == kShapePolyline) {
-      points_.resize(record->pointCount);
+      points_.resize(record->point_count);
       std::memcpy(points_.data(), list.shapes + offset + kShapeHeaderSize, points_.size() * sizeof(POINT));
       if (record->kind == kShapePolygon) {
         DrawPolygon(*record);
@@ -159,28 +161,28 @@ HRESULT Style0UnitRenderer::DrawShapes(const UnitDisplayList& list, int dx, int 
 }
 
 void Style0UnitRenderer::DrawPolygon(const ShapeRecord& record) {
-  if (record.first && fillColor_ != record.fillColor) {
+  if (record.first && fill_color_ != record.fill_color) {
     brush_.Drop(dc_);
-    brush_.Select(dc_, CreateSolidBrush(record.fillColor));
-    fillColor_ = record.fillColor;
+    brush_.Select(dc_, CreateSolidBrush(record.fill_color));
+    fill_color_ = record.fill_color;
   }
   const int count = static_cast<int>(points_.size());
-  const HGDIOBJ penBefore = SelectObject(dc_, nullPen_);
+  const HGDIOBJ pen_before = SelectObject(dc_, null_pen_);
   if (CastsShadow(record.code)) {
-    const HGDIOBJ brushBefore = SelectObject(dc_, GetStockObject(BLACK_BRUSH));
+    const HGDIOBJ brush_before = SelectObject(dc_, GetStockObject(BLACK_BRUSH));
     SetViewportOrgEx(dc_, dx_ + 1, dy_ + 1, nullptr);
     Polygon(dc_, points_.data(), count);
     SetViewportOrgEx(dc_, dx_, dy_, nullptr);
-    SelectObject(dc_, brushBefore);
+    SelectObject(dc_, brush_before);
   }
   Polygon(dc_, points_.data(), count);
-  SelectObject(dc_, penBefore);
+  SelectObject(dc_, pen_before);
 }
 
 void Style0UnitRenderer::DrawPolyline(const ShapeRecord& record) {
   if (record.first) {
     pen_.Drop(dc_);
-    pen_.Select(dc_, CreatePen(PS_SOLID, record.penWidth, record.lineColor));
+    pen_.Select(dc_, CreatePen(PS_SOLID, record.pen_width, record.line_color));
   }
   Polyline(dc_, points_.data(), static_cast<int>(points_.size()));
 }
@@ -192,9 +194,9 @@ HRESULT Style0UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
   DrawLabelBlock(
       dc_, list, dx, dy, fonts_, kLeaderWidth,
       [this](COLORREF color) {
-        if (textColor_ == color) return;
+        if (text_color_ == color) return;
         SetTextColor(dc_, color);
-        textColor_ = color;
+        text_color_ = color;
       },
       [this](const LabelMarkRecord& record) { DrawMark(record); },
       [this](const LabelShieldRecord& record) { DrawShield(record); });
@@ -203,20 +205,22 @@ HRESULT Style0UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
 
 void Style0UnitRenderer::DrawMark(const LabelMarkRecord& record) {
   // Codes past the icons name nothing and are skipped.
-  if (record.markCode >= kIconCount || !icons_[record.markCode]) return;
-  DrawIcon(dc_, record.x - kIconSize / 2, record.y - kIconSize / 2, icons_[record.markCode]);
+  if (record.mark_code >= kIconCount || !icons_[record.mark_code]) return;
+  DrawIcon(dc_, record.x - kIconSize / 2, record.y - kIconSize / 2, icons_[record.mark_code]);
 }
 
 void Style0UnitRenderer::DrawShield(const LabelShieldRecord& record) {
-  const int n = kFirstShieldIcon + (record.shieldKind != 0 ? 2 : 0) + (record.number >= 100 ? 1 : 0);
+  const int n = kFirstShieldIcon + (record.shield_kind != 0 ? 2 : 0) + (record.number >= 100 ? 1 : 0);
   if (icons_[n]) DrawIcon(dc_, record.x - kIconSize / 2, record.y - kIconSize / 2, icons_[n]);
   // Numbers beyond three digits keep the three-digit box.
   const std::string digits = std::to_string(record.number);
   const int half = 16 * static_cast<int>(std::min<size_t>(digits.size(), 3));
   RECT box{record.x - half, record.y - 10, record.x + half + 1, record.y + 9};
-  const HGDIOBJ fontBefore = shieldFont_ ? SelectObject(dc_, shieldFont_) : 0;
-  const COLORREF colorBefore = SetTextColor(dc_, kShieldDigitColor);
+  const HGDIOBJ font_before = shield_font_ ? SelectObject(dc_, shield_font_) : 0;
+  const COLORREF color_before = SetTextColor(dc_, kShieldDigitColor);
   DrawTextA(dc_, digits.data(), static_cast<int>(digits.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  SetTextColor(dc_, colorBefore);
-  if (fontBefore) SelectObject(dc_, fontBefore);
+  SetTextColor(dc_, color_before);
+  if (font_before) SelectObject(dc_, font_before);
 }
+
+}  // namespace fenric_vector

@@ -16,6 +16,8 @@
 #include "unit_decoder.h"
 #include "unit_drawer.h"
 
+namespace fenric_vector {
+
 // The icon sheet (512 x 352, 16 x 11 cells of 32 x 32, icons 2-5 the route
 // shields) and its 1-bit mask; the renderer cuts its icons from them and
 // then releases both.
@@ -40,7 +42,7 @@ class Style0UnitRenderer final : public UnitDrawer {
   Style0UnitRenderer(const Style0UnitRenderer&) = delete;
   Style0UnitRenderer& operator=(const Style0UnitRenderer&) = delete;
 
-  HRESULT Begin(HDC target, LONG realScale, bool city) override;
+  HRESULT Begin(HDC target, LONG real_scale, bool city) override;
   HRESULT End() override;
   HRESULT DrawShapes(const UnitDisplayList& list, int dx, int dy) override;
   HRESULT DrawLabels(const UnitDisplayList& list, int dx, int dy) override;
@@ -64,8 +66,8 @@ class Style0UnitRenderer final : public UnitDrawer {
   UnitDecoder decoder_{0};
   const COLORREF* palette_ = nullptr;
   NoteFonts fonts_;
-  HFONT shieldFont_ = 0;
-  HPEN nullPen_ = 0;
+  HFONT shield_font_ = 0;
+  HPEN null_pen_ = 0;
   std::array<HICON, kIconCount> icons_{};
 
   // State of one unit, from Begin to End.
@@ -75,7 +77,9 @@ class Style0UnitRenderer final : public UnitDrawer {
   bool city_ = false;
   SelectedObject pen_;
   SelectedObject brush_;
-  std::optional<COLORREF> fillColor_;  // of the brush made last; none after Begin
-  std::optional<COLORREF> textColor_;  // set last by a label; none after Begin
-  std::vector<POINT> points_;          // of the shape being drawn
+  std::optional<COLORREF> fill_color_;  // of the brush made last; none after Begin
+  std::optional<COLORREF> text_color_;  // set last by a label; none after Begin
+  std::vector<POINT> points_;           // of the shape being drawn
 };
+
+}  // namespace fenric_vector

@@ -14,6 +14,8 @@
 #include "shape_outline.h"
 #include "style1_tables.h"
 
+namespace fenric_vector {
+
 namespace {
 
 constexpr uint8_t kHatchedClass = 98;
@@ -37,7 +39,7 @@ LOGFONT ShieldFont() {
 }
 
 // Polygons of these classes get no outline.
-bool Outlined(uint8_t objectClass) { return objectClass != 85 && objectClass >= 16; }
+bool Outlined(uint8_t object_class) { return object_class != 85 && object_class >= 16; }
 
 HBITMAP CreateCanvasBitmap() {
   struct {
@@ -64,32 +66,32 @@ SymbolSheets LoadSymbolSheets(HINSTANCE module) {
                       LoadImage(module, MAKEINTRESOURCE(kSymbolMaskId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)};
 }
 
-Style1UnitRenderer::Style1UnitRenderer(SymbolSheets sheets, HDC canvasDc)
-    : canvasDc_(canvasDc ? canvasDc : CreateCompatibleDC(0)), sheets_(sheets) {
+Style1UnitRenderer::Style1UnitRenderer(SymbolSheets sheets, HDC canvas_dc)
+    : canvas_dc_(canvas_dc ? canvas_dc : CreateCompatibleDC(0)), sheets_(sheets) {
   canvas_ = CreateCanvasBitmap();
-  canvasReplaced_ = SelectObject(canvasDc_, canvas_);
-  canvasPixels_ = IndexedPixelsOf(canvas_);
-  symbolsDc_ = CreateCompatibleDC(0);
-  symbolsReplaced_ = SelectObject(symbolsDc_, sheets_.symbols);
-  symbolPixels_ = IndexedPixelsOf(sheets_.symbols);
-  maskDc_ = CreateCompatibleDC(0);
-  maskReplaced_ = SelectObject(maskDc_, sheets_.mask);
-  nullPen_ = CreatePen(PS_NULL, 0, 0);
+  canvas_replaced_ = SelectObject(canvas_dc_, canvas_);
+  canvas_pixels_ = IndexedPixelsOf(canvas_);
+  symbols_dc_ = CreateCompatibleDC(0);
+  symbols_replaced_ = SelectObject(symbols_dc_, sheets_.symbols);
+  symbol_pixels_ = IndexedPixelsOf(sheets_.symbols);
+  mask_dc_ = CreateCompatibleDC(0);
+  mask_replaced_ = SelectObject(mask_dc_, sheets_.mask);
+  null_pen_ = CreatePen(PS_NULL, 0, 0);
 }
 
 Style1UnitRenderer::~Style1UnitRenderer() {
   End();
-  DeleteObject(nullPen_);
-  if (shieldFont_) DeleteObject(shieldFont_);
-  SelectObject(canvasDc_, canvasReplaced_);
+  DeleteObject(null_pen_);
+  if (shield_font_) DeleteObject(shield_font_);
+  SelectObject(canvas_dc_, canvas_replaced_);
   DeleteObject(canvas_);
-  DeleteDC(canvasDc_);
-  SelectObject(symbolsDc_, symbolsReplaced_);
+  DeleteDC(canvas_dc_);
+  SelectObject(symbols_dc_, symbols_replaced_);
   DeleteObject(sheets_.symbols);
-  DeleteDC(symbolsDc_);
-  SelectObject(maskDc_, maskReplaced_);
+  DeleteDC(symbols_dc_);
+  SelectObject(mask_dc_, mask_replaced_);
   DeleteObject(sheets_.mask);
-  DeleteDC(maskDc_);
+  DeleteDC(mask_dc_);
 }
 
 HRESULT Style1UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
@@ -99,86 +101,86 @@ HRESULT Style1UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
     colors[i] = RGBQUAD{static_cast<BYTE>(palette[i] >> 16), static_cast<BYTE>(palette[i] >> 8),
                         static_cast<BYTE>(palette[i]), 0};
   }
-  SetDIBColorTable(symbolsDc_, 0, 256, colors);
-  SetDIBColorTable(maskDc_, 0, 256, colors);  // a 1-bit mask takes the first two
-  SetDIBColorTable(canvasDc_, 0, 256, colors);
+  SetDIBColorTable(symbols_dc_, 0, 256, colors);
+  SetDIBColorTable(mask_dc_, 0, 256, colors);  // a 1-bit mask takes the first two
+  SetDIBColorTable(canvas_dc_, 0, 256, colors);
   palette_ = palette;
   reduction_.Build(palette);
   return S_OK;
 }
 
-HRESULT Style1UnitRenderer::Begin(HDC target, LONG realScale, bool city) {
+HRESULT Style1UnitRenderer::Begin(HDC target, LONG real_scale, bool city) {
   pen_.Forget();
   brush_.Forget();
   fonts_.Forget();
   target_ = target;
-  scaleIndex_ = ScaleIndexOf(realScale);
+  scale_index_ = ScaleIndexOf(real_scale);
   city_ = city;
-  casingColor_ = palette_ ? palette_[CasingColorEntry(scaleIndex_)] : 0;
-  outlinePen_ = CreatePen(PS_SOLID, kOutlineWidth, casingColor_);
-  SetBkMode(canvasDc_, OPAQUE);
+  casing_color_ = palette_ ? palette_[CasingColorEntry(scale_index_)] : 0;
+  outline_pen_ = CreatePen(PS_SOLID, kOutlineWidth, casing_color_);
+  SetBkMode(canvas_dc_, OPAQUE);
   return S_OK;
 }
 
 HRESULT Style1UnitRenderer::End() {
-  pen_.Drop(canvasDc_);
-  brush_.Drop(canvasDc_);
-  fonts_.Drop(canvasDc_);
-  if (outlinePen_) {
-    DeleteObject(outlinePen_);
-    outlinePen_ = 0;
+  pen_.Drop(canvas_dc_);
+  brush_.Drop(canvas_dc_);
+  fonts_.Drop(canvas_dc_);
+  if (outline_pen_) {
+    DeleteObject(outline_pen_);
+    outline_pen_ = 0;
   }
   if (!target_) return S_OK;
   DIBSECTION picture{};
-  if (canvasPixels_.bits &&
+  if (canvas_pixels_.bits &&
       GetObject(GetCurrentObject(target_, OBJ_BITMAP), sizeof picture, &picture) == static_cast<int>(sizeof picture) &&
       picture.dsBm.bmBitsPixel == 24 && picture.dsBm.bmBits && picture.dsBm.bmWidth >= kPictureWidth &&
       picture.dsBm.bmHeight >= kPictureHeight) {
     // Bottom-up rows: the picture's top-left 320 x 240 lie in its highest rows.
     auto* out = static_cast<uint8_t*>(picture.dsBm.bmBits) +
                 static_cast<size_t>(picture.dsBm.bmWidthBytes) * (picture.dsBm.bmHeight - kPictureHeight);
-    reduction_.Reduce(canvasPixels_.bits, canvasPixels_.stride, out, static_cast<size_t>(picture.dsBm.bmWidthBytes),
+    reduction_.Reduce(canvas_pixels_.bits, canvas_pixels_.stride, out, static_cast<size_t>(picture.dsBm.bmWidthBytes),
                       kPictureWidth, kPictureHeight);
   }
   target_ = 0;
   return S_OK;
 }
 
-int Style1UnitRenderer::canvasWidthPx() const { return kCanvasWidth * decoder_.coords().magnification(); }
-int Style1UnitRenderer::canvasHeightPx() const { return kCanvasHeight * decoder_.coords().magnification(); }
+int Style1UnitRenderer::canvas_width_px() const { return kCanvasWidth * decoder_.coords().magnification(); }
+int Style1UnitRenderer::canvas_height_px() const { return kCanvasHeight * decoder_.coords().magnification(); }
 
 void Style1UnitRenderer::FillBackground() {
   if (!palette_) return;
   const HBRUSH brush = CreateSolidBrush(palette_[BackgroundEntry(city_)]);
-  const RECT all{0, 0, canvasWidthPx(), canvasHeightPx()};
-  FillRect(canvasDc_, &all, brush);
+  const RECT all{0, 0, canvas_width_px(), canvas_height_px()};
+  FillRect(canvas_dc_, &all, brush);
   DeleteObject(brush);
 }
 
 HRESULT Style1UnitRenderer::DrawShapes(const UnitDisplayList& list, int dx, int dy) {
-  SetViewportOrgEx(canvasDc_, dx, dy, nullptr);
+  SetViewportOrgEx(canvas_dc_, dx, dy, nullptr);
   dx_ = dx;
   dy_ = dy;
   FillBackground();
   if (!palette_ || !list.shapes) return S_OK;
-  const size_t blockSize = static_cast<size_t>(list.shapesSize > 0 ? list.shapesSize : 0);
+  const size_t block_size = static_cast<size_t>(list.shapes_size > 0 ? list.shapes_size : 0);
   // A group whose last shape is a cased line is drawn a second time, the
   // casings first and the roads' own colours on top. Whether the last shape
   // was cased carries over empty groups.
-  bool lastCased = false;
-  size_t groupBegin = 0;
+  bool last_cased = false;
+  size_t group_begin = 0;
   size_t offset = 0;
   for (;;) {
-    const auto record = ValidShapeAt(list.shapes, blockSize, offset);
+    const auto record = ValidShapeAt(list.shapes, block_size, offset);
     if (!record || record->kind == kShapeGroupEnd || record->kind == kShapeEnd) {
-      DrawGroup(list.shapes, groupBegin, offset, Pass::kCasing);
-      if (lastCased) DrawGroup(list.shapes, groupBegin, offset, Pass::kInner);
+      DrawGroup(list.shapes, group_begin, offset, Pass::kCasing);
+      if (last_cased) DrawGroup(list.shapes, group_begin, offset, Pass::kInner);
       if (!record || record->kind != kShapeGroupEnd) break;
       offset += sizeof(BlockMarkRecord);
-      groupBegin = offset;
+      group_begin = offset;
       continue;
     }
-    if (record->kind == kShapePolygon || record->kind == kShapePolyline) lastCased = record->cased != 0;
+    if (record->kind == kShapePolygon || record->kind == kShapePolyline) last_cased = record->cased != 0;
     offset += static_cast<size_t>(record->size);
   }
   return S_OK;
@@ -188,10 +190,10 @@ void Style1UnitRenderer::DrawGroup(const uint8_t* block, size_t begin, size_t en
   for (size_t offset = begin; offset < end;) {
     const auto record = ReadRecord<ShapeRecord>(block, offset);
     if (record.kind == kShapePolygon || record.kind == kShapePolyline) {
-      points_.resize(record.pointCount);
+      points_.resize(record.point_count);
       std::memcpy(points_.data(), block + offset + kShapeHeaderSize, points_.size() * sizeof(POINT));
       if (record.kind == kShapePolygon) {
-        DrawPolygon(record, block + offset + record.flagsOffset);
+        DrawPolygon(record, block + offset + record.flags_offset);
       } else {
         DrawPolyline(record, pass);
       }
@@ -202,60 +204,61 @@ void Style1UnitRenderer::DrawGroup(const uint8_t* block, size_t begin, size_t en
 
 void Style1UnitRenderer::DrawPolygon(const ShapeRecord& record, const uint8_t* flags) {
   if (record.first) {
-    brush_.Drop(canvasDc_);
-    if (record.objectClass == kHatchedClass) {
-      SetBkMode(canvasDc_, TRANSPARENT);
-      brush_.Select(canvasDc_, CreateHatchBrush(HS_CROSS, record.fillColor));
+    brush_.Drop(canvas_dc_);
+    if (record.object_class == kHatchedClass) {
+      SetBkMode(canvas_dc_, TRANSPARENT);
+      brush_.Select(canvas_dc_, CreateHatchBrush(HS_CROSS, record.fill_color));
     } else {
-      brush_.Select(canvasDc_, CreateSolidBrush(record.fillColor));
+      brush_.Select(canvas_dc_, CreateSolidBrush(record.fill_color));
     }
-    outlined_ = Outlined(record.objectClass);
+    outlined_ = Outlined(record.object_class);
   }
-  const HGDIOBJ replaced = SelectObject(canvasDc_, nullPen_);
-  Polygon(canvasDc_, points_.data(), static_cast<int>(points_.size()));
+  const HGDIOBJ replaced = SelectObject(canvas_dc_, null_pen_);
+  Polygon(canvas_dc_, points_.data(), static_cast<int>(points_.size()));
   if (outlined_) {
-    SelectObject(canvasDc_, outlinePen_);
+    SelectObject(canvas_dc_, outline_pen_);
     const POINT* points = points_.data();
     ForEachFlaggedRun(flags, points_.size(), [&](size_t begin, size_t end) {
-      ForEachCanvasRun(points + begin, end - begin + 1, canvasWidthPx(), canvasHeightPx(), [&](size_t from, size_t to) {
-        Polyline(canvasDc_, points + begin + from, static_cast<int>(to - from + 1));
-      });
+      ForEachCanvasRun(points + begin, end - begin + 1, canvas_width_px(), canvas_height_px(),
+                       [&](size_t from, size_t to) {
+                         Polyline(canvas_dc_, points + begin + from, static_cast<int>(to - from + 1));
+                       });
     });
   }
-  SelectObject(canvasDc_, replaced);
+  SelectObject(canvas_dc_, replaced);
 }
 
 void Style1UnitRenderer::DrawPolyline(const ShapeRecord& record, Pass pass) {
   // Roads have rows in the road table by code and columns by scale; one
   // without a row or a column is not drawn, and makes no pen.
-  if (record.cased && !RoadDrawnAt(record.code, scaleIndex_)) return;
+  if (record.cased && !RoadDrawnAt(record.code, scale_index_)) return;
   if (record.first) {
-    pen_.Drop(canvasDc_);
-    int width = PlainLineWidth(record.objectClass);
-    COLORREF color = record.lineColor;
+    pen_.Drop(canvas_dc_);
+    int width = PlainLineWidth(record.object_class);
+    COLORREF color = record.line_color;
     if (record.cased) {
-      const CasedLineWidths widths = *CasedLineWidthsAt(scaleIndex_, record.penWidth);
+      const CasedLineWidths widths = *CasedLineWidthsAt(scale_index_, record.pen_width);
       width = pass == Pass::kCasing ? widths.casing : widths.inner;
-      if (pass == Pass::kCasing) color = casingColor_;
+      if (pass == Pass::kCasing) color = casing_color_;
     }
     dashed_ = record.patterned == 1;
-    penPixels_ = CanvasPenWidth(width);
-    pen_.Select(canvasDc_, CreatePen(PS_SOLID, penPixels_, color));
+    pen_pixels_ = CanvasPenWidth(width);
+    pen_.Select(canvas_dc_, CreatePen(PS_SOLID, pen_pixels_, color));
   }
   if (!record.cased && dashed_) {
     DrawDashes();
   } else {
-    Polyline(canvasDc_, points_.data(), static_cast<int>(points_.size()));
+    Polyline(canvas_dc_, points_.data(), static_cast<int>(points_.size()));
   }
 }
 
 void Style1UnitRenderer::DrawDashes() {
   // The canvas in logical coordinates, grown by the pen's reach.
-  const int reach = penPixels_ + 1;
+  const int reach = pen_pixels_ + 1;
   const RECT area{-dx_ - reach, -dy_ - reach, kCanvasWidth - dx_ + reach, kCanvasHeight - dy_ + reach};
   WalkDashes(points_.data(), points_.size(), area, [this](POINT from, POINT to) {
-    MoveToEx(canvasDc_, from.x, from.y, nullptr);
-    LineTo(canvasDc_, to.x, to.y);
+    MoveToEx(canvas_dc_, from.x, from.y, nullptr);
+    LineTo(canvas_dc_, to.x, to.y);
   });
 }
 
@@ -263,36 +266,39 @@ HRESULT Style1UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
   dx_ = dx;
   dy_ = dy;
   DrawLabelBlock(
-      canvasDc_, list, dx, dy, fonts_, kLeaderWidth, [this](COLORREF color) { SetTextColor(canvasDc_, color); },
+      canvas_dc_, list, dx, dy, fonts_, kLeaderWidth, [this](COLORREF color) { SetTextColor(canvas_dc_, color); },
       [this](const LabelMarkRecord& record) { DrawMark(record); },
       [this](const LabelShieldRecord& record) { DrawShield(record); });
   return S_OK;
 }
 
 void Style1UnitRenderer::DrawMark(const LabelMarkRecord& record) {
-  if (record.markCode >= kMarkCount) return;
+  if (record.mark_code >= kMarkCount) return;
   // On the 3 x 3 grid, so that the symbol becomes exactly 16 x 16 output pixels.
   const int x = dx_ + ((record.x - kSymbolCell / 2) / 3) * 3;
   const int y = dy_ + ((record.y - kSymbolCell / 2) / 3) * 3;
-  BlitSymbol(canvasPixels_, symbolPixels_, x, y, kSymbolCell, kSymbolCell,
-             (record.markCode % kSheetColumns) * kSymbolCell, (record.markCode / kSheetColumns) * kSymbolCell);
+  BlitSymbol(canvas_pixels_, symbol_pixels_, x, y, kSymbolCell, kSymbolCell,
+             (record.mark_code % kSheetColumns) * kSymbolCell, (record.mark_code / kSheetColumns) * kSymbolCell);
 }
 
 void Style1UnitRenderer::DrawShield(const LabelShieldRecord& record) {
-  const int cell = kShieldCell + (record.shieldKind != 0 ? 4 : 0) + (record.number >= 100 ? 2 : 0);
-  BlitSymbol(canvasPixels_, symbolPixels_, dx_ + record.x - kSymbolCell, dy_ + record.y - kSymbolCell, 2 * kSymbolCell,
-             2 * kSymbolCell, (cell % kSheetColumns) * kSymbolCell, (cell / kSheetColumns) * kSymbolCell);
+  const int cell = kShieldCell + (record.shield_kind != 0 ? 4 : 0) + (record.number >= 100 ? 2 : 0);
+  BlitSymbol(canvas_pixels_, symbol_pixels_, dx_ + record.x - kSymbolCell, dy_ + record.y - kSymbolCell,
+             2 * kSymbolCell, 2 * kSymbolCell, (cell % kSheetColumns) * kSymbolCell,
+             (cell / kSheetColumns) * kSymbolCell);
   // Numbers beyond three digits keep the three-digit box.
   const std::string digits = std::to_string(record.number);
   const int half = 48 * static_cast<int>(std::min<size_t>(digits.size(), 3));
   RECT box{record.x - half, record.y - 30, record.x + half + 1, record.y + 29};
-  if (!shieldFont_) {
+  if (!shield_font_) {
     const LOGFONT font = ShieldFont();
-    shieldFont_ = CreateFontIndirect(&font);
+    shield_font_ = CreateFontIndirect(&font);
   }
-  const HGDIOBJ replaced = SelectObject(canvasDc_, shieldFont_);
-  const COLORREF color = SetTextColor(canvasDc_, palette_ ? palette_[kShieldDigitEntry] : 0);
-  DrawTextA(canvasDc_, digits.data(), static_cast<int>(digits.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  SetTextColor(canvasDc_, color);
-  SelectObject(canvasDc_, replaced);
+  const HGDIOBJ replaced = SelectObject(canvas_dc_, shield_font_);
+  const COLORREF color = SetTextColor(canvas_dc_, palette_ ? palette_[kShieldDigitEntry] : 0);
+  DrawTextA(canvas_dc_, digits.data(), static_cast<int>(digits.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  SetTextColor(canvas_dc_, color);
+  SelectObject(canvas_dc_, replaced);
 }
+
+}  // namespace fenric_vector

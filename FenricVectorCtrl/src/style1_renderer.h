@@ -22,6 +22,8 @@
 #include "unit_decoder.h"
 #include "unit_drawer.h"
 
+namespace fenric_vector {
+
 // The symbol sheet (768 x 624, 8 bits: 16 x 13 cells of 48 x 48, cells 0-175
 // the marks, 96 x 96 route shields at cells 176, 178, 180, 182) and its 1-bit
 // mask, both DIB sections; the renderer owns them.
@@ -41,14 +43,14 @@ class Style1UnitRenderer final : public UnitDrawer {
   static constexpr int kPictureWidth = 320;
   static constexpr int kPictureHeight = 240;
 
-  // `canvasDc` is the memory DC the canvas is drawn in (tests pass a
+  // `canvas_dc` is the memory DC the canvas is drawn in (tests pass a
   // recording DC); the renderer owns it.
-  explicit Style1UnitRenderer(SymbolSheets sheets, HDC canvasDc = 0);
+  explicit Style1UnitRenderer(SymbolSheets sheets, HDC canvas_dc = 0);
   ~Style1UnitRenderer() override;
   Style1UnitRenderer(const Style1UnitRenderer&) = delete;
   Style1UnitRenderer& operator=(const Style1UnitRenderer&) = delete;
 
-  HRESULT Begin(HDC target, LONG realScale, bool city) override;
+  HRESULT Begin(HDC target, LONG real_scale, bool city) override;
   HRESULT End() override;
   HRESULT DrawShapes(const UnitDisplayList& list, int dx, int dy) override;
   HRESULT DrawLabels(const UnitDisplayList& list, int dx, int dy) override;
@@ -61,7 +63,7 @@ class Style1UnitRenderer final : public UnitDrawer {
 
   // The decoder state that feeds this renderer (its coordinate tables are for 960 x 720).
   UnitDecoder& decoder() { return decoder_; }
-  HDC canvasDc() const { return canvasDc_; }
+  HDC canvas_dc() const { return canvas_dc_; }
 
  private:
   enum class Pass { kCasing, kInner };
@@ -74,39 +76,41 @@ class Style1UnitRenderer final : public UnitDrawer {
   void DrawDashes();
   void DrawMark(const LabelMarkRecord& record);
   void DrawShield(const LabelShieldRecord& record);
-  int canvasWidthPx() const;
-  int canvasHeightPx() const;
+  int canvas_width_px() const;
+  int canvas_height_px() const;
 
   UnitDecoder decoder_{1};
   ReductionTables reduction_;
   const COLORREF* palette_ = nullptr;
 
-  HDC canvasDc_ = 0;
+  HDC canvas_dc_ = 0;
   HBITMAP canvas_ = 0;
-  HGDIOBJ canvasReplaced_ = 0;
-  IndexedPixels canvasPixels_;
-  HDC symbolsDc_ = 0;
-  HDC maskDc_ = 0;
+  HGDIOBJ canvas_replaced_ = 0;
+  IndexedPixels canvas_pixels_;
+  HDC symbols_dc_ = 0;
+  HDC mask_dc_ = 0;
   SymbolSheets sheets_;
-  HGDIOBJ symbolsReplaced_ = 0;
-  HGDIOBJ maskReplaced_ = 0;
-  IndexedPixels symbolPixels_;
-  HPEN nullPen_ = 0;
-  HFONT shieldFont_ = 0;  // made on first use, kept
+  HGDIOBJ symbols_replaced_ = 0;
+  HGDIOBJ mask_replaced_ = 0;
+  IndexedPixels symbol_pixels_;
+  HPEN null_pen_ = 0;
+  HFONT shield_font_ = 0;  // made on first use, kept
   NoteFonts fonts_;
 
   // State of one unit, from Begin to End.
   HDC target_ = 0;
   int dx_ = 0;
   int dy_ = 0;
-  int scaleIndex_ = -1;
+  int scale_index_ = -1;
   bool city_ = false;
-  COLORREF casingColor_ = 0;
-  HPEN outlinePen_ = 0;
+  COLORREF casing_color_ = 0;
+  HPEN outline_pen_ = 0;
   SelectedObject pen_;
-  int penPixels_ = 0;
+  int pen_pixels_ = 0;
   SelectedObject brush_;
   bool dashed_ = false;
   bool outlined_ = false;
   std::vector<POINT> points_;  // the points of the record being drawn
 };
+
+}  // namespace fenric_vector

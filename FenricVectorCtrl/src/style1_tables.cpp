@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace fenric_vector {
+
 namespace {
 
 constexpr std::array<int32_t, 14> kRealScales = {781,    1562,   3125,   6250,   12500,   25000,   50000,
@@ -12,30 +14,32 @@ constexpr std::array<int, 7> kRoadLastScale = {13, 13, 13, 6, 6, 5, 4};
 
 }  // namespace
 
-int ScaleIndexOf(int32_t realScale) {
+int ScaleIndexOf(int32_t real_scale) {
   for (size_t i = 0; i < kRealScales.size(); ++i) {
-    if (kRealScales[i] == realScale) return static_cast<int>(i);
+    if (kRealScales[i] == real_scale) return static_cast<int>(i);
   }
   return -1;
 }
 
-int CasingColorEntry(int scaleIndex) {
-  if (scaleIndex <= 1) return 135;  // -1, 0 and 1
-  if (scaleIndex == 2) return 137;
+int CasingColorEntry(int scale_index) {
+  if (scale_index <= 1) return 135;  // -1, 0 and 1
+  if (scale_index == 2) return 137;
   return 139;
 }
 
-std::optional<CasedLineWidths> CasedLineWidthsAt(int scaleIndex, int penWidth) {
-  if (scaleIndex < 0) return std::nullopt;
-  const bool wide = penWidth == 2;
-  if (scaleIndex <= 4) return wide ? CasedLineWidths{46, 28} : CasedLineWidths{34, 20};
-  if (scaleIndex <= 6) return wide ? CasedLineWidths{34, 20} : CasedLineWidths{20, 10};
+std::optional<CasedLineWidths> CasedLineWidthsAt(int scale_index, int pen_width) {
+  if (scale_index < 0) return std::nullopt;
+  const bool wide = pen_width == 2;
+  if (scale_index <= 4) return wide ? CasedLineWidths{46, 28} : CasedLineWidths{34, 20};
+  if (scale_index <= 6) return wide ? CasedLineWidths{34, 20} : CasedLineWidths{20, 10};
   return CasedLineWidths{20, 10};
 }
 
-int PlainLineWidth(uint8_t objectClass) { return objectClass == 79 ? 8 : 10; }
+int PlainLineWidth(uint8_t object_class) { return object_class == 79 ? 8 : 10; }
 
-bool RoadDrawnAt(uint8_t code, int scaleIndex) {
+bool RoadDrawnAt(uint8_t code, int scale_index) {
   const size_t row = code & 7;
-  return scaleIndex >= 0 && row < kRoadLastScale.size() && scaleIndex <= kRoadLastScale[row];
+  return scale_index >= 0 && row < kRoadLastScale.size() && scale_index <= kRoadLastScale[row];
 }
+
+}  // namespace fenric_vector

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <optional>
 
+namespace fenric_vector {
+
 // The index of a real scale: 0 for 1:781 ... 13 for 1:6,400,000, -1 for any other.
-int ScaleIndexOf(int32_t realScale);
+int ScaleIndexOf(int32_t real_scale);
 
 // The palette entry of road casings and polygon outlines at a scale index.
-int CasingColorEntry(int scaleIndex);
+int CasingColorEntry(int scale_index);
 
 // Widths of a cased polyline in tenths of an output pixel.
 struct CasedLineWidths {
@@ -17,14 +19,16 @@ struct CasedLineWidths {
   int inner;
 };
 // None at scale index -1, which has no column in the width table.
-std::optional<CasedLineWidths> CasedLineWidthsAt(int scaleIndex, int penWidth);
+std::optional<CasedLineWidths> CasedLineWidthsAt(int scale_index, int pen_width);
 
 // Width in tenths of an output pixel of a polyline that is not cased.
-int PlainLineWidth(uint8_t objectClass);
+int PlainLineWidth(uint8_t object_class);
 
 // Whether a cased polyline of `code` is drawn at a scale index. Roads whose
 // code bits 0-2 are 7 have no row, and scale index -1 no column: never drawn.
-bool RoadDrawnAt(uint8_t code, int scaleIndex);
+bool RoadDrawnAt(uint8_t code, int scale_index);
 
 // Tenths of an output pixel to pixels of the three-times canvas, truncated.
 constexpr int CanvasPenWidth(int tenths) { return tenths * 3 / 10; }
+
+}  // namespace fenric_vector

@@ -6,6 +6,8 @@
 #include <gdi/bitmap.h>
 #include <gdi/objects.h>
 
+namespace fenric_vector {
+
 IndexedPixels IndexedPixelsOf(HBITMAP bitmap) {
   DIBSECTION section{};
   if (GetObject(bitmap, sizeof section, &section) != static_cast<int>(sizeof section) ||
@@ -38,10 +40,10 @@ void CopyOpaqueBytes(const uint8_t* from, uint8_t* to) {
 void BlitSymbol(const IndexedPixels& canvas, const IndexedPixels& sheet, int x, int y, int w, int h, int sx, int sy) {
   if (!canvas.bits || !sheet.bits) return;
   // Cut off whatever lies left of or above either bitmap, then right of or below.
-  const int skipX = std::max({0, -x, -sx});
-  const int skipY = std::max({0, -y, -sy});
-  x += skipX, sx += skipX, w -= skipX;
-  y += skipY, sy += skipY, h -= skipY;
+  const int skip_x = std::max({0, -x, -sx});
+  const int skip_y = std::max({0, -y, -sy});
+  x += skip_x, sx += skip_x, w -= skip_x;
+  y += skip_y, sy += skip_y, h -= skip_y;
   w = std::min({w, canvas.width - x, sheet.width - sx});
   h = std::min({h, canvas.height - y, sheet.height - sy});
   for (int row = 0; row < h; ++row) {
@@ -54,3 +56,5 @@ void BlitSymbol(const IndexedPixels& canvas, const IndexedPixels& sheet, int x, 
     }
   }
 }
+
+}  // namespace fenric_vector

@@ -7,6 +7,8 @@
 
 #include <gdi/types.h>
 
+namespace fenric_vector {
+
 // The pixels of an 8-bit, bottom-up DIB section.
 struct IndexedPixels {
   uint8_t* bits = nullptr;
@@ -27,3 +29,5 @@ inline constexpr uint8_t kTransparentIndex = 255;
 // both counted from the top; the parts outside either bitmap are cut off (the
 // other side's start moves with them) and transparent pixels are not copied.
 void BlitSymbol(const IndexedPixels& canvas, const IndexedPixels& sheet, int x, int y, int w, int h, int sx, int sy);
+
+}  // namespace fenric_vector

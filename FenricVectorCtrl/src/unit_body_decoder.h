@@ -10,6 +10,8 @@
 
 #include "unit_decoder.h"
 
+namespace fenric_vector {
+
 struct UnitFormatError {};
 
 [[noreturn]] inline void FailUnit() { throw UnitFormatError{}; }
@@ -76,7 +78,7 @@ inline int32_t Nibble(uint8_t bits) { return (bits & 0x08) ? static_cast<int32_t
 
 class UnitBodyDecoder {
  public:
-  UnitBodyDecoder(UnitDecoder& decoder, int32_t realScale, const uint8_t* body, size_t length);
+  UnitBodyDecoder(UnitDecoder& decoder, int32_t real_scale, const uint8_t* body, size_t length);
 
   // Decodes the whole body into the decoder's work buffers; throws UnitFormatError.
   void Decode();
@@ -88,9 +90,9 @@ class UnitBodyDecoder {
   // Shapes (unit_shape_parts.cpp).
   void DecodePolyline(uint8_t code);
   void DecodePolygon(uint8_t code);
-  // Reads the parts of one feature; `firstFields` fills the first part's record.
-  void DecodeGeometryParts(const ShapeRecord& firstFields, bool polygon, bool visible);
-  // Reads one part's points into partPoints_; returns the last-part bit and the point count.
+  // Reads the parts of one feature; `first_fields` fills the first part's record.
+  void DecodeGeometryParts(const ShapeRecord& first_fields, bool polygon, bool visible);
+  // Reads one part's points into part_points_; returns the last-part bit and the point count.
   bool ReadGeometryPart(size_t& points);
   void FlagRepeatedVertices(size_t points, uint8_t* flags);
   void ExtendPolylineEnds(POINT* points, size_t n) const;
@@ -99,13 +101,15 @@ class UnitBodyDecoder {
   // Labels, marks and route shields (unit_label_parts.cpp).
   void DecodeLabel(uint8_t code);
   void DecodeMarksAndShields();
-  bool DecodeLabelPart(uint8_t code, uint8_t objectClass, bool visible, bool& firstPending);
-  void AppendMark(POINT at, uint8_t markCode);
+  bool DecodeLabelPart(uint8_t code, uint8_t object_class, bool visible, bool& first_pending);
+  void AppendMark(POINT at, uint8_t mark_code);
 
   UnitDecoder& decoder_;
   const UnitCoordTable& coords_;
-  int32_t realScale_;
+  int32_t real_scale_;
   BodyReader reader_;
   RecordWriter shapes_;
   RecordWriter labels_;
 };
+
+}  // namespace fenric_vector

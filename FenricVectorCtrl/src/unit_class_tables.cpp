@@ -1,5 +1,7 @@
 #include "unit_class_tables.h"
 
+namespace fenric_vector {
+
 namespace {
 
 constexpr int32_t kLineA[] = {40, 41, 42, 43, 44, 45, 46, -1};
@@ -25,3 +27,5 @@ std::optional<uint8_t> ClassAt(ClassTable table, uint32_t index) {
   if (index >= table.size() || table[index] < 0) return std::nullopt;
   return static_cast<uint8_t>(table[index]);
 }
+
+}  // namespace fenric_vector

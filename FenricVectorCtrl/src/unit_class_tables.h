@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+namespace fenric_vector {
+
 using ClassTable = std::span<const int32_t>;
 
 extern const ClassTable kLineClassTableA;
@@ -17,3 +19,5 @@ extern const ClassTable kLabelClassTable;
 
 // The class at `index`; none when the index reaches the end entry or lies past it.
 std::optional<uint8_t> ClassAt(ClassTable table, uint32_t index);
+
+}  // namespace fenric_vector

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+namespace fenric_vector {
+
 UnitCoordTable::UnitCoordTable(int32_t width, int32_t height)
     : width_(width), height_(height), tables_(kLevels * 2 * kCoordCount) {
   for (size_t level = 0; level < kLevels; ++level) {
@@ -24,3 +26,5 @@ bool UnitCoordTable::SelectMagnification(int32_t m) {
   y_ = x_ + kCoordCount;
   return true;
 }
+
+}  // namespace fenric_vector

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace fenric_vector {
+
 class UnitCoordTable {
  public:
   static constexpr int32_t kMinCoord = -512;
@@ -45,3 +47,5 @@ class UnitCoordTable {
   const int32_t* x_ = nullptr;
   const int32_t* y_ = nullptr;
 };
+
+}  // namespace fenric_vector

@@ -6,6 +6,8 @@
 
 #include "unit_body_decoder.h"
 
+namespace fenric_vector {
+
 namespace {
 
 constexpr int32_t kStyle0Width = 320;
@@ -19,45 +21,45 @@ constexpr size_t kMaxPartPoints = 4098;  // a 12-bit count gives 4097 points, po
 
 const UnitBlockAllocator kTaskMemoryAllocator{CoTaskMemAlloc, CoTaskMemFree};
 
-UnitDecoder::UnitDecoder(int32_t mapStyle)
-    : coords_(mapStyle == 0 ? kStyle0Width : kStyle1Width, mapStyle == 0 ? kStyle0Height : kStyle1Height),
-      labelScale_(mapStyle == 0 ? 1 : 3),
-      lineTableA_(kLineClassTableA),
-      lineTableB_(kLineClassTableBBase),
-      areaTable_(kAreaClassTableBase),
-      labelTable_(kLabelClassTable),
-      shapeBuffer_(kShapeBufferSize),
-      labelBuffer_(kLabelBufferSize),
-      partPoints_(kMaxPartPoints),
-      vertexOrder_(kMaxPartPoints) {
-  classVisible_.fill(true);
-  markVisible_.fill(true);
+UnitDecoder::UnitDecoder(int32_t map_style)
+    : coords_(map_style == 0 ? kStyle0Width : kStyle1Width, map_style == 0 ? kStyle0Height : kStyle1Height),
+      label_scale_(map_style == 0 ? 1 : 3),
+      line_table_a_(kLineClassTableA),
+      line_table_b_(kLineClassTableBBase),
+      area_table_(kAreaClassTableBase),
+      label_table_(kLabelClassTable),
+      shape_buffer_(kShapeBufferSize),
+      label_buffer_(kLabelBufferSize),
+      part_points_(kMaxPartPoints),
+      vertex_order_(kMaxPartPoints) {
+  class_visible_.fill(true);
+  mark_visible_.fill(true);
 }
 
 void UnitDecoder::SetCharWidth(size_t slot, int32_t width) {
-  if (slot < kFontSlots) charWidths_[slot] = width;
+  if (slot < kFontSlots) char_widths_[slot] = width;
 }
 
-int32_t UnitDecoder::charWidth(size_t slot) const {
-  return slot < kFontSlots && charWidths_[slot] != 0 ? charWidths_[slot] : charWidths_[0];
+int32_t UnitDecoder::char_width(size_t slot) const {
+  return slot < kFontSlots && char_widths_[slot] != 0 ? char_widths_[slot] : char_widths_[0];
 }
 
 void UnitDecoder::SelectDataKind(UnitDataKind kind) {
-  dataKind_ = kind;
+  data_kind_ = kind;
   const bool city = kind == UnitDataKind::kCity;
-  lineTableA_ = kLineClassTableA;
-  lineTableB_ = city ? kLineClassTableBCity : kLineClassTableBBase;
-  areaTable_ = city ? kAreaClassTableCity : kAreaClassTableBase;
-  labelTable_ = kLabelClassTable;
+  line_table_a_ = kLineClassTableA;
+  line_table_b_ = city ? kLineClassTableBCity : kLineClassTableBBase;
+  area_table_ = city ? kAreaClassTableCity : kAreaClassTableBase;
+  label_table_ = kLabelClassTable;
 }
 
-UnitBodyDecoder::UnitBodyDecoder(UnitDecoder& decoder, int32_t realScale, const uint8_t* body, size_t length)
+UnitBodyDecoder::UnitBodyDecoder(UnitDecoder& decoder, int32_t real_scale, const uint8_t* body, size_t length)
     : decoder_(decoder),
       coords_(decoder.coords_),
-      realScale_(realScale),
+      real_scale_(real_scale),
       reader_(body, length, 4),  // bytes 0-3 are the scrambling keys
-      shapes_(decoder.shapeBuffer_),
-      labels_(decoder.labelBuffer_) {}
+      shapes_(decoder.shape_buffer_),
+      labels_(decoder.label_buffer_) {}
 
 void UnitBodyDecoder::Decode() {
   const uint8_t groups = reader_.Byte();
@@ -98,40 +100,42 @@ HRESULT DecodeUnit(UnitDecoder& decoder, const UnitRequest& request, const uint8
   *out = UnitDisplayList{};
   if (decoder.palette() == nullptr || !decoder.coords().SelectMagnification(request.magnification)) return E_FAIL;
   const UnitDataKind kind = request.city ? UnitDataKind::kCity : UnitDataKind::kBase;
-  if (kind != decoder.dataKind()) decoder.SelectDataKind(kind);
+  if (kind != decoder.data_kind()) decoder.SelectDataKind(kind);
 
   std::optional<UnitBodyDecoder> unit;
   try {
-    unit.emplace(decoder, request.realScale, body, body != nullptr ? length : 0);
+    unit.emplace(decoder, request.real_scale, body, body != nullptr ? length : 0);
     unit->Decode();
   } catch (const UnitFormatError&) {
     return E_FAIL;
   }
 
-  const size_t shapesSize = unit->shapes().position();
-  const size_t labelsSize = unit->labels().position();
-  auto* shapes = static_cast<uint8_t*>(allocator.allocate(shapesSize));
+  const size_t shapes_size = unit->shapes().position();
+  const size_t labels_size = unit->labels().position();
+  auto* shapes = static_cast<uint8_t*>(allocator.allocate(shapes_size));
   if (shapes == nullptr) return E_FAIL;
-  auto* labels = static_cast<uint8_t*>(allocator.allocate(labelsSize));
+  auto* labels = static_cast<uint8_t*>(allocator.allocate(labels_size));
   if (labels == nullptr) {
     allocator.free(shapes);
     return E_FAIL;
   }
-  std::memcpy(shapes, unit->shapes().data(), shapesSize);
-  std::memcpy(labels, unit->labels().data(), labelsSize);
+  std::memcpy(shapes, unit->shapes().data(), shapes_size);
+  std::memcpy(labels, unit->labels().data(), labels_size);
 
   const UnitCoordTable& coords = decoder.coords();
   const int32_t m = coords.magnification();
-  *out = UnitDisplayList{request.unitX,
-                         request.unitY,
-                         request.realScale,
+  *out = UnitDisplayList{request.unit_x,
+                         request.unit_y,
+                         request.real_scale,
                          m * coords.width(),
                          m * coords.height(),
                          m,
                          shapes,
-                         static_cast<int32_t>(shapesSize),
+                         static_cast<int32_t>(shapes_size),
                          labels,
-                         static_cast<int32_t>(labelsSize),
+                         static_cast<int32_t>(labels_size),
                          static_cast<uint8_t>(request.fallback ? 1 : 0)};
   return S_OK;
 }
+
+}  // namespace fenric_vector

@@ -18,6 +18,8 @@
 #include "unit_coord_table.h"
 #include "unit_display_list.h"
 
+namespace fenric_vector {
+
 enum class UnitDataKind : uint8_t { kNone = 0, kBase = 1, kCity = 2 };
 
 // The decoder state each renderer carries: class tables of the current data
@@ -32,12 +34,12 @@ class UnitDecoder {
 
   // Map style 0 draws on a 320 x 240 canvas; any other style on 960 x 720,
   // with three times the character size.
-  explicit UnitDecoder(int32_t mapStyle);
+  explicit UnitDecoder(int32_t map_style);
 
   // 256 entries owned by the caller, indexed by object class.
   void SetPalette(const COLORREF* palette) { palette_ = palette; }
-  void SetClassVisible(uint8_t objectClass, bool visible) { classVisible_[objectClass] = visible; }
-  void SetMarkVisible(uint8_t markCode, bool visible) { markVisible_[markCode] = visible; }
+  void SetClassVisible(uint8_t object_class, bool visible) { class_visible_[object_class] = visible; }
+  void SetMarkVisible(uint8_t mark_code, bool visible) { mark_visible_[mark_code] = visible; }
   // Width in pixels of "あ" in the note font of `slot` (0..15); 0 for a slot without a font.
   void SetCharWidth(size_t slot, int32_t width);
   // Selects the class tables of a data kind (line table A and the label table in every case).
@@ -45,41 +47,41 @@ class UnitDecoder {
 
   UnitCoordTable& coords() { return coords_; }
   const UnitCoordTable& coords() const { return coords_; }
-  UnitDataKind dataKind() const { return dataKind_; }
-  int32_t labelScale() const { return labelScale_; }
+  UnitDataKind data_kind() const { return data_kind_; }
+  int32_t label_scale() const { return label_scale_; }
   const COLORREF* palette() const { return palette_; }
-  bool classVisible(uint8_t objectClass) const { return classVisible_[objectClass]; }
-  bool markVisible(uint8_t markCode) const { return markVisible_[markCode]; }
+  bool class_visible(uint8_t object_class) const { return class_visible_[object_class]; }
+  bool mark_visible(uint8_t mark_code) const { return mark_visible_[mark_code]; }
   // The slot's width, or slot 0's when the slot has no font.
-  int32_t charWidth(size_t slot) const;
+  int32_t char_width(size_t slot) const;
 
  private:
   friend class UnitBodyDecoder;
 
   UnitCoordTable coords_;
-  int32_t labelScale_;
-  ClassTable lineTableA_;
-  ClassTable lineTableB_;
-  ClassTable areaTable_;
-  ClassTable labelTable_;
+  int32_t label_scale_;
+  ClassTable line_table_a_;
+  ClassTable line_table_b_;
+  ClassTable area_table_;
+  ClassTable label_table_;
   const COLORREF* palette_ = nullptr;
-  std::array<bool, 256> classVisible_;
-  std::array<bool, 256> markVisible_;
-  UnitDataKind dataKind_ = UnitDataKind::kNone;
-  std::array<int32_t, kFontSlots> charWidths_{};
+  std::array<bool, 256> class_visible_;
+  std::array<bool, 256> mark_visible_;
+  UnitDataKind data_kind_ = UnitDataKind::kNone;
+  std::array<int32_t, kFontSlots> char_widths_{};
 
   // Work areas reused by every decoding.
-  std::vector<uint8_t> shapeBuffer_;
-  std::vector<uint8_t> labelBuffer_;
-  std::vector<POINT> partPoints_;      // unit-local points of one geometry part
-  std::vector<uint64_t> vertexOrder_;  // polygon vertices sorted by coordinates
+  std::vector<uint8_t> shape_buffer_;
+  std::vector<uint8_t> label_buffer_;
+  std::vector<POINT> part_points_;      // unit-local points of one geometry part
+  std::vector<uint64_t> vertex_order_;  // polygon vertices sorted by coordinates
 };
 
 // What the decoder needs of a unit request.
 struct UnitRequest {
-  int32_t unitX = 0;
-  int32_t unitY = 0;
-  int32_t realScale = 0;
+  int32_t unit_x = 0;
+  int32_t unit_y = 0;
+  int32_t real_scale = 0;
   int32_t magnification = 1;  // 1, 2, 4, 8, 16 or 32
   bool city = false;
   bool fallback = false;
@@ -100,3 +102,5 @@ extern const UnitBlockAllocator kTaskMemoryAllocator;  // CoTaskMemAlloc / CoTas
 // allocated (`out` is then cleared and owns nothing); E_POINTER for a null `out`.
 HRESULT DecodeUnit(UnitDecoder& decoder, const UnitRequest& request, const uint8_t* body, size_t length,
                    UnitDisplayList* out, const UnitBlockAllocator& allocator = kTaskMemoryAllocator);
+
+}  // namespace fenric_vector

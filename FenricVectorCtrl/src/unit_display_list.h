@@ -14,17 +14,19 @@
 
 #include <gdi/types.h>
 
+namespace fenric_vector {
+
 struct UnitDisplayList {
-  int32_t unitX = 0;
-  int32_t unitY = 0;
-  int32_t realScale = 0;
-  int32_t widthPx = 0;   // m x W
-  int32_t heightPx = 0;  // m x H
+  int32_t unit_x = 0;
+  int32_t unit_y = 0;
+  int32_t real_scale = 0;
+  int32_t width_px = 0;   // m x W
+  int32_t height_px = 0;  // m x H
   int32_t magnification = 0;
   uint8_t* shapes = nullptr;
-  int32_t shapesSize = 0;
+  int32_t shapes_size = 0;
   uint8_t* labels = nullptr;
-  int32_t labelsSize = 0;
+  int32_t labels_size = 0;
   uint8_t fallback = 0;  // 1 when a coarser unit is drawn larger for virtual zoom
 };
 
@@ -38,22 +40,22 @@ enum ShapeKind : int32_t {
   kShapeEnd = 6,
 };
 
-// A polygon or polyline part; `pointCount` POINTs follow it, and for a polygon
-// one vertex-flag byte per point at `flagsOffset`, padded to a multiple of 4.
+// A polygon or polyline part; `point_count` POINTs follow it, and for a polygon
+// one vertex-flag byte per point at `flags_offset`, padded to a multiple of 4.
 struct ShapeRecord {
   int32_t size;   // bytes of the whole record
   int32_t kind;   // ShapeKind
   uint8_t first;  // 1 on the first part of a feature
   uint8_t code;
-  uint8_t objectClass;  // first part only
-  uint8_t penWidth;     // polylines, first part only: 1 or 2
-  int32_t patterned;    // polylines, first part only
-  COLORREF lineColor;   // polylines, first part only
-  COLORREF fillColor;   // polygons, first part only
-  uint16_t pointCount;
+  uint8_t object_class;  // first part only
+  uint8_t pen_width;     // polylines, first part only: 1 or 2
+  int32_t patterned;     // polylines, first part only
+  COLORREF line_color;   // polylines, first part only
+  COLORREF fill_color;   // polygons, first part only
+  uint16_t point_count;
   uint16_t reserved0;
-  int32_t flagsOffset;  // polygons: byte offset of the vertex flags from the record start
-  uint8_t cased;        // polylines of line table A
+  int32_t flags_offset;  // polygons: byte offset of the vertex flags from the record start
+  uint8_t cased;         // polylines of line table A
   uint8_t reserved1[7];
 };
 
@@ -72,23 +74,23 @@ enum LabelKind : int32_t {
   kLabelEnd = 6,
 };
 
-// A text part; its text bytes follow, then `pointCount` unaligned POINTs, the
+// A text part; its text bytes follow, then `point_count` unaligned POINTs, the
 // record padded to a multiple of 4.
 struct LabelTextRecord {
   int32_t size;  // always 0: a reader steps by kind and lengths
   int32_t kind;
   uint8_t first;
   uint8_t code;
-  uint8_t objectClass;  // first part only
+  uint8_t object_class;  // first part only
   uint8_t reserved0;
-  int32_t anchorX;
-  int32_t anchorY;
-  uint8_t noAnchor;  // 0: the anchor is the label's reference point; 255: none
-  uint8_t charSize;
+  int32_t anchor_x;
+  int32_t anchor_y;
+  uint8_t no_anchor;  // 0: the anchor is the label's reference point; 255: none
+  uint8_t char_size;
   uint8_t vertical;
-  uint8_t textLength;
-  uint8_t pointCount;
-  uint8_t lineBreak;  // index of the first line feed, 255 for none
+  uint8_t text_length;
+  uint8_t point_count;
+  uint8_t line_break;  // index of the first line feed, 255 for none
   uint8_t placement;
   uint8_t reserved1;
   COLORREF color;  // first part only
@@ -101,7 +103,7 @@ struct LabelMarkRecord {
   uint8_t reserved0[3];
   int32_t x;
   int32_t y;
-  uint16_t markCode;
+  uint16_t mark_code;
   uint16_t reserved1;
 };
 
@@ -112,19 +114,19 @@ struct LabelShieldRecord {
   uint8_t reserved0[3];
   int32_t x;
   int32_t y;
-  uint8_t shieldKind;
+  uint8_t shield_kind;
   uint8_t reserved1;
   uint16_t number;
 };
 
-static_assert(sizeof(ShapeRecord) == 40 && offsetof(ShapeRecord, lineColor) == 16 &&
-              offsetof(ShapeRecord, pointCount) == 24 && offsetof(ShapeRecord, flagsOffset) == 28 &&
+static_assert(sizeof(ShapeRecord) == 40 && offsetof(ShapeRecord, line_color) == 16 &&
+              offsetof(ShapeRecord, point_count) == 24 && offsetof(ShapeRecord, flags_offset) == 28 &&
               offsetof(ShapeRecord, cased) == 32);
 static_assert(sizeof(BlockMarkRecord) == 12);
-static_assert(sizeof(LabelTextRecord) == 32 && offsetof(LabelTextRecord, anchorX) == 12 &&
-              offsetof(LabelTextRecord, noAnchor) == 20 && offsetof(LabelTextRecord, color) == 28);
-static_assert(sizeof(LabelMarkRecord) == 24 && offsetof(LabelMarkRecord, markCode) == 20);
-static_assert(sizeof(LabelShieldRecord) == 24 && offsetof(LabelShieldRecord, shieldKind) == 20 &&
+static_assert(sizeof(LabelTextRecord) == 32 && offsetof(LabelTextRecord, anchor_x) == 12 &&
+              offsetof(LabelTextRecord, no_anchor) == 20 && offsetof(LabelTextRecord, color) == 28);
+static_assert(sizeof(LabelMarkRecord) == 24 && offsetof(LabelMarkRecord, mark_code) == 20);
+static_assert(sizeof(LabelShieldRecord) == 24 && offsetof(LabelShieldRecord, shield_kind) == 20 &&
               offsetof(LabelShieldRecord, number) == 22);
 
 inline constexpr size_t kShapeHeaderSize = sizeof(ShapeRecord);
@@ -135,8 +137,8 @@ inline constexpr size_t PadTo4(size_t n) { return (n + 3) & ~size_t{3}; }
 // Bytes of a polyline or polygon record of `points` points.
 inline constexpr size_t PolylineRecordSize(size_t points) { return kShapeHeaderSize + 8 * points; }
 inline constexpr size_t PolygonRecordSize(size_t points) { return kShapeHeaderSize + 8 * points + PadTo4(points); }
-inline constexpr size_t LabelTextRecordSize(size_t textLength, size_t points) {
-  return PadTo4(kLabelTextHeaderSize + textLength + 8 * points);
+inline constexpr size_t LabelTextRecordSize(size_t text_length, size_t points) {
+  return PadTo4(kLabelTextHeaderSize + text_length + 8 * points);
 }
 
 // The fixed part of a record (or a POINT) at `offset` of a block.
@@ -150,3 +152,5 @@ Record ReadRecord(const uint8_t* block, size_t offset) {
 
 // The kind word of the record at `offset`.
 inline int32_t RecordKindAt(const uint8_t* block, size_t offset) { return ReadRecord<int32_t>(block, offset + 4); }
+
+}  // namespace fenric_vector

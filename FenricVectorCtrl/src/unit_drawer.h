@@ -9,6 +9,8 @@
 
 #include "unit_display_list.h"
 
+namespace fenric_vector {
+
 // The palette entry a unit's background is filled with, in every style.
 inline int BackgroundEntry(bool city) { return city ? 71 : 8; }
 
@@ -16,12 +18,14 @@ class UnitDrawer {
  public:
   virtual ~UnitDrawer() = default;
 
-  // `target` holds the unit's 320 x 240, 24-bit picture; `realScale` is the
+  // `target` holds the unit's 320 x 240, 24-bit picture; `real_scale` is the
   // scale the unit is drawn at; `city` is true for city data.
-  virtual HRESULT Begin(HDC target, LONG realScale, bool city) = 0;
+  virtual HRESULT Begin(HDC target, LONG real_scale, bool city) = 0;
   virtual HRESULT End() = 0;
   virtual HRESULT DrawShapes(const UnitDisplayList& list, int dx, int dy) = 0;
   virtual HRESULT DrawLabels(const UnitDisplayList& list, int dx, int dy) = 0;
   // The owner's 256 palette entries; kept by pointer, not copied.
   virtual HRESULT SetColorTable(const COLORREF* palette, int count) = 0;
 };
+
+}  // namespace fenric_vector

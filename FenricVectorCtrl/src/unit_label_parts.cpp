@@ -4,6 +4,8 @@
 
 #include "unit_body_decoder.h"
 
+namespace fenric_vector {
+
 namespace {
 
 constexpr int32_t kLabelSizeFactor[4] = {8, 10, 12, 16};
@@ -36,45 +38,45 @@ size_t SpreadEvenly(POINT p0, POINT p1, size_t characters, POINT* points) {
 }  // namespace
 
 void UnitBodyDecoder::DecodeLabel(uint8_t code) {
-  const std::optional<uint8_t> objectClass = ClassAt(decoder_.labelTable_, code & 0x0F);
-  if (!objectClass) FailUnit();
-  const bool visible = decoder_.classVisible_[*objectClass];
+  const std::optional<uint8_t> object_class = ClassAt(decoder_.label_table_, code & 0x0F);
+  if (!object_class) FailUnit();
+  const bool visible = decoder_.class_visible_[*object_class];
   // The first part that survives carries the class and colour, so a label
   // whose first part was dropped keeps its own colour.
-  bool firstPending = true;
-  while (!DecodeLabelPart(code, *objectClass, visible, firstPending)) {
+  bool first_pending = true;
+  while (!DecodeLabelPart(code, *object_class, visible, first_pending)) {
   }
 }
 
-bool UnitBodyDecoder::DecodeLabelPart(uint8_t code, uint8_t objectClass, bool visible, bool& firstPending) {
+bool UnitBodyDecoder::DecodeLabelPart(uint8_t code, uint8_t object_class, bool visible, bool& first_pending) {
   const uint8_t h0 = reader_.Byte();
   const bool last = h0 & 0x80;
-  uint8_t sizeAndFlag = h0;
+  uint8_t size_and_flag = h0;
   size_t n = (h0 & 0x0F) + 1;
   if ((h0 & 0x60) == 0) {
     const uint8_t h1 = reader_.Byte();
-    sizeAndFlag = h1;
+    size_and_flag = h1;
     n = ((h0 & 0x0F) << 4) + (h1 & 0x0F) + 1;
   }
   if (n > 255) FailUnit();  // the record's text length is one byte
-  const int32_t factor = kLabelSizeFactor[(sizeAndFlag >> 5) & 0x03];
-  const bool variant = sizeAndFlag & 0x10;
+  const int32_t factor = kLabelSizeFactor[(size_and_flag >> 5) & 0x03];
+  const bool variant = size_and_flag & 0x10;
   const int kind = (code >> 4) & 0x07;
   const size_t characters = n / 2;
 
   // Character size S in pixels, kept within its byte.
-  const int64_t size = int64_t{factor} * decoder_.charWidth(code & 0x0F) / 12 * decoder_.labelScale_;
+  const int64_t size = int64_t{factor} * decoder_.char_width(code & 0x0F) / 12 * decoder_.label_scale_;
   const int32_t s = static_cast<int32_t>(std::clamp<int64_t>(size, 0, 255));
-  const int32_t textPixels = s * static_cast<int32_t>(n) / 2;
+  const int32_t text_pixels = s * static_cast<int32_t>(n) / 2;
 
   LabelTextRecord record{};
   record.kind = kLabelText;
   record.code = code;
-  record.noAnchor = kNoAnchor;
-  record.charSize = static_cast<uint8_t>(s);
-  record.textLength = static_cast<uint8_t>(n);
+  record.no_anchor = kNoAnchor;
+  record.char_size = static_cast<uint8_t>(s);
+  record.text_length = static_cast<uint8_t>(n);
   POINT points[kMaxLabelPoints];
-  size_t pointCount = 1;
+  size_t point_count = 1;
   std::span<const uint8_t> text;
   bool dropped = !visible;
 
@@ -102,19 +104,19 @@ bool UnitBodyDecoder::DecodeLabelPart(uint8_t code, uint8_t objectClass, bool vi
         dx = Nibble(offset >> 4);
         dy = Nibble(offset);
       }
-      const uint8_t markCode = reader_.Byte();
+      const uint8_t mark_code = reader_.Byte();
       text = reader_.Bytes(n);
       const POINT anchor = MapPoint(x, 2 * (a & 0x7F));
       points[0] = POINT{anchor.x + (dx + Sign(dx)) * 2 * s / factor, anchor.y - (dy + Sign(dy)) * 2 * s / factor};
       record.placement = a >> 7;
       record.vertical = kind == 3;
-      record.anchorX = anchor.x;
-      record.anchorY = anchor.y;
-      record.noAnchor = markCode == 0 ? 0 : kNoAnchor;
-      if (markCode != 0) {
+      record.anchor_x = anchor.x;
+      record.anchor_y = anchor.y;
+      record.no_anchor = mark_code == 0 ? 0 : kNoAnchor;
+      if (mark_code != 0) {
         // The mark stands for the label's place: a hidden mark hides its text too.
-        if (decoder_.markVisible_[markCode]) {
-          AppendMark(anchor, markCode);
+        if (decoder_.mark_visible_[mark_code]) {
+          AppendMark(anchor, mark_code);
         } else {
           dropped = true;
         }
@@ -128,8 +130,8 @@ bool UnitBodyDecoder::DecodeLabelPart(uint8_t code, uint8_t objectClass, bool vi
         const uint8_t x1 = reader_.Byte();
         const uint8_t y1 = reader_.Byte();
         text = reader_.Bytes(n);
-        pointCount = SpreadEvenly(MapPoint(2 * x0 - 128, 2 * y0 - 128), MapPoint(2 * x1 - 128, 2 * y1 - 128),
-                                  characters, points);
+        point_count = SpreadEvenly(MapPoint(2 * x0 - 128, 2 * y0 - 128), MapPoint(2 * x1 - 128, 2 * y1 - 128),
+                                   characters, points);
       } else {
         const uint8_t x = reader_.Byte();
         const uint8_t y = reader_.Byte();
@@ -141,7 +143,7 @@ bool UnitBodyDecoder::DecodeLabelPart(uint8_t code, uint8_t objectClass, bool vi
         const double theta = -static_cast<double>(a) * 3.14159265358 * (1.0 / 90);
         const double sine = std::sin(theta);
         const double cosine = std::cos(theta);
-        const int32_t half = textPixels / 2;
+        const int32_t half = text_pixels / 2;
         POINT start, step;
         if (std::fabs(sine) <= std::fabs(cosine)) {
           const int32_t sigma = cosine < 0 ? -1 : 1;
@@ -152,8 +154,8 @@ bool UnitBodyDecoder::DecodeLabelPart(uint8_t code, uint8_t objectClass, bool vi
           start = POINT{p.x - static_cast<int32_t>(std::trunc(half * cosine)), p.y - half * sigma};
           step = POINT{static_cast<int32_t>(std::trunc(s * cosine)), sigma * s};
         }
-        pointCount = std::max<size_t>(characters, 1);
-        for (size_t i = 0; i < pointCount; ++i) {
+        point_count = std::max<size_t>(characters, 1);
+        for (size_t i = 0; i < point_count; ++i) {
           const int32_t k = static_cast<int32_t>(i);
           points[i] = POINT{start.x + k * step.x, start.y + k * step.y};
         }
@@ -162,7 +164,7 @@ bool UnitBodyDecoder::DecodeLabelPart(uint8_t code, uint8_t objectClass, bool vi
     case 5: {
       text = reader_.Bytes(n);
       if (variant) {
-        pointCount = characters;
+        point_count = characters;
         for (size_t i = 0; i < characters; ++i) {
           const uint8_t px = reader_.Byte();
           const uint8_t py = reader_.Byte();
@@ -173,8 +175,8 @@ bool UnitBodyDecoder::DecodeLabelPart(uint8_t code, uint8_t objectClass, bool vi
         int32_t px = reader_.Byte();
         int32_t py = reader_.Byte();
         points[0] = MapPoint(2 * px - 128, 2 * py - 128);
-        pointCount = std::max<size_t>(characters, 1);
-        for (size_t i = 1; i < pointCount; ++i) {
+        point_count = std::max<size_t>(characters, 1);
+        for (size_t i = 1; i < point_count; ++i) {
           const uint8_t pair = reader_.Byte();
           px += Nibble(pair >> 4);
           py += Nibble(pair);
@@ -186,7 +188,7 @@ bool UnitBodyDecoder::DecodeLabelPart(uint8_t code, uint8_t objectClass, bool vi
     case 6:
       if (variant) {
         text = reader_.Bytes(n);
-        pointCount = characters;
+        point_count = characters;
         for (size_t i = 0; i < characters; ++i) {
           const POINT v = ReadWidePair(reader_);
           points[i] = MapPoint(v.x, v.y);
@@ -195,37 +197,37 @@ bool UnitBodyDecoder::DecodeLabelPart(uint8_t code, uint8_t objectClass, bool vi
         const POINT v0 = ReadWidePair(reader_);
         const POINT v1 = ReadWidePair(reader_);
         text = reader_.Bytes(n);
-        pointCount = SpreadEvenly(MapPoint(v0.x, v0.y), MapPoint(v1.x, v1.y), characters, points);
+        point_count = SpreadEvenly(MapPoint(v0.x, v0.y), MapPoint(v1.x, v1.y), characters, points);
       }
       break;
   }
 
   if (kind <= 3) {
-    const auto lineFeed = std::find(text.begin(), text.end(), uint8_t{0x0A});
-    record.lineBreak = lineFeed == text.end() ? kNoLineBreak : static_cast<uint8_t>(lineFeed - text.begin());
+    const auto line_feed = std::find(text.begin(), text.end(), uint8_t{0x0A});
+    record.line_break = line_feed == text.end() ? kNoLineBreak : static_cast<uint8_t>(line_feed - text.begin());
   }
   if (!dropped) {
-    if (firstPending) {
+    if (first_pending) {
       record.first = 1;
-      record.objectClass = objectClass;
-      record.color = decoder_.palette_[objectClass];
-      firstPending = false;
+      record.object_class = object_class;
+      record.color = decoder_.palette_[object_class];
+      first_pending = false;
     }
-    record.pointCount = static_cast<uint8_t>(pointCount);
-    uint8_t* at = labels_.Append(LabelTextRecordSize(n, pointCount));
+    record.point_count = static_cast<uint8_t>(point_count);
+    uint8_t* at = labels_.Append(LabelTextRecordSize(n, point_count));
     Store(at, record);
     std::memcpy(at + kLabelTextHeaderSize, text.data(), n);
-    std::memcpy(at + kLabelTextHeaderSize + n, points, pointCount * sizeof(POINT));
+    std::memcpy(at + kLabelTextHeaderSize + n, points, point_count * sizeof(POINT));
   }
   return last;
 }
 
-void UnitBodyDecoder::AppendMark(POINT at, uint8_t markCode) {
+void UnitBodyDecoder::AppendMark(POINT at, uint8_t mark_code) {
   LabelMarkRecord mark{};
   mark.kind = kLabelMark;
   mark.x = at.x;
   mark.y = at.y;
-  mark.markCode = markCode;
+  mark.mark_code = mark_code;
   labels_.AppendRecord(mark);
 }
 
@@ -241,17 +243,19 @@ void UnitBodyDecoder::DecodeMarksAndShields() {
     const POINT at = MapPoint(2 * (b0 & 0x7F), 2 * (b1 & 0x7F));
     if (b1 & 0x80) {
       const uint8_t b3 = reader_.Byte();
-      const uint8_t shieldKind = b2 >> 6;
-      if (!decoder_.markVisible_[2 * (shieldKind + 1)]) continue;
+      const uint8_t shield_kind = b2 >> 6;
+      if (!decoder_.mark_visible_[2 * (shield_kind + 1)]) continue;
       LabelShieldRecord shield{};
       shield.kind = kLabelShield;
       shield.x = at.x;
       shield.y = at.y;
-      shield.shieldKind = shieldKind;
+      shield.shield_kind = shield_kind;
       shield.number = static_cast<uint16_t>(((b2 & 0x3F) << 8) | b3);
       labels_.AppendRecord(shield);
-    } else if (decoder_.markVisible_[b2]) {
+    } else if (decoder_.mark_visible_[b2]) {
       AppendMark(at, b2);
     }
   }
 }
+
+}  // namespace fenric_vector

@@ -2,6 +2,8 @@
 
 #include "unit_scramble_constants.h"
 
+namespace fenric_vector {
+
 bool DescrambleUnitData(uint8_t* body, size_t length) {
   if (body == nullptr || length < kUnitScrambleHeaderTable.size()) return false;
 
@@ -14,3 +16,5 @@ bool DescrambleUnitData(uint8_t* body, size_t length) {
   for (size_t i = 0; i < kUnitScrambleHeaderTable.size(); ++i) body[i] ^= kUnitScrambleHeaderTable[i];
   return true;
 }
+
+}  // namespace fenric_vector

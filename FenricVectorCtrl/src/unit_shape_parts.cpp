@@ -3,6 +3,8 @@
 
 #include "unit_body_decoder.h"
 
+namespace fenric_vector {
+
 namespace {
 
 // Decodes the absolute values of one axis, then the signed nibble deltas of
@@ -18,12 +20,12 @@ void ReadAxisThenDeltas(BodyReader& reader, POINT* points, size_t n, LONG POINT:
 }
 
 // The fields every first part of a feature carries.
-ShapeRecord FirstPart(ShapeKind kind, uint8_t code, uint8_t objectClass) {
+ShapeRecord FirstPart(ShapeKind kind, uint8_t code, uint8_t object_class) {
   ShapeRecord first{};
   first.kind = kind;
   first.first = 1;
   first.code = code;
-  first.objectClass = objectClass;
+  first.object_class = object_class;
   return first;
 }
 
@@ -35,33 +37,33 @@ POINT UnitBodyDecoder::MapPoint(int32_t x, int32_t y) const {
 }
 
 void UnitBodyDecoder::DecodePolyline(uint8_t code) {
-  const bool tableB = code & 0x20;
+  const bool table_b = code & 0x20;
   const uint32_t index = code & 0x07;
-  const std::optional<uint8_t> objectClass = ClassAt(tableB ? decoder_.lineTableB_ : decoder_.lineTableA_, index);
-  if (!objectClass) FailUnit();
+  const std::optional<uint8_t> object_class = ClassAt(table_b ? decoder_.line_table_b_ : decoder_.line_table_a_, index);
+  if (!object_class) FailUnit();
 
-  ShapeRecord first = FirstPart(kShapePolyline, code, *objectClass);
+  ShapeRecord first = FirstPart(kShapePolyline, code, *object_class);
   // Thin classes stay one pixel wide at 1:50,000 and smaller scales.
-  first.penWidth = (code & 0x10) && !(realScale_ >= 50000 && index >= 5) ? 2 : 1;
+  first.pen_width = (code & 0x10) && !(real_scale_ >= 50000 && index >= 5) ? 2 : 1;
   first.patterned = (code >> 3) & 1;
-  first.lineColor = decoder_.palette_[*objectClass];
-  first.cased = tableB ? 0 : 1;
-  DecodeGeometryParts(first, false, decoder_.classVisible_[*objectClass]);
+  first.line_color = decoder_.palette_[*object_class];
+  first.cased = table_b ? 0 : 1;
+  DecodeGeometryParts(first, false, decoder_.class_visible_[*object_class]);
 }
 
 void UnitBodyDecoder::DecodePolygon(uint8_t code) {
-  const std::optional<uint8_t> objectClass = ClassAt(decoder_.areaTable_, code & 0x3F);
-  if (!objectClass) FailUnit();
+  const std::optional<uint8_t> object_class = ClassAt(decoder_.area_table_, code & 0x3F);
+  if (!object_class) FailUnit();
 
-  ShapeRecord first = FirstPart(kShapePolygon, code, *objectClass);
-  first.fillColor = decoder_.palette_[*objectClass];
-  DecodeGeometryParts(first, true, decoder_.classVisible_[*objectClass]);
+  ShapeRecord first = FirstPart(kShapePolygon, code, *object_class);
+  first.fill_color = decoder_.palette_[*object_class];
+  DecodeGeometryParts(first, true, decoder_.class_visible_[*object_class]);
 }
 
-void UnitBodyDecoder::DecodeGeometryParts(const ShapeRecord& firstFields, bool polygon, bool visible) {
-  const size_t featureStart = shapes_.position();
-  ShapeRecord fields = firstFields;
-  POINT* points = decoder_.partPoints_.data();
+void UnitBodyDecoder::DecodeGeometryParts(const ShapeRecord& first_fields, bool polygon, bool visible) {
+  const size_t feature_start = shapes_.position();
+  ShapeRecord fields = first_fields;
+  POINT* points = decoder_.part_points_.data();
   bool last = false;
   while (!last) {
     size_t n = 0;
@@ -71,11 +73,11 @@ void UnitBodyDecoder::DecodeGeometryParts(const ShapeRecord& firstFields, bool p
     const size_t size = polygon ? PolygonRecordSize(n) : PolylineRecordSize(n);
     uint8_t* record = shapes_.Append(size);
     fields.size = static_cast<int32_t>(size);
-    fields.pointCount = static_cast<uint16_t>(n);
-    fields.flagsOffset = polygon ? static_cast<int32_t>(kShapeHeaderSize + 8 * n) : 0;
+    fields.point_count = static_cast<uint16_t>(n);
+    fields.flags_offset = polygon ? static_cast<int32_t>(kShapeHeaderSize + 8 * n) : 0;
     Store(record, fields);
 
-    if (polygon) FlagRepeatedVertices(n, record + fields.flagsOffset);
+    if (polygon) FlagRepeatedVertices(n, record + fields.flags_offset);
     for (size_t i = 0; i < n; ++i) points[i] = MapPoint(points[i].x, points[i].y);
     if (!polygon) ExtendPolylineEnds(points, n);
     std::memcpy(record + kShapeHeaderSize, points, n * sizeof(POINT));
@@ -83,12 +85,12 @@ void UnitBodyDecoder::DecodeGeometryParts(const ShapeRecord& firstFields, bool p
     // Continuation parts carry only the code (and polylines the casing) and
     // are drawn with the pen or brush of the first part.
     fields = ShapeRecord{};
-    fields.kind = firstFields.kind;
-    fields.code = firstFields.code;
-    fields.cased = firstFields.cased;
+    fields.kind = first_fields.kind;
+    fields.code = first_fields.code;
+    fields.cased = first_fields.cased;
   }
   // A hidden feature is read (and counted against the buffer) but not kept.
-  if (!visible) shapes_.Rewind(featureStart);
+  if (!visible) shapes_.Rewind(feature_start);
 }
 
 bool UnitBodyDecoder::ReadGeometryPart(size_t& n) {
@@ -97,7 +99,7 @@ bool UnitBodyDecoder::ReadGeometryPart(size_t& n) {
   if (head & 0x40) count = (count << 8) | reader_.Byte();
   n = count + 2;
 
-  POINT* points = decoder_.partPoints_.data();
+  POINT* points = decoder_.part_points_.data();
   points[0].x = reader_.Byte();
   points[0].y = reader_.Byte();
   switch ((head >> 4) & 0x03) {
@@ -124,20 +126,20 @@ bool UnitBodyDecoder::ReadGeometryPart(size_t& n) {
 // same flags as pairing each vertex with the first later equal one, found by
 // sorting instead of comparing all pairs.
 void UnitBodyDecoder::FlagRepeatedVertices(size_t n, uint8_t* flags) {
-  uint64_t* order = decoder_.vertexOrder_.data();
+  uint64_t* order = decoder_.vertex_order_.data();
   for (size_t i = 0; i < n; ++i) {
-    const uint64_t x = static_cast<uint64_t>(decoder_.partPoints_[i].x - UnitCoordTable::kMinCoord);
-    const uint64_t y = static_cast<uint64_t>(decoder_.partPoints_[i].y - UnitCoordTable::kMinCoord);
+    const uint64_t x = static_cast<uint64_t>(decoder_.part_points_[i].x - UnitCoordTable::kMinCoord);
+    const uint64_t y = static_cast<uint64_t>(decoder_.part_points_[i].y - UnitCoordTable::kMinCoord);
     order[i] = (((x << 11) | y) << 13) | i;  // coordinates fit 11 bits each, indexes 13
   }
   std::sort(order, order + n);
-  for (size_t runStart = 0; runStart < n;) {
-    size_t runEnd = runStart + 1;
-    while (runEnd < n && (order[runEnd] >> 13) == (order[runStart] >> 13)) ++runEnd;
-    if (runEnd - runStart > 1) {
-      for (size_t k = runStart; k < runEnd; ++k) flags[order[k] & 0x1FFF] = 1;
+  for (size_t run_start = 0; run_start < n;) {
+    size_t run_end = run_start + 1;
+    while (run_end < n && (order[run_end] >> 13) == (order[run_start] >> 13)) ++run_end;
+    if (run_end - run_start > 1) {
+      for (size_t k = run_start; k < run_end; ++k) flags[order[k] & 0x1FFF] = 1;
     }
-    runStart = runEnd;
+    run_start = run_end;
   }
 }
 
@@ -160,3 +162,5 @@ void UnitBodyDecoder::ExtendPolylineEnds(POINT* points, size_t n) const {
   extend(points[0], points[1]);
   extend(points[n - 1], points[n - 2]);
 }
+
+}  // namespace fenric_vector

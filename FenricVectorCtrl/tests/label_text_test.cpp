@@ -11,6 +11,8 @@
 
 #include "label_text.h"
 
+namespace fenric_vector {
+
 namespace {
 
 constexpr int kH = 36;  // b = 18
@@ -22,9 +24,9 @@ struct Label {
   uint8_t vertical = 0;
   std::string text;  // code page 932
   std::vector<POINT> points;
-  uint8_t lineBreak = 255;
+  uint8_t line_break = 255;
   POINT anchor{0, 0};
-  uint8_t noAnchor = 255;
+  uint8_t no_anchor = 255;
 };
 
 std::vector<RecordedCall> Draw(const Label& label) {
@@ -33,12 +35,12 @@ std::vector<RecordedCall> Draw(const Label& label) {
   record.code = static_cast<uint8_t>(0x80 | label.kind << 4 | label.slot);
   record.placement = label.placement;
   record.vertical = label.vertical;
-  record.textLength = static_cast<uint8_t>(label.text.size());
-  record.pointCount = static_cast<uint8_t>(label.points.size());
-  record.lineBreak = label.lineBreak;
-  record.anchorX = label.anchor.x;
-  record.anchorY = label.anchor.y;
-  record.noAnchor = label.noAnchor;
+  record.text_length = static_cast<uint8_t>(label.text.size());
+  record.point_count = static_cast<uint8_t>(label.points.size());
+  record.line_break = label.line_break;
+  record.anchor_x = label.anchor.x;
+  record.anchor_y = label.anchor.y;
+  record.no_anchor = label.no_anchor;
   const HDC dc = CreateRecordingDC();
   DrawLabelText(dc, record, label.text.data(), label.points.data(), kH, 3);
   auto calls = GetRecordedCalls(dc);
@@ -134,7 +136,7 @@ TEST(LabelText, CalloutLeaders) {
   for (const Case& c : cases) {
     Label label{0, 8, 0, 0, kThree, {{300, 200}}};
     label.anchor = c.anchor;
-    label.noAnchor = 0;
+    label.no_anchor = 0;
     std::vector<std::string> path;
     for (const auto& call : Draw(label)) {
       if (call.function != "MoveToEx" && call.function != "LineTo") continue;
@@ -156,3 +158,5 @@ TEST(LabelText, CalloutLeaders) {
 }
 
 }  // namespace
+
+}  // namespace fenric_vector

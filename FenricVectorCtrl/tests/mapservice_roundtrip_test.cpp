@@ -14,6 +14,8 @@
 #include "unit_body_builder.h"
 #include "unit_scramble.h"
 
+namespace fenric_vector {
+
 namespace {
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
@@ -25,7 +27,7 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
 
 struct ServiceUnit {
   bool city = false;
-  int32_t realScale = 0;
+  int32_t real_scale = 0;
   std::vector<uint8_t> wire;
   std::vector<uint8_t> plain;
   std::vector<std::vector<std::string>> items;  // the lines between "unit" and "endunit", split into words
@@ -59,13 +61,13 @@ std::vector<POINT> Points(const std::vector<std::string>& item, size_t from) {
 // Compares one decoded unit with the service's account of it.
 class UnitComparison {
  public:
-  UnitComparison(const ServiceUnit& unit, const UnitDecoder& decoder, const UnitDisplayList& list, int32_t mapStyle)
+  UnitComparison(const ServiceUnit& unit, const UnitDecoder& decoder, const UnitDisplayList& list, int32_t map_style)
       : unit_(unit),
         coords_(decoder.coords()),
         shapes_(ReadShapes(list)),
         labels_(ReadLabels(list)),
         palette_(decoder.palette()),
-        labelScale_(mapStyle == 0 ? 1 : 3) {}
+        label_scale_(map_style == 0 ? 1 : 3) {}
 
   void Run() {
     for (const auto& item : unit_.items) {
@@ -80,12 +82,12 @@ class UnitComparison {
         CompareLabel(item);
       } else if (item[0] == "mark") {
         const auto& mark = std::get<LabelMarkRecord>(NextLabel());
-        EXPECT_EQ(mark.markCode, std::stoi(item[3]));
+        EXPECT_EQ(mark.mark_code, std::stoi(item[3]));
         EXPECT_EQ(POINT(mark.x, mark.y), Map(std::stoi(item[1]), std::stoi(item[2])));
       } else if (item[0] == "shield") {
         const auto& shield = std::get<LabelShieldRecord>(NextLabel());
         EXPECT_EQ(POINT(shield.x, shield.y), Map(std::stoi(item[1]), std::stoi(item[2])));
-        EXPECT_EQ(shield.shieldKind, std::stoi(item[3]));
+        EXPECT_EQ(shield.shield_kind, std::stoi(item[3]));
         EXPECT_EQ(shield.number, std::stoi(item[4]));
       }
       if (testing::Test::HasFatalFailure()) return;
@@ -95,7 +97,7 @@ class UnitComparison {
   }
 
   std::set<int> encodings;
-  std::set<std::pair<int, int>> labelKinds;  // (kind, variant)
+  std::set<std::pair<int, int>> label_kinds;  // (kind, variant)
 
  private:
   POINT Map(int32_t x, int32_t y) const { return POINT{coords_.X(x), coords_.Y(y)}; }
@@ -124,8 +126,8 @@ class UnitComparison {
       const ClassTable table = polygon         ? (unit_.city ? kAreaClassTableCity : kAreaClassTableBase)
                                : (code & 0x20) ? (unit_.city ? kLineClassTableBCity : kLineClassTableBBase)
                                                : kLineClassTableA;
-      EXPECT_EQ(r.objectClass, *ClassAt(table, code & (polygon ? 0x3F : 0x07)));
-      EXPECT_EQ(polygon ? r.fillColor : r.lineColor, palette_[r.objectClass]);
+      EXPECT_EQ(r.object_class, *ClassAt(table, code & (polygon ? 0x3F : 0x07)));
+      EXPECT_EQ(polygon ? r.fill_color : r.line_color, palette_[r.object_class]);
     }
     const int32_t width = coords_.magnification() * coords_.width();
     const int32_t height = coords_.magnification() * coords_.height();
@@ -147,10 +149,10 @@ class UnitComparison {
     const int angle = std::stoi(item[6]);
     const std::vector<uint8_t> text = FromHex(item[7]);
     const std::vector<POINT> local = Points(item, 8);
-    labelKinds.insert({kind, variant});
+    label_kinds.insert({kind, variant});
     if (mark != 0) {
       const auto& m = std::get<LabelMarkRecord>(NextLabel());
-      EXPECT_EQ(m.markCode, mark);
+      EXPECT_EQ(m.mark_code, mark);
       EXPECT_EQ(POINT(m.x, m.y), Map(local[0].x, local[0].y));
     }
     const auto& label = std::get<DecodedText>(NextLabel());
@@ -158,19 +160,19 @@ class UnitComparison {
     EXPECT_EQ(r.code, code);
     EXPECT_EQ(r.first, item[2] == "1");
     EXPECT_EQ(label.text, std::string(text.begin(), text.end()));
-    EXPECT_EQ(r.charSize, kFactor[std::stoi(item[4])] * labelScale_);
+    EXPECT_EQ(r.char_size, kFactor[std::stoi(item[4])] * label_scale_);
     const bool vertical = kind == 1 || kind == 3 ||
                           (kind == 4 && !variant && ((angle >= 23 && angle <= 67) || (angle >= 113 && angle <= 157)));
     EXPECT_EQ(r.vertical, vertical);
     const size_t characters = text.size() / 2;
-    const bool pointsOnly = (kind == 5 || kind == 6) && variant;
-    EXPECT_EQ(r.pointCount, kind <= 3 ? 1 : pointsOnly ? characters : std::max<size_t>(characters, 1));
+    const bool points_only = (kind == 5 || kind == 6) && variant;
+    EXPECT_EQ(r.point_count, kind <= 3 ? 1 : points_only ? characters : std::max<size_t>(characters, 1));
     if (kind <= 1) EXPECT_EQ(label.points[0], Map(local[0].x, local[0].y));
     if (kind == 2 || kind == 3) {
-      EXPECT_EQ(POINT(r.anchorX, r.anchorY), Map(local[0].x, local[0].y));
-      EXPECT_EQ(r.noAnchor, mark == 0 ? 0 : 255);
+      EXPECT_EQ(POINT(r.anchor_x, r.anchor_y), Map(local[0].x, local[0].y));
+      EXPECT_EQ(r.no_anchor, mark == 0 ? 0 : 255);
     }
-    if (kind == 5 || pointsOnly) {
+    if (kind == 5 || points_only) {
       std::vector<POINT> expected;
       for (const POINT& p : local) expected.push_back(Map(p.x, p.y));
       EXPECT_EQ(label.points, expected);
@@ -191,7 +193,7 @@ class UnitComparison {
   std::vector<DecodedShape> shapes_;
   std::vector<DecodedLabel> labels_;
   const COLORREF* palette_;
-  int32_t labelScale_;
+  int32_t label_scale_;
   size_t shape_ = 0;
   size_t label_ = 0;
 };
@@ -200,7 +202,7 @@ TEST(MapServiceRoundTrip, UnitsDecodeToWhatTheServiceEncoded) {
   const std::vector<ServiceUnit> units = LoadServiceUnits();
   ASSERT_GE(units.size(), 4u);
   std::set<int> encodings;
-  std::set<std::pair<int, int>> labelKinds;
+  std::set<std::pair<int, int>> label_kinds;
   for (size_t u = 0; u < units.size(); ++u) {
     const ServiceUnit& unit = units[u];
     std::vector<uint8_t> body = unit.wire;
@@ -211,20 +213,22 @@ TEST(MapServiceRoundTrip, UnitsDecodeToWhatTheServiceEncoded) {
         SCOPED_TRACE(testing::Message() << "unit " << u << " style " << style << " m " << m);
         DecoderHarness h(style);
         OwnedDisplayList out;
-        ASSERT_EQ(h.Decode(body, out, m, unit.realScale, unit.city), S_OK);
+        ASSERT_EQ(h.Decode(body, out, m, unit.real_scale, unit.city), S_OK);
         UnitComparison comparison(unit, h.decoder, out.list, style);
         comparison.Run();
         encodings.insert(comparison.encodings.begin(), comparison.encodings.end());
-        labelKinds.insert(comparison.labelKinds.begin(), comparison.labelKinds.end());
+        label_kinds.insert(comparison.label_kinds.begin(), comparison.label_kinds.end());
       }
     }
   }
   EXPECT_EQ(encodings, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7}));
   for (int kind = 0; kind <= 6; ++kind) {
     for (int variant : {0, 1}) {
-      if (kind >= 2) EXPECT_TRUE(labelKinds.count({kind, variant})) << kind << " " << variant;
+      if (kind >= 2) EXPECT_TRUE(label_kinds.count({kind, variant})) << kind << " " << variant;
     }
   }
 }
 
 }  // namespace
+
+}  // namespace fenric_vector

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+namespace fenric_vector {
+
 void PrintTo(const MeshKey& k, std::ostream* os) {
   *os << "{" << k.MeshCode << ", " << k.ScaleID << ", " << k.Xpos << ", " << k.Ypos << "}";
 }
@@ -18,7 +20,7 @@ struct KeyCase {
   const char* place;
   int32_t x;
   int32_t y;
-  int32_t scaleId;
+  int32_t scale_id;
   MeshKey expected;
 };
 
@@ -52,8 +54,8 @@ const KeyCase kPublishedKeys[] = {
 
 TEST(MeshKeyTest, MatchesPublishedMeshCodes) {
   for (const auto& c : kPublishedKeys) {
-    SCOPED_TRACE(testing::Message() << c.place << " scale " << c.scaleId);
-    auto key = ComputeMeshKey(c.x, c.y, c.scaleId);
+    SCOPED_TRACE(testing::Message() << c.place << " scale " << c.scale_id);
+    auto key = ComputeMeshKey(c.x, c.y, c.scale_id);
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(key->MeshCode, c.expected.MeshCode);
     EXPECT_EQ(key->ScaleID, c.expected.ScaleID);
@@ -130,3 +132,5 @@ TEST(MeshKeyTest, KeysCompareFieldByField) {
 }
 
 }  // namespace
+
+}  // namespace fenric_vector

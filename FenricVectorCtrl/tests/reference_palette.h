@@ -7,6 +7,8 @@
 
 #include <gdi/types.h>
 
+namespace fenric_vector {
+
 inline std::array<COLORREF, 256> ReferencePalette() {
   std::array<COLORREF, 256> p{};
   const COLORREF primaries[8] = {0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
@@ -33,3 +35,5 @@ inline std::array<COLORREF, 256> ReferencePalette() {
   for (int i = 0; i < 9; ++i) p[192 + i] = symbols[i];
   return p;
 }
+
+}  // namespace fenric_vector

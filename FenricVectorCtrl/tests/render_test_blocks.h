@@ -13,41 +13,43 @@
 
 #include "unit_display_list.h"
 
+namespace fenric_vector {
+
 // Display-list blocks written record by record.
 class BlockWriter {
  public:
-  void Polyline(uint8_t code, uint8_t first, uint8_t objectClass, uint8_t penWidth, int32_t patterned, COLORREF color,
+  void Polyline(uint8_t code, uint8_t first, uint8_t object_class, uint8_t pen_width, int32_t patterned, COLORREF color,
                 uint8_t cased, const std::vector<POINT>& points) {
-    ShapeRecord r = Shape(kShapePolyline, PolylineRecordSize(points.size()), code, first, objectClass, points);
-    r.penWidth = penWidth;
+    ShapeRecord r = Shape(kShapePolyline, PolylineRecordSize(points.size()), code, first, object_class, points);
+    r.pen_width = pen_width;
     r.patterned = patterned;
-    r.lineColor = color;
+    r.line_color = color;
     r.cased = cased;
     Append(&r, sizeof r);
     Append(points.data(), points.size() * sizeof(POINT));
   }
   // `points` include the closing point.
-  void Polygon(uint8_t code, uint8_t first, uint8_t objectClass, COLORREF fill, const std::vector<POINT>& points,
+  void Polygon(uint8_t code, uint8_t first, uint8_t object_class, COLORREF fill, const std::vector<POINT>& points,
                std::vector<uint8_t> flags) {
-    ShapeRecord r = Shape(kShapePolygon, PolygonRecordSize(points.size()), code, first, objectClass, points);
-    r.fillColor = fill;
-    r.flagsOffset = static_cast<int32_t>(PolylineRecordSize(points.size()));
+    ShapeRecord r = Shape(kShapePolygon, PolygonRecordSize(points.size()), code, first, object_class, points);
+    r.fill_color = fill;
+    r.flags_offset = static_cast<int32_t>(PolylineRecordSize(points.size()));
     Append(&r, sizeof r);
     Append(points.data(), points.size() * sizeof(POINT));
     flags.resize(PadTo4(flags.size()), 0);
     Append(flags.data(), flags.size());
   }
-  void Text(uint8_t code, uint8_t first, COLORREF color, uint8_t charSize, const std::string& text, POINT at) {
+  void Text(uint8_t code, uint8_t first, COLORREF color, uint8_t char_size, const std::string& text, POINT at) {
     LabelTextRecord r{};
     r.kind = kLabelText;
     r.first = first;
     r.code = code;
-    r.noAnchor = 255;
-    r.charSize = charSize;
+    r.no_anchor = 255;
+    r.char_size = char_size;
     r.vertical = (code >> 4 & 7) == 1;
-    r.textLength = static_cast<uint8_t>(text.size());
-    r.pointCount = 1;
-    r.lineBreak = 255;
+    r.text_length = static_cast<uint8_t>(text.size());
+    r.point_count = 1;
+    r.line_break = 255;
     r.placement = 2;
     r.color = color;
     const size_t start = bytes.size();
@@ -61,7 +63,7 @@ class BlockWriter {
     r.kind = kLabelMark;
     r.x = x;
     r.y = y;
-    r.markCode = code;
+    r.mark_code = code;
     Append(&r, sizeof r);
   }
   void Shield(int32_t x, int32_t y, uint8_t kind, uint16_t number) {
@@ -69,7 +71,7 @@ class BlockWriter {
     r.kind = kLabelShield;
     r.x = x;
     r.y = y;
-    r.shieldKind = kind;
+    r.shield_kind = kind;
     r.number = number;
     Append(&r, sizeof r);
   }
@@ -80,15 +82,15 @@ class BlockWriter {
   std::vector<uint8_t> bytes;
 
  private:
-  static ShapeRecord Shape(int32_t kind, size_t size, uint8_t code, uint8_t first, uint8_t objectClass,
+  static ShapeRecord Shape(int32_t kind, size_t size, uint8_t code, uint8_t first, uint8_t object_class,
                            const std::vector<POINT>& points) {
     ShapeRecord r{};
     r.size = static_cast<int32_t>(size);
     r.kind = kind;
     r.first = first;
     r.code = code;
-    r.objectClass = objectClass;
-    r.pointCount = static_cast<uint16_t>(points.size());
+    r.object_class = object_class;
+    r.point_count = static_cast<uint16_t>(points.size());
     return r;
   }
   void Append(const void* data, size_t size) {
@@ -133,8 +135,10 @@ inline std::vector<RecordedCall> Named(const std::vector<RecordedCall>& calls, c
 inline UnitDisplayList DisplayListOf(BlockWriter& shapes, BlockWriter& labels) {
   UnitDisplayList list;
   list.shapes = shapes.bytes.data();
-  list.shapesSize = static_cast<int32_t>(shapes.bytes.size());
+  list.shapes_size = static_cast<int32_t>(shapes.bytes.size());
   list.labels = labels.bytes.data();
-  list.labelsSize = static_cast<int32_t>(labels.bytes.size());
+  list.labels_size = static_cast<int32_t>(labels.bytes.size());
   return list;
 }
+
+}  // namespace fenric_vector

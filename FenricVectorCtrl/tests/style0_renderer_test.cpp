@@ -18,6 +18,8 @@
 #include "style1_renderer.h"
 #include "unit_body_builder.h"
 
+namespace fenric_vector {
+
 namespace {
 
 constexpr COLORREF kIconColor = RGB(10, 200, 30);
@@ -29,8 +31,8 @@ IconSheets TestSheets() {
   const HBITMAP mask = Section(512, 352, 1, 0xFF);
   const HDC dc = CreateCompatibleDC(0);
   const HGDIOBJ replaced = SelectObject(dc, mask);
-  const RGBQUAD blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-  SetDIBColorTable(dc, 0, 2, blackWhite);
+  const RGBQUAD black_white[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  SetDIBColorTable(dc, 0, 2, black_white);
   SelectObject(dc, replaced);
   DeleteDC(dc);
   DIBSECTION colour{};
@@ -39,14 +41,14 @@ IconSheets TestSheets() {
   GetObject(mask, sizeof bits, &bits);
   for (int y = 0; y < 352; ++y) {
     if (y % 32 < 8 || y % 32 >= 24) continue;
-    auto* colourRow = static_cast<uint8_t*>(colour.dsBm.bmBits) + colour.dsBm.bmWidthBytes * (351 - y);
-    auto* maskRow = static_cast<uint8_t*>(bits.dsBm.bmBits) + bits.dsBm.bmWidthBytes * (351 - y);
+    auto* colour_row = static_cast<uint8_t*>(colour.dsBm.bmBits) + colour.dsBm.bmWidthBytes * (351 - y);
+    auto* mask_row = static_cast<uint8_t*>(bits.dsBm.bmBits) + bits.dsBm.bmWidthBytes * (351 - y);
     for (int x = 0; x < 512; ++x) {
       if (x % 32 < 8 || x % 32 >= 24) continue;
-      colourRow[3 * x] = static_cast<uint8_t>(kIconColor >> 16);
-      colourRow[3 * x + 1] = static_cast<uint8_t>(kIconColor >> 8);
-      colourRow[3 * x + 2] = static_cast<uint8_t>(kIconColor);
-      maskRow[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+      colour_row[3 * x] = static_cast<uint8_t>(kIconColor >> 16);
+      colour_row[3 * x + 1] = static_cast<uint8_t>(kIconColor >> 8);
+      colour_row[3 * x + 2] = static_cast<uint8_t>(kIconColor);
+      mask_row[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
     }
   }
   return IconSheets{icons, mask};
@@ -176,10 +178,10 @@ TEST_F(Style0RendererTest, PolygonsOfOneFillShareABrushAndEveryUnitMakesItsFirst
   EXPECT_EQ(polygons[0].state.brush.lbColor, RGB(255, 255, 255));
   EXPECT_EQ(polygons[1].state.brush.lbColor, RGB(255, 255, 255));
   EXPECT_EQ(polygons[2].state.brush.lbColor, RGB(5, 5, 5));
-  size_t brushSelections = 0;
-  for (const auto& c : Named(calls, "SelectObject")) brushSelections += c.args[0] == static_cast<int32_t>(OBJ_BRUSH);
+  size_t brush_selections = 0;
+  for (const auto& c : Named(calls, "SelectObject")) brush_selections += c.args[0] == static_cast<int32_t>(OBJ_BRUSH);
   // Made and selected twice, the first replaced once, the caller's put back at End.
-  EXPECT_EQ(brushSelections, 4u);
+  EXPECT_EQ(brush_selections, 4u);
   EXPECT_EQ(GetCurrentObject(dc_, OBJ_BRUSH), callers);
   SelectObject(dc_, GetStockObject(WHITE_BRUSH));
   DeleteObject(callers);
@@ -212,7 +214,7 @@ TEST_F(Style0RendererTest, TruncatedShapeBlockDrawsWhatFitsAndStops) {
   shapes.bytes.resize(shapes.bytes.size() - 8);
   UnitDisplayList list;
   list.shapes = shapes.bytes.data();
-  list.shapesSize = static_cast<int32_t>(shapes.bytes.size());
+  list.shapes_size = static_cast<int32_t>(shapes.bytes.size());
   ClearRecordedCalls(dc_);
   renderer_.Begin(dc_, 25000, false);
   renderer_.DrawShapes(list, 0, 0);
@@ -246,9 +248,9 @@ TEST_F(Style0RendererTest, CalloutLeaderIsOnePixelWide) {
   BlockWriter labels;
   labels.Text(0x08, 1, RGB(20, 30, 40), 12, "\x82\xa0\x82\xa0", {100, 100});
   LabelTextRecord record = ReadRecord<LabelTextRecord>(labels.bytes.data(), 0);
-  record.noAnchor = 0;
-  record.anchorX = 100;
-  record.anchorY = 140;
+  record.no_anchor = 0;
+  record.anchor_x = 100;
+  record.anchor_y = 140;
   std::memcpy(labels.bytes.data(), &record, sizeof record);
   const auto lines = Named(RenderLabels(labels), "LineTo");
   ASSERT_FALSE(lines.empty());
@@ -308,9 +310,9 @@ TEST_F(Style0RendererTest, ShieldsPickTheirIconAndDrawWhiteDigits) {
 // Both on a DC as it was made (holding the stock font) and on one where the
 // caller selected a font of its own.
 TEST_F(Style0RendererTest, EndPutsBackWhatTheUnitReplaced) {
-  LOGFONT callersFont{};
-  callersFont.lfHeight = -20;
-  const HFONT callers = CreateFontIndirect(&callersFont);
+  LOGFONT callers_font{};
+  callers_font.lfHeight = -20;
+  const HFONT callers = CreateFontIndirect(&callers_font);
   for (const HGDIOBJ font : {GetStockObject(SYSTEM_FONT), static_cast<HGDIOBJ>(callers)}) {
     SelectObject(dc_, font);
     const HGDIOBJ pen = GetCurrentObject(dc_, OBJ_PEN);
@@ -327,11 +329,11 @@ TEST_F(Style0RendererTest, EndPutsBackWhatTheUnitReplaced) {
     EXPECT_EQ(GetObjectType(font), OBJ_FONT);
     // The last font selection the DC logged put the font back.
     const auto selections = Named(calls, "SelectObject");
-    const auto lastFont = std::find_if(selections.rbegin(), selections.rend(), [](const RecordedCall& c) {
+    const auto last_font = std::find_if(selections.rbegin(), selections.rend(), [](const RecordedCall& c) {
       return c.args[0] == static_cast<int32_t>(OBJ_FONT);
     });
-    ASSERT_NE(lastFont, selections.rend());
-    EXPECT_EQ(lastFont->args[1], static_cast<int32_t>(font));
+    ASSERT_NE(last_font, selections.rend());
+    EXPECT_EQ(last_font->args[1], static_cast<int32_t>(font));
   }
   DeleteObject(callers);
 }
@@ -370,17 +372,17 @@ TEST(Style0RendererSheets, MarksShowTheirSheetCellExactly) {
       static_cast<HBITMAP>(LoadImage(resources, MAKEINTRESOURCE(203), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   const auto mask =
       static_cast<HBITMAP>(LoadImage(resources, MAKEINTRESOURCE(204), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  DIBSECTION colourBits{}, maskBits{};
-  ASSERT_EQ(GetObject(colours, sizeof colourBits, &colourBits), static_cast<int>(sizeof colourBits));
-  ASSERT_EQ(GetObject(mask, sizeof maskBits, &maskBits), static_cast<int>(sizeof maskBits));
-  ASSERT_EQ(colourBits.dsBm.bmBitsPixel, 4);
-  ASSERT_EQ(maskBits.dsBm.bmBitsPixel, 1);
+  DIBSECTION colour_bits{}, mask_bits{};
+  ASSERT_EQ(GetObject(colours, sizeof colour_bits, &colour_bits), static_cast<int>(sizeof colour_bits));
+  ASSERT_EQ(GetObject(mask, sizeof mask_bits, &mask_bits), static_cast<int>(sizeof mask_bits));
+  ASSERT_EQ(colour_bits.dsBm.bmBitsPixel, 4);
+  ASSERT_EQ(mask_bits.dsBm.bmBitsPixel, 1);
   RGBQUAD table[16];
-  const HDC sheetDc = CreateCompatibleDC(0);
-  const HGDIOBJ replaced = SelectObject(sheetDc, colours);
-  ASSERT_EQ(GetDIBColorTable(sheetDc, 0, 16, table), 16u);
-  SelectObject(sheetDc, replaced);
-  DeleteDC(sheetDc);
+  const HDC sheet_dc = CreateCompatibleDC(0);
+  const HGDIOBJ replaced = SelectObject(sheet_dc, colours);
+  ASSERT_EQ(GetDIBColorTable(sheet_dc, 0, 16, table), 16u);
+  SelectObject(sheet_dc, replaced);
+  DeleteDC(sheet_dc);
   auto row = [](const DIBSECTION& d, int y) {
     return static_cast<const uint8_t*>(d.dsBm.bmBits) + static_cast<size_t>(d.dsBm.bmWidthBytes) * (351 - y);
   };
@@ -400,8 +402,8 @@ TEST(Style0RendererSheets, MarksShowTheirSheetCellExactly) {
       for (int x = 0; x < 32; ++x) {
         const int sx = code % 16 * 32 + x;
         const int sy = code / 16 * 32 + y;
-        const bool transparent = (row(maskBits, sy)[sx / 8] >> (7 - sx % 8)) & 1;
-        const uint8_t index = (row(colourBits, sy)[sx / 2] >> (sx % 2 ? 0 : 4)) & 0x0F;
+        const bool transparent = (row(mask_bits, sy)[sx / 8] >> (7 - sx % 8)) & 1;
+        const uint8_t index = (row(colour_bits, sy)[sx / 2] >> (sx % 2 ? 0 : 4)) & 0x0F;
         const COLORREF expected =
             transparent ? RGB(255, 255, 255) : RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
         shown += !transparent;
@@ -428,8 +430,8 @@ TEST(Style0AndStyle1, ShieldsSitAtTheSameSpotScaledByThree) {
   const HDC target = CreateRecordingDC();
   SelectObject(target, picture);
 
-  auto digitCentres = [&](UnitDrawer& drawer, int32_t mapStyle, HDC recorded) {
-    DecoderHarness harness(mapStyle);
+  auto digit_centres = [&](UnitDrawer& drawer, int32_t map_style, HDC recorded) {
+    DecoderHarness harness(map_style);
     OwnedDisplayList decoded;
     EXPECT_EQ(harness.Decode(body, decoded), S_OK);
     drawer.SetColorTable(harness.palette.data(), 256);
@@ -444,8 +446,8 @@ TEST(Style0AndStyle1, ShieldsSitAtTheSameSpotScaledByThree) {
     }
     return centres;
   };
-  const std::vector<POINT> style0 = digitCentres(plain, 0, target);
-  const std::vector<POINT> style1 = digitCentres(fine, 1, fine.canvasDc());
+  const std::vector<POINT> style0 = digit_centres(plain, 0, target);
+  const std::vector<POINT> style1 = digit_centres(fine, 1, fine.canvas_dc());
   ASSERT_EQ(style0.size(), 3u);
   ASSERT_EQ(style1.size(), style0.size());
   for (size_t i = 0; i < style0.size(); ++i) {
@@ -455,3 +457,5 @@ TEST(Style0AndStyle1, ShieldsSitAtTheSameSpotScaledByThree) {
   DeleteDC(target);
   DeleteObject(picture);
 }
+
+}  // namespace fenric_vector

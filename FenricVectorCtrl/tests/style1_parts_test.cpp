@@ -14,6 +14,8 @@
 #include "style1_tables.h"
 #include "symbol_blit.h"
 
+namespace fenric_vector {
+
 namespace {
 
 TEST(Style1Tables, ScaleIndexesAndCasingColours) {
@@ -30,14 +32,14 @@ TEST(Style1Tables, ScaleIndexesAndCasingColours) {
 
 TEST(Style1Tables, CasedWidthsInCanvasPixels) {
   struct Case {
-    int scaleIndex, penWidth, casing, inner;
+    int scale_index, pen_width, casing, inner;
   };
   for (const Case& c :
        std::vector<Case>{{0, 1, 10, 6}, {4, 2, 13, 8}, {5, 1, 6, 3}, {6, 2, 10, 6}, {7, 1, 6, 3}, {13, 2, 6, 3}}) {
-    const auto widths = CasedLineWidthsAt(c.scaleIndex, c.penWidth);
-    ASSERT_TRUE(widths) << c.scaleIndex;
-    EXPECT_EQ(CanvasPenWidth(widths->casing), c.casing) << c.scaleIndex << "/" << c.penWidth;
-    EXPECT_EQ(CanvasPenWidth(widths->inner), c.inner) << c.scaleIndex << "/" << c.penWidth;
+    const auto widths = CasedLineWidthsAt(c.scale_index, c.pen_width);
+    ASSERT_TRUE(widths) << c.scale_index;
+    EXPECT_EQ(CanvasPenWidth(widths->casing), c.casing) << c.scale_index << "/" << c.pen_width;
+    EXPECT_EQ(CanvasPenWidth(widths->inner), c.inner) << c.scale_index << "/" << c.pen_width;
   }
   EXPECT_FALSE(CasedLineWidthsAt(-1, 1));
   EXPECT_EQ(CanvasPenWidth(PlainLineWidth(12)), 3);
@@ -46,9 +48,9 @@ TEST(Style1Tables, CasedWidthsInCanvasPixels) {
 
 TEST(Style1Tables, RoadsByCodeAndScale) {
   // Code bits 0-2 -> the largest scale index drawn; 7 has no row: never.
-  const std::vector<std::pair<uint8_t, int>> lastScale = {{0, 13}, {1, 13}, {2, 13}, {3, 6},
-                                                          {4, 6},  {5, 5},  {6, 4},  {7, -1}};
-  for (const auto& [bits, last] : lastScale) {
+  const std::vector<std::pair<uint8_t, int>> last_scale = {{0, 13}, {1, 13}, {2, 13}, {3, 6},
+                                                           {4, 6},  {5, 5},  {6, 4},  {7, -1}};
+  for (const auto& [bits, last] : last_scale) {
     for (uint8_t code : {bits, static_cast<uint8_t>(bits | 0x18)}) {
       for (int scale = -1; scale <= 13; ++scale) {
         EXPECT_EQ(RoadDrawnAt(code, scale), scale >= 0 && scale <= last) << int{code} << " at " << scale;
@@ -68,8 +70,8 @@ std::vector<std::pair<POINT, POINT>> SteppedDashes(const std::vector<POINT>& poi
     int x = points[k].x, y = points[k].y;
     const int ax = std::abs(points[k + 1].x - x), ay = std::abs(points[k + 1].y - y);
     const int sx = points[k + 1].x < x ? -1 : 1, sy = points[k + 1].y < y ? -1 : 1;
-    const bool xLonger = ax > ay;
-    const int longer = xLonger ? ax : ay, shorter = xLonger ? ay : ax;
+    const bool x_longer = ax > ay;
+    const int longer = x_longer ? ax : ay, shorter = x_longer ? ay : ax;
     int error = longer + 1;
     for (int step = 0; step <= longer; ++step) {
       if (--counter < 0) {
@@ -80,12 +82,12 @@ std::vector<std::pair<POINT, POINT>> SteppedDashes(const std::vector<POINT>& poi
         down = !down;
       }
       error -= shorter + 1;
-      if (xLonger)
+      if (x_longer)
         x += sx;
       else
         y += sy;
       if (error <= 0) {
-        if (xLonger)
+        if (x_longer)
           y += sy;
         else
           x += sx;
@@ -297,3 +299,5 @@ TEST(ReduceCanvas, AnyMixOfUniformAndMixedBlocksFollowsTheRule) {
 }
 
 }  // namespace
+
+}  // namespace fenric_vector

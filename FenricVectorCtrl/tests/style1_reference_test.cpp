@@ -1,7 +1,7 @@
 // A real neighbourhood drawn end to end: 5 x 5 units from the test map
 // service decoded, the middle 3 x 3 rendered in style 1 (each with the labels
 // of its eight neighbours) and tiled into one 960 x 720 picture, compared by
-// ImageMagick with the reference picture in testing/reference/ within a
+// ImageMagick with the reference picture beside this test within a
 // tolerance for glyph differences between font versions.
 //
 // To renew the reference after an intended change, convert the picture this
@@ -28,6 +28,8 @@
 #include "reference_palette.h"
 #include "style1_renderer.h"
 #include "unit_decoder.h"
+
+namespace fenric_vector {
 
 namespace {
 
@@ -73,7 +75,7 @@ TEST(Style1Reference, ServiceNeighbourhoodMatchesTheReferencePicture) {
   std::map<UnitPos, UnitDisplayList> lists;
   for (const auto& [pos, body] : bodies) {
     UnitRequest request;
-    request.realScale = kRealScale;
+    request.real_scale = kRealScale;
     ASSERT_EQ(DecodeUnit(decoder, request, body.data(), body.size(), &lists[pos]), S_OK)
         << pos.first << "," << pos.second;
   }
@@ -123,3 +125,5 @@ TEST(Style1Reference, ServiceNeighbourhoodMatchesTheReferencePicture) {
 }
 
 }  // namespace
+
+}  // namespace fenric_vector

@@ -13,6 +13,8 @@
 #include "render_test_blocks.h"
 #include "style1_renderer.h"
 
+namespace fenric_vector {
+
 namespace {
 
 // A synthetic symbol sheet: transparent, with cell n (for the cells used
@@ -40,51 +42,51 @@ class Style1RendererTest : public ::testing::Test {
     palette_[8] = RGB(200, 190, 180);
     EXPECT_EQ(renderer_.SetColorTable(palette_.data(), 256), S_OK);
     target_ = Section(320, 240, 24, 0);
-    targetDc_ = CreateCompatibleDC(0);
-    SelectObject(targetDc_, target_);
+    target_dc_ = CreateCompatibleDC(0);
+    SelectObject(target_dc_, target_);
   }
   ~Style1RendererTest() override {
-    DeleteDC(targetDc_);
+    DeleteDC(target_dc_);
     DeleteObject(target_);
   }
 
   UnitDisplayList List(BlockWriter& shapes, BlockWriter& labels) {
     UnitDisplayList list;
     list.shapes = shapes.bytes.data();
-    list.shapesSize = static_cast<int32_t>(shapes.bytes.size());
+    list.shapes_size = static_cast<int32_t>(shapes.bytes.size());
     list.labels = labels.bytes.data();
-    list.labelsSize = static_cast<int32_t>(labels.bytes.size());
+    list.labels_size = static_cast<int32_t>(labels.bytes.size());
     list.magnification = 1;
     return list;
   }
 
-  // Renders `shapes` (and `labels`) at `realScale` and returns the canvas calls.
-  std::vector<RecordedCall> Render(BlockWriter& shapes, BlockWriter& labels, LONG realScale, bool city = false) {
+  // Renders `shapes` (and `labels`) at `real_scale` and returns the canvas calls.
+  std::vector<RecordedCall> Render(BlockWriter& shapes, BlockWriter& labels, LONG real_scale, bool city = false) {
     shapes.Mark(kShapeEnd);
     labels.Mark(kLabelEnd);
     const UnitDisplayList list = List(shapes, labels);
-    ClearRecordedCalls(renderer_.canvasDc());
-    renderer_.Begin(targetDc_, realScale, city);
+    ClearRecordedCalls(renderer_.canvas_dc());
+    renderer_.Begin(target_dc_, real_scale, city);
     renderer_.DrawShapes(list, 0, 0);
     renderer_.DrawLabels(list, 0, 0);
     renderer_.End();
-    return GetRecordedCalls(renderer_.canvasDc());
+    return GetRecordedCalls(renderer_.canvas_dc());
   }
-  std::vector<RecordedCall> RenderShapes(BlockWriter& shapes, LONG realScale, bool city = false) {
+  std::vector<RecordedCall> RenderShapes(BlockWriter& shapes, LONG real_scale, bool city = false) {
     BlockWriter labels;
-    return Render(shapes, labels, realScale, city);
+    return Render(shapes, labels, real_scale, city);
   }
 
   // Output pixel (x, y) from the top, as a COLORREF.
   COLORREF PictureAt(int x, int y) const { return PixelAt(target_, x, y); }
   uint8_t CanvasAt(int x, int y) const {
-    return *IndexedPixelsOf(GetCurrentObject(renderer_.canvasDc(), OBJ_BITMAP)).At(x, y);
+    return *IndexedPixelsOf(GetCurrentObject(renderer_.canvas_dc(), OBJ_BITMAP)).At(x, y);
   }
 
   std::vector<COLORREF> palette_ = std::vector<COLORREF>(256);
   Style1UnitRenderer renderer_;
   HBITMAP target_ = 0;
-  HDC targetDc_ = 0;
+  HDC target_dc_ = 0;
 };
 
 TEST_F(Style1RendererTest, BackgroundByDataKindAndMagnification) {
@@ -133,7 +135,7 @@ TEST_F(Style1RendererTest, GroupEndingInACasedRoadIsDrawnTwice) {
 TEST_F(Style1RendererTest, RoadsWithoutARowOrAColumnAreNotDrawn) {
   struct Case {
     uint8_t code;
-    LONG realScale;
+    LONG real_scale;
     bool drawn;
   };
   for (const Case& c : std::vector<Case>{{0x03, 50000, true},
@@ -145,8 +147,8 @@ TEST_F(Style1RendererTest, RoadsWithoutARowOrAColumnAreNotDrawn) {
     BlockWriter shapes;
     shapes.Polyline(c.code, 1, 40, 1, 0, palette_[40], 1, {{10, 10}, {500, 10}});
     shapes.Mark(kShapeGroupEnd);
-    const auto calls = RenderShapes(shapes, c.realScale);
-    EXPECT_EQ(Named(calls, "Polyline").size(), c.drawn ? 2u : 0u) << int{c.code} << " at " << c.realScale;
+    const auto calls = RenderShapes(shapes, c.real_scale);
+    EXPECT_EQ(Named(calls, "Polyline").size(), c.drawn ? 2u : 0u) << int{c.code} << " at " << c.real_scale;
   }
 }
 
@@ -158,12 +160,12 @@ TEST_F(Style1RendererTest, PlainAndDashedLines) {
   shapes.Mark(kShapeGroupEnd);
   const auto calls = RenderShapes(shapes, 25000);
   // Each line call as "function width class [x,y]".
-  auto classOf = [&](COLORREF color) { return color == palette_[79] ? 79 : color == palette_[35] ? 35 : -1; };
+  auto class_of = [&](COLORREF color) { return color == palette_[79] ? 79 : color == palette_[35] ? 35 : -1; };
   std::vector<std::string> sequence;
   for (const auto& c : calls) {
     if (c.function != "MoveToEx" && c.function != "LineTo" && c.function != "Polyline") continue;
     std::string line = c.function + " " + std::to_string(c.state.pen.lopnWidth.x) + " " +
-                       std::to_string(classOf(c.state.pen.lopnColor));
+                       std::to_string(class_of(c.state.pen.lopnColor));
     if (c.function != "Polyline") line += " " + std::to_string(c.args[0]) + "," + std::to_string(c.args[1]);
     sequence.push_back(line);
   }
@@ -174,27 +176,27 @@ TEST_F(Style1RendererTest, PlainAndDashedLines) {
 TEST_F(Style1RendererTest, PolygonOutlinesFillsAndHatching) {
   const std::vector<POINT> cut = {{-30, 100}, {100, 100}, {100, 200}, {-30, 200}, {-30, 100}};  // crosses the west edge
   struct Case {
-    uint8_t objectClass;
+    uint8_t object_class;
     bool outlined;
   };
   for (const Case& c : std::vector<Case>{{20, true}, {16, true}, {15, false}, {85, false}, {98, true}}) {
     BlockWriter shapes;
-    shapes.Polygon(0x40, 1, c.objectClass, palette_[c.objectClass], cut, {1, 0, 0, 0, 1});
+    shapes.Polygon(0x40, 1, c.object_class, palette_[c.object_class], cut, {1, 0, 0, 0, 1});
     shapes.Mark(kShapeGroupEnd);
     const auto calls = RenderShapes(shapes, 3125);
     const auto outlines = Named(calls, "Polyline");
     if (!c.outlined) {
-      EXPECT_TRUE(outlines.empty()) << int{c.objectClass};
+      EXPECT_TRUE(outlines.empty()) << int{c.object_class};
       continue;
     }
-    ASSERT_EQ(outlines.size(), 1u) << int{c.objectClass};
+    ASSERT_EQ(outlines.size(), 1u) << int{c.object_class};
     ASSERT_EQ(outlines[0].points.size(), 4u);  // not back along x = -30
     EXPECT_EQ(outlines[0].points[3].x, -30);
     EXPECT_EQ(outlines[0].points[3].y, 200);
     EXPECT_EQ(outlines[0].state.pen.lopnWidth.x, 2);
     EXPECT_EQ(outlines[0].state.pen.lopnColor, palette_[137]);  // scale index 2
     const auto polygon = Named(calls, "Polygon").at(0);
-    if (c.objectClass == 98) {
+    if (c.object_class == 98) {
       EXPECT_EQ(polygon.state.brush.lbStyle, BS_HATCHED);
       EXPECT_EQ(polygon.state.brush.lbHatch, static_cast<uint64_t>(HS_CROSS));
       EXPECT_EQ(polygon.state.bk_mode, TRANSPARENT);
@@ -295,15 +297,15 @@ TEST_F(Style1RendererTest, TextFontsColoursAndShieldDigits) {
   EXPECT_EQ(shield.lfWeight, 700);
   EXPECT_EQ(shield.lfCharSet, SHIFTJIS_CHARSET);
   EXPECT_EQ(std::u16string(shield.lfFaceName), u"ＭＳ ゴシック");
-  const int32_t shieldFlags = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
-  EXPECT_EQ(boxes[4], (std::vector<int32_t>{552, 370, 649, 429, shieldFlags}));
-  EXPECT_EQ(boxes[5], (std::vector<int32_t>{456, 570, 745, 629, shieldFlags}));  // four digits, three-digit box
+  const int32_t shield_flags = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+  EXPECT_EQ(boxes[4], (std::vector<int32_t>{552, 370, 649, 429, shield_flags}));
+  EXPECT_EQ(boxes[5], (std::vector<int32_t>{456, 570, 745, 629, shield_flags}));  // four digits, three-digit box
   // The digit lands on the canvas as palette index 7.
-  int digitPixels = 0;
+  int digit_pixels = 0;
   for (int y = 370; y < 429; ++y) {
-    for (int x = 552; x < 649; ++x) digitPixels += CanvasAt(x, y) == 7;
+    for (int x = 552; x < 649; ++x) digit_pixels += CanvasAt(x, y) == 7;
   }
-  EXPECT_GT(digitPixels, 100);
+  EXPECT_GT(digit_pixels, 100);
 }
 
 // A canvas DC as it was made holds the stock font; End leaves it, and the
@@ -311,23 +313,25 @@ TEST_F(Style1RendererTest, TextFontsColoursAndShieldDigits) {
 TEST_F(Style1RendererTest, EndPutsBackWhatTheUnitReplaced) {
   const LOGFONT gothic = DefaultNoteFont();
   renderer_.SetNoteFont(0, &gothic);
-  const HDC canvas = renderer_.canvasDc();
-  const HGDIOBJ stockFont = GetStockObject(SYSTEM_FONT);
-  ASSERT_EQ(GetCurrentObject(canvas, OBJ_FONT), stockFont);
+  const HDC canvas = renderer_.canvas_dc();
+  const HGDIOBJ stock_font = GetStockObject(SYSTEM_FONT);
+  ASSERT_EQ(GetCurrentObject(canvas, OBJ_FONT), stock_font);
   BlockWriter shapes, labels;
   shapes.Polygon(0x41, 1, 30, palette_[30], {{10, 10}, {40, 10}, {40, 40}, {10, 10}}, {1, 0, 0, 1});
   shapes.Polyline(0x09, 1, 41, 1, 1, palette_[41], 0, {{0, 0}, {50, 50}});
   labels.Text(0x80, 1, palette_[47], 36, "\x82\xa0", {100, 100});
   labels.Shield(600, 400, 0, 7);
   const auto calls = Render(shapes, labels, 25000);
-  EXPECT_EQ(GetCurrentObject(canvas, OBJ_FONT), stockFont);
+  EXPECT_EQ(GetCurrentObject(canvas, OBJ_FONT), stock_font);
   EXPECT_EQ(GetCurrentObject(canvas, OBJ_PEN), GetStockObject(BLACK_PEN));
   EXPECT_EQ(GetCurrentObject(canvas, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
-  int32_t lastFont = 0;
+  int32_t last_font = 0;
   for (const auto& c : Named(calls, "SelectObject")) {
-    if (c.args[0] == static_cast<int32_t>(OBJ_FONT)) lastFont = c.args[1];
+    if (c.args[0] == static_cast<int32_t>(OBJ_FONT)) last_font = c.args[1];
   }
-  EXPECT_EQ(lastFont, static_cast<int32_t>(stockFont));
+  EXPECT_EQ(last_font, static_cast<int32_t>(stock_font));
 }
 
 }  // namespace
+
+}  // namespace fenric_vector

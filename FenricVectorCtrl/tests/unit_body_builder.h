@@ -9,6 +9,13 @@
 
 #include "unit_decoder.h"
 
+// Comparison and printing of points for the tests' expectations; beside the
+// platform's type, so that lookup finds them.
+inline bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
+void PrintTo(const POINT& p, std::ostream* os);
+
+namespace fenric_vector {
+
 struct TestRecord {
   uint8_t code;
   std::vector<uint8_t> bytes;  // the record's parts
@@ -48,20 +55,19 @@ struct OwnedDisplayList {
   ~OwnedDisplayList() { FreeUnitDisplayList(list); }
 };
 
-inline bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
-void PrintTo(const POINT& p, std::ostream* os);
-
 // A decoder of one map style with a palette whose entry c is 0xA00000 + c and
 // the note-font slots 0-4 and 8 measuring 12 pixels, as the default fonts do.
 struct DecoderHarness {
-  explicit DecoderHarness(int32_t mapStyle = 0);
+  explicit DecoderHarness(int32_t map_style = 0);
 
-  // Decodes `body` for a request of magnification m at `realScale` (base data unless `city`).
-  HRESULT Decode(const std::vector<uint8_t>& body, OwnedDisplayList& out, int32_t m = 1, int32_t realScale = 25000,
+  // Decodes `body` for a request of magnification m at `real_scale` (base data unless `city`).
+  HRESULT Decode(const std::vector<uint8_t>& body, OwnedDisplayList& out, int32_t m = 1, int32_t real_scale = 25000,
                  bool city = false);
 
   std::vector<COLORREF> palette;
   UnitDecoder decoder;
 };
 
-inline constexpr COLORREF PaletteColor(int objectClass) { return 0xA00000u + static_cast<COLORREF>(objectClass); }
+inline constexpr COLORREF PaletteColor(int object_class) { return 0xA00000u + static_cast<COLORREF>(object_class); }
+
+}  // namespace fenric_vector

@@ -2,6 +2,8 @@
 
 #include "unit_coord_table.h"
 
+namespace fenric_vector {
+
 struct CoordCase {
   int32_t width, height, m, v, x, y;
 };
@@ -43,3 +45,5 @@ TEST(UnitCoordTable, OnlyPowersOfTwoUpTo32AreMagnifications) {
   EXPECT_FALSE(UnitCoordTable::Contains(-513));
   EXPECT_FALSE(UnitCoordTable::Contains(768));
 }
+
+}  // namespace fenric_vector

@@ -9,6 +9,8 @@
 
 #include "unit_body_builder.h"
 
+namespace fenric_vector {
+
 namespace {
 
 class UnitDecoderTest : public ::testing::Test {
@@ -23,10 +25,10 @@ class UnitDecoderTest : public ::testing::Test {
     return out;
   }
   // Decodes a unit of one group and expects success.
-  std::vector<DecodedShape> DecodeShapes(const TestGroup& group, int32_t realScale = 25000, bool city = false,
+  std::vector<DecodedShape> DecodeShapes(const TestGroup& group, int32_t real_scale = 25000, bool city = false,
                                          int32_t m = 1) {
     OwnedDisplayList out;
-    EXPECT_EQ(h.Decode(UnitBody({group}), out, m, realScale, city), S_OK);
+    EXPECT_EQ(h.Decode(UnitBody({group}), out, m, real_scale, city), S_OK);
     if (out.list.shapes == nullptr) return {};
     return ShapesOnly(ReadShapes(out.list));
   }
@@ -38,15 +40,15 @@ class UnitDecoderTest : public ::testing::Test {
 TEST_F(UnitDecoderTest, UnitWithoutGroupsHasOnlyTheEndRecords) {
   OwnedDisplayList out;
   ASSERT_EQ(h.Decode(UnitBody({}), out, 4), S_OK);
-  EXPECT_EQ(out.list.unitX, 1000);
-  EXPECT_EQ(out.list.unitY, 2000);
-  EXPECT_EQ(out.list.realScale, 25000);
-  EXPECT_EQ(out.list.widthPx, 1280);
-  EXPECT_EQ(out.list.heightPx, 960);
+  EXPECT_EQ(out.list.unit_x, 1000);
+  EXPECT_EQ(out.list.unit_y, 2000);
+  EXPECT_EQ(out.list.real_scale, 25000);
+  EXPECT_EQ(out.list.width_px, 1280);
+  EXPECT_EQ(out.list.height_px, 960);
   EXPECT_EQ(out.list.magnification, 4);
   EXPECT_EQ(out.list.fallback, 0);
-  EXPECT_EQ(out.list.shapesSize, 12);
-  EXPECT_EQ(out.list.labelsSize, 12);
+  EXPECT_EQ(out.list.shapes_size, 12);
+  EXPECT_EQ(out.list.labels_size, 12);
   EXPECT_TRUE(ReadShapes(out.list).empty());
   EXPECT_TRUE(ReadLabels(out.list).empty());
 }
@@ -58,7 +60,7 @@ TEST_F(UnitDecoderTest, EveryGroupEndsWithAGroupEndRecord) {
   std::vector<int32_t> kinds;
   for (const DecodedShape& s : ReadShapes(out.list)) kinds.push_back(s.header.kind);
   EXPECT_EQ(kinds, (std::vector<int32_t>{1, 1, 5, 5, 1, 5}));
-  EXPECT_EQ(out.list.shapesSize, 3 * 56 + 3 * 12 + 12);  // three 56-byte lines, three group ends, the end
+  EXPECT_EQ(out.list.shapes_size, 3 * 56 + 3 * 12 + 12);  // three 56-byte lines, three group ends, the end
 }
 
 struct EncodingCase {
@@ -85,7 +87,7 @@ TEST_F(UnitDecoderTest, GeometryEncodings) {
     std::vector<POINT> ring = c.local;
     ring.push_back(c.local.front());
     EXPECT_EQ(shapes[0].points, Pixels(ring));
-    EXPECT_EQ(shapes[0].header.pointCount, ring.size());
+    EXPECT_EQ(shapes[0].header.point_count, ring.size());
   }
 }
 
@@ -138,7 +140,7 @@ TEST_F(UnitDecoderTest, RepeatedPolygonVerticesAreFlaggedAtEveryPlace) {
   // A B C B D, closed by A again.
   const auto shapes = DecodeShapes({{0x40, {0x83, 10, 10, 20, 20, 30, 10, 20, 20, 5, 40}}});
   ASSERT_EQ(shapes.size(), 1u);
-  EXPECT_EQ(shapes[0].header.pointCount, 6);
+  EXPECT_EQ(shapes[0].header.point_count, 6);
   EXPECT_EQ(shapes[0].flags, (std::vector<uint8_t>{1, 1, 0, 1, 0, 1}));
 }
 
@@ -167,11 +169,11 @@ TEST_F(UnitDecoderTest, VertexFlagsMatchPairingEachVertexWithItsFirstLaterTwin) 
 }
 
 TEST_F(UnitDecoderTest, FirstPartCarriesTheFeatureAndContinuationsOnlyTheirCode) {
-  const std::vector<uint8_t> twoParts = {0x00, 1, 1, 2, 2, 0x80, 3, 3, 4, 4};
+  const std::vector<uint8_t> two_parts = {0x00, 1, 1, 2, 2, 0x80, 3, 3, 4, 4};
   struct Case {
     uint8_t code;
     bool city;
-    int kind, objectClass, penWidth, patterned, cased;
+    int kind, object_class, pen_width, patterned, cased;
     COLORREF line, fill;
   };
   const Case cases[] = {
@@ -182,40 +184,40 @@ TEST_F(UnitDecoderTest, FirstPartCarriesTheFeatureAndContinuationsOnlyTheirCode)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << int{c.code} << (c.city ? " city" : " base"));
-    const auto shapes = DecodeShapes({{c.code, twoParts}}, 25000, c.city);
+    const auto shapes = DecodeShapes({{c.code, two_parts}}, 25000, c.city);
     ASSERT_EQ(shapes.size(), 2u);
     const ShapeRecord& a = shapes[0].header;
     EXPECT_EQ(a.kind, c.kind);
     EXPECT_EQ(a.first, 1);
     EXPECT_EQ(a.code, c.code);
-    EXPECT_EQ(a.objectClass, c.objectClass);
-    EXPECT_EQ(a.penWidth, c.penWidth);
+    EXPECT_EQ(a.object_class, c.object_class);
+    EXPECT_EQ(a.pen_width, c.pen_width);
     EXPECT_EQ(a.patterned, c.patterned);
     EXPECT_EQ(a.cased, c.cased);
-    EXPECT_EQ(a.lineColor, c.line);
-    EXPECT_EQ(a.fillColor, c.fill);
+    EXPECT_EQ(a.line_color, c.line);
+    EXPECT_EQ(a.fill_color, c.fill);
     const ShapeRecord& b = shapes[1].header;
     EXPECT_EQ(b.kind, c.kind);
     EXPECT_EQ(b.first, 0);
     EXPECT_EQ(b.code, c.code);
     EXPECT_EQ(b.cased, c.cased);
-    EXPECT_EQ(b.objectClass + b.penWidth + b.patterned + b.lineColor + b.fillColor, 0u);
+    EXPECT_EQ(b.object_class + b.pen_width + b.patterned + b.line_color + b.fill_color, 0u);
   }
 }
 
 TEST_F(UnitDecoderTest, ThinClassesAreOnePixelWideFromOneTo50000) {
   struct Case {
     uint8_t code;
-    int32_t realScale;
-    int penWidth;
+    int32_t real_scale;
+    int pen_width;
   } const cases[] = {
       {0x15, 25000, 2}, {0x15, 49999, 2},  {0x15, 50000, 1}, {0x14, 50000, 2},
       {0x35, 50000, 1}, {0x36, 100000, 1}, {0x05, 25000, 1}, {0x11, 6400000, 2},
   };
   for (const auto& c : cases) {
-    const auto shapes = DecodeShapes({{c.code, {0x80, 1, 1, 2, 2}}}, c.realScale);
+    const auto shapes = DecodeShapes({{c.code, {0x80, 1, 1, 2, 2}}}, c.real_scale);
     ASSERT_EQ(shapes.size(), 1u);
-    EXPECT_EQ(shapes[0].header.penWidth, c.penWidth) << int{c.code} << " at " << c.realScale;
+    EXPECT_EQ(shapes[0].header.pen_width, c.pen_width) << int{c.code} << " at " << c.real_scale;
   }
 }
 
@@ -223,15 +225,15 @@ TEST_F(UnitDecoderTest, HiddenClassesDropWholeFeaturesAndLaterRecordsStillDecode
   h.decoder.SetClassVisible(40, false);
   const auto shapes = DecodeShapes({{0x00, {0x00, 1, 1, 2, 2, 0x80, 3, 3, 4, 4}}, {0x40, {0x80, 7, 7, 8, 8}}});
   ASSERT_EQ(shapes.size(), 1u);
-  EXPECT_EQ(shapes[0].header.objectClass, 8);
+  EXPECT_EQ(shapes[0].header.object_class, 8);
   EXPECT_EQ(shapes[0].points.front(), Pixel(7, 7));
 }
 
 TEST_F(UnitDecoderTest, DataKindSelectsTheClassTables) {
-  EXPECT_EQ(DecodeShapes({{0x46, {0x80, 1, 1, 2, 2}}}, 25000, false)[0].header.objectClass, 14);
-  EXPECT_EQ(DecodeShapes({{0x46, {0x80, 1, 1, 2, 2}}}, 3125, true)[0].header.objectClass, 16);
-  EXPECT_EQ(h.decoder.dataKind(), UnitDataKind::kCity);
-  EXPECT_EQ(DecodeShapes({{0x46, {0x80, 1, 1, 2, 2}}}, 25000, false)[0].header.objectClass, 14);
+  EXPECT_EQ(DecodeShapes({{0x46, {0x80, 1, 1, 2, 2}}}, 25000, false)[0].header.object_class, 14);
+  EXPECT_EQ(DecodeShapes({{0x46, {0x80, 1, 1, 2, 2}}}, 3125, true)[0].header.object_class, 16);
+  EXPECT_EQ(h.decoder.data_kind(), UnitDataKind::kCity);
+  EXPECT_EQ(DecodeShapes({{0x46, {0x80, 1, 1, 2, 2}}}, 25000, false)[0].header.object_class, 14);
 }
 
 // A unit holding every kind of record, each ending with the body's last byte.
@@ -260,10 +262,10 @@ TEST_F(UnitDecoderTest, EveryTruncationOfAUnitFails) {
   // Failed units leave nothing behind in the decoder.
   OwnedDisplayList again;
   ASSERT_EQ(h.Decode(full, again), S_OK);
-  ASSERT_EQ(again.list.shapesSize, out.list.shapesSize);
-  ASSERT_EQ(again.list.labelsSize, out.list.labelsSize);
-  EXPECT_EQ(std::memcmp(again.list.shapes, out.list.shapes, out.list.shapesSize), 0);
-  EXPECT_EQ(std::memcmp(again.list.labels, out.list.labels, out.list.labelsSize), 0);
+  ASSERT_EQ(again.list.shapes_size, out.list.shapes_size);
+  ASSERT_EQ(again.list.labels_size, out.list.labels_size);
+  EXPECT_EQ(std::memcmp(again.list.shapes, out.list.shapes, out.list.shapes_size), 0);
+  EXPECT_EQ(std::memcmp(again.list.labels, out.list.labels, out.list.labels_size), 0);
 }
 
 struct BoundCase {
@@ -319,7 +321,7 @@ TEST_F(UnitDecoderTest, FeaturesThatOverflowTheShapeBufferFailEvenWhenHidden) {
   };
   OwnedDisplayList three, four, hidden;
   ASSERT_EQ(h.Decode(UnitBody({{{0x40, parts(3)}}}), three), S_OK);
-  EXPECT_EQ(three.list.shapesSize, 3 * 36924 + 12 + 12);
+  EXPECT_EQ(three.list.shapes_size, 3 * 36924 + 12 + 12);
   EXPECT_EQ(h.Decode(UnitBody({{{0x40, parts(4)}}}), four), E_FAIL);
   h.decoder.SetClassVisible(8, false);
   EXPECT_EQ(h.Decode(UnitBody({{{0x40, parts(4)}}}), hidden), E_FAIL);
@@ -338,7 +340,7 @@ TEST_F(UnitDecoderTest, LabelsThatOverflowTheLabelBufferFail) {
   };
   OwnedDisplayList fits, overflows;
   ASSERT_EQ(h.Decode(UnitBody({{{0x80, label(207)}}}), fits), S_OK);
-  EXPECT_EQ(fits.list.labelsSize, 207 * 296 + 12);
+  EXPECT_EQ(fits.list.labels_size, 207 * 296 + 12);
   EXPECT_EQ(h.Decode(UnitBody({{{0x80, label(208)}}}), overflows), E_FAIL);
 }
 
@@ -349,16 +351,16 @@ TEST_F(UnitDecoderTest, RequestsTheDecoderCannotServeFail) {
   const UnitRequest request;
   EXPECT_EQ(DecodeUnit(h.decoder, request, nullptr, 0, &out.list), E_FAIL);
   EXPECT_EQ(DecodeUnit(h.decoder, request, nullptr, 0, nullptr), E_POINTER);
-  UnitDecoder noPalette(0);
+  UnitDecoder no_palette(0);
   const auto body = UnitBody({});
-  EXPECT_EQ(DecodeUnit(noPalette, request, body.data(), body.size(), &out.list), E_FAIL);
+  EXPECT_EQ(DecodeUnit(no_palette, request, body.data(), body.size(), &out.list), E_FAIL);
 }
 
 struct CountingAllocator {
   static inline int calls = 0;
-  static inline int failOnCall = 0;
+  static inline int fail_on_call = 0;
   static inline std::vector<void*> freed;
-  static void* Allocate(size_t bytes) { return ++calls == failOnCall ? nullptr : CoTaskMemAlloc(bytes); }
+  static void* Allocate(size_t bytes) { return ++calls == fail_on_call ? nullptr : CoTaskMemAlloc(bytes); }
   static void Free(void* block) {
     freed.push_back(block);
     CoTaskMemFree(block);
@@ -371,17 +373,19 @@ TEST_F(UnitDecoderTest, ABlockThatCannotBeAllocatedFailsWithNothingKept) {
   UnitRequest request;
   for (int failing : {1, 2}) {
     CountingAllocator::calls = 0;
-    CountingAllocator::failOnCall = failing;
+    CountingAllocator::fail_on_call = failing;
     CountingAllocator::freed.clear();
     UnitDisplayList out;
-    out.shapesSize = 77;
+    out.shapes_size = 77;
     EXPECT_EQ(DecodeUnit(h.decoder, request, body.data(), body.size(), &out, allocator), E_FAIL);
     EXPECT_EQ(out.shapes, nullptr);
     EXPECT_EQ(out.labels, nullptr);
-    EXPECT_EQ(out.shapesSize, 0);
+    EXPECT_EQ(out.shapes_size, 0);
     EXPECT_EQ(CountingAllocator::calls, failing);
     EXPECT_EQ(CountingAllocator::freed.size(), failing == 2 ? 1u : 0u);
   }
 }
 
 }  // namespace
+
+}  // namespace fenric_vector

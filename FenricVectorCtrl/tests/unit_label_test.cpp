@@ -3,6 +3,8 @@
 
 #include "unit_body_builder.h"
 
+namespace fenric_vector {
+
 namespace {
 
 class UnitLabelTest : public ::testing::Test {
@@ -33,25 +35,25 @@ TEST_F(UnitLabelTest, PointLabelsCarryTheirPlaceAndText) {
   const LabelTextRecord& r = horizontal.header;
   EXPECT_EQ(r.first, 1);
   EXPECT_EQ(r.code, 0x80);
-  EXPECT_EQ(r.objectClass, 47);
+  EXPECT_EQ(r.object_class, 47);
   EXPECT_EQ(r.color, PaletteColor(47));
-  EXPECT_EQ(r.charSize, 10);
+  EXPECT_EQ(r.char_size, 10);
   EXPECT_EQ(r.vertical, 0);
   EXPECT_EQ(r.placement, 2);
-  EXPECT_EQ(r.textLength, 4);
-  EXPECT_EQ(r.lineBreak, 1);
-  EXPECT_EQ(r.noAnchor, 255);
-  EXPECT_EQ(r.anchorX, 0);
-  EXPECT_EQ(r.anchorY, 0);
+  EXPECT_EQ(r.text_length, 4);
+  EXPECT_EQ(r.line_break, 1);
+  EXPECT_EQ(r.no_anchor, 255);
+  EXPECT_EQ(r.anchor_x, 0);
+  EXPECT_EQ(r.anchor_y, 0);
   EXPECT_EQ(horizontal.text, "a\nbc");
   EXPECT_EQ(horizontal.points, std::vector<POINT>{Pixel(50, 60)});
 
   // Kind 1 in slot 1 (class 48), no line feed.
   const DecodedText vertical = OnlyText({{0x91, {0xE1, 50, 60, 'x', 'y'}}});
   EXPECT_EQ(vertical.header.vertical, 1);
-  EXPECT_EQ(vertical.header.objectClass, 48);
-  EXPECT_EQ(vertical.header.lineBreak, 255);
-  EXPECT_EQ(vertical.header.charSize, 16);
+  EXPECT_EQ(vertical.header.object_class, 48);
+  EXPECT_EQ(vertical.header.line_break, 255);
+  EXPECT_EQ(vertical.header.char_size, 16);
 }
 
 TEST_F(UnitLabelTest, SixteenBytesFitOneHeaderByteSeventeenNeedTwo) {
@@ -64,8 +66,8 @@ TEST_F(UnitLabelTest, SixteenBytesFitOneHeaderByteSeventeenNeedTwo) {
   const DecodedText b = OnlyText({{0x80, two}});
   EXPECT_EQ(a.text, sixteen);
   EXPECT_EQ(b.text, seventeen);
-  EXPECT_EQ(a.header.charSize, 16);
-  EXPECT_EQ(b.header.charSize, 16);
+  EXPECT_EQ(a.header.char_size, 16);
+  EXPECT_EQ(b.header.char_size, 16);
 }
 
 TEST_F(UnitLabelTest, OffsetLabelsStandOffTheirAnchorWithTruncation) {
@@ -84,10 +86,10 @@ TEST_F(UnitLabelTest, OffsetLabelsStandOffTheirAnchorWithTruncation) {
     SCOPED_TRACE(c.name);
     const DecodedText t = OnlyText({{0xA0, c.part}});
     const POINT anchor = Pixel(60, 100);
-    EXPECT_EQ(t.header.anchorX, anchor.x);
-    EXPECT_EQ(t.header.anchorY, anchor.y);
-    EXPECT_EQ(t.header.noAnchor, 0);
-    EXPECT_EQ(t.header.charSize, 11);
+    EXPECT_EQ(t.header.anchor_x, anchor.x);
+    EXPECT_EQ(t.header.anchor_y, anchor.y);
+    EXPECT_EQ(t.header.no_anchor, 0);
+    EXPECT_EQ(t.header.char_size, 11);
     EXPECT_EQ(t.points, (std::vector<POINT>{POINT{anchor.x + c.dx, anchor.y + c.dy}}));
   }
   EXPECT_EQ(OnlyText({{0xA0, cases[0].part}}).header.placement, 1);
@@ -99,14 +101,14 @@ TEST_F(UnitLabelTest, MarksOfOffsetLabelsComeFirstAndHideTheirTextWhenHidden) {
   auto labels = Labels({vertical});
   ASSERT_EQ(labels.size(), 2u);
   const auto& mark = std::get<LabelMarkRecord>(labels[0]);
-  EXPECT_EQ(mark.markCode, 9);
+  EXPECT_EQ(mark.mark_code, 9);
   EXPECT_EQ(mark.first, 0);
   EXPECT_EQ(mark.x, Pixel(60, 80).x);
   EXPECT_EQ(mark.y, Pixel(60, 80).y);
   const auto& text = std::get<DecodedText>(labels[1]);
   EXPECT_EQ(text.header.vertical, 1);
-  EXPECT_EQ(text.header.noAnchor, 255);
-  EXPECT_EQ(text.header.anchorX, mark.x);
+  EXPECT_EQ(text.header.no_anchor, 255);
+  EXPECT_EQ(text.header.anchor_x, mark.x);
 
   h.decoder.SetClassVisible(47, false);  // the text goes, the mark stays
   labels = Labels({vertical});
@@ -126,7 +128,7 @@ TEST_F(UnitLabelTest, TheFirstSurvivingPartCarriesClassAndColour) {
   for (const DecodedLabel& label : labels) {
     const auto& t = std::get<DecodedText>(label);
     EXPECT_EQ(t.header.first, 1) << t.text;
-    EXPECT_EQ(t.header.objectClass, 47) << t.text;
+    EXPECT_EQ(t.header.object_class, 47) << t.text;
     EXPECT_EQ(t.header.color, PaletteColor(47)) << t.text;
   }
 }
@@ -137,7 +139,7 @@ TEST_F(UnitLabelTest, ContinuationPartsCarryNeitherClassNorColour) {
   const auto& second = std::get<DecodedText>(labels[1]).header;
   EXPECT_EQ(second.first, 0);
   EXPECT_EQ(second.code, 0x80);
-  EXPECT_EQ(second.objectClass, 0);
+  EXPECT_EQ(second.object_class, 0);
   EXPECT_EQ(second.color, 0u);
 }
 
@@ -148,22 +150,22 @@ TEST_F(UnitLabelTest, MarksAndShieldsFollowMarkVisibilityOnly) {
   auto labels = Labels({marks});
   ASSERT_EQ(labels.size(), 4u);
   const auto& mark = std::get<LabelMarkRecord>(labels[0]);
-  EXPECT_EQ(mark.markCode, 175);
+  EXPECT_EQ(mark.mark_code, 175);
   EXPECT_EQ(mark.x, Pixel(20, 40).x);
   EXPECT_EQ(mark.y, Pixel(20, 40).y);
   const auto& widest = std::get<LabelShieldRecord>(labels[1]);
-  EXPECT_EQ(widest.shieldKind, 3);
+  EXPECT_EQ(widest.shield_kind, 3);
   EXPECT_EQ(widest.number, 16383);
   EXPECT_EQ(widest.first, 0);
-  EXPECT_EQ(std::get<LabelShieldRecord>(labels[2]).shieldKind, 2);
+  EXPECT_EQ(std::get<LabelShieldRecord>(labels[2]).shield_kind, 2);
   EXPECT_EQ(std::get<LabelShieldRecord>(labels[2]).number, 7);
-  EXPECT_EQ(std::get<LabelShieldRecord>(labels[3]).shieldKind, 1);
+  EXPECT_EQ(std::get<LabelShieldRecord>(labels[3]).shield_kind, 1);
   EXPECT_EQ(std::get<LabelShieldRecord>(labels[3]).x, Pixel(26, 46).x);
 
   h.decoder.SetMarkVisible(6, false);  // hides shields of kind 2 only
   labels = Labels({marks});
   ASSERT_EQ(labels.size(), 3u);
-  EXPECT_EQ(std::get<LabelShieldRecord>(labels[2]).shieldKind, 1);
+  EXPECT_EQ(std::get<LabelShieldRecord>(labels[2]).shield_kind, 1);
 }
 
 TEST_F(UnitLabelTest, LabelsAlongADirection) {
@@ -195,7 +197,7 @@ TEST_F(UnitLabelTest, LabelsAlongADirection) {
     const DecodedText t = OnlyText({{0xC0, part}});
     EXPECT_EQ(t.header.vertical, c.vertical);
     EXPECT_EQ(t.header.placement, 0);
-    EXPECT_EQ(t.header.lineBreak, 0);
+    EXPECT_EQ(t.header.line_break, 0);
     if (!c.points.empty()) {
       EXPECT_EQ(t.points, c.points);
     }
@@ -230,8 +232,8 @@ TEST_F(UnitLabelTest, LabelsWithAPointPerCharacter) {
     std::vector<POINT> expected;
     for (const POINT& v : c.local) expected.push_back(Pixel(v.x, v.y));
     EXPECT_EQ(t.points, expected);
-    EXPECT_EQ(t.header.pointCount, expected.size());
-    EXPECT_EQ(t.header.noAnchor, 255);
+    EXPECT_EQ(t.header.point_count, expected.size());
+    EXPECT_EQ(t.header.no_anchor, 255);
   }
 }
 
@@ -264,9 +266,9 @@ TEST_F(UnitLabelTest, LabelCoordinatesOutsideTheTablesFailTheUnit) {
 
 TEST_F(UnitLabelTest, SlotsWithoutAFontUseSlotZerosWidth) {
   h.decoder.SetCharWidth(0, 18);
-  EXPECT_EQ(OnlyText({{0x85, {0xE1, 1, 1, 'a', 'b'}}}).header.charSize, 24);  // 16 x 18 / 12
+  EXPECT_EQ(OnlyText({{0x85, {0xE1, 1, 1, 'a', 'b'}}}).header.char_size, 24);  // 16 x 18 / 12
   h.decoder.SetCharWidth(5, 6);
-  EXPECT_EQ(OnlyText({{0x85, {0xE1, 1, 1, 'a', 'b'}}}).header.charSize, 8);
+  EXPECT_EQ(OnlyText({{0x85, {0xE1, 1, 1, 'a', 'b'}}}).header.char_size, 8);
 }
 
 TEST(UnitLabelStyle1, CharacterSizesAreTripledAndKeptWithinAByte) {
@@ -278,13 +280,15 @@ TEST(UnitLabelStyle1, CharacterSizesAreTripledAndKeptWithinAByte) {
     const auto labels = ReadLabels(out.list);
     return labels.size() == 1 ? std::get<DecodedText>(labels[0]) : DecodedText{};
   };
-  EXPECT_EQ(decode({0x80, {0xA1, 1, 1, 'a', 'b'}}).header.charSize, 30);
+  EXPECT_EQ(decode({0x80, {0xA1, 1, 1, 'a', 'b'}}).header.char_size, 30);
   style1.decoder.SetCharWidth(0, 100);  // 3 x (16 x 100 / 12) = 399
   const DecodedText wide = decode({0xC0, {0xE3, 100, 100, 0, 'a', 'b', 'c', 'd'}});
-  EXPECT_EQ(wide.header.charSize, 255);
+  EXPECT_EQ(wide.header.char_size, 255);
   ASSERT_EQ(wide.points.size(), 2u);
   EXPECT_EQ(wide.points[1].x - wide.points[0].x, 255);  // spaced by the size drawn
   EXPECT_EQ(wide.points[0].x, coords.X(100) - 255);
 }
 
 }  // namespace
+
+}  // namespace fenric_vector

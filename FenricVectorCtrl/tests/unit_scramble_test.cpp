@@ -7,6 +7,8 @@
 
 #include "unit_scramble.h"
 
+namespace fenric_vector {
+
 TEST(DescrambleUnitData, BodiesShorterThanTheHeaderTableAreRefusedUntouched) {
   for (size_t length : {0, 1, 4, 10}) {
     std::vector<uint8_t> body(length + 1, 0xEE);  // one guard byte past the body
@@ -34,3 +36,5 @@ TEST(DescrambleUnitData, KeysAreTheBytesBeforeAnythingChanges) {
   ASSERT_TRUE(DescrambleUnitData(b.data(), b.size()));
   for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i] ^ b[i], i < 4 ? 0 : 0xFF) << i;
 }
+
+}  // namespace fenric_vector

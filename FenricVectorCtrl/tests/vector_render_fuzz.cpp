@@ -13,6 +13,7 @@
 #include "style0_renderer.h"
 #include "style1_renderer.h"
 
+namespace fenric_vector {
 namespace {
 
 constexpr std::array<LONG, 15> kScales = {781,    1562,   3125,   6250,    12500,   25000,   50000, 100000,
@@ -43,24 +44,19 @@ struct Fixture {
   }
 };
 
-}  // namespace
-
-// fontconfig keeps caches of the fonts it has matched for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
   static Fixture fixture;
   if (size < 4) return 0;
   UnitRequest request;
   request.magnification = 1 << (data[0] % 6);
-  request.realScale = kScales[data[1] % kScales.size()];
+  request.real_scale = kScales[data[1] % kScales.size()];
   request.city = (data[2] & 1) != 0;
   auto render = [&](UnitDrawer& drawer, UnitDecoder& decoder) {
     UnitDisplayList list;
     if (DecodeUnit(decoder, request, data, size, &list) != S_OK) return;
     const int dx = (data[3] % 3 - 1) * decoder.coords().width() * request.magnification;
     const int dy = (data[3] / 3 % 3 - 1) * decoder.coords().height() * request.magnification;
-    drawer.Begin(fixture.target, request.realScale, request.city);
+    drawer.Begin(fixture.target, request.real_scale, request.city);
     drawer.DrawShapes(list, 0, 0);
     drawer.DrawLabels(list, dx, dy);
     drawer.End();
@@ -69,4 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   render(fixture.plain, fixture.plain.decoder());
   render(fixture.renderer, fixture.renderer.decoder());
   return 0;
+}
+
+}  // namespace
+}  // namespace fenric_vector
+
+// fontconfig keeps caches of the fonts it has matched for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fenric_vector::FuzzOneInput(data, size);
 }

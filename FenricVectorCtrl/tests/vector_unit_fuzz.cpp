@@ -11,6 +11,7 @@
 #include "unit_decoder.h"
 #include "unit_scramble.h"
 
+namespace fenric_vector {
 namespace {
 
 void Check(bool condition) {
@@ -18,30 +19,30 @@ void Check(bool condition) {
 }
 
 void CheckShapes(const UnitDisplayList& list) {
-  const size_t size = list.shapesSize;
+  const size_t size = list.shapes_size;
   size_t offset = 0;
   while (true) {
     Check(offset + 12 <= size);
     const auto kind = RecordKindAt(list.shapes, offset);
-    const int32_t recordSize = ReadRecord<int32_t>(list.shapes, offset);
+    const int32_t record_size = ReadRecord<int32_t>(list.shapes, offset);
     if (kind == kShapeEnd) {
-      Check(offset + 12 == size && recordSize == 12);
+      Check(offset + 12 == size && record_size == 12);
       return;
     }
     Check(kind == kShapeGroupEnd || kind == kShapePolygon || kind == kShapePolyline);
-    Check(recordSize >= 12 && recordSize % 4 == 0 && offset + recordSize <= size);
+    Check(record_size >= 12 && record_size % 4 == 0 && offset + record_size <= size);
     if (kind != kShapeGroupEnd) {
       const auto record = ReadRecord<ShapeRecord>(list.shapes, offset);
       const size_t expected =
-          kind == kShapePolygon ? PolygonRecordSize(record.pointCount) : PolylineRecordSize(record.pointCount);
-      Check(static_cast<size_t>(recordSize) == expected && record.pointCount >= 2);
+          kind == kShapePolygon ? PolygonRecordSize(record.point_count) : PolylineRecordSize(record.point_count);
+      Check(static_cast<size_t>(record_size) == expected && record.point_count >= 2);
     }
-    offset += recordSize;
+    offset += record_size;
   }
 }
 
 void CheckLabels(const UnitDisplayList& list) {
-  const size_t size = list.labelsSize;
+  const size_t size = list.labels_size;
   size_t offset = 0;
   while (true) {
     Check(offset + 12 <= size);
@@ -51,7 +52,7 @@ void CheckLabels(const UnitDisplayList& list) {
       case kLabelShield: offset += 24; break;
       case kLabelText: {
         const auto record = ReadRecord<LabelTextRecord>(list.labels, offset);
-        offset += LabelTextRecordSize(record.textLength, record.pointCount);
+        offset += LabelTextRecordSize(record.text_length, record.point_count);
         break;
       }
       default: abort();
@@ -59,9 +60,7 @@ void CheckLabels(const UnitDisplayList& list) {
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // Decoders live as long as the process, as a renderer's does; every input sets their state afresh.
   static std::vector<COLORREF> palette(256, 0x123456);
@@ -78,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UnitRequest request;
   request.magnification = 1 << ((options >> 3) % 6);
   request.city = options & 0x40;
-  request.realScale = (options & 2) ? 25000 : 50000;
+  request.real_scale = (options & 2) ? 25000 : 50000;
 
   std::vector<uint8_t> body(data + 1, data + size);
   if (!(options & 0x80) && !DescrambleUnitData(body.data(), body.size())) return 0;
@@ -91,4 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(list.shapes == nullptr && list.labels == nullptr);
   }
   return 0;
+}
+
+}  // namespace
+}  // namespace fenric_vector
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fenric_vector::FuzzOneInput(data, size);
 }

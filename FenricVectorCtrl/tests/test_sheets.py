@@ -10,8 +10,9 @@ import subprocess
 import sys
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+# The sheets and the script that draws them live in the component's resources.
+SHEETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, 'resources')
+sys.path.insert(0, SHEETS)
 import make_sheets  # noqa: E402
 
 try:
@@ -74,7 +75,7 @@ class SheetTest(unittest.TestCase):
         cls.built = make_sheets.build()
         cls.files = {}
         for name in cls.built:
-            with open(os.path.join(HERE, name), 'rb') as f:
+            with open(os.path.join(SHEETS, name), 'rb') as f:
                 cls.files[name] = f.read()
         cls.bmp = {name: read_bmp(data) for name, data in cls.files.items()}
 
@@ -172,7 +173,7 @@ class SheetTest(unittest.TestCase):
                 '201.bmp': ('768x624', '256', 'RLE'), '202.bmp': ('768x624', '2', 'None'),
                 '203.bmp': ('512x352', '16', 'None'), '204.bmp': ('512x352', '2', 'None')}.items():
             with self.subTest(name):
-                path = os.path.join(HERE, name)
+                path = os.path.join(SHEETS, name)
                 verbose = subprocess.run(['identify', '-verbose', path], check=True,
                                          capture_output=True, text=True).stdout
                 self.assertIn('Geometry: %s+0+0' % geometry, verbose)
@@ -188,7 +189,7 @@ class SheetTest(unittest.TestCase):
     def test_pillow_reads_the_same(self):
         for name, b in self.bmp.items():
             with self.subTest(name):
-                picture = PIL.Image.open(os.path.join(HERE, name))
+                picture = PIL.Image.open(os.path.join(SHEETS, name))
                 self.assertEqual(picture.size, (b['width'], b['height']))
                 values = list(picture.getdata())
                 if picture.mode == '1':
