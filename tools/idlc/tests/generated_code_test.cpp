@@ -51,10 +51,9 @@ TEST(GeneratedCode, SlotsFollowDeclarationOrderAfterTheBase) {
   EXPECT_EQ(SlotOf(&ICounter::Read), 6);
   EXPECT_EQ(SlotOf(&ISampleItem::Invoke), 6);
   const std::vector<std::pair<ptrdiff_t, ptrdiff_t>> list_slots = {
-      {SlotOf(&ISampleList::get_Name), 7},  {SlotOf(&ISampleList::put_Name), 8},
-      {SlotOf(&ISampleList::get_Tone), 9},  {SlotOf(&ISampleList::Scale), 10},
-      {SlotOf(&ISampleList::Attach), 11},   {SlotOf(&ISampleList::get_Value), 12},
-      {SlotOf(&ISampleList::Item), 13},     {SlotOf(&ISampleList::get_Count), 14},
+      {SlotOf(&ISampleList::get_Name), 7}, {SlotOf(&ISampleList::put_Name), 8},   {SlotOf(&ISampleList::get_Tone), 9},
+      {SlotOf(&ISampleList::Scale), 10},   {SlotOf(&ISampleList::Attach), 11},    {SlotOf(&ISampleList::get_Value), 12},
+      {SlotOf(&ISampleList::Item), 13},    {SlotOf(&ISampleList::get_Count), 14},
   };
   for (const auto& [actual, expected] : list_slots) EXPECT_EQ(actual, expected);
 }
@@ -94,7 +93,9 @@ TEST(GeneratedCode, DispatchTables) {
                         {"Name", 1, DISPATCH_PROPERTYGET, {{VT_BSTR, kRet}}},
                         {"Name", 1, DISPATCH_PROPERTYPUT, {{VT_BSTR, kParamIn}}},
                         {"Tone", 0x60020002, DISPATCH_PROPERTYGET, {{VT_I4, kRet}}},
-                        {"Scale", 0x60020003, DISPATCH_METHOD,
+                        {"Scale",
+                         0x60020003,
+                         DISPATCH_METHOD,
                          {{VT_R8, kParamIn}, {VT_VARIANT, kParamIn | kParamOptional}, {VT_I4, kRet}}},
                         {"Attach", 0x60020004, DISPATCH_METHOD, {{VT_UNKNOWN, kParamIn}}},
                         {"Value", 0, DISPATCH_PROPERTYGET, {{VT_I4, kRet}}},
@@ -112,8 +113,7 @@ TEST(GeneratedCode, DispatchTables) {
   const InterfaceInfo& events = _ISampleEvents::dispatch_info();
   ExpectTable(events, {
                           {"OnChanged", 1, DISPATCH_METHOD, {{VT_I4, kParamIn}, {VT_BSTR, kParamIn}}},
-                          {"OnQuery", 2, DISPATCH_METHOD,
-                           {{VT_DISPATCH, kParamIn}, {VT_BOOL, kParamIn | kParamOut}}},
+                          {"OnQuery", 2, DISPATCH_METHOD, {{VT_DISPATCH, kParamIn}, {VT_BOOL, kParamIn | kParamOut}}},
                       });
   EXPECT_EQ(events.members[0].call(nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
 }
@@ -122,8 +122,14 @@ TEST(GeneratedCode, DispatchTables) {
 // table can be matched to the vtable methods they must reach.
 class Counter : public com::Object<ICounter> {
  public:
-  HRESULT Add(LONG n) override { total += n; return S_OK; }
-  HRESULT Get(LONG* value) override { *value = total; return S_OK; }
+  HRESULT Add(LONG n) override {
+    total += n;
+    return S_OK;
+  }
+  HRESULT Get(LONG* value) override {
+    *value = total;
+    return S_OK;
+  }
   HRESULT Fill(SampleRecord*) override { return E_NOTIMPL; }
   HRESULT Read(BYTE**, ULONG*) override { return E_NOTIMPL; }
   LONG total = 0;
@@ -238,8 +244,8 @@ TEST(GeneratedCode, CallsThroughIDispatchReachTheDeclaredMethods) {
   ASSERT_EQ(Call(disp, DISPID_VALUE, DISPATCH_PROPERTYGET, {}, &result), S_OK);
   EXPECT_EQ(result.lVal, 42);
 
-  EXPECT_EQ(list->calls, (std::vector<std::string>{"get_Count", "put_Name", "get_Name", "get_Tone", "Scale",
-                                                   "Attach", "Item", "get_Value"}));
+  EXPECT_EQ(list->calls, (std::vector<std::string>{"get_Count", "put_Name", "get_Name", "get_Tone", "Scale", "Attach",
+                                                   "Item", "get_Value"}));
 }
 
 // A sink that keeps what Invoke received and answers the by-reference flag.
