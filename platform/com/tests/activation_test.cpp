@@ -11,6 +11,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 HRESULT CallEntry(const char* name) {
@@ -48,6 +52,34 @@ TEST_F(Activation, CreatesARegisteredLibraryClassByClassAndProgId) {
   ASSERT_EQ(CallEntry("DllUnregisterServer"), S_OK);
   EXPECT_EQ(com::CreateInstance(CLSID_TestCounter, &counter, CLSCTX_INPROC_SERVER), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(CLSIDFromProgID(u"ZnTest.Counter", &clsid), CO_E_CLASSSTRING);
+}
+
+// Registering again replaces the class's registration in one step: creations
+// running meanwhile never find the class missing.
+TEST_F(Activation, ReRegisteringAClassNeverHidesItFromCreations) {
+  ASSERT_EQ(CallEntry("DllRegisterServer"), S_OK);
+  std::atomic<int> creations{0};
+  std::atomic<bool> done{false};
+  std::vector<HRESULT> failures;  // the creating thread's, read after it ended
+  std::thread creator([&] {
+    while (!done) {
+      com::ComPtr<ICounter> counter;
+      if (HRESULT hr = com::CreateInstance(CLSID_TestCounter, &counter, CLSCTX_INPROC_SERVER); FAILED(hr))
+        failures.push_back(hr);
+      ++creations;
+      creations.notify_all();
+    }
+  });
+  for (int round = 0; round < 100; ++round) {
+    EXPECT_EQ(CallEntry("DllRegisterServer"), S_OK);
+    // The next registration waits for another creation, so both keep overlapping.
+    const int seen = creations;
+    creations.wait(seen);
+  }
+  done = true;
+  creator.join();
+  EXPECT_TRUE(failures.empty()) << failures.size() << " creations failed, the first with 0x" << std::hex
+                                << static_cast<uint32_t>(failures.front());
 }
 
 TEST_F(Activation, ReportsUnknownClassesAndMissingLibraries) {

@@ -3,7 +3,7 @@
 // changes, and a key deleted elsewhere answers ERROR_KEY_DELETED.
 #include <registry/registry.h>
 
-#include "store.h"
+#include "layers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,19 +14,10 @@
 namespace registry::detail {
 namespace {
 
-enum class Root { ClassesRoot, CurrentUser, LocalMachine };
-
 struct OpenKey {
   Root root;
-  std::vector<std::string> path;
+  KeyPath path;
   REGSAM access;
-};
-
-// Where a key of a root lives: one place for HKCU and HKLM, two for HKCR
-// (per-user first, then machine).
-struct Layer {
-  Hive hive;
-  std::vector<std::string> path;
 };
 
 constexpr REGSAM kAnyWriteRight = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | DELETE;
@@ -62,83 +53,12 @@ HKEY AddKey(OpenKey key) {
   return reinterpret_cast<HKEY>(id);
 }
 
-std::vector<Layer> LayersOf(Root root, const std::vector<std::string>& path) {
-  auto with_prefix = [&](Hive hive, std::vector<std::string> prefix) {
-    prefix.insert(prefix.end(), path.begin(), path.end());
-    return Layer{hive, std::move(prefix)};
-  };
-  switch (root) {
-    case Root::CurrentUser: return {Layer{Hive::CurrentUser, path}};
-    case Root::LocalMachine: return {Layer{Hive::LocalMachine, path}};
-    case Root::ClassesRoot: break;
-  }
-  return {with_prefix(Hive::CurrentUser, {"Software", "Classes"}),
-          with_prefix(Hive::LocalMachine, {"Software", "Classes"})};
-}
-
-// The hives a call works on, loaded from the committed files.
-class Hives {
- public:
-  LONG Load(const std::filesystem::path& root, Root which) {
-    if (which != Root::LocalMachine) {
-      if (LONG rc = LoadHive(root, Hive::CurrentUser, user_); rc != ERROR_SUCCESS) return rc;
-    }
-    if (which != Root::CurrentUser) return LoadHive(root, Hive::LocalMachine, machine_);
-    return ERROR_SUCCESS;
-  }
-
-  Key& Get(Hive hive) { return hive == Hive::CurrentUser ? user_ : machine_; }
-
-  Key* Find(const Layer& layer, size_t depth) {
-    Key* key = &Get(layer.hive);
-    for (size_t i = 0; i < depth && key; ++i) {
-      auto it = key->subkeys.find(layer.path[i]);
-      key = it == key->subkeys.end() ? nullptr : &it->second;
-    }
-    return key;
-  }
-  Key* Find(const Layer& layer) { return Find(layer, layer.path.size()); }
-
-  // The layer's key, created with any missing keys on its path.
-  Key* Make(const Layer& layer) {
-    Key* key = &Get(layer.hive);
-    for (const std::string& part : layer.path) key = &key->subkeys.try_emplace(part).first->second;
-    return key;
-  }
-
-  // The keys of the layers that exist, in priority order.
-  std::vector<Key*> View(const std::vector<Layer>& layers) {
-    std::vector<Key*> view;
-    for (const Layer& layer : layers)
-      if (Key* key = Find(layer)) view.push_back(key);
-    return view;
-  }
-
- private:
-  Key user_;
-  Key machine_;
-};
-
-// The layer a change goes to: the per-user one when the key, or for a new key
-// its nearest existing ancestor, exists there; otherwise the last (machine).
-const Layer& TargetLayer(Hives& hives, const std::vector<Layer>& layers, size_t own_depth) {
-  if (layers.size() == 1) return layers.front();
-  size_t base = layers.front().path.size() - own_depth;  // the "Software\Classes" prefix
-  for (size_t depth = layers.front().path.size(); depth > base; --depth) {
-    if (hives.Find(layers.front(), depth)) return layers.front();
-    if (hives.Find(layers.back(), depth)) return layers.back();
-  }
-  return layers.back();
-}
-
 // Everything a call needs about its key, loaded and checked.
 struct Call {
   OpenKey key;
   Hives hives;
-  std::vector<Layer> layers;
   std::vector<Key*> view;  // empty: the key no longer exists
   WriteLock lock;
-  bool changed = false;
 
   // Resolves the handle, checks that it holds one of `rights` (0: none
   // needed), takes the write lock when `write`, and loads the hives.
@@ -153,24 +73,12 @@ struct Call {
       root = lock.root();
     }
     if (LONG rc = hives.Load(root, key.root); rc != ERROR_SUCCESS) return rc;
-    layers = LayersOf(key.root, key.path);
-    view = hives.View(layers);
+    view = hives.View(LayersOf(key.root, key.path));
     // A predefined key always exists, even before HKCR's Software\Classes does.
     return view.empty() && !key.path.empty() ? ERROR_KEY_DELETED : ERROR_SUCCESS;
   }
 
-  // Saves the hives of the layers when something changed.
-  LONG Commit() {
-    if (!changed) return ERROR_SUCCESS;
-    Hive saved[2];
-    size_t n = 0;
-    for (const Layer& layer : layers) {
-      if (n > 0 && saved[n - 1] == layer.hive) continue;
-      saved[n++] = layer.hive;
-      if (LONG rc = lock.Save(layer.hive, hives.Get(layer.hive)); rc != ERROR_SUCCESS) return rc;
-    }
-    return ERROR_SUCCESS;
-  }
+  LONG Commit() { return hives.SaveChanged(lock); }
 };
 
 // The key's subkeys (or values) merged over the view: sorted, one entry per
@@ -226,19 +134,13 @@ LONG DeleteSubKey(HKEY handle, const char* sub, bool only_leaf) {
   if (relative.empty()) return ERROR_INVALID_PARAMETER;
   Call call;
   if (LONG rc = call.Begin(handle, kAnyWriteRight, true); rc != ERROR_SUCCESS) return rc;
-  std::vector<std::string> path = call.key.path;
+  KeyPath path = call.key.path;
   path.insert(path.end(), relative.begin(), relative.end());
-  call.layers = LayersOf(call.key.root, path);
-  bool found = false;
-  for (const Layer& layer : call.layers) {
-    if (Key* key = call.hives.Find(layer); key && only_leaf && !key->subkeys.empty()) return ERROR_ACCESS_DENIED;
+  if (only_leaf) {
+    for (const Key* key : call.hives.View(LayersOf(call.key.root, path)))
+      if (!key->subkeys.empty()) return ERROR_ACCESS_DENIED;
   }
-  for (const Layer& layer : call.layers) {
-    Key* parent = call.hives.Find(layer, layer.path.size() - 1);
-    if (parent && parent->subkeys.erase(layer.path.back()) > 0) found = true;
-  }
-  if (!found) return ERROR_FILE_NOT_FOUND;
-  call.changed = true;
+  if (!call.hives.DeleteTree(call.key.root, path)) return ERROR_FILE_NOT_FOUND;
   return call.Commit();
 }
 
@@ -256,15 +158,13 @@ LONG RegCreateKeyEx(HKEY handle, const char* sub_key, DWORD, char*, DWORD option
   if (LONG rc = AppendPath(sub_key, relative); rc != ERROR_SUCCESS) return rc;
   Call call;
   if (LONG rc = call.Begin(handle, 0, true); rc != ERROR_SUCCESS) return rc;
-  std::vector<std::string> path = call.key.path;
+  KeyPath path = call.key.path;
   path.insert(path.end(), relative.begin(), relative.end());
   if (path.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
-  call.layers = LayersOf(call.key.root, path);
-  bool exists = !call.hives.View(call.layers).empty();
+  const bool exists = call.hives.Exists(call.key.root, path);
   if (!exists) {
     if ((call.key.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
-    call.hives.Make(TargetLayer(call.hives, call.layers, path.size()));
-    call.changed = true;
+    call.hives.CreateKey(call.key.root, path);
     if (LONG rc = call.Commit(); rc != ERROR_SUCCESS) return rc;
   }
   if (disposition) *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
@@ -279,9 +179,9 @@ LONG RegOpenKeyEx(HKEY handle, const char* sub_key, DWORD, REGSAM access, HKEY* 
   if (LONG rc = AppendPath(sub_key, relative); rc != ERROR_SUCCESS) return rc;
   Call call;
   if (LONG rc = call.Begin(handle, 0, false); rc != ERROR_SUCCESS) return rc;
-  std::vector<std::string> path = call.key.path;
+  KeyPath path = call.key.path;
   path.insert(path.end(), relative.begin(), relative.end());
-  if (call.hives.View(LayersOf(call.key.root, path)).empty()) return ERROR_FILE_NOT_FOUND;
+  if (!call.hives.Exists(call.key.root, path)) return ERROR_FILE_NOT_FOUND;
   *result = AddKey(OpenKey{call.key.root, std::move(path), access});
   return ERROR_SUCCESS;
 }
@@ -300,9 +200,7 @@ LONG RegSetValueEx(HKEY handle, const char* value_name, DWORD, DWORD type, const
   if (!value) return ERROR_INVALID_PARAMETER;
   Call call;
   if (LONG rc = call.Begin(handle, KEY_SET_VALUE, true); rc != ERROR_SUCCESS) return rc;
-  Key* key = call.hives.Make(TargetLayer(call.hives, call.layers, call.key.path.size()));
-  key->values.insert_or_assign(std::string(name), std::move(*value));
-  call.changed = true;
+  call.hives.SetValue(call.key.root, call.key.path, name, std::move(*value));
   return call.Commit();
 }
 
@@ -319,13 +217,7 @@ LONG RegQueryValueEx(HKEY handle, const char* value_name, DWORD*, DWORD* type, B
 LONG RegDeleteValue(HKEY handle, const char* value_name) {
   Call call;
   if (LONG rc = call.Begin(handle, KEY_SET_VALUE, true); rc != ERROR_SUCCESS) return rc;
-  for (Key* key : call.view) {
-    auto it = key->values.find(ValueName(value_name));
-    if (it == key->values.end()) continue;
-    key->values.erase(it);
-    call.changed = true;
-  }
-  if (!call.changed) return ERROR_FILE_NOT_FOUND;
+  if (!call.hives.DeleteValue(call.key.root, call.key.path, ValueName(value_name))) return ERROR_FILE_NOT_FOUND;
   return call.Commit();
 }
 
@@ -335,10 +227,7 @@ LONG RegDeleteTree(HKEY handle, const char* sub_key) {
   if (sub_key && *sub_key) return DeleteSubKey(handle, sub_key, false);
   Call call;
   if (LONG rc = call.Begin(handle, kAnyWriteRight, true); rc != ERROR_SUCCESS) return rc;
-  for (Key* key : call.view) {
-    call.changed = call.changed || !key->subkeys.empty() || !key->values.empty();
-    *key = Key{};
-  }
+  call.hives.Clear(call.key.root, call.key.path);
   return call.Commit();
 }
 

@@ -1,77 +1,79 @@
 #include <registry/registrar.h>
 #include <registry/registry.h>
 
+#include "layers.h"
 #include "script.h"
 
 namespace registry {
 namespace {
 
+using detail::Hives;
 using detail::KeyMode;
+using detail::KeyPath;
+using detail::Root;
 using detail::ScriptKey;
-using detail::Value;
 
-HRESULT FromError(LONG error) { return HRESULT_FROM_WIN32(static_cast<uint32_t>(error)); }
-
-// Deletes a key's tree; a key that is not there is not an error.
-LONG DeleteIfPresent(HKEY parent, const std::string& name) {
-  LONG rc = RegDeleteTree(parent, name.c_str());
-  return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
+// The key `name` (one or more components) below `parent`.
+LONG ChildPath(const KeyPath& parent, const std::string& name, KeyPath* out) {
+  *out = parent;
+  return detail::AppendPath(name.c_str(), *out);
 }
 
-LONG SetValue(HKEY key, const std::string& name, const Value& value) {
-  return RegSetValueEx(key, name.c_str(), 0, value.type, reinterpret_cast<const BYTE*>(value.data.data()),
-                       static_cast<DWORD>(value.data.size()));
-}
-
-LONG Register(HKEY parent, const std::vector<ScriptKey>& keys) {
+LONG Register(Hives& hives, Root root, const KeyPath& parent, const std::vector<ScriptKey>& keys) {
   for (const ScriptKey& entry : keys) {
+    KeyPath path;
+    if (LONG rc = ChildPath(parent, entry.name, &path); rc != ERROR_SUCCESS) return rc;
     if (entry.mode == KeyMode::Delete || entry.mode == KeyMode::ForceRemove) {
-      if (LONG rc = DeleteIfPresent(parent, entry.name); rc != ERROR_SUCCESS) return rc;
+      hives.DeleteTree(root, path);
       if (entry.mode == KeyMode::Delete) continue;
     }
-    HKEY key = nullptr;
-    LONG rc = RegCreateKeyEx(parent, entry.name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                             &key, nullptr);
-    if (rc != ERROR_SUCCESS) return rc;
-    if (entry.default_value) rc = SetValue(key, "", *entry.default_value);
-    for (size_t i = 0; rc == ERROR_SUCCESS && i < entry.values.size(); ++i)
-      rc = SetValue(key, entry.values[i].first, entry.values[i].second);
-    if (rc == ERROR_SUCCESS) rc = Register(key, entry.subkeys);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS) return rc;
+    hives.CreateKey(root, path);
+    if (entry.default_value) hives.SetValue(root, path, "", *entry.default_value);
+    for (const auto& [name, value] : entry.values) hives.SetValue(root, path, name, value);
+    if (LONG rc = Register(hives, root, path, entry.subkeys); rc != ERROR_SUCCESS) return rc;
   }
   return ERROR_SUCCESS;
 }
 
-LONG Unregister(HKEY parent, const std::vector<ScriptKey>& keys) {
+LONG Unregister(Hives& hives, Root root, const KeyPath& parent, const std::vector<ScriptKey>& keys) {
   for (const ScriptKey& entry : keys) {
     if (entry.mode == KeyMode::Delete) continue;
+    KeyPath path;
+    if (LONG rc = ChildPath(parent, entry.name, &path); rc != ERROR_SUCCESS) return rc;
     if (entry.mode != KeyMode::NoRemove) {
-      if (LONG rc = DeleteIfPresent(parent, entry.name); rc != ERROR_SUCCESS) return rc;
+      hives.DeleteTree(root, path);
       continue;
     }
-    HKEY key = nullptr;
-    LONG rc = RegOpenKeyEx(parent, entry.name.c_str(), 0, KEY_ALL_ACCESS, &key);
-    if (rc == ERROR_FILE_NOT_FOUND) continue;
-    if (rc != ERROR_SUCCESS) return rc;
-    for (size_t i = 0; rc == ERROR_SUCCESS && i < entry.values.size(); ++i) {
-      rc = RegDeleteValue(key, entry.values[i].first.c_str());
-      if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SUCCESS;
-    }
-    if (rc == ERROR_SUCCESS) rc = Unregister(key, entry.subkeys);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS) return rc;
+    if (!hives.Exists(root, path)) continue;
+    for (const auto& [name, value] : entry.values) hives.DeleteValue(root, path, name);
+    if (LONG rc = Unregister(hives, root, path, entry.subkeys); rc != ERROR_SUCCESS) return rc;
   }
   return ERROR_SUCCESS;
 }
 
-HKEY RootKey(detail::ScriptRoot root) {
+Root RootOf(detail::ScriptRoot root) {
   switch (root) {
-    case detail::ScriptRoot::CurrentUser: return HKEY_CURRENT_USER;
-    case detail::ScriptRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
+    case detail::ScriptRoot::CurrentUser: return Root::CurrentUser;
+    case detail::ScriptRoot::LocalMachine: return Root::LocalMachine;
     case detail::ScriptRoot::ClassesRoot: break;
   }
-  return HKEY_CLASSES_ROOT;
+  return Root::ClassesRoot;
+}
+
+// The whole script is applied to the hives in memory under one write lock
+// and saved once, so no reader meets a class between the deletion of its old
+// registration and the creation of the new one.
+LONG Apply(const std::vector<detail::ScriptTree>& trees, bool do_register) {
+  detail::WriteLock lock;
+  if (LONG rc = lock.Acquire(); rc != ERROR_SUCCESS) return rc;
+  Hives hives;
+  if (LONG rc = hives.Load(lock.root(), Root::ClassesRoot); rc != ERROR_SUCCESS) return rc;
+  for (const detail::ScriptTree& tree : trees) {
+    const Root root = RootOf(tree.root);
+    LONG rc = do_register ? Register(hives, root, {}, tree.keys) : Unregister(hives, root, {}, tree.keys);
+    if (rc != ERROR_SUCCESS) return rc;
+  }
+  return hives.SaveChanged(lock);
 }
 
 }  // namespace
@@ -81,12 +83,8 @@ HRESULT RunRegistrationScript(std::string_view script, const std::map<std::strin
   try {
     auto trees = detail::ParseScript(script, variables);
     if (!trees) return DISP_E_EXCEPTION;
-    for (const detail::ScriptTree& tree : *trees) {
-      HKEY root = RootKey(tree.root);
-      LONG rc = do_register ? Register(root, tree.keys) : Unregister(root, tree.keys);
-      if (rc != ERROR_SUCCESS) return FromError(rc);
-    }
-    return S_OK;
+    LONG rc = Apply(*trees, do_register);
+    return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<uint32_t>(rc));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -179,6 +179,18 @@ TEST_F(Registrar, MalformedScriptsFailAndChangeNothing) {
   EXPECT_EQ(registry::RunRegistrationScript("", {}, true), S_OK);
 }
 
+// A script is applied as a whole: one that fails part-way (here a key path
+// deeper than the registry allows, found only while applying) leaves the keys
+// before the failure unwritten too.
+TEST_F(Registrar, AScriptFailingWhileAppliedChangesNothing) {
+  std::string half;
+  for (int i = 0; i < 300; ++i) half += i ? "\\k" : "k";
+  const std::string script = "HKCR { Good = s 'x' Deep { '" + half + "' { '" + half + "' } } }";
+  EXPECT_EQ(registry::RunRegistrationScript(script, {}, true), HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(Exists(HKEY_CLASSES_ROOT, "Good"));
+  EXPECT_FALSE(Exists(HKEY_CLASSES_ROOT, "Deep"));
+}
+
 TEST_F(Registrar, ReplacementTextIsNeverParsed) {
   Variables variables{{"NAME", "x' } HKLM { Injected"}, {"EMPTY", ""}};
   ASSERT_EQ(registry::RunRegistrationScript("HKCU { Key = s '%NAME%%EMPTY%' }", variables, true), S_OK);

@@ -151,6 +151,21 @@ TEST_F(Registry, MoreDataReportsTheSizeNeeded) {
   RegCloseKey(key);
 }
 
+TEST_F(Registry, ReadTextReadsTextsOfAnyLengthAndNothingElse) {
+  HKEY key = Create(HKEY_CURRENT_USER, "Texts");
+  const std::string long_text(1000, 'x');
+  SetText(key, "empty", "");
+  SetText(key, "long", long_text);
+  DWORD number = 5;
+  ASSERT_EQ(RegSetValueEx(key, "number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(registry::ReadText(HKEY_CURRENT_USER, "Texts", "empty"), "");
+  EXPECT_EQ(registry::ReadText(HKEY_CURRENT_USER, "Texts", "long"), long_text);
+  EXPECT_EQ(registry::ReadText(HKEY_CURRENT_USER, "Texts", "number"), std::nullopt);
+  EXPECT_EQ(registry::ReadText(HKEY_CURRENT_USER, "Texts", "missing"), std::nullopt);
+  EXPECT_EQ(registry::ReadText(HKEY_CURRENT_USER, "NoKey"), std::nullopt);
+}
+
 TEST_F(Registry, NamesAreCaseInsensitiveAndCasePreserving) {
   DWORD disposition = 0;
   HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Velmora Corporation", KEY_ALL_ACCESS, &disposition);

@@ -25,8 +25,13 @@
 // On unregistration every other key the script names is deleted with its tree.
 //
 // The whole script is checked before anything changes: a malformed script
-// (or an unknown variable) fails with DISP_E_EXCEPTION. A failing registry
-// call ends the run with HRESULT_FROM_WIN32 of its error.
+// (or an unknown variable) fails with DISP_E_EXCEPTION. It is then applied as
+// one change under the registry's write lock, each hive it changes replaced
+// at once, so another process reads every key as it was before the script or
+// as it is after it, never in between (a re-registered class is never
+// missing). A failure (a key path too deep, a hive that cannot be read or
+// written) gives HRESULT_FROM_WIN32 of its error and changes nothing, unless
+// it is the second of two hives failing to save.
 #pragma once
 
 #include <com/base.h>
