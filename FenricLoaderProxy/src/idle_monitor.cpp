@@ -25,7 +25,7 @@ void IdleMonitor::WaitUntilIdle(rpc::LocalServer& server) {
       pending_ = false;
     } while (signalled_.wait_for(guard, quiet_, [this] { return pending_; }));
     guard.unlock();
-    const bool stopped = server.SuspendIfIdle();
+    const bool stopped = server.StopIfIdle();
     guard.lock();
     if (stopped) return;
     // A client holds a reference again: wait for its release.

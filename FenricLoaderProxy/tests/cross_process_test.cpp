@@ -3,6 +3,7 @@
 // thread, a client's re-entry refused, and the program ending by itself a few
 // seconds after the last reference.
 #include <rpc/errors.h>
+#include <rpc/transport.h>
 
 #include <FenricLoaderProxy/FenricLoaderProxy.h>
 #include <automation/bstr.h>
@@ -110,6 +111,24 @@ TEST_F(LoaderProgramTest, AProgramNoClientReachesEndsByItself) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(RunProgram({LOADER_PROGRAM, "-Embedding"}, runtime_.path() / "program.out"), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+}
+
+// Create, release, wait for the idle exit, create again: the program has
+// given up its socket and is ending (it withdraws its class object and pauses
+// before it ends), and the creation still succeeds, with the next program.
+TEST_F(LoaderProgramTest, CreatingAgainWhileTheProgramEndsStartsTheNextOne) {
+  const auto socket = rpc::SocketPath(*rpc::RuntimeDir(), CLSID_LoaderProxy);
+  {
+    com::ComPtr<INetAccessCtrl> loader;
+    ASSERT_EQ(com::CreateInstance(CLSID_LoaderProxy, &loader, CLSCTX_ALL), S_OK);
+  }
+  const auto first = LoaderPids();
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_TRUE(loader_testing::WaitUntilRemoved(socket));
+  com::ComPtr<INetAccessCtrl> again;
+  ASSERT_EQ(com::CreateInstance(CLSID_LoaderProxy, &again, CLSCTX_ALL), S_OK);
+  com::ComPtr<ILoaderProxy> proxy;
+  EXPECT_EQ(again.As(&proxy), S_OK);
 }
 
 TEST(LoaderRegistrationTest, SwitchesRegisterAndUnregisterTheProgram) {

@@ -3,12 +3,16 @@
 #include <com/activation.h>
 #include <rpc/activation.h>
 #include <rpc/loader_rpc.h>
+#include <rpc/transport.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -70,6 +74,25 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+bool WaitUntilRemoved(const std::filesystem::path& path) {
+  rpc::UniqueFd watch(::inotify_init1(IN_CLOEXEC));
+  if (!watch || ::inotify_add_watch(watch.get(), path.parent_path().c_str(), IN_DELETE | IN_MOVED_FROM) < 0)
+    return false;
+  const std::string name = path.filename().string();
+  if (!std::filesystem::exists(path)) return true;  // checked after the watch began: no removal is missed
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(watch.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && name == event->name) return true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
 }
 
 void LoaderProgramTest::SetUp() {

@@ -31,6 +31,10 @@ int WaitProgram(pid_t pid);
 
 std::vector<std::string> ReadLines(const std::filesystem::path& file);
 
+// Waits until `path` is removed: at once when it is missing, else woken by
+// the removal itself. False when its folder cannot be watched.
+bool WaitUntilRemoved(const std::filesystem::path& path);
+
 template <class F>
 bool WaitFor(F done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -141,8 +141,9 @@ HRESULT GetLocalServerClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (!FindMarshaler(riid)) return E_NOINTERFACE;
-  // A server that is stopping refuses; the next attempt starts a new one,
-  // which waits for the old one to end.
+  // A server that is stopping refuses, having given up its socket and its
+  // instance lock first; the next attempt finds or starts the next server
+  // while the old process ends.
   HRESULT hr = E_FAIL;
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::shared_ptr<Connection> connection;

@@ -74,6 +74,12 @@ void LowerRefs(int64_t count) {
   if (hook) hook();
 }
 
+bool Suspended() {
+  Lifetime& l = Life();
+  std::lock_guard guard(l.lock);
+  return l.suspended;
+}
+
 // Registers the calling thread as waiting in a call of `chain`, so requests of
 // that chain are handed to it.
 class ChainWait {
@@ -137,12 +143,6 @@ bool SuspendIfIdle() {
   if (l.refs != 0) return false;
   l.suspended = true;
   return true;
-}
-
-void Resume() {
-  Lifetime& l = Life();
-  std::lock_guard guard(l.lock);
-  l.suspended = false;
 }
 
 void SetServingThreadLimit(size_t limit) { WorkerPool::Get().SetLimit(limit); }
@@ -597,7 +597,9 @@ HRESULT Connection::Dispatch(const Frame& request, std::vector<uint8_t>* out) {
     // The bootstrap object: the peer asks for an interface of our root.
     if (!root_ || request.method != 0) return RPC_E_INVALID_OBJECT;
     HRESULT hr = root_(request.iid, object.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    // A stopping server may have withdrawn its class object already; it still
+    // says that it is stopping, so that the client goes on to the next server.
+    if (FAILED(hr)) return Suspended() ? CO_E_SERVER_STOPPING : hr;
     return WriteInterface(writer, *this, object.Get()) ? S_OK : CO_E_SERVER_STOPPING;
   }
   {

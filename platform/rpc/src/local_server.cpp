@@ -92,17 +92,21 @@ HRESULT LocalServer::Start(REFCLSID clsid, std::unique_ptr<LocalServer>* out, st
   return S_OK;
 }
 
-bool LocalServer::SuspendIfIdle() {
+bool LocalServer::StopIfIdle() {
   std::lock_guard guard(state_->lock);
-  if (!rpc::SuspendIfIdle()) return false;
+  if (RemoteReferenceCount() != 0) return false;
+  // The socket goes before the server declares itself stopping, so a client
+  // told so never finds this server again: it finds no socket and starts the
+  // next server.
   state_->StopAccepting();
+  if (!rpc::SuspendIfIdle()) {
+    // A client took a reference meanwhile, over a connection it already had:
+    // serve on. Should listening fail now, the server still ends when idle.
+    state_->StartAccepting();
+    return false;
+  }
+  state_->instance_lock = UniqueFd();  // the next server may start while this process ends
   return true;
-}
-
-HRESULT LocalServer::Resume() {
-  std::lock_guard guard(state_->lock);
-  rpc::Resume();
-  return state_->accepting ? S_OK : state_->StartAccepting();
 }
 
 }  // namespace rpc

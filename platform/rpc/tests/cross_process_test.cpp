@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,7 +34,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +195,41 @@ class GatheringCallback : public com::Object<INetAccessCtrlCallback> {
 
 bool ProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
+// Holds stopping test servers at one moment of their exit (see
+// test_server.h) for as long as it lives.
+class ExitPause {
+ public:
+  ExitPause(const std::filesystem::path& dir, const char* moment) : path_(dir / moment) {
+    if (::mkfifo(path_.c_str(), 0600) == 0)
+      fifo_ = rpc::UniqueFd(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  }
+  ~ExitPause() { ::unlink(path_.c_str()); }  // closing the FIFO releases the servers held
+  ExitPause(const ExitPause&) = delete;
+  ExitPause& operator=(const ExitPause&) = delete;
+
+  // Waits until the server `pid` is held here; false when no server can come.
+  bool WaitFor(LONG pid) {
+    const std::string wanted = std::to_string(pid);
+    while (fifo_) {
+      pollfd ready{fifo_.get(), POLLIN, 0};
+      if (::poll(&ready, 1, -1) < 0) continue;
+      char buffer[64];
+      const ssize_t n = ::read(fifo_.get(), buffer, sizeof buffer);
+      if (n == 0) return false;  // a held server went away
+      if (n < 0) continue;
+      pending_.append(buffer, static_cast<size_t>(n));
+      for (size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1))
+        if (pending_.compare(0, end, wanted) == 0 && end == wanted.size()) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::filesystem::path path_;
+  rpc::UniqueFd fifo_;
+  std::string pending_;
+};
+
 template <class F>
 bool WaitFor(F done, std::chrono::milliseconds limit = 10s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -207,7 +246,8 @@ class CrossProcessTest : public ::testing::Test {
     runtime_ = new zn_testing::TempDir;
     ::setenv("XDG_RUNTIME_DIR", runtime_->path().c_str(), 1);
     ::setenv("ZN_RPC_TEST_IDLE_MS", "300", 1);
-    ::setenv("ZN_RPC_TEST_SERVING_LIMIT", "2", 1);         // every server here serves with two threads
+    ::setenv("ZN_RPC_TEST_SERVING_LIMIT", "2", 1);  // every server here serves with two threads
+    ::setenv("ZN_RPC_TEST_PAUSE_DIR", runtime_->path().c_str(), 1);
     registry_ = new zn_testing::ScopedRegistryRoot(true);  // the build tree's memory-block class included
     ::setenv("ZN_REGISTRY_ROOT", registry::GetRoot().c_str(), 1);
     ASSERT_EQ(registry::RunRegistrationScript(kRegistration, {{"MODULE", ZN_RPC_TEST_SERVER}}, true), S_OK);
@@ -264,6 +304,26 @@ TEST_F(CrossProcessTest, TwoClientProcessesShareOneServerAndOneObject) {
   com::ComPtr<INetAccessCtrl> again = Create();
   ASSERT_TRUE(again);
   EXPECT_NE(ServerPid(again.Get()), pid);
+}
+
+// A server that idled out still answers on the connection this process
+// keeps to it, whether its class object is still registered or already
+// withdrawn: it says that it is stopping, and the creation goes on to start
+// the next server while the old one is held in its exit.
+TEST_F(CrossProcessTest, CreatingWhileTheServerStopsStartsTheNextServer) {
+  for (const char* moment : {"stopped", "withdrawn"}) {
+    SCOPED_TRACE(moment);
+    ExitPause pause(runtime_->path(), moment);
+    com::ComPtr<INetAccessCtrl> shared = Create();
+    ASSERT_TRUE(shared);
+    const LONG pid = ServerPid(shared.Get());
+    shared.Reset();
+    ASSERT_TRUE(pause.WaitFor(pid));
+    com::ComPtr<INetAccessCtrl> next = Create();
+    ASSERT_TRUE(next);
+    EXPECT_NE(ServerPid(next.Get()), pid);
+    EXPECT_TRUE(ProcessAlive(pid));  // still held: the creation came inside its exit
+  }
 }
 
 TEST_F(CrossProcessTest, ConcurrentFirstCreationsStartOneServer) {

@@ -14,13 +14,17 @@
 #include <memblock/blocks.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -108,6 +112,22 @@ class SharedRequests : public com::Object<INetAccessCtrl, com::ConnectionPointCo
   int sink_calls_ = 0;
 };
 
+// Pauses the stopping server at `moment` when a test listens on the FIFO
+// $ZN_RPC_TEST_PAUSE_DIR/<moment>: writes this process's id there and waits
+// until the test closes its end.
+void PauseIfAsked(const char* moment) {
+  const char* dir = std::getenv("ZN_RPC_TEST_PAUSE_DIR");
+  if (!dir) return;
+  const std::string path = std::string(dir) + "/" + moment;
+  rpc::UniqueFd fifo(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fifo) return;  // no such FIFO, or nobody listening
+  const std::string line = std::to_string(::getpid()) + "\n";
+  if (::write(fifo.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+  pollfd closed{fifo.get(), 0, 0};  // POLLERR comes once the reading end is closed
+  while (::poll(&closed, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,11 +163,13 @@ int main(int argc, char** argv) {
       idle_signal = false;
     }
     std::this_thread::sleep_for(idle);
-    if (server->SuspendIfIdle()) break;
+    if (server->StopIfIdle()) break;
   }
   rpc::SetIdleHook({});
+  PauseIfAsked("stopped");
   server.reset();
   CoRevokeClassObject(cookie);
+  PauseIfAsked("withdrawn");
   factory->ReleaseInstance();
   return 0;
 }

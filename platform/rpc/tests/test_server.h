@@ -18,6 +18,12 @@
 //                        ICacheAccessCtrlEvents sinks; S_FALSE when a sink
 //                        answered that the work should stop
 // ZN_RPC_TEST_SERVING_LIMIT, when set, bounds the threads serving calls.
+// ZN_RPC_TEST_PAUSE_DIR, when set, names a folder where a test may hold the
+// server at a moment of its idle exit: a FIFO called "stopped" (it gave up
+// its socket and instance lock, its class object still registered) or
+// "withdrawn" (its class object revoked too). A server reaching that moment
+// while the test has the FIFO open for reading writes its process id there
+// as a line and waits until the test closes it.
 #pragma once
 
 #include <com/guid.h>

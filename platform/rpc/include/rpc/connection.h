@@ -156,9 +156,9 @@ int64_t RemoteReferenceCount();
 // Runs `hook` whenever the count of remote references drops to zero.
 void SetIdleHook(std::function<void()> hook);
 // Stops handing out new references if none is held, in one step with the
-// check; true when stopped. Resume undoes it.
+// check; true when stopped, for good. From then on every request for the
+// bootstrap object is answered CO_E_SERVER_STOPPING.
 bool SuspendIfIdle();
-void Resume();
 
 // How many threads may serve incoming calls at once (by default the number
 // of processors, at least 4); threads waiting in outgoing calls of their own

@@ -1,8 +1,8 @@
 // The server end of local-server activation. A server program registers its
 // class objects (CoRegisterClassObject with CLSCTX_LOCAL_SERVER), then starts
-// a LocalServer for each class: it holds the class's instance lock for its
-// whole life, so one server per user runs, and hands each connecting client
-// the registered class object.
+// a LocalServer for each class: it holds the class's instance lock until it
+// stops, so one server per user accepts clients, and hands each connecting
+// client the registered class object.
 #pragma once
 
 #include <rpc/transport.h>
@@ -17,7 +17,7 @@ namespace rpc {
 class LocalServer {
  public:
   // Takes the instance lock of `clsid`'s server, waiting up to `wait` for a
-  // previous server of this user to end, then listens on its socket.
+  // previous server of this user to stop, then listens on its socket.
   // CO_E_SERVER_EXEC_FAILURE when the lock stays taken or the socket fails.
   static HRESULT Start(REFCLSID clsid, std::unique_ptr<LocalServer>* out,
                        std::chrono::milliseconds wait = std::chrono::seconds(10));
@@ -25,13 +25,13 @@ class LocalServer {
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;
 
-  // Stops accepting clients if no remote reference is held, in one step with
-  // that check (no reference can be handed out in between); true when
-  // stopped. New clients then start a fresh server, which waits for this
-  // process to end.
-  bool SuspendIfIdle();
-  // Accepts clients again after SuspendIfIdle.
-  HRESULT Resume();
+  // Stops for good if no remote reference is held, in one step with that
+  // check (no reference can be handed out after it); true when stopped. The
+  // server gives up its socket, then its instance lock, so the next client
+  // starts a new server at once while this process ends. Connections already
+  // open are still served, and every activation on them is answered with
+  // CO_E_SERVER_STOPPING.
+  bool StopIfIdle();
 
  private:
   struct State;
