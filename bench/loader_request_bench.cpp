@@ -4,9 +4,10 @@
 #include <FenricLoaderProxy/FenricLoaderProxy.h>
 #include <automation/bstr.h>
 #include <com/activation.h>
+#include <com/class_factory.h>
 #include <com/object.h>
 #include <com/taskmem.h>
-#include <loader_factory.h>
+#include <loader_proxy.h>
 #include <memblock/blocks.h>
 #include <rpc/activation.h>
 #include <rpc/loader_rpc.h>
@@ -99,7 +100,7 @@ void CachedRequestFromAnotherProcess(benchmark::State& state) {
 BENCHMARK(CachedRequestFromAnotherProcess);
 
 void CachedRequestInProcess(benchmark::State& state) {
-  auto factory = com::Make<fenric_loader::LoaderClassFactory>();
+  auto factory = com::Make<com::SingletonClassFactory<fenric_loader::LoaderProxy>>();
   com::ComPtr<ILoaderProxy> proxy;
   factory->CreateInstance(nullptr, ILoaderProxy::iid, reinterpret_cast<void**>(proxy.ReleaseAndGetAddressOf()));
   CachedLoader(proxy).Request(state);

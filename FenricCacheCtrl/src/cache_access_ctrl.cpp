@@ -2,6 +2,7 @@
 
 #include <automation/bstr.h>
 #include <com/activation.h>
+#include <com/guarded.h>
 #include <com/taskmem.h>
 #include <http_date.h>
 #include <kernel/codepage.h>
@@ -83,13 +84,7 @@ HRESULT CacheAccessCtrl::Run(Body&& body) {
   HRESULT hr;
   {
     kernel::CriticalSectionLock lock(lock_);
-    try {
-      hr = body(pending);
-    } catch (const std::bad_alloc&) {
-      hr = E_OUTOFMEMORY;
-    } catch (...) {
-      hr = E_FAIL;
-    }
+    hr = com::Guarded([&] { return body(pending); });
   }
   FirePending(pending);
   return hr;

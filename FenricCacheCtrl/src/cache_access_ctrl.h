@@ -51,7 +51,7 @@ class CacheAccessCtrl : public com::Object<ICacheAccessCtrl, com::ConnectionPoin
     bool last_chance = false;
     bool before_overflow = false;
   };
-  // Runs `body(pending)` under the lock (catching any exception), then fires
+  // Runs `body(pending)` under the lock, guarded like every method, then fires
   // what it left pending.
   template <class Body>
   HRESULT Run(Body&& body);

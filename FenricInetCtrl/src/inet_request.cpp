@@ -4,6 +4,7 @@
 
 #include <automation/bstr.h>
 #include <com/activation.h>
+#include <com/guarded.h>
 #include <memblock/blocks.h>
 
 #include <memory>
@@ -38,13 +39,11 @@ HRESULT InetRequest::GetSetting(T Settings::*field, T* out) {
 
 template <class T>
 HRESULT InetRequest::PutSetting(T Settings::*field, T value) {
-  try {
+  return com::Guarded([&] {
     std::lock_guard lock(settings_lock_);
     settings_.*field = std::move(value);
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT InetRequest::GetText(std::u16string Settings::*field, BSTR* out) {

@@ -3,6 +3,7 @@
 #include <FenricCacheCtrl/FenricCacheCtrl.h>
 #include <FenricInetCtrl/FenricInetCtrl.h>
 #include <com/activation.h>
+#include <com/guarded.h>
 #include <com/taskmem.h>
 #include <http_date.h>
 #include <inet/raw_headers.h>
@@ -106,23 +107,14 @@ HRESULT LoaderProxy::RequestFile(LONG lRequestID, BSTR bstrURL, INetAccessCtrlCa
   std::lock_guard guard(lock_);
   holder_thread_ = std::this_thread::get_id();
   holder_chain_ = rpc::CurrentCallChain();
-  HRESULT hr = S_OK;
-  try {
-    Request request{lRequestID, lpCallbackInterface, automation::Bstr(automation::BstrView(bstrURL))};
-    current_ = &request;
-    try {
-      hr = Run(request);
-    } catch (...) {
-      hr = S_OK;
-    }
-    // An inner request that failed without answering still owes the client
-    // its one answer.
-    if (!request.answered) {
-      AnswerError(request, 0);
-      hr = S_OK;
-    }
-  } catch (...) {
-    hr = S_OK;  // nothing could be answered: not even the URL could be copied
+  Request request{lRequestID, lpCallbackInterface, automation::Bstr(automation::BstrView(bstrURL))};
+  current_ = &request;
+  HRESULT hr = com::Guarded([&] { return Run(request); });
+  // A request that failed without answering still owes the client its one
+  // answer, which reports the failure.
+  if (!request.answered) {
+    AnswerError(request, 0);
+    hr = S_OK;
   }
   current_ = nullptr;
   holder_chain_ = 0;
@@ -216,17 +208,16 @@ HRESULT LoaderProxy::OnRequestStatus(LONG, LONG lStatus) {
 HRESULT LoaderProxy::OnRequestComplete(LONG, IMemoryBlockObject* pBody, IMemoryBlockObject* pHead) {
   if (!current_) return S_OK;
   Request& r = *current_;
-  try {
+  // A failure here leaves the request unanswered, which RequestFile answers.
+  return com::Guarded([&] {
     if (!pBody) {
       AnswerError(r, 0);
       return S_OK;
     }
     cache_->Write(r.url.Get(), pHead, pBody);  // failures are the cache's own events
     AnswerComplete(r, pBody, pHead);
-  } catch (...) {
-    AnswerError(r, 0);
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 HRESULT LoaderProxy::OnErrorRequest(LONG, LONG lStatus) {
@@ -237,12 +228,10 @@ HRESULT LoaderProxy::OnErrorRequest(LONG, LONG lStatus) {
 HRESULT LoaderProxy::OnResultRequestHeader(LONG, IMemoryBlockObject* pHead) {
   if (!current_ || !std::exchange(current_->revalidation_pending, false)) return S_OK;
   Request& r = *current_;
-  try {
+  return com::Guarded([&] {
     HandleHeaderAnswer(r, pHead);
-  } catch (...) {
-    AnswerError(r, 0);
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 HRESULT LoaderProxy::OnErrorRequestHeader(LONG, LONG lStatus) {

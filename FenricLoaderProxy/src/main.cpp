@@ -4,9 +4,10 @@
 // remove its registration and end.
 #include "command_line.h"
 #include "idle_monitor.h"
-#include "loader_factory.h"
+#include "loader_proxy.h"
 
 #include <com/activation.h>
+#include <com/class_factory.h>
 #include <registry/registrar.h>
 #include <rpc/loader_rpc.h>
 #include <rpc/local_server.h>
@@ -30,7 +31,7 @@ HRESULT Register(bool do_register) {
 int Serve() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   rpc::RegisterLoaderMarshalers();
-  auto factory = com::Make<fenric_loader::LoaderClassFactory>();
+  auto factory = com::Make<com::SingletonClassFactory<fenric_loader::LoaderProxy>>();
   DWORD cookie = 0;
   if (!factory ||
       FAILED(CoRegisterClassObject(CLSID_LoaderProxy, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))

@@ -1,9 +1,10 @@
 // The loader object in process with the real internet request and cache
 // objects, against a Python map server on loopback: what a client sees for
 // one request in every case of the decision, and the request lock's rules.
-#include "loader_factory.h"
+#include "loader_proxy.h"
 
 #include <automation/bstr.h>
+#include <com/class_factory.h>
 #include <http_date.h>
 #include <rpc/errors.h>
 #include <zn_testing/temp_root.h>
@@ -20,7 +21,7 @@
 namespace {
 
 using automation::Bstr;
-using fenric_loader::LoaderClassFactory;
+using LoaderClassFactory = com::SingletonClassFactory<fenric_loader::LoaderProxy>;
 using loader_testing::Calls;
 using loader_testing::kClientId;
 using loader_testing::kDay;

@@ -4,12 +4,13 @@
 
 #include <automation/enum_variant.h>
 #include <automation/variant.h>
+#include <com/guarded.h>
 
 namespace tarkel_position {
 
 HRESULT PositionCollection::InsertAt(size_t at, LONG lLongitude, LONG lLatitude, LONG lRealScale, BSTR bstrTitle,
                                      BSTR bstrImageFile) {
-  try {
+  return com::Guarded([&] {
     auto item = com::Make<PositionItem>();
     if (!item) return E_OUTOFMEMORY;
     // The puts only store their values; their results are not examined.
@@ -20,9 +21,7 @@ HRESULT PositionCollection::InsertAt(size_t at, LONG lLongitude, LONG lLatitude,
     item->put_ImageFile(bstrImageFile);
     items_.insert(items_.begin() + static_cast<ptrdiff_t>(at), com::ComPtr<IPositionItem>(item.Get()));
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT PositionCollection::Add(LONG lLongitude, LONG lLatitude, LONG lRealScale, BSTR bstrTitle, BSTR bstrImageFile) {
@@ -66,11 +65,11 @@ HRESULT PositionCollection::get__NewEnum(IUnknown** ppEnum) {
   if (!ppEnum) return E_POINTER;
   *ppEnum = nullptr;
   std::vector<VARIANT> snapshot;
-  try {
+  const HRESULT reserved = com::Guarded([&] {
     snapshot.reserve(items_.size());
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+    return S_OK;
+  });
+  if (FAILED(reserved)) return reserved;
   // Each item as its IDispatch, or as IUnknown when it has none.
   for (const auto& item : items_) {
     VARIANT v;

@@ -1,6 +1,7 @@
 #include "position_item.h"
 
 #include <automation/bstr.h>
+#include <com/guarded.h>
 
 namespace tarkel_position {
 namespace {
@@ -18,12 +19,10 @@ HRESULT GetText(const std::u16string& value, BSTR* out) {
 }
 
 HRESULT PutText(BSTR value, std::u16string* field) {
-  try {
+  return com::Guarded([&] {
     field->assign(value ? value : u"", SysStringLen(value));
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 }  // namespace

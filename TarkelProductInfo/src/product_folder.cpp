@@ -3,11 +3,7 @@
 namespace tarkel_product_info {
 
 HRESULT ProductFolder::FinalConstruct() {
-  try {
-    folders_ = ReadProductFolders();
-  } catch (...) {
-    folders_ = {};  // what cannot be determined stays empty
-  }
+  folders_ = ReadProductFolders();
   return S_OK;
 }
 

@@ -20,32 +20,28 @@ HRESULT NoIcon(IDispatch** out) {
 }  // namespace
 
 HRESULT ProductInfo::FinalConstruct() {
-  try {
-    const ProductFolders folders = ReadProductFolders();
-    if (folders.system.empty()) return S_OK;  // no install root: the strings stay empty
-    const std::string program = shell::PathAppend(folders.system, "ZenNet");
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSize(program.c_str(), &handle);
-    if (size == 0) return S_OK;
-    std::vector<char> block(size);
-    if (!GetFileVersionInfo(program.c_str(), handle, size, block.data())) return S_OK;
-    const struct {
-      const char* name;
-      std::u16string* field;
-    } kStrings[] = {{"ProductName", &app_name_},
-                    {"FileDescription", &description_},
-                    {"LegalCopyright", &copyright_},
-                    {"ProductVersion", &version_},
-                    {"FileVersion", &build_}};
-    for (const auto& s : kStrings) {
-      void* value = nullptr;
-      UINT length = 0;
-      const std::string query = std::string("\\StringFileInfo\\041104b0\\") + s.name;
-      if (VerQueryValue(block.data(), query.c_str(), &value, &length) && length > 0)
-        s.field->assign(static_cast<const char16_t*>(value), length - 1);
-    }
-  } catch (...) {
-    app_name_ = description_ = copyright_ = version_ = build_ = {};
+  const ProductFolders folders = ReadProductFolders();
+  if (folders.system.empty()) return S_OK;  // no install root: the strings stay empty
+  const std::string program = shell::PathAppend(folders.system, "ZenNet");
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSize(program.c_str(), &handle);
+  if (size == 0) return S_OK;
+  std::vector<char> block(size);
+  if (!GetFileVersionInfo(program.c_str(), handle, size, block.data())) return S_OK;
+  const struct {
+    const char* name;
+    std::u16string* field;
+  } kStrings[] = {{"ProductName", &app_name_},
+                  {"FileDescription", &description_},
+                  {"LegalCopyright", &copyright_},
+                  {"ProductVersion", &version_},
+                  {"FileVersion", &build_}};
+  for (const auto& s : kStrings) {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::string query = std::string("\\StringFileInfo\\041104b0\\") + s.name;
+    if (VerQueryValue(block.data(), query.c_str(), &value, &length) && length > 0)
+      s.field->assign(static_cast<const char16_t*>(value), length - 1);
   }
   return S_OK;
 }

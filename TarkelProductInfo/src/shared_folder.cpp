@@ -7,16 +7,12 @@
 namespace tarkel_product_info {
 
 HRESULT SharedFolder::FinalConstruct() {
-  try {
-    const auto special = ReadSpecialFolders();
-    if (!special || special->common_files.empty()) return S_OK;  // the values stay empty
-    base_ = shell::PathAppend(special->common_files, "Velmora Shared");
-    geodeck_ = shell::PathAppend(base_, "Geodeck");
-    general_ = shell::PathAppend(base_, "General");
-    fenric_ = shell::PathAppend(base_, "Fenric");
-  } catch (...) {
-    base_ = geodeck_ = general_ = fenric_ = {};
-  }
+  const auto special = ReadSpecialFolders();
+  if (!special || special->common_files.empty()) return S_OK;  // the values stay empty
+  base_ = shell::PathAppend(special->common_files, "Velmora Shared");
+  geodeck_ = shell::PathAppend(base_, "Geodeck");
+  general_ = shell::PathAppend(base_, "General");
+  fenric_ = shell::PathAppend(base_, "Fenric");
   return S_OK;
 }
 

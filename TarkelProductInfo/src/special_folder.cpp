@@ -3,14 +3,10 @@
 namespace tarkel_product_info {
 
 HRESULT SpecialFolder::FinalConstruct() {
-  try {
-    auto folders = ReadSpecialFolders();
-    if (!folders) return E_FAIL;
-    folders_ = std::move(*folders);
-    return S_OK;
-  } catch (...) {
-    return E_FAIL;
-  }
+  auto folders = ReadSpecialFolders();
+  if (!folders) return E_FAIL;
+  folders_ = std::move(*folders);
+  return S_OK;
 }
 
 HRESULT SpecialFolder::get_SpecialFolder(LONG Folder, BSTR* pVal) {

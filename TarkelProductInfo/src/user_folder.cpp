@@ -7,16 +7,11 @@
 namespace tarkel_product_info {
 
 HRESULT UserFolder::FinalConstruct() {
-  try {
-    const auto special = ReadSpecialFolders();
-    if (!special) return S_OK;  // the values stay empty
-    const ProductFolders product = ReadProductFolders();
-    folders_ = SetUpUserFolders(special->documents, product.defaults);
-    if (!product.base.empty()) skin_ = shell::PathAppend(product.base, "Skin");
-  } catch (...) {
-    folders_ = {};
-    skin_.clear();
-  }
+  const auto special = ReadSpecialFolders();
+  if (!special) return S_OK;  // the values stay empty
+  const ProductFolders product = ReadProductFolders();
+  folders_ = SetUpUserFolders(special->documents, product.defaults);
+  if (!product.base.empty()) skin_ = shell::PathAppend(product.base, "Skin");
   return S_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <xml/client.h>
 
 #include <automation/bstr.h>
+#include <com/guarded.h>
 #include <kernel/error.h>
 #include <kernel/file.h>
 
@@ -87,7 +88,7 @@ std::optional<Fields> Read(const std::string& path) {
 }
 
 HRESULT WriteNew(const std::string& path, const Place& place) {
-  try {
+  return com::Guarded([&] {
     com::ComPtr<IXMLDOMDocument> doc;
     HRESULT hr = zn_xml::CreateDocument(&doc);
     if (FAILED(hr)) return hr;
@@ -108,9 +109,7 @@ HRESULT WriteNew(const std::string& path, const Place& place) {
       return hr;
     }
     return S_OK;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 }  // namespace map_shortcut

@@ -21,6 +21,7 @@
 #include <automation/bstr.h>
 #include <automation/dispatch.h>
 #include <automation/variant.h>
+#include <com/guarded.h>
 
 #include "date_parts.h"
 #include "number_text.h"
@@ -327,11 +328,7 @@ HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT
   if (FAILED(hr)) return hr;
   VARIANT result;
   VariantInit(&result);
-  try {
-    hr = Convert(value, lcid, flags, vt, &result);
-  } catch (const std::bad_alloc&) {
-    hr = E_OUTOFMEMORY;
-  }
+  hr = com::Guarded([&] { return Convert(value, lcid, flags, vt, &result); });
   VariantClear(&value);
   if (FAILED(hr)) {
     VariantClear(&result);

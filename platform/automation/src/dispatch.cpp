@@ -8,6 +8,7 @@
 // argument DISPID_PROPERTYPUT, which goes to the member's last parameter.
 #include <automation/dispatch.h>
 #include <automation/variant.h>
+#include <com/guarded.h>
 
 #include "typed_value.h"
 
@@ -248,13 +249,7 @@ HRESULT TableGetIDsOfNames(const InterfaceInfo& info, LPOLESTR* names, UINT coun
 
 HRESULT TableInvoke(const InterfaceInfo& info, void* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
                     EXCEPINFO* excep, UINT* arg_err) {
-  try {
-    return Invoke(info, self, id, flags, params, result, arg_err);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
+  return com::Guarded([&] { return Invoke(info, self, id, flags, params, result, arg_err); });
 }
 
 }  // namespace automation

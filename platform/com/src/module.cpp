@@ -21,11 +21,13 @@ HRESULT ModuleGetClassObject(std::span<const ClassEntry> classes, REFCLSID clsid
 HRESULT ModuleRegister(std::string_view script, const void* anchor, bool do_register) {
   Dl_info info{};
   if (!dladdr(anchor, &info) || !info.dli_fname) return E_UNEXPECTED;
-  char resolved[4096];
-  std::string path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-  std::map<std::string, std::string, std::less<>> variables{{"MODULE", path}};
-  HRESULT hr = registry::RunRegistrationScript(script, variables, do_register);
-  return FAILED(hr) ? SELFREG_E_CLASS : hr;
+  return Guarded([&] {
+    char resolved[4096];
+    std::string path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+    std::map<std::string, std::string, std::less<>> variables{{"MODULE", path}};
+    HRESULT hr = registry::RunRegistrationScript(script, variables, do_register);
+    return FAILED(hr) ? SELFREG_E_CLASS : hr;
+  });
 }
 
 }  // namespace com

@@ -1,3 +1,4 @@
+#include <com/guarded.h>
 #include <rpc/connection.h>
 #include <rpc/errors.h>
 #include <rpc/marshal.h>
@@ -574,12 +575,7 @@ void Connection::Serve(const Frame& request) {
   reply.kind = FrameKind::kReply;
   reply.call = request.call;
   reply.chain = request.chain;
-  try {
-    reply.result = Dispatch(request, &reply.payload);
-  } catch (...) {
-    reply.payload.clear();
-    reply.result = E_OUTOFMEMORY;
-  }
+  reply.result = com::Guarded([&] { return Dispatch(request, &reply.payload); });
   t_chain = outer_chain;
   t_serving = outer_serving;
   if (FAILED(reply.result)) {

@@ -1,7 +1,9 @@
 // Class factories: one creates a new object per request; the singleton form
-// hands every caller the same object.
+// hands every caller the same object. Both create an object the same way
+// and return no exception to their caller.
 #pragma once
 
+#include <com/guarded.h>
 #include <com/object.h>
 
 #include <mutex>
@@ -20,10 +22,24 @@ class ClassFactoryBase : public Object<IClassFactory> {
   }
 };
 
-// Creates T (default-constructible, a com::Object) for each request. A class
-// whose creation can fail with a result of its own (it creates another
-// component, say) does that in `HRESULT FinalConstruct()`, which runs before
-// the new object is handed out; its failure is the creation's result.
+// Creates T (default-constructible, a com::Object) into *out. A class whose
+// creation can fail with a result of its own (it creates another component,
+// say) does that in `HRESULT FinalConstruct()`, which runs before the new
+// object is handed out; its failure is the creation's result and the object
+// is dropped. May throw; callers run it guarded.
+template <class T>
+HRESULT Construct(ComPtr<T>* out) {
+  ComPtr<T> obj = Make<T>();
+  if (!obj) return E_OUTOFMEMORY;
+  if constexpr (requires(T & t) { t.FinalConstruct(); }) {
+    const HRESULT hr = obj->FinalConstruct();
+    if (FAILED(hr)) return hr;
+  }
+  *out = std::move(obj);
+  return S_OK;
+}
+
+// Creates a new T for each request.
 template <class T>
 class ClassFactory : public ClassFactoryBase {
  public:
@@ -31,21 +47,16 @@ class ClassFactory : public ClassFactoryBase {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    try {
-      ComPtr<T> obj = Make<T>();
-      if (!obj) return E_OUTOFMEMORY;
-      if constexpr (requires(T & t) { t.FinalConstruct(); }) {
-        HRESULT hr = obj->FinalConstruct();
-        if (FAILED(hr)) return hr;
-      }
-      return obj->QueryInterface(riid, ppv);
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
+    return Guarded([&] {
+      ComPtr<T> obj;
+      const HRESULT hr = Construct(&obj);
+      return FAILED(hr) ? hr : obj->QueryInterface(riid, ppv);
+    });
   }
 };
 
-// Hands every request the one object it creates on first use.
+// Hands every request the one T it creates on first use. A creation that
+// fails keeps nothing, so the next request tries again.
 template <class T>
 class SingletonClassFactory : public ClassFactoryBase {
  public:
@@ -53,12 +64,14 @@ class SingletonClassFactory : public ClassFactoryBase {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    std::lock_guard guard(lock_);
-    if (!instance_) {
-      instance_ = Make<T>();
-      if (!instance_) return E_OUTOFMEMORY;
-    }
-    return instance_->QueryInterface(riid, ppv);
+    return Guarded([&] {
+      std::lock_guard guard(lock_);
+      if (!instance_) {
+        const HRESULT hr = Construct(&instance_);
+        if (FAILED(hr)) return hr;
+      }
+      return instance_->QueryInterface(riid, ppv);
+    });
   }
   // Drops the factory's own reference (when the server shuts down).
   void ReleaseInstance() {

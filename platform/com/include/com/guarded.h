@@ -1,18 +1,22 @@
 // Runs the body of an interface method so that no exception leaves an
-// interface: the only one our code lets through is an allocation failure,
-// which becomes E_OUTOFMEMORY.
+// interface: an allocation failure becomes E_OUTOFMEMORY, any other exception
+// E_UNEXPECTED. Every method that may throw goes through this one policy.
 #pragma once
 
 #include <com/base.h>
 
+#include <new>
+
 namespace com {
 
 template <class F>
-HRESULT Guarded(F&& body) {
+HRESULT Guarded(F&& body) noexcept {
   try {
     return body();
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
   }
 }
 
