@@ -1,74 +1,25 @@
 #include "handle_table.h"
 
-#include <deque>
-#include <mutex>
-#include <vector>
+#include <base/handle_table.h>
+#include <base/no_destructor.h>
 
 namespace gdi {
 namespace {
 
-constexpr uint32_t kSlotBits = 20;
-constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
-constexpr uint32_t kGenerationMask = 0xFFFu;
+using Table = base::HandleTable<std::shared_ptr<Object>>;
 
-struct Slot {
-  uint32_t generation = 0;
-  std::shared_ptr<Object> object;
-};
-
-struct Table {
-  std::mutex lock;
-  std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 is never used, so no handle is 0
-  std::deque<uint32_t> free;
-};
-
+// Outlives static destructors of other modules, which may still delete objects.
 Table& TheTable() {
-  static Table* table = new Table;  // outlives static destructors of other modules
+  static base::NoDestructor<Table> table;
   return *table;
 }
 
-uint32_t MakeHandle(uint32_t slot, uint32_t generation) { return (generation << kSlotBits) | slot; }
-
 }  // namespace
 
-uint32_t AddObject(std::shared_ptr<Object> object) {
-  Table& t = TheTable();
-  std::lock_guard guard(t.lock);
-  uint32_t slot;
-  if (!t.free.empty()) {
-    slot = t.free.front();
-    t.free.pop_front();
-  } else {
-    if (t.slots.size() > kSlotMask) return 0;
-    slot = static_cast<uint32_t>(t.slots.size());
-    t.slots.emplace_back();
-  }
-  Slot& s = t.slots[slot];
-  s.object = std::move(object);
-  return MakeHandle(slot, s.generation);
-}
+uint32_t AddObject(std::shared_ptr<Object> object) { return TheTable().Add(std::move(object)); }
 
-std::shared_ptr<Object> FindObject(uint32_t handle) {
-  Table& t = TheTable();
-  const uint32_t slot = handle & kSlotMask;
-  std::lock_guard guard(t.lock);
-  if (slot == 0 || slot >= t.slots.size()) return nullptr;
-  const Slot& s = t.slots[slot];
-  if (!s.object || s.generation != handle >> kSlotBits) return nullptr;
-  return s.object;
-}
+std::shared_ptr<Object> FindObject(uint32_t handle) { return TheTable().Find(handle).value_or(nullptr); }
 
-std::shared_ptr<Object> RemoveObject(uint32_t handle) {
-  Table& t = TheTable();
-  const uint32_t slot = handle & kSlotMask;
-  std::lock_guard guard(t.lock);
-  if (slot == 0 || slot >= t.slots.size()) return nullptr;
-  Slot& s = t.slots[slot];
-  if (!s.object || s.generation != handle >> kSlotBits) return nullptr;
-  std::shared_ptr<Object> removed = std::move(s.object);
-  s.generation = (s.generation + 1) & kGenerationMask;
-  t.free.push_back(slot);
-  return removed;
-}
+std::shared_ptr<Object> RemoveObject(uint32_t handle) { return TheTable().Remove(handle).value_or(nullptr); }
 
 }  // namespace gdi

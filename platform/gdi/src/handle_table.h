@@ -1,8 +1,5 @@
-// The process-wide table of drawing objects. A handle is a 32-bit id: the
-// low 20 bits name a slot, the high 12 bits the slot's generation, which
-// changes every time the slot is reused, so a deleted handle stays invalid
-// long after its slot holds another object. Freed slots are reused in the
-// order they were freed for the same reason.
+// The process-wide table of drawing objects, a base::HandleTable: a deleted
+// handle stays invalid long after its slot holds another object.
 #pragma once
 
 #include <gdi/types.h>

@@ -138,7 +138,8 @@ HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATA* data) {
   std::sort(entries.begin(), entries.end(), ListedBefore);
   auto list = std::make_shared<FindList>(std::move(entries));
   *data = list->Next()->data;
-  return kernel::detail::AddHandle(std::move(list));
+  HANDLE find = kernel::detail::AddHandle(std::move(list));
+  return find ? find : INVALID_HANDLE_VALUE;
 }
 
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {

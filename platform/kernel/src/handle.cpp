@@ -1,67 +1,55 @@
 #include "waitable.h"
 
+#include <base/handle_table.h>
+#include <base/no_destructor.h>
+
 #include <chrono>
-#include <unordered_map>
 #include <vector>
 
 namespace kernel::detail {
 namespace {
 
-struct HandleTable {
-  std::mutex lock;
-  std::unordered_map<uintptr_t, std::shared_ptr<Waitable>> objects;
-  uintptr_t next = 4;  // multiples of 4, never reused, never null or INVALID_HANDLE_VALUE
-};
+using HandleTable = base::HandleTable<std::shared_ptr<Waitable>, HANDLE>;
 
 HandleTable& Table() {
-  static HandleTable* table = new HandleTable;  // outlives static destructors
+  static base::NoDestructor<HandleTable> table;  // outlives static destructors
   return *table;
 }
 
 }  // namespace
 
 std::mutex& StateLock() {
-  static std::mutex* lock = new std::mutex;
+  static base::NoDestructor<std::mutex> lock;
   return *lock;
 }
 
 std::condition_variable& StateChanged() {
-  static std::condition_variable* changed = new std::condition_variable;
+  static base::NoDestructor<std::condition_variable> changed;
   return *changed;
 }
 
 HANDLE AddHandle(std::shared_ptr<Waitable> object) {
-  HandleTable& t = Table();
-  std::lock_guard guard(t.lock);
-  uintptr_t id = t.next;
-  t.next += 4;
-  t.objects.emplace(id, std::move(object));
-  return reinterpret_cast<HANDLE>(id);
+  HANDLE handle = Table().Add(std::move(object));
+  if (!handle) SetLastError(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  return handle;
 }
 
 bool RemoveHandle(HANDLE handle) {
-  std::shared_ptr<Waitable> released;  // destroyed outside the table lock
-  HandleTable& t = Table();
-  std::lock_guard guard(t.lock);
-  auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-  if (it == t.objects.end()) {
+  // The object is destroyed here, outside the table's lock.
+  if (!Table().Remove(handle)) {
     SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
     return false;
   }
-  released = std::move(it->second);
-  t.objects.erase(it);
   return true;
 }
 
 std::shared_ptr<Waitable> FindHandle(HANDLE handle) {
-  HandleTable& t = Table();
-  std::lock_guard guard(t.lock);
-  auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-  if (it == t.objects.end()) {
+  auto object = Table().Find(handle);
+  if (!object) {
     SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
     return nullptr;
   }
-  return it->second;
+  return std::move(*object);
 }
 
 }  // namespace kernel::detail

@@ -24,6 +24,8 @@ std::mutex& StateLock();
 // Notified (with StateLock() held) whenever some object becomes signalled.
 std::condition_variable& StateChanged();
 
+// A new handle for `object`; null (last error ERROR_NOT_ENOUGH_MEMORY) when
+// the table is full.
 HANDLE AddHandle(std::shared_ptr<Waitable> object);
 
 // Removes an open handle; false (last error ERROR_INVALID_HANDLE) otherwise.

@@ -5,11 +5,12 @@
 
 #include "layers.h"
 
+#include <base/handle_table.h>
+#include <base/no_destructor.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <mutex>
-#include <unordered_map>
 
 namespace registry::detail {
 namespace {
@@ -22,14 +23,10 @@ struct OpenKey {
 
 constexpr REGSAM kAnyWriteRight = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | DELETE;
 
-struct KeyTable {
-  std::mutex lock;
-  std::unordered_map<uintptr_t, OpenKey> keys;
-  uintptr_t next = 0x1000;  // multiples of 4, never reused
-};
+using KeyTable = base::HandleTable<OpenKey, HKEY>;
 
 KeyTable& Table() {
-  static KeyTable* table = new KeyTable;  // outlives static destructors
+  static base::NoDestructor<KeyTable> table;  // outlives static destructors
   return *table;
 }
 
@@ -37,20 +34,12 @@ std::optional<OpenKey> Resolve(HKEY key) {
   if (key == HKEY_CLASSES_ROOT) return OpenKey{Root::ClassesRoot, {}, KEY_ALL_ACCESS};
   if (key == HKEY_CURRENT_USER) return OpenKey{Root::CurrentUser, {}, KEY_ALL_ACCESS};
   if (key == HKEY_LOCAL_MACHINE) return OpenKey{Root::LocalMachine, {}, KEY_ALL_ACCESS};
-  KeyTable& t = Table();
-  std::lock_guard guard(t.lock);
-  auto it = t.keys.find(reinterpret_cast<uintptr_t>(key));
-  if (it == t.keys.end()) return std::nullopt;
-  return it->second;
+  return Table().Find(key);
 }
 
-HKEY AddKey(OpenKey key) {
-  KeyTable& t = Table();
-  std::lock_guard guard(t.lock);
-  uintptr_t id = t.next;
-  t.next += 4;
-  t.keys.emplace(id, std::move(key));
-  return reinterpret_cast<HKEY>(id);
+LONG AddKey(OpenKey key, HKEY* result) {
+  *result = Table().Add(std::move(key));
+  return *result ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 // Everything a call needs about its key, loaded and checked.
@@ -168,8 +157,7 @@ LONG RegCreateKeyEx(HKEY handle, const char* sub_key, DWORD, char*, DWORD option
     if (LONG rc = call.Commit(); rc != ERROR_SUCCESS) return rc;
   }
   if (disposition) *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-  *result = AddKey(OpenKey{call.key.root, std::move(path), access});
-  return ERROR_SUCCESS;
+  return AddKey(OpenKey{call.key.root, std::move(path), access}, result);
 }
 
 LONG RegOpenKeyEx(HKEY handle, const char* sub_key, DWORD, REGSAM access, HKEY* result) {
@@ -182,15 +170,12 @@ LONG RegOpenKeyEx(HKEY handle, const char* sub_key, DWORD, REGSAM access, HKEY* 
   KeyPath path = call.key.path;
   path.insert(path.end(), relative.begin(), relative.end());
   if (!call.hives.Exists(call.key.root, path)) return ERROR_FILE_NOT_FOUND;
-  *result = AddKey(OpenKey{call.key.root, std::move(path), access});
-  return ERROR_SUCCESS;
+  return AddKey(OpenKey{call.key.root, std::move(path), access}, result);
 }
 
 LONG RegCloseKey(HKEY handle) {
   if (handle == HKEY_CLASSES_ROOT || handle == HKEY_CURRENT_USER || handle == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
-  KeyTable& t = Table();
-  std::lock_guard guard(t.lock);
-  return t.keys.erase(reinterpret_cast<uintptr_t>(handle)) > 0 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  return Table().Remove(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LONG RegSetValueEx(HKEY handle, const char* value_name, DWORD, DWORD type, const BYTE* data, DWORD size) {

@@ -1,5 +1,6 @@
-// Kernel object handles and waiting. A HANDLE is an opaque pointer-sized id
-// into a process-wide table, so a closed or made-up handle is detected.
+// Kernel object handles and waiting. A HANDLE is an opaque pointer-sized
+// value carrying a 32-bit id into a process-wide table, so a closed or
+// made-up handle is detected.
 #pragma once
 
 #include <kernel/error.h>
