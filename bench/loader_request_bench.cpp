@@ -7,6 +7,7 @@
 #include <com/class_factory.h>
 #include <com/object.h>
 #include <com/taskmem.h>
+#include <kernel/unique_fd.h>
 #include <loader_proxy.h>
 #include <memblock/blocks.h>
 #include <rpc/activation.h>
@@ -115,9 +116,8 @@ void ReadSameBytesFromFile(benchmark::State& state) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(unit.data()), unit.size());
   std::vector<uint8_t> buffer(unit.size());
   for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::pread(fd, buffer.data(), buffer.size(), 0) != static_cast<ssize_t>(buffer.size())) std::abort();
-    ::close(fd);
+    const kernel::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd || ::pread(fd.get(), buffer.data(), buffer.size(), 0) != static_cast<ssize_t>(buffer.size())) std::abort();
     benchmark::DoNotOptimize(buffer.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(unit.size()));

@@ -29,14 +29,10 @@ void MakeWritable(const std::string& path) { ::chmod(path.c_str(), 0644); }
 void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
 
 // Opens a file held exclusively for as long as it is open, as the files of a
-// cache folder are never shared; -1 when it is missing or held elsewhere.
-int OpenExclusive(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_RDWR | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -1;
-  }
+// cache folder are never shared; none when it is missing or held elsewhere.
+kernel::UniqueFd OpenExclusive(const std::string& path, int flags) {
+  kernel::UniqueFd fd(::open(path.c_str(), flags | O_RDWR | O_CLOEXEC, 0644));
+  if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) fd.reset();
   return fd;
 }
 
@@ -88,19 +84,18 @@ PairTotals MeasurePairs(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
     if (!IsPairFileName(name)) continue;
-    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    const int64_t length = FileLength(fd);
+    const kernel::UniqueFd fd(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) continue;
+    const int64_t length = FileLength(fd.get());
     if (length > 0) totals.disk += length;
     if (name[0] == 'I' && length == kIndexFileSize) {
       std::vector<uint8_t> records(int64_t{kBlockCount} * 8);
-      if (::pread(fd, records.data(), records.size(), kIndexHeaderSize) == static_cast<ssize_t>(records.size())) {
+      if (::pread(fd.get(), records.data(), records.size(), kIndexHeaderSize) == static_cast<ssize_t>(records.size())) {
         totals.used += kPairFixedSize;
         for (uint32_t n = 0; n < kBlockCount; ++n)
           if (LoadLE16(&records[8 * n]) != 0 || LoadLE16(&records[8 * n + 2]) != 0) totals.used += kBlockSize;
       }
     }
-    ::close(fd);
   }
   return totals;
 }
@@ -124,25 +119,25 @@ bool DeleteAllPairs(const std::string& folder) {
 std::unique_ptr<PropertyFile> PropertyFile::Open(const std::string& folder, bool* fresh) {
   const std::string path = Join(folder, kPropertyFileName);
   MakeWritable(path);
-  const int fd = OpenExclusive(path, O_CREAT);
-  if (fd < 0) return nullptr;
-  *fresh = FileLength(fd) != kPropertyFileSize;
+  kernel::UniqueFd fd = OpenExclusive(path, O_CREAT);
+  if (!fd) return nullptr;
+  *fresh = FileLength(fd.get()) != kPropertyFileSize;
   void* view = MAP_FAILED;
-  if (!*fresh || (::ftruncate(fd, 0) == 0 && ::posix_fallocate(fd, 0, kPropertyFileSize) == 0))
-    view = ::mmap(nullptr, kPropertyFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (!*fresh || (::ftruncate(fd.get(), 0) == 0 && ::posix_fallocate(fd.get(), 0, kPropertyFileSize) == 0))
+    view = ::mmap(nullptr, kPropertyFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
   if (view == MAP_FAILED) {
-    ::close(fd);
+    fd.reset();
     MakeReadOnly(path);
     return nullptr;
   }
-  auto file = std::unique_ptr<PropertyFile>(new PropertyFile(path, fd, static_cast<uint8_t*>(view)));
+  auto file = std::unique_ptr<PropertyFile>(new PropertyFile(path, std::move(fd), static_cast<uint8_t*>(view)));
   if (*fresh) file->Store({});
   return file;
 }
 
 PropertyFile::~PropertyFile() {
   ::munmap(view_, kPropertyFileSize);
-  ::close(fd_);
+  fd_.reset();
   MakeReadOnly(path_);
 }
 
@@ -176,15 +171,15 @@ FilePair::OpenStatus FilePair::Open(const std::string& folder, int partition, in
 
   MakeWritable(index_path);
   MakeWritable(data_path);
-  int index_fd = -1;
-  int data_fd = -1;
+  kernel::UniqueFd index_fd;
+  kernel::UniqueFd data_fd;
   void* view = MAP_FAILED;
   OpenStatus failure = OpenStatus::kFailed;
   if (complete) {
     index_fd = OpenExclusive(index_path, 0);
     data_fd = OpenExclusive(data_path, 0);
-    if (index_fd >= 0 && data_fd >= 0)
-      view = ::mmap(nullptr, kIndexFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, index_fd, 0);
+    if (index_fd && data_fd)
+      view = ::mmap(nullptr, kIndexFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, index_fd.get(), 0);
   } else {
     // The data file first, then the index file: its header before its length,
     // and the length allocated, never sparse, so writing the mapping cannot
@@ -196,20 +191,20 @@ FilePair::OpenStatus FilePair::Open(const std::string& folder, int partition, in
     data_fd = OpenExclusive(data_path, O_CREAT);
     index_fd = OpenExclusive(index_path, O_CREAT);
     int error = 0;
-    if (data_fd < 0 || index_fd < 0 || ::ftruncate(data_fd, 0) != 0 || ::ftruncate(index_fd, 0) != 0)
+    if (!data_fd || !index_fd || ::ftruncate(data_fd.get(), 0) != 0 || ::ftruncate(index_fd.get(), 0) != 0)
       error = EIO;
-    else if (!WriteAll(data_fd, kZeroBlock, kBlockSize, 0) || !WriteAll(index_fd, header, sizeof header, 0))
+    else if (!WriteAll(data_fd.get(), kZeroBlock, kBlockSize, 0) || !WriteAll(index_fd.get(), header, sizeof header, 0))
       error = errno;
     else
-      error = ::posix_fallocate(index_fd, 0, kIndexFileSize);
+      error = ::posix_fallocate(index_fd.get(), 0, kIndexFileSize);
     if (error == 0)
-      view = ::mmap(nullptr, kIndexFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, index_fd, 0);
+      view = ::mmap(nullptr, kIndexFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, index_fd.get(), 0);
     else if (IsOutOfRoom(error))
       failure = OpenStatus::kNoRoom;
   }
   if (view == MAP_FAILED) {
-    if (index_fd >= 0) ::close(index_fd);
-    if (data_fd >= 0) ::close(data_fd);
+    index_fd.reset();
+    data_fd.reset();
     if (!complete) {
       ::unlink(index_path.c_str());
       ::unlink(data_path.c_str());
@@ -219,8 +214,9 @@ FilePair::OpenStatus FilePair::Open(const std::string& folder, int partition, in
     }
     return failure;
   }
-  const int64_t data_length = std::max<int64_t>(FileLength(data_fd), 0);
-  out->reset(new FilePair(index_path, data_path, file, index_fd, data_fd, static_cast<uint8_t*>(view), data_length));
+  const int64_t data_length = std::max<int64_t>(FileLength(data_fd.get()), 0);
+  out->reset(new FilePair(index_path, data_path, file, std::move(index_fd), std::move(data_fd),
+                          static_cast<uint8_t*>(view), data_length));
   // A data file shorter than its blocks in use is broken: growing it would
   // give those blocks zeros in place of their bytes.
   for (uint32_t n = kBlockCount; n-- > 0;) {
@@ -237,8 +233,8 @@ FilePair::OpenStatus FilePair::Open(const std::string& folder, int partition, in
 
 void FilePair::CloseFiles() {
   if (index_) ::munmap(index_, kIndexFileSize);
-  ::close(index_fd_);
-  ::close(data_fd_);
+  index_fd_.reset();
+  data_fd_.reset();
   index_ = nullptr;
 }
 
@@ -289,23 +285,24 @@ bool FilePair::ReadBlocks(uint32_t block, uint32_t count, uint32_t skip, const i
   for (int i = 0; i < piece_count; ++i) wanted += pieces[i].iov_len;
   if (!InData(block, count) || skip + wanted > size_t{count} * kBlockSize) return false;
   const int64_t offset = (int64_t{block} + 1) * kBlockSize + skip;
-  return ::preadv(data_fd_, pieces, piece_count, offset) == static_cast<ssize_t>(wanted);
+  return ::preadv(data_fd_.get(), pieces, piece_count, offset) == static_cast<ssize_t>(wanted);
 }
 
 bool FilePair::WriteBlock(uint32_t block, const uint8_t* data) {
   const int64_t offset = (int64_t{block} + 1) * kBlockSize;
-  if (!IsBlock(block) || !WriteAll(data_fd_, data, kBlockSize, offset)) return false;
+  if (!IsBlock(block) || !WriteAll(data_fd_.get(), data, kBlockSize, offset)) return false;
   data_length_ = std::max(data_length_, offset + kBlockSize);
   return true;
 }
 
 bool FilePair::WriteBlockStart(uint32_t block, const uint8_t* data, uint32_t size) {
-  return InData(block, 1) && size <= kBlockSize && WriteAll(data_fd_, data, size, (int64_t{block} + 1) * kBlockSize);
+  return InData(block, 1) && size <= kBlockSize &&
+         WriteAll(data_fd_.get(), data, size, (int64_t{block} + 1) * kBlockSize);
 }
 
 int64_t FilePair::CutTo(uint32_t blocks) {
   const int64_t length = (int64_t{blocks} + 1) * kBlockSize;
-  if (data_length_ <= length || ::ftruncate(data_fd_, length) != 0) return 0;
+  if (data_length_ <= length || ::ftruncate(data_fd_.get(), length) != 0) return 0;
   const int64_t cut = data_length_ - length;
   data_length_ = length;
   return cut;

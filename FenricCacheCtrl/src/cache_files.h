@@ -12,6 +12,8 @@
 
 #include <sys/uio.h>
 
+#include <kernel/unique_fd.h>
+
 #include "cache_layout.h"
 
 namespace cache {
@@ -61,9 +63,10 @@ class PropertyFile {
   void Store(const Record& record);
 
  private:
-  PropertyFile(std::string path, int fd, uint8_t* view) : path_(std::move(path)), fd_(fd), view_(view) {}
+  PropertyFile(std::string path, kernel::UniqueFd fd, uint8_t* view)
+      : path_(std::move(path)), fd_(std::move(fd)), view_(view) {}
   std::string path_;
-  int fd_;
+  kernel::UniqueFd fd_;
   uint8_t* view_;
 };
 
@@ -104,13 +107,13 @@ class FilePair {
   int64_t CutTo(uint32_t blocks);
 
  private:
-  FilePair(std::string index_path, std::string data_path, int file, int index_fd, int data_fd, uint8_t* index,
-           int64_t data_length)
+  FilePair(std::string index_path, std::string data_path, int file, kernel::UniqueFd index_fd, kernel::UniqueFd data_fd,
+           uint8_t* index, int64_t data_length)
       : index_path_(std::move(index_path)),
         data_path_(std::move(data_path)),
         file_(file),
-        index_fd_(index_fd),
-        data_fd_(data_fd),
+        index_fd_(std::move(index_fd)),
+        data_fd_(std::move(data_fd)),
         index_(index),
         data_length_(data_length) {}
   void CloseFiles();
@@ -120,8 +123,8 @@ class FilePair {
   std::string index_path_;
   std::string data_path_;
   int file_;
-  int index_fd_;
-  int data_fd_;
+  kernel::UniqueFd index_fd_;
+  kernel::UniqueFd data_fd_;
   uint8_t* index_;
   int64_t data_length_;
 };

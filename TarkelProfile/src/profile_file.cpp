@@ -1,5 +1,6 @@
 #include "profile_file.h"
 
+#include <kernel/unique_fd.h>
 #include <xml/client.h>
 
 #include <fcntl.h>
@@ -71,9 +72,7 @@ FileState StateOf(const std::string& path) {
 // save replaces it, which keeps the mode (a read-only file stays read-only).
 bool PrepareOwnerOnly(const std::string& path, bool* created) {
   *created = false;
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    close(fd);
+  if (kernel::UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600))) {
     *created = true;
     return true;
   }

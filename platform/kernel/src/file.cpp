@@ -1,6 +1,7 @@
 // File and directory calls over POSIX, with the attribute emulation
 // described in kernel/file.h.
 #include <kernel/file.h>
+#include <kernel/unique_fd.h>
 
 #include "file_path.h"
 
@@ -73,27 +74,6 @@ bool CopyBytes(int from, int to) {
   }
 }
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting a failed close (a late write error).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 DWORD GetFileAttributes(const char* path) {
@@ -148,8 +128,8 @@ BOOL DeleteFile(const char* path) {
 BOOL CopyFile(const char* existing, const char* new_name, BOOL fail_if_exists) {
   const std::string from_path = NativePath(existing);
   const std::string to_path = NativePath(new_name);
-  Descriptor from(open(from_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (from.get() < 0) return FailWithErrno(errno);
+  kernel::UniqueFd from(open(from_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!from) return FailWithErrno(errno);
   struct stat info;
   if (fstat(from.get(), &info) != 0) return FailWithErrno(errno);
   if (!S_ISREG(info.st_mode)) return Denied();
@@ -164,8 +144,8 @@ BOOL CopyFile(const char* existing, const char* new_name, BOOL fail_if_exists) {
   }
 
   const int create = fail_if_exists ? O_EXCL : O_TRUNC;
-  Descriptor to(open(to_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | create, 0666));
-  if (to.get() < 0) {
+  kernel::UniqueFd to(open(to_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | create, 0666));
+  if (!to) {
     if (errno == EEXIST) {
       SetLastError(static_cast<DWORD>(ERROR_FILE_EXISTS));
       return FALSE;

@@ -4,6 +4,7 @@
 // "name\0value\0name\0value\0..." in UTF-16.
 #include <kernel/codepage.h>
 #include <kernel/error.h>
+#include <kernel/unique_fd.h>
 #include <kernel/version.h>
 
 #include "file_path.h"
@@ -24,22 +25,21 @@ constexpr std::u16string_view kStringTable = u"\\StringFileInfo\\041104b0\\";
 // that a large program is not read as a whole.
 std::optional<std::string> VersionSection(const char* path) {
   const std::string native = kernel::detail::NativePath(path);
-  const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const kernel::UniqueFd fd(open(native.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     kernel::detail::FailWithErrno(errno);
     return std::nullopt;
   }
   struct stat info;
   std::optional<std::string> section;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  if (fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     const auto size = static_cast<size_t>(info.st_size);
-    void* image = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* image = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (image != MAP_FAILED) {
       section = kernel::ElfSection(std::string_view(static_cast<const char*>(image), size), ".zversion");
       munmap(image, size);
     }
   }
-  close(fd);
   if (!section) SetLastError(static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
   return section;
 }

@@ -1,4 +1,5 @@
 // Version blocks read from arbitrary files.
+#include <kernel/unique_fd.h>
 #include <kernel/version.h>
 
 #include <sys/mman.h>
@@ -8,10 +9,10 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int fd = memfd_create("zversion", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  if (write(fd, data, size) == static_cast<ssize_t>(size)) {
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const kernel::UniqueFd fd(memfd_create("zversion", MFD_CLOEXEC));
+  if (!fd) return 0;
+  if (write(fd.get(), data, size) == static_cast<ssize_t>(size)) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd.get());
     if (DWORD block_size = GetFileVersionInfoSize(path.c_str(), nullptr)) {
       std::vector<char> block(block_size);
       if (GetFileVersionInfo(path.c_str(), 0, block_size, block.data())) {
@@ -21,6 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  close(fd);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include <kernel/unique_fd.h>
 #include <registry/registry.h>
 
 #include <fcntl.h>
@@ -22,24 +23,17 @@ const char* FileName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU.hive"
 
 // Reads a whole file; false with errno set on failure.
 bool ReadFile(const std::filesystem::path& path, std::string& out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const kernel::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
   out.clear();
   char buffer[65536];
   while (true) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int saved = errno;
-      close(fd);
-      errno = saved;
-      return false;
-    }
-    if (n == 0) break;
+    if (n < 0) return false;
+    if (n == 0) return true;
     out.append(buffer, static_cast<size_t>(n));
   }
-  close(fd);
-  return true;
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -100,39 +94,32 @@ LONG LoadHive(const std::filesystem::path& root, Hive hive, Key& out) {
   return ERROR_SUCCESS;
 }
 
-WriteLock::~WriteLock() {
-  if (fd_ >= 0) close(fd_);  // releases the flock
-}
-
 LONG WriteLock::Acquire() {
   root_ = RootFolder();
   if (!MakeFolders(root_)) return ERROR_CANTWRITE;
-  fd_ = open((root_ / "registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) return ERROR_CANTWRITE;
-  while (flock(fd_, LOCK_EX) != 0) {
+  fd_.reset(open((root_ / "registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd_) return ERROR_CANTWRITE;
+  while (flock(fd_.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return ERROR_CANTWRITE;
   }
   return ERROR_SUCCESS;
 }
 
 LONG WriteLock::Save(Hive hive, const Key& root) {
-  if (fd_ < 0) return ERROR_CANTWRITE;
+  if (!fd_) return ERROR_CANTWRITE;
   std::filesystem::path target = root_ / FileName(hive);
   std::filesystem::path temporary = target;
   temporary += ".tmp";  // one writer at a time holds the lock, so one fixed name will do
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return ERROR_CANTWRITE;
-  bool ok = WriteAll(fd, SerializeHive(root)) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
+  kernel::UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!fd) return ERROR_CANTWRITE;
+  bool ok = WriteAll(fd.get(), SerializeHive(root)) && fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
   if (!ok || rename(temporary.c_str(), target.c_str()) != 0) {
     unlink(temporary.c_str());
     return ERROR_CANTWRITE;
   }
-  int dir = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);  // makes the rename itself durable
-    close(dir);
-  }
+  if (const kernel::UniqueFd dir(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir)
+    fsync(dir.get());  // makes the rename itself durable
   return ERROR_SUCCESS;
 }
 

@@ -7,6 +7,8 @@
 
 #include "hive.h"
 
+#include <kernel/unique_fd.h>
+
 #include <filesystem>
 
 namespace registry::detail {
@@ -23,7 +25,6 @@ LONG LoadHive(const std::filesystem::path& root, Hive hive, Key& out);
 class WriteLock {
  public:
   WriteLock() = default;
-  ~WriteLock();
   WriteLock(const WriteLock&) = delete;
   WriteLock& operator=(const WriteLock&) = delete;
 
@@ -38,7 +39,7 @@ class WriteLock {
   const std::filesystem::path& root() const { return root_; }
 
  private:
-  int fd_ = -1;
+  kernel::UniqueFd fd_;  // the locked file; closing it releases the lock
   std::filesystem::path root_;
 };
 

@@ -19,7 +19,7 @@ const std::shared_ptr<rpc::Connection>& DeadConnection() {
   static const std::shared_ptr<rpc::Connection> connection = [] {
     int fds[2] = {-1, -1};
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
-    ::close(fds[1]);
+    rpc::UniqueFd(fds[1]).Close();
     return rpc::Connection::Start(rpc::UniqueFd(fds[0]));
   }();
   return connection;

@@ -66,18 +66,21 @@ struct ClientProcess {
   explicit ClientProcess(std::vector<std::string> args) {
     int fds[2];
     if (::pipe(fds) != 0) return;
+    rpc::UniqueFd read_end(fds[0]);
+    rpc::UniqueFd write_end(fds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
+    posix_spawn_file_actions_addclose(&actions, read_end.get());
     args.insert(args.begin(), ZN_RPC_TEST_CLIENT);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     if (::posix_spawn(&pid, ZN_RPC_TEST_CLIENT, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out = ::fdopen(fds[0], "r");
+    write_end.reset();
+    out = ::fdopen(read_end.get(), "r");
+    if (out) read_end.release();  // the stream closes it
   }
   ~ClientProcess() {
     if (out) ::fclose(out);

@@ -1,5 +1,7 @@
 #include "libxml_io.h"
 
+#include <kernel/unique_fd.h>
+
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -78,14 +80,14 @@ std::string FolderOf(const std::string& path) {
 }
 
 // A new file beside `path`, created with the usual mode under the umask.
-int CreateTemporary(const std::string& path, std::string* temporary) {
+kernel::UniqueFd CreateTemporary(const std::string& path, std::string* temporary) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     *temporary = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    kernel::UniqueFd fd(open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd || errno != EEXIST) return fd;
   }
-  return -1;
+  return kernel::UniqueFd();
 }
 
 }  // namespace
@@ -115,14 +117,14 @@ xmlDocPtr ParseDocument(std::string_view bytes, bool utf8_text) {
 }
 
 std::optional<std::string> ReadDocumentFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const kernel::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
   std::string bytes;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxDocumentBytes;
+  bool ok = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxDocumentBytes;
   char buffer[65536];
   while (ok) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;
@@ -131,7 +133,6 @@ std::optional<std::string> ReadDocumentFile(const std::string& path) {
     bytes.append(buffer, static_cast<size_t>(n));
     ok = bytes.size() <= kMaxDocumentBytes;  // the file may grow while it is read
   }
-  close(fd);
   if (!ok) return std::nullopt;
   return bytes;
 }
@@ -155,21 +156,18 @@ HRESULT WriteFileAtomically(const std::string& path, std::string_view bytes) {
   bool exists = stat(path.c_str(), &st) == 0;
   if (exists && !(st.st_mode & S_IWUSR)) return E_ACCESSDENIED;
   std::string temporary;
-  int fd = CreateTemporary(path, &temporary);
-  if (fd < 0) return E_FAIL;
+  kernel::UniqueFd fd = CreateTemporary(path, &temporary);
+  if (!fd) return E_FAIL;
   // A replaced file keeps its mode.
-  bool ok = !exists || fchmod(fd, st.st_mode & 07777) == 0;
-  ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
+  bool ok = !exists || fchmod(fd.get(), st.st_mode & 07777) == 0;
+  ok = ok && WriteAll(fd.get(), bytes) && fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
   if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
     unlink(temporary.c_str());
     return E_FAIL;
   }
-  int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);  // makes the rename itself durable
-    close(dir);
-  }
+  if (const kernel::UniqueFd dir(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir)
+    fsync(dir.get());  // makes the rename itself durable
   return S_OK;
 }
 

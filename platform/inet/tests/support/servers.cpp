@@ -25,24 +25,22 @@ std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
   return out;
 }
 
-// Spawns `argv` with its standard output on a pipe; returns the read end.
-pid_t Spawn(const std::vector<std::string>& argv, int* out_fd) {
+// Spawns `argv` with its standard output on a pipe; `out` gets the read end.
+pid_t Spawn(const std::vector<std::string>& argv, kernel::UniqueFd* out) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
+  kernel::UniqueFd read_end(fds[0]);
+  kernel::UniqueFd write_end(fds[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
+  posix_spawn_file_actions_addclose(&actions, read_end.get());
   pid_t pid = -1;
   auto args = ArgvOf(argv);
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    throw std::runtime_error("cannot start " + argv[0]);
-  }
-  *out_fd = fds[0];
+  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+  *out = std::move(read_end);
   return pid;
 }
 
@@ -57,25 +55,24 @@ std::string Pattern(size_t n) {
 }
 
 std::string RunAndCapture(const std::vector<std::string>& argv) {
-  int fd = -1;
+  kernel::UniqueFd fd;
   const pid_t pid = Spawn(argv, &fd);
   std::string out;
   char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
-  close(fd);
+  for (ssize_t n; (n = read(fd.get(), buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  fd.reset();
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "";
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool read_first_line) {
-  int fd = -1;
+  kernel::UniqueFd fd;
   pid_ = Spawn(argv, &fd);
   if (read_first_line) {
     char c;
-    while (read(fd, &c, 1) == 1 && c != '\n') first_line_ += c;
+    while (read(fd.get(), &c, 1) == 1 && c != '\n') first_line_ += c;
   }
-  close(fd);
 }
 
 ChildProcess::~ChildProcess() {
@@ -86,27 +83,24 @@ ChildProcess::~ChildProcess() {
 }
 
 uint16_t FreeLoopbackPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  const kernel::UniqueFd s(socket(AF_INET, SOCK_STREAM, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t size = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-  close(s);
+  getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &size);
   return ntohs(address.sin_port);
 }
 
 bool WaitForPort(uint16_t port) {
   for (int i = 0; i < 200; ++i) {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    const kernel::UniqueFd s(socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
-    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(s);
-    if (ok) return true;
+    if (connect(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -155,19 +149,16 @@ Nginx::Nginx(const std::filesystem::path& root, const std::string& user, const s
 
 std::string Nginx::Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
-SilentListener::SilentListener() {
-  socket_ = socket(AF_INET, SOCK_STREAM, 0);
+SilentListener::SilentListener() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  listen(socket_, 8);
+  bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  listen(socket_.get(), 8);
   socklen_t size = sizeof address;
-  getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+  getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &size);
   port_ = ntohs(address.sin_port);
 }
-
-SilentListener::~SilentListener() { close(socket_); }
 
 TestCertificates::TestCertificates(const std::filesystem::path& dir)
     : ca(dir / "ca.pem"), certificate(dir / "server.pem"), key(dir / "server.key") {

@@ -4,6 +4,7 @@
 // by openssl.
 #pragma once
 
+#include <kernel/unique_fd.h>
 #include <zn_testing/temp_root.h>
 
 #include <sys/types.h>
@@ -73,11 +74,10 @@ class Nginx {
 class SilentListener {
  public:
   SilentListener();
-  ~SilentListener();
   uint16_t port() const { return port_; }
 
  private:
-  int socket_ = -1;
+  kernel::UniqueFd socket_;
   uint16_t port_ = 0;
 };
 

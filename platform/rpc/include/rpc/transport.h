@@ -3,6 +3,7 @@
 // the folder is private (0700, ours) and every peer's uid is checked.
 #pragma once
 
+#include <kernel/unique_fd.h>
 #include <rpc/wire.h>
 
 #include <sys/types.h>
@@ -13,25 +14,9 @@
 
 namespace rpc {
 
-// Owns a file descriptor.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  ~UniqueFd();
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+// Sockets and the descriptors of the calls below are owned by the kernel's
+// one descriptor owner.
+using kernel::UniqueFd;
 
 // True when `dir` is a real directory (not a link) owned by this user that
 // no one else may enter or list.
