@@ -6,6 +6,7 @@
 #include <rpc/call_queue.h>
 
 #include <automation/bstr.h>
+#include <base/no_destructor.h>
 #include <com/connection_point.h>
 #include <com/object.h>
 
@@ -68,7 +69,7 @@ class CacheEventsTest : public loader_testing::LoaderProgramTest {
   // Lives as long as the process: a call routed to it just before the test
   // ends must not reach a queue that is gone.
   static rpc::MessageQueue& MainQueue() {
-    static auto* queue = new rpc::MessageQueue;
+    static base::NoDestructor<rpc::MessageQueue> queue;
     return *queue;
   }
 

@@ -1,6 +1,7 @@
 #include <com/activation.h>
 #include <com/taskmem.h>
 
+#include <base/no_destructor.h>
 #include <kernel/codepage.h>
 #include <registry/registry.h>
 
@@ -36,7 +37,7 @@ struct ActivationState {
 };
 
 ActivationState& State() {
-  static ActivationState* state = new ActivationState;  // outlives static destructors
+  static base::NoDestructor<ActivationState> state;  // outlives static destructors
   return *state;
 }
 

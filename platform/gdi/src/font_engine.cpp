@@ -1,5 +1,6 @@
 #include "font_engine.h"
 
+#include <base/no_destructor.h>
 #include <kernel/codepage.h>
 
 #include <fontconfig/fontconfig.h>
@@ -31,26 +32,20 @@ constexpr size_t kMaxSharedFonts = 512;
 
 // Recursive: dropping a shared font under the lock runs its destructor, which takes it too.
 std::recursive_mutex& EngineLock() {
-  static std::recursive_mutex* lock = new std::recursive_mutex;
+  static base::NoDestructor<std::recursive_mutex> lock;
   return *lock;
 }
 
-struct Engine {
-  FT_Library library = nullptr;
-  FcConfig* config = nullptr;
-  std::map<std::pair<std::string, int>, FT_Face> faces;
-  std::map<std::tuple<std::u16string, int, bool, bool>, std::pair<std::string, int>> matches;
-};
+struct Engine;
+Engine& TheEngine();
 
-// Lives for the whole process, as fonts may be used from static destructors' threads.
-Engine& TheEngine() {
-  static Engine* engine = [] {
-    auto* e = new Engine;
-    FT_Init_FreeType(&e->library);
-    e->config = FcInitLoadConfigAndFonts();
+struct Engine {
+  Engine() {
+    FT_Init_FreeType(&library);
+    config = FcInitLoadConfigAndFonts();
     const std::string aliases = FontConfigFile();
-    if (e->config && !aliases.empty())
-      FcConfigParseAndLoad(e->config, reinterpret_cast<const FcChar8*>(aliases.c_str()), FcFalse);
+    if (config && !aliases.empty())
+      FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(aliases.c_str()), FcFalse);
     // fontconfig frees what its configuration holds only when it is destroyed;
     // fonts matched after that are empty.
     std::atexit([] {
@@ -59,8 +54,16 @@ Engine& TheEngine() {
       if (engine.config) FcConfigDestroy(engine.config);
       engine.config = nullptr;
     });
-    return e;
-  }();
+  }
+  FT_Library library = nullptr;
+  FcConfig* config = nullptr;
+  std::map<std::pair<std::string, int>, FT_Face> faces;
+  std::map<std::tuple<std::u16string, int, bool, bool>, std::pair<std::string, int>> matches;
+};
+
+// Lives for the whole process, as fonts may be used from static destructors' threads.
+Engine& TheEngine() {
+  static base::NoDestructor<Engine> engine;
   return *engine;
 }
 
@@ -311,7 +314,7 @@ std::shared_ptr<RealizedFont> Realize(const LOGFONTW& log) {
   scale.escapement = log.lfEscapement % 3600;
   scale.metrics_height = log.lfHeight > 0 ? static_cast<int>(height) : 0;
 
-  static std::map<Scale, std::shared_ptr<RealizedFont>>* shared = new std::map<Scale, std::shared_ptr<RealizedFont>>;
+  static base::NoDestructor<std::map<Scale, std::shared_ptr<RealizedFont>>> shared;
   if (auto found = shared->find(scale); found != shared->end()) return found->second;
   if (shared->size() >= kMaxSharedFonts) shared->clear();  // holders keep theirs
   return shared->emplace(scale, std::make_shared<FreeTypeFont>(scale)).first->second;

@@ -67,22 +67,23 @@ LOGFONTW SystemFontDescription() {
 }
 
 const StockObjects& Stock() {
-  static const StockObjects* stock = [] {
-    auto* s = new StockObjects;
-    s->objects[WHITE_BRUSH] = MakeBrush(BS_SOLID, RGB(255, 255, 255), 0);
-    s->objects[LTGRAY_BRUSH] = MakeBrush(BS_SOLID, RGB(192, 192, 192), 0);
-    s->objects[GRAY_BRUSH] = MakeBrush(BS_SOLID, RGB(128, 128, 128), 0);
-    s->objects[DKGRAY_BRUSH] = MakeBrush(BS_SOLID, RGB(64, 64, 64), 0);
-    s->objects[BLACK_BRUSH] = MakeBrush(BS_SOLID, RGB(0, 0, 0), 0);
-    s->objects[NULL_BRUSH] = MakeBrush(BS_NULL, 0, 0);
-    s->objects[WHITE_PEN] = MakePen(PS_SOLID, 0, RGB(255, 255, 255));
-    s->objects[BLACK_PEN] = MakePen(PS_SOLID, 0, RGB(0, 0, 0));
-    s->objects[NULL_PEN] = MakePen(PS_NULL, 0, 0);
-    s->objects[SYSTEM_FONT] = Add(std::make_shared<Font>(SystemFontDescription()));
-    s->bitmap = Add(std::make_shared<Bitmap>(1, 1, 1, false, MonochromeColors()));
+  // Plain handles: nothing to destroy at exit, and the objects stay in the table.
+  static const StockObjects stock = [] {
+    StockObjects s;
+    s.objects[WHITE_BRUSH] = MakeBrush(BS_SOLID, RGB(255, 255, 255), 0);
+    s.objects[LTGRAY_BRUSH] = MakeBrush(BS_SOLID, RGB(192, 192, 192), 0);
+    s.objects[GRAY_BRUSH] = MakeBrush(BS_SOLID, RGB(128, 128, 128), 0);
+    s.objects[DKGRAY_BRUSH] = MakeBrush(BS_SOLID, RGB(64, 64, 64), 0);
+    s.objects[BLACK_BRUSH] = MakeBrush(BS_SOLID, RGB(0, 0, 0), 0);
+    s.objects[NULL_BRUSH] = MakeBrush(BS_NULL, 0, 0);
+    s.objects[WHITE_PEN] = MakePen(PS_SOLID, 0, RGB(255, 255, 255));
+    s.objects[BLACK_PEN] = MakePen(PS_SOLID, 0, RGB(0, 0, 0));
+    s.objects[NULL_PEN] = MakePen(PS_NULL, 0, 0);
+    s.objects[SYSTEM_FONT] = Add(std::make_shared<Font>(SystemFontDescription()));
+    s.bitmap = Add(std::make_shared<Bitmap>(1, 1, 1, false, MonochromeColors()));
     return s;
   }();
-  return *stock;
+  return stock;
 }
 
 }  // namespace

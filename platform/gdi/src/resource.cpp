@@ -1,3 +1,4 @@
+#include <base/no_destructor.h>
 #include <gdi/dib_file.h>
 #include <gdi/resource.h>
 
@@ -25,7 +26,7 @@ struct Modules {
 };
 
 Modules& TheModules() {
-  static Modules* modules = new Modules;
+  static base::NoDestructor<Modules> modules;
   return *modules;
 }
 

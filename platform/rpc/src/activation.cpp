@@ -3,6 +3,7 @@
 #include <rpc/errors.h>
 #include <rpc/marshal.h>
 
+#include <base/no_destructor.h>
 #include <com/activation.h>
 #include <registry/registry.h>
 
@@ -34,7 +35,7 @@ struct Connections {
 };
 
 Connections& Cache() {
-  static Connections* c = new Connections;
+  static base::NoDestructor<Connections> c;
   return *c;
 }
 

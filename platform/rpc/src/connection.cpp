@@ -7,6 +7,8 @@
 #include "standby.h"
 #include "worker_pool.h"
 
+#include <base/no_destructor.h>
+
 #include <chrono>
 #include <random>
 #include <utility>
@@ -32,7 +34,7 @@ struct Lifetime {
 };
 
 Lifetime& Life() {
-  static Lifetime* life = new Lifetime;  // outlives static destructors and detached threads
+  static base::NoDestructor<Lifetime> life;  // outlives static destructors and detached threads
   return *life;
 }
 

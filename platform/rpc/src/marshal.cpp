@@ -1,6 +1,7 @@
 #include <rpc/marshal.h>
 
 #include <automation/bstr.h>
+#include <base/no_destructor.h>
 #include <com/activation.h>
 #include <com/taskmem.h>
 #include <memblock/blocks.h>
@@ -19,7 +20,7 @@ struct MarshalerTable {
 };
 
 MarshalerTable& Table() {
-  static MarshalerTable* table = new MarshalerTable;
+  static base::NoDestructor<MarshalerTable> table;
   return *table;
 }
 
@@ -122,7 +123,7 @@ HRESULT ReadMemoryBlock(Reader& in, com::ComPtr<IMemoryBlockObject>* block) {
   std::span<const uint8_t> bytes;
   if (!in.BytesView(&bytes)) return RPC_E_INVALID_DATAPACKET;
   // Written straight from the message into the new block.
-  static auto* maker = new memblock::BlockMaker(CLSCTX_INPROC_SERVER);  // outlives static destructors
+  static base::NoDestructor<memblock::BlockMaker> maker(CLSCTX_INPROC_SERVER);  // outlives static destructors
   BYTE* storage = nullptr;
   HRESULT hr = maker->Make(bytes.size(), block, &storage);
   if (SUCCEEDED(hr) && !bytes.empty()) std::memcpy(storage, bytes.data(), bytes.size());

@@ -11,7 +11,7 @@
 namespace rpc {
 
 Standby& Standby::Get() {
-  static Standby* standby = new Standby;  // outlives static destructors and its detached thread
+  static base::NoDestructor<Standby> standby;  // outlives static destructors and its detached thread
   return *standby;
 }
 

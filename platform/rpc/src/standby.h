@@ -5,6 +5,7 @@
 // wakes no thread.
 #pragma once
 
+#include <base/no_destructor.h>
 #include <rpc/transport.h>
 
 #include <cstdint>
@@ -27,6 +28,7 @@ class Standby {
   void Remove(uint64_t id, int fd);
 
  private:
+  friend class base::NoDestructor<Standby>;
   Standby();
   void Run();
 

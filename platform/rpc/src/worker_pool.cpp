@@ -13,7 +13,7 @@ thread_local bool t_serving = false;
 }  // namespace
 
 WorkerPool& WorkerPool::Get() {
-  static WorkerPool* pool = new WorkerPool;  // outlives static destructors and detached threads
+  static base::NoDestructor<WorkerPool> pool;  // outlives static destructors and detached threads
   return *pool;
 }
 

@@ -11,6 +11,8 @@
 // serving threads drop below it.
 #pragma once
 
+#include <base/no_destructor.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -56,6 +58,7 @@ class WorkerPool {
     std::function<void()> job;
     std::chrono::steady_clock::time_point since;
   };
+  friend class base::NoDestructor<WorkerPool>;
   WorkerPool();
   void Work();
   void Watch();
