@@ -126,18 +126,22 @@ bool UnitBodyDecoder::ReadGeometryPart(size_t& n) {
 // same flags as pairing each vertex with the first later equal one, found by
 // sorting instead of comparing all pairs.
 void UnitBodyDecoder::FlagRepeatedVertices(size_t n, uint8_t* flags) {
+  // Sort keys: the coordinates above the vertex index, so equal points sort together.
+  constexpr int kCoordBits = 11;
+  constexpr int kIndexBits = 13;
+  constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
   uint64_t* order = decoder_.vertex_order_.data();
   for (size_t i = 0; i < n; ++i) {
     const uint64_t x = static_cast<uint64_t>(decoder_.part_points_[i].x - UnitCoordTable::kMinCoord);
     const uint64_t y = static_cast<uint64_t>(decoder_.part_points_[i].y - UnitCoordTable::kMinCoord);
-    order[i] = (((x << 11) | y) << 13) | i;  // coordinates fit 11 bits each, indexes 13
+    order[i] = (((x << kCoordBits) | y) << kIndexBits) | i;
   }
   std::sort(order, order + n);
   for (size_t run_start = 0; run_start < n;) {
     size_t run_end = run_start + 1;
-    while (run_end < n && (order[run_end] >> 13) == (order[run_start] >> 13)) ++run_end;
+    while (run_end < n && (order[run_end] >> kIndexBits) == (order[run_start] >> kIndexBits)) ++run_end;
     if (run_end - run_start > 1) {
-      for (size_t k = run_start; k < run_end; ++k) flags[order[k] & 0x1FFF] = 1;
+      for (size_t k = run_start; k < run_end; ++k) flags[order[k] & kIndexMask] = 1;
     }
     run_start = run_end;
   }

@@ -16,8 +16,13 @@ using namespace gdi;
 
 namespace {
 
-bool UsesSource(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
-bool UsesPattern(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
+// An operation uses an input when flipping that input's bit of the term index
+// changes some result bit: the source is bit 1 (terms 0, 1, 4, 5 against 2, 3,
+// 6, 7), the pattern bit 2 (terms 0-3 against 4-7).
+constexpr uint8_t kTermsWithoutSource = 0x33;
+constexpr uint8_t kTermsWithoutPattern = 0x0F;
+bool UsesSource(uint8_t code) { return ((code >> 2) ^ code) & kTermsWithoutSource; }
+bool UsesPattern(uint8_t code) { return ((code >> 4) ^ code) & kTermsWithoutPattern; }
 
 // Turns source pixel values into destination pixel values.
 class Converter {
@@ -98,7 +103,7 @@ void Normalise(int64_t* start, int64_t* extent, bool* mirror) {
 
 void Transfer(const Dc& dst, int64_t x, int64_t y, int64_t width, int64_t height, const SourceArea* source,
               Converter* convert, DWORD rop) {
-  const uint8_t code = static_cast<uint8_t>(rop >> 16);
+  const uint8_t code = RopCode(rop);
   const Target target = TargetOf(dst);
   const Surface& out = target.surface;
   const uint32_t mask = out.Mask();
@@ -153,7 +158,7 @@ void Transfer(const Dc& dst, int64_t x, int64_t y, int64_t width, int64_t height
 
 BOOL Blit(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int src_x, int src_y, int src_width,
           int src_height, DWORD rop, const char* function) {
-  const uint8_t code = static_cast<uint8_t>(rop >> 16);
+  const uint8_t code = RopCode(rop);
   auto dst = Find<Dc>(dst_handle);
   if (!dst) return FALSE;
   std::shared_ptr<Dc> src;
@@ -223,7 +228,7 @@ void BlitBitmap(const Dc& dst, int x, int y, int width, int height, Bitmap& sour
 }  // namespace gdi
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
-  if (UsesSource(static_cast<uint8_t>(rop >> 16))) return FALSE;
+  if (UsesSource(RopCode(rop))) return FALSE;
   return Blit(dc, x, y, width, height, 0, 0, 0, width, height, rop, "PatBlt");
 }
 

@@ -10,6 +10,8 @@
 namespace gdi {
 namespace {
 
+constexpr uint16_t kBmpMagic = 0x4D42;  // "BM", little-endian
+
 bool SupportedDepth(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || bpp == 32; }
 
 bool SizeAllowed(int64_t width, int64_t rows) {
@@ -118,7 +120,7 @@ std::optional<DibImage> DecodeBmp(std::span<const uint8_t> file) {
   uint16_t magic = in.U16();
   in.Skip(8);  // file size, reserved
   uint32_t bits_offset = in.U32();
-  if (!in.ok() || magic != 0x4D42 || bits_offset > file.size()) return std::nullopt;
+  if (!in.ok() || magic != kBmpMagic || bits_offset > file.size()) return std::nullopt;
   auto dib = file.subspan(in.pos());
   auto header = ReadDibHeader(dib);
   if (!header || header->height == 0) return std::nullopt;

@@ -10,8 +10,6 @@ using namespace gdi;
 
 namespace {
 
-constexpr int kCopyPen = R2_COPYPEN;
-
 std::vector<FixedPoint> FixedContour(const std::vector<DevicePoint>& points) {
   std::vector<FixedPoint> out;
   for (const DevicePoint& p : points) out.push_back(FixedPoint{p.x * kFixedOne, p.y * kFixedOne});
@@ -64,7 +62,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!lock || !rect || !found) return 0;
   lock->Record("FillRect", {rect->left, rect->top, rect->right, rect->bottom});
   PaintRect(TargetOf(*lock), lock->ToDeviceX(rect->left), lock->ToDeviceY(rect->top), lock->ToDeviceX(rect->right),
-            lock->ToDeviceY(rect->bottom), BrushPaint(*lock, *found, kCopyPen));
+            lock->ToDeviceY(rect->bottom), BrushPaint(*lock, *found, R2_COPYPEN));
   return 1;
 }
 
@@ -77,7 +75,7 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
               lock->ToDeviceY(rect->bottom)};
   if (b.left >= b.right || b.top >= b.bottom) return 1;
   const Target target = TargetOf(*lock);
-  const Paint paint = BrushPaint(*lock, *found, kCopyPen);
+  const Paint paint = BrushPaint(*lock, *found, R2_COPYPEN);
   PaintRect(target, b.left, b.top, b.right, b.top + 1, paint);
   if (b.bottom - 1 > b.top) PaintRect(target, b.left, b.bottom - 1, b.right, b.bottom, paint);
   PaintRect(target, b.left, b.top + 1, b.left + 1, b.bottom - 1, paint);

@@ -29,7 +29,10 @@ std::pair<std::u32string, std::vector<bool>> StripPrefixes(std::u32string_view t
   return {std::move(chars), std::move(underlined)};
 }
 
-bool Wide(char32_t c) { return c >= 0x2E80; }
+// Full-width text starts with the CJK radicals; everything from there up is
+// taken as full-width.
+constexpr char32_t kFirstFullWidth = 0x2E80;
+bool Wide(char32_t c) { return c >= kFirstFullWidth; }
 
 // A line may break after a space, or between two characters when either is full-width.
 bool BreakBefore(const TextLine& line, size_t i) {

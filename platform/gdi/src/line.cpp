@@ -13,8 +13,6 @@ namespace {
 
 using Wide = __int128;
 
-constexpr int kCopyPen = 13;  // R2_COPYPEN
-
 Wide CeilDiv(Wide a, Wide b) {  // b > 0
   Wide q = a / b;
   if (a % b != 0 && a > 0) ++q;
@@ -66,7 +64,7 @@ void DrawThinLine(const Target& target, DevicePoint from, DevicePoint to, const 
   const int minor_sign = steps.x_major ? steps.sy : steps.sx;
   const Surface& s = target.surface;
   const uint32_t mask = s.Mask();
-  const bool copy = !paint.hatch && paint.rop2 == kCopyPen;
+  const bool copy = !paint.hatch && paint.rop2 == R2_COPYPEN;
   for (const RECT& r : target.clip) {
     int64_t major_first, major_last, minor_first, minor_last;
     if (steps.x_major) {

@@ -23,6 +23,12 @@ using WindowsMetafile = Metafile<OBJ_METAFILE>;
 constexpr uint32_t kFirstHeaderSize = 88;         // up to szlMillimeters
 constexpr uint32_t kPixelFormatHeaderSize = 100;  // up to bOpenGL
 constexpr uint16_t kMetaHeaderWords = 9;
+// The header's type says whether the metafile was kept in memory or on disk;
+// its version is that of the record format (the later one adds DIB records).
+constexpr uint16_t kMetaInMemory = 1;
+constexpr uint16_t kMetaOnDisk = 2;
+constexpr uint16_t kMetaVersionPlain = 0x100;
+constexpr uint16_t kMetaVersionDib = 0x300;
 
 // Whether `count` items of `unit` bytes at `offset` end inside `limit` bytes.
 bool Inside(uint64_t offset, uint64_t count, uint64_t unit, uint64_t limit) {
@@ -59,8 +65,8 @@ bool ValidMetaHeader(std::span<const uint8_t> data) {
   const uint16_t header_words = in.U16();
   const uint16_t version = in.U16();
   const uint32_t total_words = in.U32();
-  return in.ok() && (type == 1 || type == 2) && header_words == kMetaHeaderWords &&
-         (version == 0x100 || version == 0x300) && total_words >= kMetaHeaderWords &&
+  return in.ok() && (type == kMetaInMemory || type == kMetaOnDisk) && header_words == kMetaHeaderWords &&
+         (version == kMetaVersionPlain || version == kMetaVersionDib) && total_words >= kMetaHeaderWords &&
          Inside(0, total_words, 2, data.size());
 }
 

@@ -14,8 +14,9 @@ Target::Target(const Surface& surface, RectList clip_rects) : surface(surface), 
 }
 
 uint32_t Rop2(int rop2, uint32_t pen, uint32_t dst, uint32_t mask) {
-  // Bit (2 * pen + dst) of the operation's truth table gives the result bit.
-  const unsigned table = static_cast<unsigned>(rop2 - 1) & 15;
+  // The operations are numbered from R2_BLACK so that (mode - R2_BLACK) is the
+  // truth table: its bit (2 * pen + dst) gives the result bit.
+  const unsigned table = static_cast<unsigned>(rop2 - R2_BLACK) & 15;
   uint32_t out = 0;
   if (table & 1) out |= ~pen & ~dst;
   if (table & 2) out |= ~pen & dst;
@@ -36,10 +37,8 @@ uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d, uint32_t mask) {
 
 namespace {
 
-constexpr int kCopyPen = 13;
-
 void PaintClipped(const Surface& s, int y, int x0, int x1, const Paint& paint) {
-  if (!paint.hatch && paint.rop2 == kCopyPen) {
+  if (!paint.hatch && paint.rop2 == R2_COPYPEN) {
     if (s.bpp == 8) {
       std::memset(s.Row(y) + x0, static_cast<int>(paint.fg), static_cast<size_t>(x1 - x0));
       return;
@@ -57,7 +56,7 @@ void PaintClipped(const Surface& s, int y, int x0, int x1, const Paint& paint) {
   for (int x = x0; x < x1; ++x) {
     uint32_t value;
     if (!paint.At(x, y, &value)) continue;
-    s.Set(x, y, paint.rop2 == kCopyPen ? value : Rop2(paint.rop2, value, s.Get(x, y), mask));
+    s.Set(x, y, paint.rop2 == R2_COPYPEN ? value : Rop2(paint.rop2, value, s.Get(x, y), mask));
   }
 }
 

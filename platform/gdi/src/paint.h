@@ -4,6 +4,9 @@
 // background value (or over nothing when the background is transparent).
 #pragma once
 
+#include <gdi/blit.h>
+#include <gdi/dc.h>
+
 #include "rect_list.h"
 #include "surface.h"
 
@@ -16,7 +19,7 @@ struct Paint {
   uint32_t bg = 0;
   bool bg_transparent = false;
   POINT origin{0, 0};  // the hatch origin in device coordinates
-  int rop2 = 13;       // R2_COPYPEN
+  int rop2 = R2_COPYPEN;
 
   // The source value at a pixel, or false where a transparent hatch leaves it alone.
   bool At(int64_t x, int64_t y, uint32_t* value) const {
@@ -48,7 +51,10 @@ struct Target {
 
 // Applies a binary raster operation (R2_*) to a pen value and a destination value.
 uint32_t Rop2(int rop2, uint32_t pen, uint32_t dst, uint32_t mask);
-// Applies a ternary raster operation's code (bits 16-23 of the ROP) to pattern, source and destination.
+// The code of a ternary raster operation: bits 16-23 of the ROP, whose bit
+// (4 * pattern + 2 * source + destination) is the result for those input bits.
+inline uint8_t RopCode(DWORD rop) { return static_cast<uint8_t>(rop >> 16); }
+// Applies a ternary raster operation's code to pattern, source and destination.
 uint32_t Rop3(uint8_t code, uint32_t pattern, uint32_t src, uint32_t dst, uint32_t mask);
 
 // Paints device pixels [x0, x1) of row y that lie inside the clip.

@@ -40,16 +40,18 @@ TEST(HalfWidth, MapsTheJapaneseFullWidthForms) {
 }
 
 TEST(HalfWidth, LcMapStringSizesCopiesAndRefuses) {
+  constexpr LCID kJapanese = 0x0411;
+  constexpr DWORD kFullWidth = 0x00800000;  // a mapping the layer does not offer
   const std::u16string text = u"ガＡ";
-  EXPECT_EQ(LCMapString(0x0411, LCMAP_HALFWIDTH, text.c_str(), -1, nullptr, 0), 4);  // ｶ ﾞ A NUL
+  EXPECT_EQ(LCMapString(kJapanese, LCMAP_HALFWIDTH, text.c_str(), -1, nullptr, 0), 4);  // ｶ ﾞ A NUL
   char16_t out[4];
-  ASSERT_EQ(LCMapString(0x0411, LCMAP_HALFWIDTH, text.c_str(), -1, out, 4), 4);
+  ASSERT_EQ(LCMapString(kJapanese, LCMAP_HALFWIDTH, text.c_str(), -1, out, 4), 4);
   EXPECT_EQ(std::u16string(out, 4), std::u16string(u"ｶﾞA\0", 4));
-  EXPECT_EQ(LCMapString(0x0411, LCMAP_HALFWIDTH, text.c_str(), 2, out, 2), 0);
+  EXPECT_EQ(LCMapString(kJapanese, LCMAP_HALFWIDTH, text.c_str(), 2, out, 2), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-  EXPECT_EQ(LCMapString(0x0411, 0x00800000, text.c_str(), 2, out, 4), 0);
+  EXPECT_EQ(LCMapString(kJapanese, kFullWidth, text.c_str(), 2, out, 4), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
-  EXPECT_EQ(LCMapString(0x0411, LCMAP_HALFWIDTH, nullptr, 2, out, 4), 0);
+  EXPECT_EQ(LCMapString(kJapanese, LCMAP_HALFWIDTH, nullptr, 2, out, 4), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 

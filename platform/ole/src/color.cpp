@@ -5,6 +5,13 @@
 
 namespace {
 
+// The top byte of an OLE colour says what its low 24 bits are.
+constexpr uint32_t kRgb = 0x00;
+constexpr uint32_t kPaletteIndex = 0x01;
+constexpr uint32_t kPaletteRgb = 0x02;
+constexpr uint32_t kSystemColor = 0x80;
+constexpr uint32_t kLow24Bits = 0x00FFFFFF;
+
 constexpr COLORREF Hex(uint32_t rrggbb) {
   return RGB(static_cast<BYTE>(rrggbb >> 16), static_cast<BYTE>(rrggbb >> 8), static_cast<BYTE>(rrggbb));
 }
@@ -21,14 +28,14 @@ constexpr std::array<COLORREF, COLOR_MENUBAR + 1> kSystemColors = {
 HRESULT OleTranslateColor(OLE_COLOR color, HPALETTE palette, COLORREF* result) {
   COLORREF translated = 0;
   switch (color >> 24) {
-    case 0x00: translated = color; break;
-    case 0x01:
+    case kRgb: translated = color; break;
+    case kPaletteIndex:
       if (!palette) return E_INVALIDARG;
       translated = color;
       break;
-    case 0x02: translated = palette ? color : (color & 0x00FFFFFF); break;
-    case 0x80: {
-      uint32_t index = color & 0x00FFFFFF;
+    case kPaletteRgb: translated = palette ? color : (color & kLow24Bits); break;
+    case kSystemColor: {
+      uint32_t index = color & kLow24Bits;
       if (index >= kSystemColors.size()) return E_INVALIDARG;
       translated = kSystemColors[index];
       break;
