@@ -20,8 +20,9 @@ void AlignedOrigin(const Dc& dc, RealizedFont& font, int x, int y, int width, do
   const UINT align = dc.state.text_align;
   const FontMetrics& m = font.Metrics();
   double along = 0, down = 0;
+  const int half_width = width / 2;  // a centred line starts on a whole pixel
   if ((align & TA_CENTER) == TA_CENTER)
-    along = -(width / 2);
+    along = -half_width;
   else if (align & TA_RIGHT)
     along = -width;
   if ((align & TA_BASELINE) == TA_BASELINE)
