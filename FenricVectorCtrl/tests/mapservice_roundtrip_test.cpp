@@ -135,9 +135,13 @@ class UnitComparison {
       const POINT p = Map(local[i].x, local[i].y);
       const bool end = !polygon && (i == 0 || i + 1 == local.size());
       // Ends on or past the border are lengthened; every other point is the mapped one.
-      if (!end || (p.x > 0 && p.y > 0 && p.x < width && p.y < height)) EXPECT_EQ(shape.points[i], p) << i;
+      if (!end || (p.x > 0 && p.y > 0 && p.x < width && p.y < height)) {
+        EXPECT_EQ(shape.points[i], p) << i;
+      }
     }
-    if (polygon) EXPECT_EQ(shape.points.back(), shape.points.front());
+    if (polygon) {
+      EXPECT_EQ(shape.points.back(), shape.points.front());
+    }
   }
 
   void CompareLabel(const std::vector<std::string>& item) {
@@ -167,7 +171,9 @@ class UnitComparison {
     const size_t characters = text.size() / 2;
     const bool points_only = (kind == 5 || kind == 6) && variant;
     EXPECT_EQ(r.point_count, kind <= 3 ? 1 : points_only ? characters : std::max<size_t>(characters, 1));
-    if (kind <= 1) EXPECT_EQ(label.points[0], Map(local[0].x, local[0].y));
+    if (kind <= 1) {
+      EXPECT_EQ(label.points[0], Map(local[0].x, local[0].y));
+    }
     if (kind == 2 || kind == 3) {
       EXPECT_EQ(POINT(r.anchor_x, r.anchor_y), Map(local[0].x, local[0].y));
       EXPECT_EQ(r.no_anchor, mark == 0 ? 0 : 255);
@@ -224,7 +230,9 @@ TEST(MapServiceRoundTrip, UnitsDecodeToWhatTheServiceEncoded) {
   EXPECT_EQ(encodings, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7}));
   for (int kind = 0; kind <= 6; ++kind) {
     for (int variant : {0, 1}) {
-      if (kind >= 2) EXPECT_TRUE(label_kinds.count({kind, variant})) << kind << " " << variant;
+      if (kind >= 2) {
+        EXPECT_TRUE(label_kinds.count({kind, variant})) << kind << " " << variant;
+      }
     }
   }
 }

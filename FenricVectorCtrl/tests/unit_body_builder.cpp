@@ -101,11 +101,11 @@ std::vector<DecodedLabel> ReadLabels(const UnitDisplayList& list) {
     switch (RecordKindAt(list.labels, offset)) {
       case kLabelEnd: ExpectEndRecord(list.labels, offset, block_size, 0); return labels;
       case kLabelMark:
-        labels.push_back(ReadRecord<LabelMarkRecord>(list.labels, offset));
+        labels.emplace_back(std::in_place_type<LabelMarkRecord>, ReadRecord<LabelMarkRecord>(list.labels, offset));
         offset += sizeof(LabelMarkRecord);
         break;
       case kLabelShield:
-        labels.push_back(ReadRecord<LabelShieldRecord>(list.labels, offset));
+        labels.emplace_back(std::in_place_type<LabelShieldRecord>, ReadRecord<LabelShieldRecord>(list.labels, offset));
         offset += sizeof(LabelShieldRecord);
         break;
       case kLabelText: {
