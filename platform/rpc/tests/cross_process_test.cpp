@@ -38,6 +38,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,21 +211,26 @@ class ExitPause {
   ExitPause(const ExitPause&) = delete;
   ExitPause& operator=(const ExitPause&) = delete;
 
-  // Waits until the server `pid` is held here; false when no server can come.
+  // Waits until the server `pid` is held here; false when it ends first
+  // (it was started for another pause folder) or cannot be watched.
   bool WaitFor(LONG pid) {
     const std::string wanted = std::to_string(pid);
-    while (fifo_) {
-      pollfd ready{fifo_.get(), POLLIN, 0};
-      if (::poll(&ready, 1, -1) < 0) continue;
-      char buffer[64];
-      const ssize_t n = ::read(fifo_.get(), buffer, sizeof buffer);
-      if (n == 0) return false;  // a held server went away
-      if (n < 0) continue;
-      pending_.append(buffer, static_cast<size_t>(n));
-      for (size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1))
-        if (pending_.compare(0, end, wanted) == 0 && end == wanted.size()) return true;
+    rpc::UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!fifo_ || !process) return false;
+    for (;;) {
+      pollfd ready[2] = {{fifo_.get(), POLLIN, 0}, {process.get(), POLLIN, 0}};
+      if (::poll(ready, 2, -1) < 0) continue;
+      if (ready[0].revents & POLLIN) {
+        char buffer[64];
+        const ssize_t n = ::read(fifo_.get(), buffer, sizeof buffer);
+        if (n > 0) pending_.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1))
+          if (pending_.compare(0, end, wanted) == 0 && end == wanted.size()) return true;
+        continue;
+      }
+      // The server ended without pausing here, or a server held here went away.
+      if (ready[0].revents || ready[1].revents) return false;
     }
-    return false;
   }
 
  private:
