@@ -3,7 +3,7 @@
 // and the range checks every value read from the files passes before use.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 #include <cstdint>
 #include <cstring>

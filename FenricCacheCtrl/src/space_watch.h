@@ -3,7 +3,7 @@
 // warning with the threshold that ContinueCaching raises.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 
 #include "request_record.h"
 
-#include <com/base.h>
+#include <base/types.h>
 #include <inet/inet.h>
 
 #include <memory>

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <base/hresult.h>
 #include <gdi/types.h>
 
 #include "unit_class_tables.h"

@@ -2,7 +2,7 @@
 // that make product or special folder values of their own.
 #pragma once
 
-#include <com/base.h>
+#include <base/hresult.h>
 
 #include <optional>
 #include <string>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <automation/bstr.h>
+#include <base/hresult.h>
 #include <kernel/codepage.h>
 #include <registry/registry.h>
 #include <zn_testing/temp_root.h>

@@ -4,7 +4,7 @@
 // protection, which is why the file is readable by its owner only.
 #pragma once
 
-#include <com/base.h>
+#include <base/hresult.h>
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // atomically, so a failed write leaves the file as it was.
 #pragma once
 
-#include <com/base.h>
+#include <base/hresult.h>
 
 #include <optional>
 #include <span>

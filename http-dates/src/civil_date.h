@@ -2,7 +2,7 @@
 // days since 1899-12-30 with the time of day as the fraction.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 #include <optional>
 

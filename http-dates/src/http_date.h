@@ -2,7 +2,7 @@
 // current UTC time in the same form. Pure functions, safe on any thread.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 //   zn_regsvr [--root DIR] --list
 // Each library is loaded and its DllRegisterServer (or DllUnregisterServer
 // with -u) is called. The exit status is non-zero when any library fails.
-#include <com/base.h>
+#include <base/hresult.h>
 #include <registry/registry.h>
 
 #include <dlfcn.h>

@@ -11,7 +11,7 @@
 // no network, no document type declaration, a size limit.
 #pragma once
 
-#include <com/base.h>
+#include <base/hresult.h>
 
 #include <cstdint>
 #include <optional>

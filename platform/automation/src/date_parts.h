@@ -2,7 +2,7 @@
 // and the text form used by VariantChangeType.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The fixed mapping from transport results to the client's failure codes.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 #include <curl/curl.h>
 

@@ -3,7 +3,7 @@
 // is read, so no entity is declared, expanded or fetched), and a size limit.
 #pragma once
 
-#include <com/base.h>
+#include <base/hresult.h>
 
 #include <libxml/tree.h>
 

@@ -2,7 +2,7 @@
 // it, and the DOM rules on top of it: text, element paths, names.
 #pragma once
 
-#include <com/base.h>
+#include <base/hresult.h>
 
 #include <libxml/tree.h>
 

@@ -3,7 +3,7 @@
 // may contain zero characters. A null BSTR is the empty text.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 #include <kernel/codepage.h>
 
 #include <string>

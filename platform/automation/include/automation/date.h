@@ -8,7 +8,7 @@
 // nearest second. Years run from 100 to 9999.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 #include <kernel/time.h>
 
 #include <cstdint>

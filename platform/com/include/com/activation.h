@@ -7,6 +7,7 @@
 // local-server activator when one is installed.
 #pragma once
 
+#include <base/clsctx.h>
 #include <com/ptr.h>
 #include <com/unknown.h>
 

@@ -3,7 +3,7 @@
 // E_UNEXPECTED. Every method that may throw goes through this one policy.
 #pragma once
 
-#include <com/base.h>
+#include <base/hresult.h>
 
 #include <new>
 

@@ -2,7 +2,7 @@
 // buffers. A zero-byte request still gives a valid, freeable pointer.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 void* CoTaskMemAlloc(size_t cb);
 void* CoTaskMemRealloc(void* pv, size_t cb);

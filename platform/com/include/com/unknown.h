@@ -5,7 +5,7 @@
 // destructors, so no hidden slot is added.
 #pragma once
 
-#include <com/base.h>
+#include <base/hresult.h>
 #include <com/guid.h>
 
 #include <type_traits>

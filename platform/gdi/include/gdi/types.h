@@ -3,7 +3,7 @@
 // pointers), so they cross interfaces as `long`; 0 is no handle.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 using COLORREF = DWORD;  // 0x00BBGGRR
 

@@ -12,7 +12,7 @@
 // example from inside a callback made during the first).
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 #include <chrono>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // the program is UTF-16 (char16_t).
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 // leave as often as it entered.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 #include <pthread.h>
 

@@ -1,7 +1,7 @@
 // Win32 error codes and the per-thread last error the kernel calls report.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 inline constexpr LONG ERROR_SUCCESS = 0;
 inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;

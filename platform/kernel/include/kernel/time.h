@@ -2,7 +2,7 @@
 // date; the tick count always follows the monotonic clock.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 #include <chrono>
 #include <functional>

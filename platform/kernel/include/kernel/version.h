@@ -4,7 +4,7 @@
 // "\StringFileInfo\041104b0\" (Japanese, Unicode), as callers ask for them.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 #include <optional>
 #include <string>

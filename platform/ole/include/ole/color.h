@@ -3,6 +3,7 @@
 // high byte and the colour's index in the low byte).
 #pragma once
 
+#include <base/hresult.h>
 #include <gdi/types.h>
 
 using OLE_COLOR = ULONG;

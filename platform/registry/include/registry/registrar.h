@@ -34,7 +34,7 @@
 // it is the second of two hives failing to save.
 #pragma once
 
-#include <com/base.h>
+#include <base/hresult.h>
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 // Results the cross-process layer reports for itself.
 #pragma once
 
-#include <com/base.h>
+#include <base/hresult.h>
 
 inline constexpr HRESULT RPC_E_CALL_REJECTED = static_cast<HRESULT>(0x80010001);
 inline constexpr HRESULT RPC_E_INVALID_DATAPACKET = static_cast<HRESULT>(0x80010009);

@@ -15,7 +15,7 @@
 // GetWindowsDirectory gives /usr and GetSystemDirectory /usr/lib.
 #pragma once
 
-#include <com/base.h>
+#include <base/types.h>
 
 #include <optional>
 #include <string>

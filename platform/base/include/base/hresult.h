@@ -1,40 +1,11 @@
-// Fixed-width integer types, HRESULT values and calling conventions shared by
-// every interface of the component layer. Interface integers never use C++
-// `long` or `wchar_t`: `long` in an interface is 32 bits and text is UTF-16.
+// HRESULT: the 32-bit result every interface method returns (severity bit,
+// facility, code), the tests on it and the values the platform uses.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <base/types.h>
 
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using DWORD = uint32_t;
-using USHORT = uint16_t;
-using SHORT = int16_t;
-using LONG = int32_t;
-using ULONG = uint32_t;
-using LONGLONG = int64_t;
-using ULONGLONG = uint64_t;
-using INT = int32_t;
-using UINT = uint32_t;
-using BOOL = int32_t;
 using HRESULT = int32_t;
-using LCID = uint32_t;
-using DISPID = int32_t;
-using MEMBERID = int32_t;
-using VARTYPE = uint16_t;
-using VARIANT_BOOL = int16_t;
 using SCODE = int32_t;
-using DATE = double;  // days since 1899-12-30, time of day as the fraction
-using OLECHAR = char16_t;
-using LPOLESTR = OLECHAR*;
-using LPCOLESTR = const OLECHAR*;
-using BSTR = OLECHAR*;  // length-prefixed; a null BSTR is the empty text
-
-inline constexpr BOOL TRUE = 1;
-inline constexpr BOOL FALSE = 0;
-inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
-inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
@@ -91,17 +62,3 @@ inline constexpr HRESULT DISP_E_ARRAYISLOCKED = static_cast<HRESULT>(0x8002000D)
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000E);
 inline constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = static_cast<HRESULT>(0x8002000F);
 inline constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = static_cast<HRESULT>(0x8002802B);
-
-// Class contexts.
-inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
-inline constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;
-inline constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
-inline constexpr DWORD CLSCTX_REMOTE_SERVER = 0x10;
-inline constexpr DWORD CLSCTX_INPROC = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
-inline constexpr DWORD CLSCTX_SERVER = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
-inline constexpr DWORD CLSCTX_ALL =
-    CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
-
-// Default locale identifiers callers pass to IDispatch.
-inline constexpr LCID LOCALE_USER_DEFAULT = 0x400;
-inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x800;
