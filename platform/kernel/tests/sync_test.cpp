@@ -110,20 +110,20 @@ TEST(Event, AutoResetWakesExactlyOneWaiter) {
   Waiter w{event, &woken};
   std::vector<HANDLE> threads;
   for (int i = 0; i < 3; ++i) threads.push_back(CreateThread(nullptr, 0, WaitThenCount, &w, 0, nullptr));
-  Sleep(20);  // let them block
-  SetEvent(event);
-  DWORD first = WaitForMultipleObjects(3, threads.data(), FALSE, INFINITE);
-  ASSERT_LT(first, WAIT_OBJECT_0 + 3);
-  Sleep(50);
-  EXPECT_EQ(woken, 1);
-  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);  // the wake consumed the signal
-  while (woken < 3) {                                      // one signal per remaining waiter
+  // Whether a waiter is already blocked or not yet waiting, one signal lets
+  // exactly one through and is consumed by it.
+  for (int signals = 1; signals <= 3; ++signals) {
     SetEvent(event);
-    Sleep(5);
+    const DWORD first = WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), FALSE, INFINITE);
+    ASSERT_LT(first, WAIT_OBJECT_0 + threads.size());
+    EXPECT_EQ(woken, signals);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);  // the wake consumed the signal
+    CloseHandle(threads[first - WAIT_OBJECT_0]);
+    threads.erase(threads.begin() + (first - WAIT_OBJECT_0));
+    if (!threads.empty()) {  // the others cannot end without a signal of their own
+      EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), FALSE, 0), WAIT_TIMEOUT);
+    }
   }
-  EXPECT_EQ(WaitForMultipleObjects(3, threads.data(), TRUE, INFINITE), WAIT_OBJECT_0);
-  EXPECT_EQ(woken, 3);
-  for (HANDLE t : threads) CloseHandle(t);
   CloseHandle(event);
 }
 

@@ -343,14 +343,13 @@ TEST_F(CrossProcessTest, ConcurrentFirstCreationsStartOneServer) {
     int error = 0;
     return !rpc::Connect(socket, &error);
   }));
+  // Each client keeps its reference until all have reported, so the server
+  // cannot idle out between one client's start and another's.
   std::vector<std::unique_ptr<ClientProcess>> clients;
-  for (int i = 0; i < 4; ++i)
-    clients.push_back(std::make_unique<ClientProcess>(std::vector<std::string>{"share", "1"}));
+  for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<ClientProcess>(std::vector<std::string>{"hold"}));
   std::vector<std::string> pids;
-  for (auto& c : clients) {
-    pids.push_back(c->Line());
-    EXPECT_EQ(c->Wait(), 0);
-  }
+  for (auto& c : clients) pids.push_back(c->Line());
+  EXPECT_NE(pids.front(), "");
   for (auto& p : pids) EXPECT_EQ(p, pids.front());
 }
 
@@ -417,10 +416,9 @@ TEST_F(CrossProcessTest, SinkHomedOnAQueueThreadRunsThereWhenIdleAndWhileItWaits
   // Waiting in an outgoing call: put_UserName returns only after another
   // thread's RequestHeader has called the sink, so the sink's call must be
   // served inside our wait.
-  std::thread fire([&] {
-    std::this_thread::sleep_for(50ms);
-    fired = shared->RequestHeader(6, nullptr, nullptr);
-  });
+  // Whichever of the two calls reaches the server first, the sink's call
+  // waits in our queue until put_UserName's wait serves it.
+  std::thread fire([&] { fired = shared->RequestHeader(6, nullptr, nullptr); });
   EXPECT_EQ(shared->put_UserName(nullptr), S_OK);
   fire.join();
   EXPECT_EQ(fired, S_OK);
@@ -500,7 +498,7 @@ TEST_F(CrossProcessTest, AKilledClientsReferencesAreReleased) {
   const LONG ours = RemoteRefs(shared.Get());
   {
     ClientProcess holder({"hold"});
-    ASSERT_EQ(holder.Line(), "ready\n");
+    ASSERT_EQ(holder.Line(), std::to_string(ServerPid(shared.Get())) + "\n");
     EXPECT_GT(RemoteRefs(shared.Get()), ours);
     ::kill(holder.pid, SIGKILL);
     holder.Wait();
