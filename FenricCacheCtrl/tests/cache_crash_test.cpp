@@ -3,10 +3,12 @@
 // keep every rule of the format, and Optimize leaves no block unreachable.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zn_testing/temp_root.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -28,8 +30,9 @@ std::vector<std::string> CrashUrls() {
 }
 
 // Writes, deletes, reads and re-dates entries, now and then compacting, until
-// it is killed.
-[[noreturn]] void Churn(const std::string& folder, const std::vector<std::string>& urls, unsigned seed) {
+// it is killed, counting its operations in `done` (shared with the parent).
+[[noreturn]] void Churn(const std::string& folder, const std::vector<std::string>& urls, unsigned seed,
+                        std::atomic<unsigned>* done) {
   std::mt19937 rng(seed);
   cache::CacheStore store;
   if (!store.Open(folder)) _exit(3);
@@ -48,6 +51,7 @@ std::vector<std::string> CrashUrls() {
     } else {
       store.Optimize([] { return true; });
     }
+    done->fetch_add(1);
   }
 }
 
@@ -57,14 +61,26 @@ TEST(CacheCrashTest, KillsInTheMiddleOfWritesLoseNothingButUnfinishedWork) {
   const std::string folder = dir.path().string();
   std::mt19937 rng(20261217);
   int found = 0;
+  void* shared =
+      mmap(nullptr, sizeof(std::atomic<unsigned>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* done = new (shared) std::atomic<unsigned>(0);
   for (int round = 0; round < 100; ++round) {
+    done->store(0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) Churn(folder, urls, round);
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 40000));
-    ASSERT_EQ(kill(child, SIGKILL), 0);
+    if (child == 0) Churn(folder, urls, round, done);
+    // The kill lands somewhere in the operation after a random count of
+    // finished ones, however fast the writer runs.
+    const unsigned finished = rng() % 20;
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    pid_t ended = 0;
+    while (done->load() < finished && (ended = waitpid(child, &status, WNOHANG)) == 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (ended == 0) {
+      ASSERT_EQ(kill(child, SIGKILL), 0);
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
 
     cache::CacheStore store;
@@ -78,6 +94,7 @@ TEST(CacheCrashTest, KillsInTheMiddleOfWritesLoseNothingButUnfinishedWork) {
     }
   }
   EXPECT_GT(found, 0);
+  munmap(shared, sizeof(std::atomic<unsigned>));
 
   ReaderReport report = ReadFolder(dir.path());
   EXPECT_TRUE(report.problems.empty()) << report.problems[0];

@@ -5,7 +5,10 @@
 #include <http_date.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <ctime>
+#include <deque>
 #include <future>
 #include <thread>
 
@@ -13,6 +16,22 @@ namespace cache_object_test {
 namespace {
 
 using Strings = std::vector<std::string>;
+
+// Holds the clock the cache reads at one second while it lives, so steps
+// that compare dates with "now" see the same now.
+class PinnedUtcClock {
+ public:
+  PinnedUtcClock() {
+    seconds_ = std::time(nullptr);
+    SetUtcClockForTesting([] { return seconds_.load(); });
+  }
+  ~PinnedUtcClock() { SetUtcClockForTesting(nullptr); }
+  PinnedUtcClock(const PinnedUtcClock&) = delete;
+  PinnedUtcClock& operator=(const PinnedUtcClock&) = delete;
+
+ private:
+  static inline std::atomic<int64_t> seconds_{0};
+};
 
 TEST_F(CacheObjectTest, IsDisabledUntilAFolderIsSetAndByAnEmptyFolder) {
   auto expect_disabled = [&] {
@@ -365,6 +384,7 @@ TEST_F(CacheObjectTest, ClearAllThatCannotDeleteEverythingFailsAndCountsWhatIsLe
 }
 
 TEST_F(CacheObjectTest, ReduceRemovesTheLeastRecentlyUsedSixHoursAtATime) {
+  const PinnedUtcClock clock;  // reading and reducing happen in the same second
   ASSERT_EQ(SetFolder(folder()), S_OK);
   const std::string body(MB, 'b');
   // Days of last access; the first two share a six-hour window.
@@ -467,20 +487,27 @@ TEST_F(CacheObjectTest, OptimizeAsksEverySinkInAdviseOrderAndStopsAtTheFirstNo) 
 
 TEST_F(CacheObjectTest, WarningsFireWithTheLockReleasedAndProgressWithItHeld) {
   ASSERT_EQ(SetFolder(folder()), S_OK);
-  // Inside each event another thread asks for the data size: it gets through
-  // at once while the lock is free, and only after the method returns while
-  // the lock is held.
-  std::vector<std::future<void>> waiting;
-  Strings seen;
+  // Inside each event another thread asks for the data size. While the lock
+  // is free it gets through while the sink is still inside the event (the
+  // sink waits for it); while the lock is held it gets through only after
+  // the method returns, so after the sink has left the event.
+  struct Probe {
+    std::string event;
+    std::atomic<bool> sink_left{false};
+    bool through_inside = false;
+    std::future<void> call;
+  };
+  std::deque<Probe> probes;
   sink_->during_event = [&](const std::string& event) {
-    auto call = std::async(std::launch::async, [&] {
+    Probe& probe = probes.emplace_back();
+    probe.event = event;
+    probe.call = std::async(std::launch::async, [&] {
       LONG size = 0;
       cache_->get_DataSize(&size);
+      probe.through_inside = !probe.sink_left;
     });
-    const bool through =
-        call.wait_for(std::chrono::milliseconds(event == "OnProgress" ? 200 : 20000)) == std::future_status::ready;
-    seen.push_back(event + (through ? " unlocked" : " locked"));
-    waiting.push_back(std::move(call));
+    if (event != "OnProgress") probe.call.wait_for(std::chrono::seconds(20));  // bounded: a held lock fails, not hangs
+    probe.sink_left = true;
   };
   free_space_ = 21 * MB - 1;  // last chance, with room for a new file pair
   ASSERT_EQ(Write(UnitUrl(1), "b"), S_OK);
@@ -489,7 +516,11 @@ TEST_F(CacheObjectTest, WarningsFireWithTheLockReleasedAndProgressWithItHeld) {
   free_space_ = 25 * MB;
   ASSERT_EQ(Write(UnitUrl(3), "b"), S_OK);
   ASSERT_EQ(cache_->Optimize(), S_OK);
-  for (auto& call : waiting) call.wait();
+  Strings seen;
+  for (auto& probe : probes) {
+    probe.call.wait();
+    seen.push_back(probe.event + (probe.through_inside ? " unlocked" : " locked"));
+  }
   ASSERT_GE(seen.size(), 5u);
   EXPECT_EQ(Strings(seen.begin(), seen.begin() + 5),
             (Strings{"OnLastChance unlocked", "OnError(3) unlocked", "OnBeforeOverflow unlocked", "OnProgress locked",
