@@ -177,12 +177,15 @@ TEST_F(CacheEventsTest, OverflowWarningsReachTheMainThreadInsideItsWriteAndWhile
 
   // A worker's request holds the loader while the main thread asks for
   // "here": the warning of the worker's write is served by the main thread
-  // while it waits for the loader, or neither request could end.
+  // while it waits for the loader, or neither request could end. The
+  // worker's request goes on only once the main thread is calling; the
+  // warning cannot be served before the main thread waits in its call,
+  // whichever of the two reaches the loader first.
   auto worker_answers = com::Make<RecordingCallback>();
-  std::promise<void> sent;
+  std::promise<void> sent, calling;
   worker_answers->on_answer = [&] {
     sent.set_value();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the main thread's request arrives meanwhile
+    calling.get_future().wait();
   };
   std::thread worker([&] {
     EXPECT_EQ(session_.requests->RequestFile(1, Bstr::FromUtf8(ServerUrl("again")).Get(), worker_answers.Get()), S_OK);
@@ -191,6 +194,7 @@ TEST_F(CacheEventsTest, OverflowWarningsReachTheMainThreadInsideItsWriteAndWhile
   auto main_answers = com::Make<RecordingCallback>();
   EXPECT_EQ(During("RequestFile",
                    [&] {
+                     calling.set_value();
                      return session_.requests->RequestFile(2, Bstr::FromUtf8(ServerUrl("here")).Get(),
                                                            main_answers.Get());
                    }),

@@ -1,7 +1,8 @@
 // A client process of the loader program for the kill test:
-//   churn_client <server port> <cache folder> <names file> <seconds> <seed>
+//   churn_client <server port> <cache folder> <names file> <stop file> <seed>
 // requests the named units in random order through the shared loader until
-// the time is up, starting the loader again whenever it is gone, and checks
+// the stop file exists and it has had at least one answer from the cache and
+// one fetched, starting the loader again whenever it is gone, and checks
 // every answer: one body, exactly the unit's own. Prints
 //   "answers <n> from-cache <n> broken <n> wrong <n>"
 // and a line for each wrong answer; exits with 0 when none was wrong.
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -34,13 +36,14 @@ int main(int argc, char** argv) {
   std::ifstream names_file(argv[3]);
   for (std::string name; std::getline(names_file, name);) names.push_back(name);
   if (names.empty()) return 2;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[4]));
+  const std::filesystem::path stop_file = argv[4];
   std::mt19937 rng(static_cast<unsigned>(std::atoi(argv[5])));
 
   loader_testing::LoaderSession session;
   bool open = false;
   int answers = 0, from_cache = 0, broken = 0, wrong = 0;
-  for (LONG id = 1; std::chrono::steady_clock::now() < deadline; ++id) {
+  const auto done = [&] { return from_cache > 0 && answers > from_cache && std::filesystem::exists(stop_file); };
+  for (LONG id = 1; !done(); ++id) {
     if (!open) {
       // The loader was killed: the next creation starts a new one.
       session = {};

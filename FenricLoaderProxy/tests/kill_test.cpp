@@ -1,10 +1,11 @@
 // The loader program killed with SIGKILL again and again while two client
 // processes request many distinct units through it: after each kill the next
-// request starts a new loader on the same cache, no answer ever carries
-// another unit's bytes or a damaged body, the cache files keep every rule of
-// their format, and Optimize through the cache object leaves no block that
-// no entry reaches.
+// request starts a new loader on the same cache, a request in progress when
+// its loader dies fails, no answer ever carries another unit's bytes or a
+// damaged body, the cache files keep every rule of their format, and Optimize
+// through the cache object leaves no block that no entry reaches.
 #include <automation/bstr.h>
+#include <rpc/errors.h>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include "cache_test_support.h"
 #include "loader_program.h"
 #include "loader_session.h"
+#include "recording_callback.h"
 #include "servers.h"
 #include "unit_bodies.h"
 
@@ -31,7 +33,8 @@ using namespace std::chrono_literals;
 using loader_testing::LoaderPids;
 
 constexpr int kClients = 2;
-constexpr auto kChurnTime = 20s;
+constexpr size_t kKills = 20;
+constexpr auto kLimit = 120s;  // turns a hang into a failure
 
 // Units "f000"... stay fresh once cached, so they are read back from the
 // cache; units "x000"... arrive already expired, so every request deletes and
@@ -73,6 +76,11 @@ std::vector<int> Counts(const std::vector<std::string>& lines) {
   return {n[0], n[1], n[2], n[3]};
 }
 
+// The lines the map server has logged so far: one for each request it got.
+size_t ServerRequests(const std::filesystem::path& site) {
+  return loader_testing::ReadLines(site / "requests.log").size();
+}
+
 using LoaderKillTest = loader_testing::LoaderProgramTest;
 
 TEST_F(LoaderKillTest, CacheSurvivesTheLoaderKilledInTheMiddleOfItsWork) {
@@ -82,32 +90,62 @@ TEST_F(LoaderKillTest, CacheSurvivesTheLoaderKilledInTheMiddleOfItsWork) {
     std::ofstream list(outputs.path() / "names");
     for (const auto& name : names) list << name << "\n";
   }
+  std::ofstream(site.path() / "held.json") << R"({"body": "held"})";
   inet_testing::ChildProcess server({ZN_PYTHON, LOADER_SERVER, site.path().string()}, true);
   const std::string port = server.first_line();
+  const auto stop_file = outputs.path() / "stop";
 
   std::vector<pid_t> clients;
   for (int i = 0; i < kClients; ++i)
-    clients.push_back(loader_testing::StartProgram(
-        {LOADER_CHURN_CLIENT, port, cache.path().string(), (outputs.path() / "names").string(),
-         std::to_string(std::chrono::seconds(kChurnTime).count()), std::to_string(i + 1)},
-        outputs.path() / ("client" + std::to_string(i))));
+    clients.push_back(
+        loader_testing::StartProgram({LOADER_CHURN_CLIENT, port, cache.path().string(),
+                                      (outputs.path() / "names").string(), stop_file.string(), std::to_string(i + 1)},
+                                     outputs.path() / ("client" + std::to_string(i))));
   for (pid_t pid : clients) ASSERT_GT(pid, 0);
 
-  // Kills whichever loader serves them, at random moments, until shortly
-  // before the clients stop.
-  std::mt19937 rng(20261217);
   std::set<pid_t> killed;
-  const auto stop_killing = std::chrono::steady_clock::now() + kChurnTime - 2s;
-  while (std::chrono::steady_clock::now() < stop_killing) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 230));
+  const auto kill_loaders = [&] {
     for (pid_t pid : LoaderPids())
       if (::kill(pid, SIGKILL) == 0) killed.insert(pid);
+  };
+
+  // A request of this process that the server holds: the loader is killed
+  // while exactly that request is in progress, and the request fails.
+  {
+    loader_testing::LoaderSession session;
+    ASSERT_EQ(session.Open(static_cast<uint16_t>(std::stoi(port)), cache.path().string()), S_OK);
+    ASSERT_EQ(session.loader->put_NetworkConnect(VARIANT_TRUE), S_OK);
+    auto callback = com::Make<loader_testing::RecordingCallback>();
+    HRESULT held = S_OK;
+    std::thread request([&] {
+      held = session.requests->RequestFile(7, automation::Bstr::FromUtf8(loader_testing::ServerUrl("held?hold")).Get(),
+                                           callback.Get());
+    });
+    const bool arrived =
+        loader_testing::WaitFor([&] { return std::filesystem::exists(site.path() / "held.arrived"); }, kLimit);
+    if (arrived) kill_loaders();
+    std::ofstream(site.path() / "held.release").close();
+    request.join();
+    ASSERT_TRUE(arrived) << "the held request never reached the server";
+    EXPECT_EQ(held, RPC_E_DISCONNECTED);
+    EXPECT_EQ(callback->calls, std::vector<std::string>{"Sent(7)"});
   }
+
+  // Then whichever loader serves the clients is killed at random moments:
+  // each after the server got one to four more requests from it.
+  std::mt19937 rng(20261217);
+  while (killed.size() < kKills) {
+    const size_t wanted = ServerRequests(site.path()) + 1 + rng() % 4;
+    ASSERT_TRUE(loader_testing::WaitFor([&] { return ServerRequests(site.path()) >= wanted; }, kLimit))
+        << "no request reached the server after " << killed.size() << " kills";
+    kill_loaders();
+  }
+  std::ofstream(stop_file).close();
 
   int answers = 0, from_cache = 0, broken = 0;
   for (int i = 0; i < kClients; ++i) {
     int status = 0;
-    ASSERT_TRUE(loader_testing::WaitFor([&] { return ::waitpid(clients[i], &status, WNOHANG) == clients[i]; }, 30s))
+    ASSERT_TRUE(loader_testing::WaitFor([&] { return ::waitpid(clients[i], &status, WNOHANG) == clients[i]; }, kLimit))
         << "client " << i << " did not end";
     const auto lines = loader_testing::ReadLines(outputs.path() / ("client" + std::to_string(i)));
     for (const auto& line : lines)
@@ -119,8 +157,6 @@ TEST_F(LoaderKillTest, CacheSurvivesTheLoaderKilledInTheMiddleOfItsWork) {
     from_cache += counts[1];
     broken += counts[2];
   }
-  EXPECT_GE(killed.size(), 20u);
-  EXPECT_GT(broken, 0);                // kills landed inside requests
   EXPECT_GT(from_cache, 0);            // answers read back from the cache
   EXPECT_GT(answers - from_cache, 0);  // and fetched, so written
 

@@ -179,20 +179,19 @@ TEST_F(LoaderProxyTest, ASecondClientWaitsForTheRequestInProgress) {
   Serve("b", Res("second", {}));
   auto first = com::Make<RecordingCallback>();
   auto second = com::Make<RecordingCallback>();
-  std::atomic<bool> second_returned{false};
-  bool second_returned_inside_first = true;
+  // The second request starts inside the first one's first answer; its own
+  // first answer must come after the first request's last.
+  std::atomic<bool> first_completed{false};
+  bool second_began_after_first_completed = false;
   std::thread other;
   first->on_answer = [&] {
-    other = std::thread([&] {
-      requests->RequestFile(2, Bstr::FromUtf8(ServerUrl("b")).Get(), second.Get());
-      second_returned = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    second_returned_inside_first = second_returned;
+    first->on_answer = [&] { first_completed = true; };
+    other = std::thread([&] { requests->RequestFile(2, Bstr::FromUtf8(ServerUrl("b")).Get(), second.Get()); });
   };
+  second->on_answer = [&] { second_began_after_first_completed = first_completed; };
   EXPECT_EQ(requests->RequestFile(1, Bstr::FromUtf8(ServerUrl("a")).Get(), first.Get()), S_OK);
   other.join();
-  EXPECT_FALSE(second_returned_inside_first);
+  EXPECT_TRUE(second_began_after_first_completed);
   EXPECT_EQ(first->calls, (Calls{"Sent(1)", "Complete(1, first)"}));
   EXPECT_EQ(second->calls, (Calls{"Sent(2)", "Complete(2, second)"}));
 }

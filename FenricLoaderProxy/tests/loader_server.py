@@ -13,12 +13,19 @@ with Last-Modified and Expires written by email.utils. A missing file is
 404. Every request is appended to FOLDER/requests.log as "METHOD /NAME".
 A client that drops its connection mid-reply (a loader killed by a test) is
 not reported.
+
+A request for /NAME?hold is held before its answer: the server creates
+FOLDER/NAME.arrived, then answers once FOLDER/NAME.release exists (or after
+a minute), so a test can act while exactly that request is in progress.
 """
 import email.utils
 import http.server
 import json
 import os
 import sys
+import time
+
+HOLD_LIMIT = 60  # seconds a held request waits for its release at most
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -31,8 +38,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         folder = self.server.folder
         with open(os.path.join(folder, "requests.log"), "a") as log:
             log.write(f"{self.command} {self.path}\n")
-        name = self.path.lstrip("/")
+        name, _, query = self.path.lstrip("/").partition("?")
         path = os.path.join(folder, name + ".json")
+        if query == "hold" and "/" not in name:
+            self.hold(os.path.join(folder, name))
         if "/" in name or not os.path.isfile(path):
             self.send_response(404)
             self.send_header("Content-Length", "0")
@@ -49,6 +58,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         if with_body:
             self.wfile.write(body)
+
+    def hold(self, stem):
+        open(stem + ".arrived", "w").close()
+        deadline = time.monotonic() + HOLD_LIMIT
+        while not os.path.exists(stem + ".release") and time.monotonic() < deadline:
+            time.sleep(0.01)
 
     def do_GET(self):
         self.answer(True)
