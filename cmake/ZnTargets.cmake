@@ -12,15 +12,12 @@ function(zn_test)
     TIMEOUT 300)
 endfunction()
 
-# zn_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> [CORPUS <dir>] [SECONDS <n>])
+# zn_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> [CORPUS <dir>])
 # A target defining LLVMFuzzerTestOneInput. With ZN_FUZZ it is a libFuzzer
-# program that CTest runs for a few seconds from its corpus; otherwise it is
+# program that CTest runs for ZN_FUZZ_SECONDS from its corpus; otherwise it is
 # linked with a driver that replays the corpus and a fixed set of mutations.
 function(zn_fuzzer)
-  cmake_parse_arguments(F "" "NAME;CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
-  if(NOT F_SECONDS)
-    set(F_SECONDS 15)
-  endif()
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   if(ZN_FUZZ)
@@ -30,13 +27,14 @@ function(zn_fuzzer)
     file(MAKE_DIRECTORY ${workdir})
     add_dependencies(zn_fuzzers ${F_NAME})
     add_test(NAME ${F_NAME}
-             COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048
+             COMMAND ${F_NAME} -max_total_time=${ZN_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
                      ${workdir} ${F_CORPUS})
   else()
     target_link_libraries(${F_NAME} PRIVATE zn_fuzz_driver)
     add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${F_CORPUS})
   endif()
-  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 LABELS fuzz)
+  math(EXPR limit "${ZN_FUZZ_SECONDS} + 300")
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${limit} LABELS fuzz)
 endfunction()
 
 # zn_registration_script(<out_var> <name> <file.rgs>)
