@@ -25,14 +25,14 @@ com::ComPtr<IMemoryBlockObject> MakeBlock(const std::string& bytes) {
 InetRequest::InetRequest() { AddConnectionPoint(&callbacks_); }
 
 Settings InetRequest::CopySettings() {
-  std::lock_guard lock(settings_lock_);
+  base::MutexLock lock(settings_lock_);
   return settings_;
 }
 
 template <class T>
 HRESULT InetRequest::GetSetting(T Settings::*field, T* out) {
   if (!out) return E_POINTER;
-  std::lock_guard lock(settings_lock_);
+  base::MutexLock lock(settings_lock_);
   *out = settings_.*field;
   return S_OK;
 }
@@ -40,7 +40,7 @@ HRESULT InetRequest::GetSetting(T Settings::*field, T* out) {
 template <class T>
 HRESULT InetRequest::PutSetting(T Settings::*field, T value) {
   return com::Guarded([&] {
-    std::lock_guard lock(settings_lock_);
+    base::MutexLock lock(settings_lock_);
     settings_.*field = std::move(value);
     return S_OK;
   });
@@ -48,7 +48,7 @@ HRESULT InetRequest::PutSetting(T Settings::*field, T value) {
 
 HRESULT InetRequest::GetText(std::u16string Settings::*field, BSTR* out) {
   if (!out) return E_POINTER;
-  std::lock_guard lock(settings_lock_);
+  base::MutexLock lock(settings_lock_);
   const std::u16string& text = settings_.*field;
   *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return *out ? S_OK : E_OUTOFMEMORY;

@@ -7,12 +7,12 @@
 #include "request_record.h"
 
 #include <FenricInetCtrl/FenricInetCtrl.h>
+#include <base/mutex.h>
 #include <com/connection_point.h>
 #include <com/object.h>
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace fenric_inet {
 
@@ -51,8 +51,8 @@ class InetRequest : public com::Object<INetAccessCtrl, com::ConnectionPointConta
   template <class Job>
   StepResult Execute(BSTR url, std::unique_ptr<Job>* job);
 
-  std::mutex settings_lock_;  // held only to copy or change a setting
-  Settings settings_;
+  base::Mutex settings_lock_;  // held only to copy or change a setting
+  Settings settings_ GUARDED_BY(settings_lock_);
   std::atomic<LONG> next_request_id_{0};
   // Advertised for the callback interface; answers go to the callback passed
   // with each request, never to sinks advised here.

@@ -104,7 +104,7 @@ HRESULT LoaderProxy::RequestFile(LONG lRequestID, BSTR bstrURL, INetAccessCtrlCa
   // itself (its call arrives on another thread) or clobber the request in
   // progress (on this thread): refused at once either way.
   if (Reentered()) return RPC_E_CALL_REJECTED;
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   holder_thread_ = std::this_thread::get_id();
   holder_chain_ = rpc::CurrentCallChain();
   Request request{lRequestID, lpCallbackInterface, automation::Bstr(automation::BstrView(bstrURL))};
@@ -124,7 +124,7 @@ HRESULT LoaderProxy::RequestFile(LONG lRequestID, BSTR bstrURL, INetAccessCtrlCa
 
 HRESULT LoaderProxy::GetRequestId(LONG* plRequestId) {
   if (Reentered()) return RPC_E_CALL_REJECTED;
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   if (!plRequestId) return E_POINTER;
   if (!inet_) return E_UNEXPECTED;
   inet_->GetRequestId(plRequestId);
@@ -195,19 +195,28 @@ void LoaderProxy::AnswerError(Request& r, LONG status) {
   r.callback->OnErrorRequest(r.id, status);
 }
 
+LoaderProxy::Request* LoaderProxy::CurrentRequest() {
+  if (holder_thread_.load() != std::this_thread::get_id()) return nullptr;
+  lock_.AssertHeld();
+  return current_;
+}
+
 HRESULT LoaderProxy::OnRequestSent(LONG) {
-  if (current_ && !current_->answered) current_->callback->OnRequestSent(current_->id);
+  Request* r = CurrentRequest();
+  if (r && !r->answered) r->callback->OnRequestSent(r->id);
   return S_OK;
 }
 
 HRESULT LoaderProxy::OnRequestStatus(LONG, LONG lStatus) {
-  if (current_ && !current_->answered) current_->callback->OnRequestStatus(current_->id, lStatus);
+  Request* r = CurrentRequest();
+  if (r && !r->answered) r->callback->OnRequestStatus(r->id, lStatus);
   return S_OK;
 }
 
 HRESULT LoaderProxy::OnRequestComplete(LONG, IMemoryBlockObject* pBody, IMemoryBlockObject* pHead) {
-  if (!current_) return S_OK;
-  Request& r = *current_;
+  Request* current = CurrentRequest();
+  if (!current) return S_OK;
+  Request& r = *current;
   // A failure here leaves the request unanswered, which RequestFile answers.
   return com::Guarded([&] {
     if (!pBody) {
@@ -221,13 +230,14 @@ HRESULT LoaderProxy::OnRequestComplete(LONG, IMemoryBlockObject* pBody, IMemoryB
 }
 
 HRESULT LoaderProxy::OnErrorRequest(LONG, LONG lStatus) {
-  if (current_) AnswerError(*current_, lStatus);
+  if (Request* r = CurrentRequest()) AnswerError(*r, lStatus);
   return S_OK;
 }
 
 HRESULT LoaderProxy::OnResultRequestHeader(LONG, IMemoryBlockObject* pHead) {
-  if (!current_ || !std::exchange(current_->revalidation_pending, false)) return S_OK;
-  Request& r = *current_;
+  Request* current = CurrentRequest();
+  if (!current || !std::exchange(current->revalidation_pending, false)) return S_OK;
+  Request& r = *current;
   return com::Guarded([&] {
     HandleHeaderAnswer(r, pHead);
     return S_OK;
@@ -235,8 +245,9 @@ HRESULT LoaderProxy::OnResultRequestHeader(LONG, IMemoryBlockObject* pHead) {
 }
 
 HRESULT LoaderProxy::OnErrorRequestHeader(LONG, LONG lStatus) {
-  if (!current_ || !std::exchange(current_->revalidation_pending, false)) return S_OK;
-  AnswerError(*current_, lStatus);  // the entry stays as it was
+  Request* r = CurrentRequest();
+  if (!r || !std::exchange(r->revalidation_pending, false)) return S_OK;
+  AnswerError(*r, lStatus);  // the entry stays as it was
   return S_OK;
 }
 

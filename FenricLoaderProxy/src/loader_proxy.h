@@ -3,18 +3,18 @@
 // answers each file request from the cache when the cached copy is fresh,
 // revalidates it with a HEAD request when it is due for a check, and fetches
 // it otherwise, writing every fetched reply into the cache first. All
-// requests of all clients run one at a time behind one re-entrant lock, held
+// requests of all clients run one at a time behind one lock, held
 // through the transfer, the cache work and every callback; each callback
 // quotes the client's own request identifier.
 #pragma once
 
 #include <FenricLoaderProxy/FenricLoaderProxy.h>
 #include <automation/bstr.h>
+#include <base/mutex.h>
 #include <com/object.h>
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 namespace fenric_loader {
@@ -97,11 +97,16 @@ class LoaderProxy : public com::Object<INetAccessCtrl, ILoaderProxy, INetAccessC
   void AnswerError(Request& r, LONG status);
   // Whether the calling thread or call chain already holds the request lock.
   bool Reentered() const;
+  // The request in progress, for the callbacks of the inner request, which
+  // arrive on the thread running it; nothing for a call from anywhere else.
+  Request* CurrentRequest();
 
-  std::recursive_mutex lock_;
+  // Never taken twice by one thread: a call from inside a callback of the
+  // request holding it is refused before it would wait for it (Reentered).
+  base::Mutex lock_;
   std::atomic<std::thread::id> holder_thread_{};
   std::atomic<uint64_t> holder_chain_{0};
-  Request* current_ = nullptr;  // under lock_
+  Request* current_ GUARDED_BY(lock_) = nullptr;
 
   com::ComPtr<INetAccessCtrl> inet_;
   com::ComPtr<ICacheAccessCtrl> cache_;

@@ -8,7 +8,7 @@ void SetThreadCallQueue(CallQueue* queue) { ThreadInbox()->queue = queue; }
 
 void MessageQueue::Post(std::function<void()> task) {
   {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     tasks_.push_back(std::move(task));
   }
   ready_.notify_one();
@@ -19,8 +19,12 @@ bool MessageQueue::RunUntil(const std::function<bool()>& done, std::chrono::mill
   while (!done()) {
     std::function<void()> task;
     {
-      std::unique_lock guard(lock_);
-      if (!ready_.wait_until(guard, deadline, [&] { return !tasks_.empty(); })) return done();
+      base::MutexLock guard(lock_);
+      const bool ready = guard.WaitUntil(ready_, deadline, [&] {
+        lock_.AssertHeld();
+        return !tasks_.empty();
+      });
+      if (!ready) return done();
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }

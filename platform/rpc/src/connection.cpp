@@ -25,12 +25,12 @@ namespace {
 // Process-wide: remote references held on our objects, the suspension flag,
 // and which thread waits in a call of which chain.
 struct Lifetime {
-  std::mutex lock;
-  int64_t refs = 0;
-  bool suspended = false;
-  std::function<void()> idle_hook;
-  std::map<uint64_t, std::pair<std::shared_ptr<Inbox>, int>> waiting_chains;  // chain → (inbox, depth)
-  std::mt19937_64 random{std::random_device{}()};
+  base::Mutex lock;
+  int64_t refs GUARDED_BY(lock) = 0;
+  bool suspended GUARDED_BY(lock) = false;
+  std::function<void()> idle_hook GUARDED_BY(lock);
+  std::map<uint64_t, std::pair<std::shared_ptr<Inbox>, int>> waiting_chains GUARDED_BY(lock);  // chain → (inbox, depth)
+  std::mt19937_64 random GUARDED_BY(lock){std::random_device{}()};
 };
 
 Lifetime& Life() {
@@ -60,7 +60,7 @@ thread_local const Connection* t_serving = nullptr;
 
 uint64_t NewChain() {
   Lifetime& l = Life();
-  std::lock_guard guard(l.lock);
+  base::MutexLock guard(l.lock);
   uint64_t chain = 0;
   while (chain == 0) chain = l.random();
   return chain;
@@ -70,7 +70,7 @@ void LowerRefs(int64_t count) {
   std::function<void()> hook;
   {
     Lifetime& l = Life();
-    std::lock_guard guard(l.lock);
+    base::MutexLock guard(l.lock);
     l.refs -= count;
     if (l.refs == 0 && count > 0) hook = l.idle_hook;
   }
@@ -79,7 +79,7 @@ void LowerRefs(int64_t count) {
 
 bool Suspended() {
   Lifetime& l = Life();
-  std::lock_guard guard(l.lock);
+  base::MutexLock guard(l.lock);
   return l.suspended;
 }
 
@@ -89,14 +89,14 @@ class ChainWait {
  public:
   ChainWait(uint64_t chain, const std::shared_ptr<Inbox>& inbox) : chain_(chain) {
     Lifetime& l = Life();
-    std::lock_guard guard(l.lock);
+    base::MutexLock guard(l.lock);
     auto& entry = l.waiting_chains[chain];
     entry.first = inbox;
     ++entry.second;
   }
   ~ChainWait() {
     Lifetime& l = Life();
-    std::lock_guard guard(l.lock);
+    base::MutexLock guard(l.lock);
     auto it = l.waiting_chains.find(chain_);
     if (it != l.waiting_chains.end() && --it->second.second == 0) l.waiting_chains.erase(it);
   }
@@ -107,7 +107,7 @@ class ChainWait {
 
 std::shared_ptr<Inbox> WaiterOf(uint64_t chain) {
   Lifetime& l = Life();
-  std::lock_guard guard(l.lock);
+  base::MutexLock guard(l.lock);
   auto it = l.waiting_chains.find(chain);
   return it == l.waiting_chains.end() ? nullptr : it->second.first;
 }
@@ -130,19 +130,19 @@ uint64_t CurrentCallChain() { return t_chain; }
 
 int64_t RemoteReferenceCount() {
   Lifetime& l = Life();
-  std::lock_guard guard(l.lock);
+  base::MutexLock guard(l.lock);
   return l.refs;
 }
 
 void SetIdleHook(std::function<void()> hook) {
   Lifetime& l = Life();
-  std::lock_guard guard(l.lock);
+  base::MutexLock guard(l.lock);
   l.idle_hook = std::move(hook);
 }
 
 bool SuspendIfIdle() {
   Lifetime& l = Life();
-  std::lock_guard guard(l.lock);
+  base::MutexLock guard(l.lock);
   if (l.refs != 0) return false;
   l.suspended = true;
   return true;
@@ -174,13 +174,13 @@ bool Connection::Send(const Frame& frame) {
   });
   if (closed_) return false;
   if (owed.empty()) {
-    std::lock_guard guard(send_lock_);
+    base::MutexLock guard(send_lock_);
     return SendFrame(fd_.get(), frame);
   }
   std::vector<const Frame*> batch;
   for (const Owed& o : owed) batch.push_back(&o.frame);
   batch.push_back(&frame);
-  std::lock_guard guard(send_lock_);
+  base::MutexLock guard(send_lock_);
   return SendFrames(fd_.get(), batch);
 }
 
@@ -203,14 +203,14 @@ class Connection::ReadTurn {
 
   // Waits here again after serving a request.
   void Wait() {
-    std::lock_guard guard(c_.lock_);
+    base::MutexLock guard(c_.lock_);
     c_.waiting_.push_back(&inbox_);
     c_.UpdateWatch();
   }
   // Stops waiting here, giving the turn to the next reader.
   void Leave() {
     {
-      std::lock_guard guard(c_.lock_);
+      base::MutexLock guard(c_.lock_);
       std::erase(c_.waiting_, &inbox_);
       if (!held_) {
         c_.PassReadTurn();  // the listener may need the standby now
@@ -222,7 +222,7 @@ class Connection::ReadTurn {
   }
   bool TryTake() {
     if (held_) return true;
-    std::lock_guard guard(c_.lock_);
+    base::MutexLock guard(c_.lock_);
     if (c_.reading_ || c_.closed_) return false;
     c_.reading_ = held_ = true;
     return true;
@@ -247,7 +247,7 @@ void Connection::GiveUpReadTurn() {
     Disconnected();
     return;
   }
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   reading_ = false;
   PassReadTurn();
 }
@@ -268,7 +268,7 @@ void Connection::UpdateWatch() {
 }
 
 void Connection::InputWhileUnread() {
-  std::unique_lock guard(lock_);
+  base::MutexLock guard(lock_);
   if (!std::exchange(watched_, false)) return;  // someone reads it already
   if (listener_state_ == ListenerState::kParked) {
     listener_state_ = ListenerState::kPolling;
@@ -278,7 +278,7 @@ void Connection::InputWhileUnread() {
   // The listener is serving a call: another thread listens from now on.
   const uint64_t generation = ++listener_generation_;
   listener_state_ = ListenerState::kPolling;
-  guard.unlock();
+  guard.Unlock();
   WorkerPool::Get().Read([self = shared_from_this(), generation] { self->Listen(generation); });
 }
 
@@ -295,7 +295,7 @@ HRESULT Connection::Call(uint64_t object, REFIID iid, uint32_t method, std::vect
   request.payload = std::move(in);
   bool registered = false;
   {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     if (!closed_) registered = pending_.emplace(request.call, inbox).second;
   }
   // A serving thread waiting here does not hold up the calls queued for the
@@ -306,7 +306,7 @@ HRESULT Connection::Call(uint64_t object, REFIID iid, uint32_t method, std::vect
   // thread, not by the listener.
   ReadTurn turn(*this, *inbox);
   if (!Send(request)) {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     // Unless the end of the connection has answered the call already.
     if (!registered || pending_.erase(request.call)) return RPC_E_DISCONNECTED;
   }
@@ -323,7 +323,7 @@ Frame Connection::AwaitReply(uint64_t call, Inbox& inbox, ReadTurn& turn) {
     Inbox::Item item;
     if (inbox.TryPop(mine, &item)) {
       if (item.frame.kind != FrameKind::kRequest) {
-        std::lock_guard guard(lock_);
+        base::MutexLock guard(lock_);
         pending_.erase(call);
         return std::move(item.frame);
       }
@@ -382,7 +382,7 @@ Connection::Input Connection::NextFrame(Frame* frame) {
 }
 
 void Connection::Listen(uint64_t generation) {
-  std::unique_lock guard(lock_);
+  base::MutexLock guard(lock_);
   bool hot = false;  // a call was just served
   for (;;) {
     if (closed_ || generation != listener_generation_) return;
@@ -391,24 +391,27 @@ void Connection::Listen(uint64_t generation) {
       // standby watches for input and calls the listener back.
       listener_state_ = ListenerState::kParked;
       UpdateWatch();
-      listener_.wait(guard, [&] { return closed_ || listener_state_ != ListenerState::kParked; });
+      guard.Wait(listener_, [&] {
+        lock_.AssertHeld();
+        return closed_ || listener_state_ != ListenerState::kParked;
+      });
       continue;
     }
     // Waits for input without the turn, so that a caller can take it; right
     // after a call the next one often follows at once.
-    guard.unlock();
+    guard.Unlock();
     if (!(std::exchange(hot, false) && PollBriefly([] { return false; }))) {
       pollfd p{fd_.get(), POLLIN, 0};
       ::poll(&p, 1, -1);
     }
-    guard.lock();
+    guard.Lock();
     if (closed_) return;
     if (reading_ || !waiting_.empty()) {
       listener_state_ = ListenerState::kParked;  // a caller reads it
       continue;
     }
     reading_ = true;
-    guard.unlock();
+    guard.Unlock();
     Frame frame;
     Input input;
     bool served = false;
@@ -422,7 +425,7 @@ void Connection::Listen(uint64_t generation) {
       // Served here, at once; while it runs, the standby watches for input
       // and has another thread listen if some comes.
       {
-        std::lock_guard relock(lock_);
+        base::MutexLock relock(lock_);
         listener_state_ = ListenerState::kServing;
       }
       GiveUpReadTurn();
@@ -431,7 +434,7 @@ void Connection::Listen(uint64_t generation) {
       served = true;
     }
     if (served) {
-      guard.lock();
+      guard.Lock();
       if (generation != listener_generation_) return;  // another thread listens now
       listener_state_ = ListenerState::kPolling;
       UpdateWatch();
@@ -443,7 +446,7 @@ void Connection::Listen(uint64_t generation) {
       return;
     }
     GiveUpReadTurn();
-    guard.lock();
+    guard.Lock();
   }
 }
 
@@ -458,11 +461,11 @@ uint64_t Connection::Export(IUnknown* object) {
     return 0;
   {
     Lifetime& l = Life();
-    std::lock_guard guard(l.lock);
+    base::MutexLock guard(l.lock);
     if (l.suspended) return 0;
     ++l.refs;
   }
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   auto found = export_ids_.find(identity.Get());
   if (found != export_ids_.end()) {
     ++exports_[found->second].refs;
@@ -477,20 +480,20 @@ uint64_t Connection::Export(IUnknown* object) {
 
 void Connection::AddExportRef(uint64_t object) {
   {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     auto it = exports_.find(object);
     if (it == exports_.end()) return;  // not ours: ignored
     ++it->second.refs;
   }
   Lifetime& l = Life();
-  std::lock_guard guard(l.lock);
+  base::MutexLock guard(l.lock);
   ++l.refs;
 }
 
 void Connection::DropExport(uint64_t object, uint64_t count) {
   com::ComPtr<IUnknown> released;  // released outside the lock
   {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     auto it = exports_.find(object);
     if (it == exports_.end()) return;
     count = std::min(count, it->second.refs);
@@ -525,7 +528,7 @@ void Connection::HandBack(uint64_t object) {
 HRESULT Connection::TakeBack(uint64_t object, REFIID iid, void** ppv) {
   com::ComPtr<IUnknown> identity;
   {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     auto it = exports_.find(object);
     if (it == exports_.end()) return RPC_E_INVALID_OBJECT;
     identity = it->second.object;
@@ -539,7 +542,7 @@ std::optional<Frame> Connection::Route(Frame frame) {
     case FrameKind::kReply: {
       std::shared_ptr<Inbox> inbox;
       {
-        std::lock_guard guard(lock_);
+        base::MutexLock guard(lock_);
         auto it = pending_.find(frame.call);
         if (it == pending_.end()) return std::nullopt;  // not a call of ours: ignored
         inbox = it->second;
@@ -554,7 +557,7 @@ std::optional<Frame> Connection::Route(Frame frame) {
       // of a call some thread here is waiting in goes to the waiting thread.
       std::shared_ptr<Inbox> inbox;
       {
-        std::lock_guard guard(lock_);
+        base::MutexLock guard(lock_);
         auto it = exports_.find(frame.object);
         if (it != exports_.end()) inbox = it->second.home;
       }
@@ -601,7 +604,7 @@ HRESULT Connection::Dispatch(const Frame& request, std::vector<uint8_t>* out) {
     return WriteInterface(writer, *this, object.Get()) ? S_OK : CO_E_SERVER_STOPPING;
   }
   {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     auto it = exports_.find(request.object);
     if (it == exports_.end()) return RPC_E_INVALID_OBJECT;
     object = it->second.object;
@@ -630,7 +633,7 @@ void Connection::Disconnected() {
   ::shutdown(fd_.get(), SHUT_RDWR);  // after a malformed frame the socket is still open: wakes the listener
   Standby::Get().Remove(standby_id_, fd_.get());
   {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     closed_ = true;
     reading_ = false;
     watched_ = false;

@@ -17,20 +17,25 @@ Inbox::Inbox() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
 }
 
 void Inbox::Push(Item item) {
-  std::unique_lock guard(lock_);
-  items_.push_back(std::move(item));
-  Announce(guard);
+  Announce([&] {
+    lock_.AssertHeld();
+    items_.push_back(std::move(item));
+  });
 }
 
 void Inbox::Nudge() {
-  std::unique_lock guard(lock_);
-  Announce(guard);
+  Announce([] {});
 }
 
-void Inbox::Announce(std::unique_lock<std::mutex>& guard) {
-  arrivals_.fetch_add(1, std::memory_order_release);
-  const bool wake = std::exchange(sleeping_, false);
-  guard.unlock();
+template <class Add>
+void Inbox::Announce(Add&& add) {
+  bool wake = false;
+  {
+    base::MutexLock guard(lock_);
+    add();
+    arrivals_.fetch_add(1, std::memory_order_release);
+    wake = std::exchange(sleeping_, false);
+  }
   if (wake) {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wake_.get(), &one, sizeof one);
@@ -39,7 +44,7 @@ void Inbox::Announce(std::unique_lock<std::mutex>& guard) {
 
 void Inbox::Sleep(int fd) {
   {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     if (arrivals_.load(std::memory_order_relaxed) != seen_) return;
     sleeping_ = true;
   }
@@ -47,7 +52,7 @@ void Inbox::Sleep(int fd) {
   while (::poll(fds, fd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
   }
   {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     sleeping_ = false;
   }
   if (fds[0].revents & POLLIN) {

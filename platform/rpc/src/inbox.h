@@ -4,6 +4,7 @@
 // reads for itself at the same time.
 #pragma once
 
+#include <base/mutex.h>
 #include <rpc/call_queue.h>
 #include <rpc/transport.h>
 #include <rpc/wire.h>
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <deque>
 #include <memory>
-#include <mutex>
 
 namespace rpc {
 
@@ -41,7 +41,7 @@ class Inbox {
   // The owner: takes the first item `wanted` accepts.
   template <class Wanted>
   bool TryPop(Wanted&& wanted, Item* out) {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     seen_ = arrivals_.load(std::memory_order_relaxed);
     for (auto it = items_.begin(); it != items_.end(); ++it) {
       if (wanted(*it)) {
@@ -60,15 +60,17 @@ class Inbox {
   void Sleep(int fd);
 
  private:
-  // Counts an arrival and wakes a sleeping owner; unlocks `guard`.
-  void Announce(std::unique_lock<std::mutex>& guard);
+  // Runs `add` under the lock, counts an arrival and wakes a sleeping owner
+  // once the lock is given up.
+  template <class Add>
+  void Announce(Add&& add) EXCLUDES(lock_);
 
-  std::mutex lock_;
-  std::deque<Item> items_;
-  std::atomic<uint64_t> arrivals_{0};  // items and nudges ever received
-  uint64_t seen_ = 0;                  // arrivals when the owner last looked
-  bool sleeping_ = false;              // the owner waits on wake_
-  UniqueFd wake_;                      // an eventfd
+  base::Mutex lock_;
+  std::deque<Item> items_ GUARDED_BY(lock_);
+  std::atomic<uint64_t> arrivals_{0};        // items and nudges ever received
+  uint64_t seen_ = 0;                        // arrivals when the owner last looked; the owner's alone
+  bool sleeping_ GUARDED_BY(lock_) = false;  // the owner waits on wake_
+  UniqueFd wake_;                            // an eventfd
 };
 
 // The calling thread's inbox (created on first use).

@@ -24,7 +24,7 @@ Standby::Standby() : epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
 uint64_t Standby::Add(const std::shared_ptr<Connection>& connection, int fd) {
   uint64_t id = 0;
   {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     id = next_id_++;
     connections_[id] = connection;
   }
@@ -44,7 +44,7 @@ void Standby::Watch(uint64_t id, int fd, bool on) {
 
 void Standby::Remove(uint64_t id, int fd) {
   ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   connections_.erase(id);
 }
 
@@ -56,7 +56,7 @@ void Standby::Run() {
       const uint64_t id = events[i].data.u64;  // copied: the event record is packed
       std::shared_ptr<Connection> connection;
       {
-        std::lock_guard guard(lock_);
+        base::MutexLock guard(lock_);
         auto it = connections_.find(id);
         if (it != connections_.end()) connection = it->second.lock();
       }

@@ -5,13 +5,13 @@
 // wakes no thread.
 #pragma once
 
+#include <base/mutex.h>
 #include <base/no_destructor.h>
 #include <rpc/transport.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 
 namespace rpc {
 
@@ -33,9 +33,9 @@ class Standby {
   void Run();
 
   UniqueFd epoll_;
-  std::mutex lock_;
-  std::map<uint64_t, std::weak_ptr<Connection>> connections_;
-  uint64_t next_id_ = 1;
+  base::Mutex lock_;
+  std::map<uint64_t, std::weak_ptr<Connection>> connections_ GUARDED_BY(lock_);
+  uint64_t next_id_ GUARDED_BY(lock_) = 1;
 };
 
 }  // namespace rpc

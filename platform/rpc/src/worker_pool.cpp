@@ -20,35 +20,35 @@ WorkerPool& WorkerPool::Get() {
 WorkerPool::WorkerPool() : limit_(std::max(4u, std::thread::hardware_concurrency())) {}
 
 void WorkerPool::SetLimit(size_t limit) {
-  std::unique_lock guard(lock_);
+  base::MutexLock guard(lock_);
   limit_ = std::max<size_t>(limit, 1);
-  Dispatch(guard);
+  Dispatch();
 }
 
 void WorkerPool::Read(std::function<void()> job) {
-  std::unique_lock guard(lock_);
+  base::MutexLock guard(lock_);
   reading_queue_.push_back(std::move(job));
-  Dispatch(guard);
+  Dispatch();
 }
 
 void WorkerPool::Serve(std::function<void()> job) {
-  std::unique_lock guard(lock_);
+  base::MutexLock guard(lock_);
   serving_queue_.push_back({std::move(job), std::chrono::steady_clock::now()});
   WatchIfStarving();
-  Dispatch(guard);
+  Dispatch();
 }
 
 bool WorkerPool::TryEnterServing() {
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   if (!serving_queue_.empty() || !CanServe()) return false;
   Entered();
   return true;
 }
 
 void WorkerPool::LeaveServing() {
-  std::unique_lock guard(lock_);
+  base::MutexLock guard(lock_);
   Left();
-  Dispatch(guard);
+  Dispatch();
 }
 
 void WorkerPool::Entered() {
@@ -66,19 +66,19 @@ void WorkerPool::Left() {
 WorkerPool::OutgoingCall::OutgoingCall() : was_serving_(t_serving) {
   if (!was_serving_) return;
   WorkerPool& pool = Get();
-  std::unique_lock guard(pool.lock_);
+  base::MutexLock guard(pool.lock_);
   pool.Left();
-  pool.Dispatch(guard);
+  pool.Dispatch();
 }
 
 WorkerPool::OutgoingCall::~OutgoingCall() {
   if (!was_serving_) return;
   WorkerPool& pool = Get();
-  std::lock_guard guard(pool.lock_);
+  base::MutexLock guard(pool.lock_);
   pool.Entered();  // back, even beyond the bound: this call is already running
 }
 
-void WorkerPool::Dispatch(std::unique_lock<std::mutex>& guard) {
+void WorkerPool::Dispatch() {
   const size_t runnable =
       reading_queue_.size() + std::min(serving_queue_.size(), CanServe() ? limit_ + allowance_ - serving_ : 0);
   if (runnable == 0) return;
@@ -88,9 +88,9 @@ void WorkerPool::Dispatch(std::unique_lock<std::mutex>& guard) {
     work_.notify_all();
   const size_t starting = runnable > idle_ + starting_ ? runnable - idle_ - starting_ : 0;
   starting_ += starting;
-  guard.unlock();
+  lock_.Unlock();
   for (size_t i = 0; i < starting; ++i) std::thread([this] { Work(); }).detach();
-  guard.lock();
+  lock_.Lock();
 }
 
 void WorkerPool::WatchIfStarving() {
@@ -100,46 +100,53 @@ void WorkerPool::WatchIfStarving() {
 }
 
 void WorkerPool::Work() {
-  std::unique_lock guard(lock_);
+  base::MutexLock guard(lock_);
   --starting_;
   for (;;) {
     ++idle_;
-    const bool woken = work_.wait_for(
-        guard, kIdleExit, [&] { return !reading_queue_.empty() || (!serving_queue_.empty() && CanServe()); });
+    const bool woken = guard.WaitFor(work_, kIdleExit, [&] {
+      lock_.AssertHeld();
+      return !reading_queue_.empty() || (!serving_queue_.empty() && CanServe());
+    });
     --idle_;
     if (!woken) return;
     std::function<void()> job;
     if (!reading_queue_.empty()) {
       job = std::move(reading_queue_.front());
       reading_queue_.pop_front();
-      guard.unlock();
+      guard.Unlock();
       job();
       job = nullptr;  // what it holds goes before the lock is taken again
-      guard.lock();
+      guard.Lock();
       continue;
     }
     job = std::move(serving_queue_.front().job);
     serving_queue_.pop_front();
     Entered();
-    guard.unlock();
+    guard.Unlock();
     job();
     job = nullptr;
-    guard.lock();
+    guard.Lock();
     Left();
-    Dispatch(guard);
+    Dispatch();
   }
 }
 
 void WorkerPool::Watch() {
-  std::unique_lock guard(lock_);
+  base::MutexLock guard(lock_);
   for (;;) {
-    watch_.wait(guard, [&] { return Starving(); });
+    guard.Wait(watch_, [&] {
+      lock_.AssertHeld();
+      return Starving();
+    });
     const auto since = serving_queue_.front().since;
-    const bool moved = watch_.wait_until(guard, since + kStarvation,
-                                         [&] { return !Starving() || serving_queue_.front().since != since; });
+    const bool moved = guard.WaitUntil(watch_, since + kStarvation, [&] {
+      lock_.AssertHeld();
+      return !Starving() || serving_queue_.front().since != since;
+    });
     if (moved) continue;
     ++allowance_;  // the oldest call has waited too long: one more thread
-    Dispatch(guard);
+    Dispatch();
   }
 }
 

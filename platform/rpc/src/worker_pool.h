@@ -11,6 +11,7 @@
 // serving threads drop below it.
 #pragma once
 
+#include <base/mutex.h>
 #include <base/no_destructor.h>
 
 #include <chrono>
@@ -18,7 +19,6 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 
 namespace rpc {
 
@@ -62,26 +62,27 @@ class WorkerPool {
   WorkerPool();
   void Work();
   void Watch();
-  bool CanServe() const { return serving_ < limit_ + allowance_; }
-  bool Starving() const { return !serving_queue_.empty() && !CanServe(); }
-  // Wakes or starts a thread for work that just became runnable.
-  void Dispatch(std::unique_lock<std::mutex>& guard);
+  bool CanServe() const REQUIRES(lock_) { return serving_ < limit_ + allowance_; }
+  bool Starving() const REQUIRES(lock_) { return !serving_queue_.empty() && !CanServe(); }
+  // Wakes or starts a thread for work that just became runnable; gives up
+  // the lock while it starts threads.
+  void Dispatch() REQUIRES(lock_);
   // Has the starvation watch look at the queue when calls wait for a thread.
-  void WatchIfStarving();
-  void Entered();
-  void Left();
+  void WatchIfStarving() REQUIRES(lock_);
+  void Entered() REQUIRES(lock_);
+  void Left() REQUIRES(lock_);
 
-  std::mutex lock_;
+  base::Mutex lock_;
   std::condition_variable work_;   // idle threads wait here
   std::condition_variable watch_;  // the starvation watch waits here
-  std::deque<std::function<void()>> reading_queue_;
-  std::deque<Queued> serving_queue_;
-  size_t limit_;
-  size_t allowance_ = 0;  // threads allowed beyond the limit against starvation
-  size_t serving_ = 0;
-  size_t idle_ = 0;      // threads waiting for work
-  size_t starting_ = 0;  // threads started that do not wait yet
-  bool watching_ = false;
+  std::deque<std::function<void()>> reading_queue_ GUARDED_BY(lock_);
+  std::deque<Queued> serving_queue_ GUARDED_BY(lock_);
+  size_t limit_ GUARDED_BY(lock_);
+  size_t allowance_ GUARDED_BY(lock_) = 0;  // threads allowed beyond the limit against starvation
+  size_t serving_ GUARDED_BY(lock_) = 0;
+  size_t idle_ GUARDED_BY(lock_) = 0;      // threads waiting for work
+  size_t starting_ GUARDED_BY(lock_) = 0;  // threads started that do not wait yet
+  bool watching_ GUARDED_BY(lock_) = false;
 };
 
 }  // namespace rpc

@@ -3,10 +3,9 @@
 // and return no exception to their caller.
 #pragma once
 
+#include <base/mutex.h>
 #include <com/guarded.h>
 #include <com/object.h>
-
-#include <mutex>
 
 namespace com {
 
@@ -65,7 +64,7 @@ class SingletonClassFactory : public ClassFactoryBase {
     *ppv = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     return Guarded([&] {
-      std::lock_guard guard(lock_);
+      base::MutexLock guard(lock_);
       if (!instance_) {
         const HRESULT hr = Construct(&instance_);
         if (FAILED(hr)) return hr;
@@ -75,13 +74,13 @@ class SingletonClassFactory : public ClassFactoryBase {
   }
   // Drops the factory's own reference (when the server shuts down).
   void ReleaseInstance() {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     instance_.Reset();
   }
 
  private:
-  std::mutex lock_;
-  ComPtr<T> instance_;
+  base::Mutex lock_;
+  ComPtr<T> instance_ GUARDED_BY(lock_);
 };
 
 }  // namespace com

@@ -7,11 +7,12 @@
 // then MessageQueue is a plain queue of tasks.
 #pragma once
 
+#include <base/mutex.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 
 namespace rpc {
 
@@ -36,9 +37,9 @@ class MessageQueue : public CallQueue {
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
  private:
-  std::mutex lock_;
+  base::Mutex lock_;
   std::condition_variable ready_;
-  std::deque<std::function<void()>> tasks_;
+  std::deque<std::function<void()>> tasks_ GUARDED_BY(lock_);
 };
 
 }  // namespace rpc

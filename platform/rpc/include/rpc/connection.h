@@ -20,6 +20,7 @@
 
 #include <rpc/transport.h>
 
+#include <base/mutex.h>
 #include <com/ptr.h>
 #include <com/unknown.h>
 
@@ -28,7 +29,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -91,8 +91,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // listener, or has another thread listen while the listener serves.
   void InputWhileUnread();
   // Has the standby watch the socket exactly while nobody reads it and the
-  // listener does not poll it (lock_ held).
-  void UpdateWatch();
+  // listener does not poll it.
+  void UpdateWatch() REQUIRES(lock_);
   // Waits for the reply to `call`, reading the socket whenever no other
   // thread does, and serves the requests meant for this thread meanwhile.
   Frame AwaitReply(uint64_t call, Inbox& inbox, ReadTurn& turn);
@@ -117,33 +117,33 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool Send(const Frame& frame);
   // Gives up the read turn, first handing out the whole frames read already.
   void GiveUpReadTurn();
-  // Lets the next reader in after the read turn was given up (lock_ held).
-  void PassReadTurn();
+  // Lets the next reader in after the read turn was given up.
+  void PassReadTurn() REQUIRES(lock_);
 
   UniqueFd fd_;
   RootProvider root_;
   std::function<void()> on_close_;
-  std::mutex send_lock_;
-  std::mutex lock_;
-  std::map<uint64_t, std::shared_ptr<Inbox>> pending_;  // calls waiting for a reply, by call id
-  std::map<uint64_t, ExportEntry> exports_;             // by object id
-  std::map<IUnknown*, uint64_t> export_ids_;            // by identity
-  uint64_t next_object_ = 1;
+  base::Mutex send_lock_;  // one frame at a time on the socket
+  base::Mutex lock_;
+  std::map<uint64_t, std::shared_ptr<Inbox>> pending_ GUARDED_BY(lock_);  // calls waiting for a reply, by call id
+  std::map<uint64_t, ExportEntry> exports_ GUARDED_BY(lock_);             // by object id
+  std::map<IUnknown*, uint64_t> export_ids_ GUARDED_BY(lock_);            // by identity
+  uint64_t next_object_ GUARDED_BY(lock_) = 1;
   std::atomic<uint64_t> next_call_{1};
   std::atomic<bool> closed_{false};
   // One thread at a time reads the socket: a caller waiting for its reply,
   // or else the listener.
-  bool reading_ = false;
-  std::vector<Inbox*> waiting_;  // callers waiting here, ready to read
-  FrameReader reader_;           // used only by the thread reading
+  bool reading_ GUARDED_BY(lock_) = false;
+  std::vector<Inbox*> waiting_ GUARDED_BY(lock_);  // callers waiting here, ready to read
+  FrameReader reader_;                             // used only by the thread reading
   // The listener polls the socket, or it is parked (callers read, or the
   // standby watches), or it serves a call while the standby watches.
   enum class ListenerState { kPolling, kParked, kServing };
-  ListenerState listener_state_ = ListenerState::kPolling;
-  uint64_t listener_generation_ = 0;  // which listener is the current one
-  std::condition_variable listener_;  // a parked listener waits here
+  ListenerState listener_state_ GUARDED_BY(lock_) = ListenerState::kPolling;
+  uint64_t listener_generation_ GUARDED_BY(lock_) = 0;  // which listener is the current one
+  std::condition_variable listener_;                    // a parked listener waits here
   uint64_t standby_id_ = 0;
-  bool watched_ = false;  // the standby watches the socket
+  bool watched_ GUARDED_BY(lock_) = false;  // the standby watches the socket
 };
 
 // The chain of the call the calling thread is serving (0 when none): a server
