@@ -4,7 +4,7 @@
 #pragma once
 
 #include <com/object.h>
-#include <interfaces/loader.h>
+#include <memblock/memblock.h>
 #include <memblock/storage.h>
 
 #include <cstddef>

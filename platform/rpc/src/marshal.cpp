@@ -130,18 +130,6 @@ HRESULT ReadMemoryBlock(Reader& in, com::ComPtr<IMemoryBlockObject>* block) {
   return hr;
 }
 
-void WriteEntryInfo(Writer& out, const CacheEntryInfo& info) {
-  out.F64(info.ExpireDate);
-  out.F64(info.CheckDate);
-  out.F64(info.AccessDate);
-  out.F64(info.ModifiedDate);
-}
-
-bool ReadEntryInfo(Reader& in, CacheEntryInfo* info) {
-  return in.F64(&info->ExpireDate) && in.F64(&info->CheckDate) && in.F64(&info->AccessDate) &&
-         in.F64(&info->ModifiedDate);
-}
-
 void WriteBstr(Writer& out, BSTR text) {
   if (!text)
     out.NullText();

@@ -6,7 +6,7 @@
 #include <rpc/activation.h>
 #include <rpc/call_queue.h>
 #include <rpc/errors.h>
-#include <rpc/loader_rpc.h>
+#include <rpc/rpc_test_rpc.h>
 #include <rpc/transport.h>
 
 #include <automation/bstr.h>
@@ -14,9 +14,9 @@
 #include <com/connection_point.h>
 #include <com/object.h>
 #include <com/taskmem.h>
-#include <interfaces/loader.h>
 #include <registry/registrar.h>
 #include <registry/registry.h>
+#include <rpc_test/rpc_test.h>
 #include <zn_testing/temp_root.h>
 
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ struct ClientProcess {
 };
 
 // Records callbacks with the thread they ran on.
-class RecordingCallback : public com::Object<INetAccessCtrlCallback> {
+class RecordingCallback : public com::Object<IRpcTestCallback> {
  public:
   struct Event {
     std::string name;
@@ -112,18 +112,18 @@ class RecordingCallback : public com::Object<INetAccessCtrlCallback> {
     std::u16string body;
   };
   std::vector<Event> events;
-  std::function<void()> on_sent;  // runs inside OnRequestSent
+  std::function<void()> on_sent;  // runs inside OnSent
 
-  HRESULT OnRequestSent(LONG id) override {
+  HRESULT OnSent(LONG id) override {
     Record("sent", id);
     if (on_sent) on_sent();
     return S_OK;
   }
-  HRESULT OnRequestStatus(LONG id, LONG status) override {
+  HRESULT OnStatus(LONG id, LONG status) override {
     Record("status " + std::to_string(status), id);
     return S_OK;
   }
-  HRESULT OnRequestComplete(LONG id, IMemoryBlockObject* body, IMemoryBlockObject* head) override {
+  HRESULT OnComplete(LONG id, IMemoryBlockObject* body, IMemoryBlockObject* head) override {
     Event e{"complete", id, std::this_thread::get_id(), {}};
     BYTE* bytes = nullptr;
     ULONG size = 0;
@@ -138,11 +138,6 @@ class RecordingCallback : public com::Object<INetAccessCtrlCallback> {
     events.push_back(std::move(e));
     return S_OK;
   }
-  HRESULT OnErrorRequest(LONG id, LONG) override { return Record("error", id); }
-  HRESULT OnErrorCancel(LONG id, LONG) override { return Record("cancel", id); }
-  HRESULT OnResultRequestHeader(LONG id, IMemoryBlockObject*) override { return Record("header", id); }
-  HRESULT OnErrorRequestHeader(LONG id, LONG) override { return Record("header error", id); }
-  HRESULT OnErrorCancelRequestHeader(LONG id, LONG) override { return Record("header cancel", id); }
 
  private:
   HRESULT Record(std::string name, LONG id) {
@@ -151,19 +146,17 @@ class RecordingCallback : public com::Object<INetAccessCtrlCallback> {
   }
 };
 
-// Records cache events; answers OnProgress with `go_on`.
-class RecordingEvents : public com::Object<ICacheAccessCtrlEvents> {
+// Records events; answers OnProgress with `go_on`.
+class RecordingEvents : public com::Object<IRpcTestEvents> {
  public:
   VARIANT_BOOL go_on = VARIANT_TRUE;
-  std::vector<LONG> errors;
+  std::vector<LONG> codes;
   std::vector<std::thread::id> threads;
-  HRESULT OnBeforeOverflow() override { return S_OK; }
-  HRESULT OnError(LONG status) override {
-    errors.push_back(status);
+  HRESULT OnCode(LONG code) override {
+    codes.push_back(code);
     threads.push_back(std::this_thread::get_id());
     return S_OK;
   }
-  HRESULT OnLastChance() override { return S_OK; }
   HRESULT OnProgress(VARIANT_BOOL* go) override {
     if (*go != VARIANT_TRUE) return E_INVALIDARG;  // the caller's value arrived
     *go = go_on;
@@ -171,24 +164,19 @@ class RecordingEvents : public com::Object<ICacheAccessCtrlEvents> {
   }
 };
 
-// A callback whose OnRequestStatus returns only once `expected` calls are
-// inside it at the same time (E_FAIL after 10 s).
-class GatheringCallback : public com::Object<INetAccessCtrlCallback> {
+// A callback whose OnStatus returns only once `expected` calls are inside it
+// at the same time (E_FAIL after 10 s).
+class GatheringCallback : public com::Object<IRpcTestCallback> {
  public:
   explicit GatheringCallback(int expected) : expected_(expected) {}
-  HRESULT OnRequestSent(LONG) override { return S_OK; }
-  HRESULT OnRequestStatus(LONG, LONG) override {
+  HRESULT OnSent(LONG) override { return S_OK; }
+  HRESULT OnStatus(LONG, LONG) override {
     std::unique_lock guard(lock_);
     ++inside_;
     arrived_.notify_all();
     return arrived_.wait_for(guard, 10s, [&] { return inside_ >= expected_; }) ? S_OK : E_FAIL;
   }
-  HRESULT OnRequestComplete(LONG, IMemoryBlockObject*, IMemoryBlockObject*) override { return S_OK; }
-  HRESULT OnErrorRequest(LONG, LONG) override { return S_OK; }
-  HRESULT OnErrorCancel(LONG, LONG) override { return S_OK; }
-  HRESULT OnResultRequestHeader(LONG, IMemoryBlockObject*) override { return S_OK; }
-  HRESULT OnErrorRequestHeader(LONG, LONG) override { return S_OK; }
-  HRESULT OnErrorCancelRequestHeader(LONG, LONG) override { return S_OK; }
+  HRESULT OnComplete(LONG, IMemoryBlockObject*, IMemoryBlockObject*) override { return S_OK; }
 
  private:
   const int expected_;
@@ -260,7 +248,7 @@ class CrossProcessTest : public ::testing::Test {
     registry_ = new zn_testing::ScopedRegistryRoot(true);  // the build tree's memory-block class included
     ::setenv("ZN_REGISTRY_ROOT", registry::GetRoot().c_str(), 1);
     ASSERT_EQ(registry::RunRegistrationScript(kRegistration, {{"MODULE", ZN_RPC_TEST_SERVER}}, true), S_OK);
-    rpc::RegisterLoaderMarshalers();
+    rpc::RegisterRpcTestMarshalers();
     rpc::InstallLocalServerActivator();
   }
   static void TearDownTestSuite() {
@@ -269,19 +257,19 @@ class CrossProcessTest : public ::testing::Test {
     delete runtime_;
   }
 
-  static com::ComPtr<INetAccessCtrl> Create() {
-    com::ComPtr<INetAccessCtrl> shared;
+  static com::ComPtr<IRpcTestServer> Create() {
+    com::ComPtr<IRpcTestServer> shared;
     EXPECT_EQ(com::CreateInstance(CLSID_RpcTestServer, &shared, CLSCTX_ALL), S_OK);
     return shared;
   }
-  static LONG ServerPid(INetAccessCtrl* shared) {
+  static LONG ServerPid(IRpcTestServer* shared) {
     LONG pid = 0;
-    EXPECT_EQ(shared->get_AccessType(&pid), S_OK);
+    EXPECT_EQ(shared->get_ProcessId(&pid), S_OK);
     return pid;
   }
-  static LONG RemoteRefs(INetAccessCtrl* shared) {
+  static LONG RemoteRefs(IRpcTestServer* shared) {
     LONG refs = 0;
-    EXPECT_EQ(shared->get_RequestTimeOut(&refs), S_OK);
+    EXPECT_EQ(shared->get_RemoteReferences(&refs), S_OK);
     return refs;
   }
 
@@ -293,7 +281,7 @@ zn_testing::TempDir* CrossProcessTest::runtime_ = nullptr;
 zn_testing::ScopedRegistryRoot* CrossProcessTest::registry_ = nullptr;
 
 TEST_F(CrossProcessTest, TwoClientProcessesShareOneServerAndOneObject) {
-  com::ComPtr<INetAccessCtrl> shared = Create();
+  com::ComPtr<IRpcTestServer> shared = Create();
   ASSERT_TRUE(shared);
   const LONG pid = ServerPid(shared.Get());
   EXPECT_NE(pid, ::getpid());
@@ -302,15 +290,15 @@ TEST_F(CrossProcessTest, TwoClientProcessesShareOneServerAndOneObject) {
   ClientProcess other({"share", "4321"});
   EXPECT_EQ(other.Line(), std::to_string(pid) + "\n");  // the same server process
   EXPECT_EQ(other.Wait(), 0);
-  SHORT port = 0;
-  EXPECT_EQ(shared->get_ServerPort(&port), S_OK);
-  EXPECT_EQ(port, 4321);  // and the same object
+  LONG value = 0;
+  EXPECT_EQ(shared->get_SharedValue(&value), S_OK);
+  EXPECT_EQ(value, 4321);  // and the same object
 
   // Last reference gone: the server ends by itself, and a new creation
   // starts a fresh one.
   shared.Reset();
   EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(pid); }));
-  com::ComPtr<INetAccessCtrl> again = Create();
+  com::ComPtr<IRpcTestServer> again = Create();
   ASSERT_TRUE(again);
   EXPECT_NE(ServerPid(again.Get()), pid);
 }
@@ -323,12 +311,12 @@ TEST_F(CrossProcessTest, CreatingWhileTheServerStopsStartsTheNextServer) {
   for (const char* moment : {"stopped", "withdrawn"}) {
     SCOPED_TRACE(moment);
     ExitPause pause(runtime_->path(), moment);
-    com::ComPtr<INetAccessCtrl> shared = Create();
+    com::ComPtr<IRpcTestServer> shared = Create();
     ASSERT_TRUE(shared);
     const LONG pid = ServerPid(shared.Get());
     shared.Reset();
     ASSERT_TRUE(pause.WaitFor(pid));
-    com::ComPtr<INetAccessCtrl> next = Create();
+    com::ComPtr<IRpcTestServer> next = Create();
     ASSERT_TRUE(next);
     EXPECT_NE(ServerPid(next.Get()), pid);
     EXPECT_TRUE(ProcessAlive(pid));  // still held: the creation came inside its exit
@@ -354,15 +342,15 @@ TEST_F(CrossProcessTest, ConcurrentFirstCreationsStartOneServer) {
 }
 
 TEST_F(CrossProcessTest, CallbacksRunOnTheRequestingThreadBeforeTheCallReturns) {
-  com::ComPtr<INetAccessCtrl> shared = Create();
+  com::ComPtr<IRpcTestServer> shared = Create();
   ASSERT_TRUE(shared);
   auto callback = com::Make<RecordingCallback>();
   std::thread::id requester;
   std::vector<RecordingCallback::Event> seen_at_return;
   std::thread worker([&] {
     requester = std::this_thread::get_id();
-    automation::Bstr url(u"http://host/units/日本");
-    EXPECT_EQ(shared->RequestFile(77, url.Get(), callback.Get()), S_OK);
+    automation::Bstr text(u"http://host/units/日本");
+    EXPECT_EQ(shared->Echo(77, text.Get(), callback.Get()), S_OK);
     seen_at_return = callback->events;
   });
   worker.join();
@@ -377,35 +365,35 @@ TEST_F(CrossProcessTest, CallbacksRunOnTheRequestingThreadBeforeTheCallReturns) 
 }
 
 TEST_F(CrossProcessTest, ReenteringTheRequestFromItsOwnCallbackFailsFast) {
-  com::ComPtr<INetAccessCtrl> shared = Create();
+  com::ComPtr<IRpcTestServer> shared = Create();
   ASSERT_TRUE(shared);
   auto callback = com::Make<RecordingCallback>();
   auto inner = com::Make<RecordingCallback>();
   HRESULT nested = S_OK;
-  automation::Bstr url(u"u");
-  callback->on_sent = [&] { nested = shared->RequestFile(2, url.Get(), inner.Get()); };
-  EXPECT_EQ(shared->RequestFile(1, url.Get(), callback.Get()), S_OK);
+  automation::Bstr text(u"u");
+  callback->on_sent = [&] { nested = shared->Echo(2, text.Get(), inner.Get()); };
+  EXPECT_EQ(shared->Echo(1, text.Get(), callback.Get()), S_OK);
   EXPECT_EQ(nested, RPC_E_CALL_REJECTED);
   EXPECT_TRUE(inner->events.empty());
   // Lock-free members still answer from inside a callback.
-  SHORT port = -1;
-  callback->on_sent = [&] { nested = shared->get_ServerPort(&port); };
-  EXPECT_EQ(shared->RequestFile(3, url.Get(), callback.Get()), S_OK);
+  LONG value = -1;
+  callback->on_sent = [&] { nested = shared->get_SharedValue(&value); };
+  EXPECT_EQ(shared->Echo(3, text.Get(), callback.Get()), S_OK);
   EXPECT_EQ(nested, S_OK);
 }
 
 TEST_F(CrossProcessTest, SinkHomedOnAQueueThreadRunsThereWhenIdleAndWhileItWaits) {
-  com::ComPtr<INetAccessCtrl> shared = Create();
+  com::ComPtr<IRpcTestServer> shared = Create();
   ASSERT_TRUE(shared);
   rpc::MessageQueue queue;
   rpc::SetThreadCallQueue(&queue);
   auto sink = com::Make<RecordingCallback>();
-  ASSERT_EQ(shared->RequestCancel(0, sink.Get()), S_OK);  // exported from this thread: homed here
+  ASSERT_EQ(shared->KeepSink(sink.Get()), S_OK);  // exported from this thread: homed here
 
   // Idle: another thread makes the server call the sink; the call waits in
   // our queue until we run it.
   HRESULT fired = E_FAIL;
-  std::thread other([&] { fired = shared->RequestHeader(5, nullptr, nullptr); });
+  std::thread other([&] { fired = shared->CallBack(5, nullptr); });
   EXPECT_TRUE(queue.RunUntil([&] { return !sink->events.empty(); }, 10s));
   other.join();
   EXPECT_EQ(fired, S_OK);
@@ -413,23 +401,22 @@ TEST_F(CrossProcessTest, SinkHomedOnAQueueThreadRunsThereWhenIdleAndWhileItWaits
   EXPECT_EQ(sink->events[0].name, "status 7");
   EXPECT_EQ(sink->events[0].thread, std::this_thread::get_id());
 
-  // Waiting in an outgoing call: put_UserName returns only after another
-  // thread's RequestHeader has called the sink, so the sink's call must be
-  // served inside our wait.
-  // Whichever of the two calls reaches the server first, the sink's call
-  // waits in our queue until put_UserName's wait serves it.
-  std::thread fire([&] { fired = shared->RequestHeader(6, nullptr, nullptr); });
-  EXPECT_EQ(shared->put_UserName(nullptr), S_OK);
+  // Waiting in an outgoing call: WaitForCallBack returns only after another
+  // thread's CallBack has called the sink, so the sink's call must be served
+  // inside our wait. Whichever of the two calls reaches the server first,
+  // the sink's call waits in our queue until our wait serves it.
+  std::thread fire([&] { fired = shared->CallBack(6, nullptr); });
+  EXPECT_EQ(shared->WaitForCallBack(), S_OK);
   fire.join();
   EXPECT_EQ(fired, S_OK);
   ASSERT_EQ(sink->events.size(), 2u);
   EXPECT_EQ(sink->events[1].thread, std::this_thread::get_id());
-  EXPECT_EQ(shared->CancelRequestHeader(0, nullptr), S_OK);
+  EXPECT_EQ(shared->DropSink(), S_OK);
   rpc::SetThreadCallQueue(nullptr);
 }
 
 TEST_F(CrossProcessTest, CallsThatWaitOnEachOtherFinishBeyondTheServingThreadLimit) {
-  com::ComPtr<INetAccessCtrl> shared = Create();
+  com::ComPtr<IRpcTestServer> shared = Create();
   ASSERT_TRUE(shared);
   constexpr int kCalls = 6;  // three times the server's limit
 
@@ -438,45 +425,44 @@ TEST_F(CrossProcessTest, CallsThatWaitOnEachOtherFinishBeyondTheServingThreadLim
   auto gathering = com::Make<GatheringCallback>(kCalls);
   std::vector<HRESULT> results(kCalls, E_UNEXPECTED);
   std::vector<std::thread> callers;
-  for (int i = 0; i < kCalls; ++i)
-    callers.emplace_back([&, i] { results[i] = shared->RequestHeader(i, nullptr, gathering.Get()); });
+  for (int i = 0; i < kCalls; ++i) callers.emplace_back([&, i] { results[i] = shared->CallBack(i, gathering.Get()); });
   for (auto& t : callers) t.join();
   for (HRESULT hr : results) EXPECT_EQ(hr, S_OK) << "waiting in outgoing calls";
 
   // Served calls that wait, without calling out, for a later call: that one
   // still gets a thread (sent until every waiting call has ended).
   auto sink = com::Make<RecordingCallback>();
-  ASSERT_EQ(shared->RequestCancel(0, sink.Get()), S_OK);
+  ASSERT_EQ(shared->KeepSink(sink.Get()), S_OK);
   std::atomic<int> done{0};
   callers.clear();
   results.assign(kCalls, E_UNEXPECTED);
   for (int i = 0; i < kCalls; ++i)
     callers.emplace_back([&, i] {
-      results[i] = shared->put_UserName(nullptr);
+      results[i] = shared->WaitForCallBack();
       ++done;
     });
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (done < kCalls && std::chrono::steady_clock::now() < deadline) {
-    EXPECT_EQ(shared->RequestHeader(9, nullptr, nullptr), S_OK);
+    EXPECT_EQ(shared->CallBack(9, nullptr), S_OK);
     std::this_thread::sleep_for(10ms);
   }
   for (auto& t : callers) t.join();
   for (HRESULT hr : results) EXPECT_EQ(hr, S_OK) << "waiting on each other";
-  EXPECT_EQ(shared->CancelRequestHeader(0, nullptr), S_OK);
+  EXPECT_EQ(shared->DropSink(), S_OK);
 }
 
 TEST_F(CrossProcessTest, EventSinkAdvisedThroughARemoteConnectionPoint) {
-  com::ComPtr<INetAccessCtrl> shared = Create();
+  com::ComPtr<IRpcTestServer> shared = Create();
   ASSERT_TRUE(shared);
   com::ComPtr<IConnectionPointContainer> container;
   ASSERT_EQ(shared.As(&container), S_OK);
   com::ComPtr<IConnectionPoint> point;
-  ASSERT_EQ(container->FindConnectionPoint(ICacheAccessCtrlEvents::iid, point.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(container->FindConnectionPoint(IRpcTestEvents::iid, point.ReleaseAndGetAddressOf()), S_OK);
   IID iid{};
   EXPECT_EQ(point->GetConnectionInterface(&iid), S_OK);
-  EXPECT_EQ(iid, ICacheAccessCtrlEvents::iid);
+  EXPECT_EQ(iid, IRpcTestEvents::iid);
   com::ComPtr<IConnectionPoint> missing;
-  EXPECT_EQ(container->FindConnectionPoint(INetAccessCtrlCallback::iid, missing.ReleaseAndGetAddressOf()),
+  EXPECT_EQ(container->FindConnectionPoint(IRpcTestCallback::iid, missing.ReleaseAndGetAddressOf()),
             CONNECT_E_NOCONNECTION);
 
   auto events = com::Make<RecordingEvents>();
@@ -484,16 +470,16 @@ TEST_F(CrossProcessTest, EventSinkAdvisedThroughARemoteConnectionPoint) {
   DWORD cookie = 0;
   ASSERT_EQ(point->Advise(events->GetUnknown(), &cookie), S_OK);
   EXPECT_NE(cookie, 0u);
-  EXPECT_EQ(shared->put_ProxyPort(5), S_FALSE);  // the sink's [in, out] answer came back
-  EXPECT_EQ(events->errors, std::vector<LONG>{5});
+  EXPECT_EQ(shared->FireEvents(5), S_FALSE);  // the sink's [in, out] answer came back
+  EXPECT_EQ(events->codes, std::vector<LONG>{5});
   EXPECT_EQ(events->threads.at(0), std::this_thread::get_id());
   EXPECT_EQ(point->Unadvise(cookie), S_OK);
-  EXPECT_EQ(shared->put_ProxyPort(6), S_OK);
-  EXPECT_EQ(events->errors.size(), 1u);
+  EXPECT_EQ(shared->FireEvents(6), S_OK);
+  EXPECT_EQ(events->codes.size(), 1u);
 }
 
 TEST_F(CrossProcessTest, AKilledClientsReferencesAreReleased) {
-  com::ComPtr<INetAccessCtrl> shared = Create();
+  com::ComPtr<IRpcTestServer> shared = Create();
   ASSERT_TRUE(shared);
   const LONG ours = RemoteRefs(shared.Get());
   {
@@ -507,13 +493,12 @@ TEST_F(CrossProcessTest, AKilledClientsReferencesAreReleased) {
 }
 
 TEST_F(CrossProcessTest, AServerDyingInTheMiddleOfACallFailsItAndTheNextCreationStartsAnother) {
-  com::ComPtr<INetAccessCtrl> shared = Create();
+  com::ComPtr<IRpcTestServer> shared = Create();
   ASSERT_TRUE(shared);
   const LONG pid = ServerPid(shared.Get());
-  LONG id = 0;
-  EXPECT_EQ(shared->GetRequestId(&id), RPC_E_DISCONNECTED);
-  EXPECT_EQ(shared->put_ServerPort(1), RPC_E_DISCONNECTED);
-  com::ComPtr<INetAccessCtrl> fresh = Create();
+  EXPECT_EQ(shared->Crash(), RPC_E_DISCONNECTED);
+  EXPECT_EQ(shared->put_SharedValue(1), RPC_E_DISCONNECTED);
+  com::ComPtr<IRpcTestServer> fresh = Create();
   ASSERT_TRUE(fresh);
   EXPECT_NE(ServerPid(fresh.Get()), pid);
 }
@@ -540,7 +525,7 @@ TEST_F(CrossProcessTest, ClassesWithoutAWorkingServerFail) {
           "HKCR { NoRemove CLSID { ForceRemove " + com::FormatGuid(clsid) + " { LocalServer32 = s '%MODULE%' } } }";
       ASSERT_EQ(registry::RunRegistrationScript(script, {{"MODULE", c.program}}, true), S_OK) << c.name;
     }
-    com::ComPtr<INetAccessCtrl> none;
+    com::ComPtr<IRpcTestServer> none;
     EXPECT_EQ(com::CreateInstance(clsid, &none, CLSCTX_LOCAL_SERVER), c.expected) << c.name;
   }
   rpc::SetStartTimeout(std::chrono::seconds(10));

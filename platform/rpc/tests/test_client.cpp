@@ -4,10 +4,10 @@
 #include "test_server.h"
 
 #include <rpc/activation.h>
-#include <rpc/loader_rpc.h>
+#include <rpc/rpc_test_rpc.h>
 
 #include <com/activation.h>
-#include <interfaces/loader.h>
+#include <rpc_test/rpc_test.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,16 +17,16 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  rpc::RegisterLoaderMarshalers();
+  rpc::RegisterRpcTestMarshalers();
   rpc::InstallLocalServerActivator();
-  com::ComPtr<INetAccessCtrl> shared;
+  com::ComPtr<IRpcTestServer> shared;
   if (FAILED(com::CreateInstance(CLSID_RpcTestServer, &shared, CLSCTX_LOCAL_SERVER))) return 3;
   const bool share = std::strcmp(argv[1], "share") == 0 && argc == 3;
   const bool hold = std::strcmp(argv[1], "hold") == 0;
   if (!share && !hold) return 2;
-  if (share && FAILED(shared->put_ServerPort(static_cast<SHORT>(std::atoi(argv[2]))))) return 4;
+  if (share && FAILED(shared->put_SharedValue(std::atoi(argv[2])))) return 4;
   LONG pid = 0;
-  if (FAILED(shared->get_AccessType(&pid))) return 4;
+  if (FAILED(shared->get_ProcessId(&pid))) return 4;
   std::printf("%d\n", static_cast<int>(pid));
   std::fflush(stdout);
   if (share) return 0;

@@ -3,15 +3,15 @@
 
 #include <rpc/connection.h>
 #include <rpc/errors.h>
-#include <rpc/loader_rpc.h>
 #include <rpc/local_server.h>
+#include <rpc/rpc_test_rpc.h>
 
 #include <automation/bstr.h>
 #include <com/activation.h>
 #include <com/class_factory.h>
 #include <com/connection_point.h>
-#include <interfaces/loader.h>
 #include <memblock/blocks.h>
+#include <rpc_test/rpc_test.h>
 
 #include <atomic>
 #include <cerrno>
@@ -29,64 +29,56 @@
 
 namespace {
 
-class SharedRequests : public com::Object<INetAccessCtrl, com::ConnectionPointContainerImpl> {
+class SharedObject : public com::Object<IRpcTestServer, com::ConnectionPointContainerImpl> {
  public:
-  SharedRequests() { AddConnectionPoint(&events_); }
+  SharedObject() { AddConnectionPoint(&events_); }
 
-  HRESULT get_ServerPort(SHORT* v) override { return *v = port_, S_OK; }
-  HRESULT put_ServerPort(SHORT v) override { return port_ = v, S_OK; }
-  HRESULT get_Proxy(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_Proxy(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_ProxyPort(SHORT*) override { return E_NOTIMPL; }
-  HRESULT put_ProxyPort(SHORT v) override {
+  HRESULT get_SharedValue(LONG* v) override { return *v = value_, S_OK; }
+  HRESULT put_SharedValue(LONG v) override { return value_ = v, S_OK; }
+  HRESULT get_ProcessId(LONG* v) override { return *v = static_cast<LONG>(::getpid()), S_OK; }
+  HRESULT get_RemoteReferences(LONG* v) override { return *v = static_cast<LONG>(rpc::RemoteReferenceCount()), S_OK; }
+  HRESULT FireEvents(LONG code) override {
     VARIANT_BOOL go_on = VARIANT_TRUE;
-    events_.Fire([&](ICacheAccessCtrlEvents* sink) {
-      sink->OnError(v);
+    events_.Fire([&](IRpcTestEvents* sink) {
+      sink->OnCode(code);
       sink->OnProgress(&go_on);
     });
     return go_on == VARIANT_FALSE ? S_FALSE : S_OK;
   }
-  HRESULT get_UserName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_UserName(BSTR) override {
+  HRESULT WaitForCallBack() override {
     std::unique_lock guard(sink_lock_);
     const int before = sink_calls_;
     return sink_called_.wait_for(guard, std::chrono::seconds(10), [&] { return sink_calls_ > before; }) ? S_OK : E_FAIL;
   }
-  HRESULT get_Password(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_Password(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_RequestTimeOut(LONG* v) override { return *v = static_cast<LONG>(rpc::RemoteReferenceCount()), S_OK; }
-  HRESULT put_RequestTimeOut(LONG) override { return E_NOTIMPL; }
-  HRESULT get_AccessType(LONG* v) override { return *v = static_cast<LONG>(::getpid()), S_OK; }
-  HRESULT put_AccessType(LONG) override { return E_NOTIMPL; }
 
-  HRESULT RequestFile(LONG id, BSTR url, INetAccessCtrlCallback* callback) override {
+  HRESULT Echo(LONG id, BSTR text, IRpcTestCallback* callback) override {
     if (!callback) return E_POINTER;
     const uint64_t chain = rpc::CurrentCallChain();
     if (chain != 0 && chain == holder_chain_) return RPC_E_CALL_REJECTED;
     std::lock_guard guard(lock_);
     holder_chain_ = chain;
     com::ComPtr<IMemoryBlockObject> body, head;
-    auto text = automation::BstrView(url);
-    HRESULT hr = memblock::NewBlock(text.data(), text.size() * sizeof(char16_t), &body, CLSCTX_INPROC_SERVER);
+    auto chars = automation::BstrView(text);
+    HRESULT hr = memblock::NewBlock(chars.data(), chars.size() * sizeof(char16_t), &body, CLSCTX_INPROC_SERVER);
     if (SUCCEEDED(hr)) hr = memblock::NewBlock("HEAD", 4, &head, CLSCTX_INPROC_SERVER);
-    if (SUCCEEDED(hr)) hr = callback->OnRequestSent(id);
-    if (SUCCEEDED(hr)) hr = callback->OnRequestComplete(id, body.Get(), head.Get());
+    if (SUCCEEDED(hr)) hr = callback->OnSent(id);
+    if (SUCCEEDED(hr)) hr = callback->OnComplete(id, body.Get(), head.Get());
     holder_chain_ = 0;
     return hr;
   }
-  HRESULT RequestCancel(LONG, INetAccessCtrlCallback* callback) override {
+  HRESULT KeepSink(IRpcTestCallback* callback) override {
     std::lock_guard guard(sink_lock_);
     sink_ = callback;
     return S_OK;
   }
-  HRESULT RequestHeader(LONG id, BSTR, INetAccessCtrlCallback* callback) override {
-    com::ComPtr<INetAccessCtrlCallback> sink = callback;
+  HRESULT CallBack(LONG id, IRpcTestCallback* callback) override {
+    com::ComPtr<IRpcTestCallback> sink = callback;
     if (!sink) {
       std::lock_guard guard(sink_lock_);
       sink = sink_;
     }
     if (!sink) return E_UNEXPECTED;
-    HRESULT hr = sink->OnRequestStatus(id, 7);
+    HRESULT hr = sink->OnStatus(id, 7);
     {
       std::lock_guard guard(sink_lock_);
       ++sink_calls_;
@@ -94,20 +86,20 @@ class SharedRequests : public com::Object<INetAccessCtrl, com::ConnectionPointCo
     sink_called_.notify_all();
     return hr;
   }
-  HRESULT CancelRequestHeader(LONG, INetAccessCtrlCallback*) override {
+  HRESULT DropSink() override {
     std::lock_guard guard(sink_lock_);
     sink_.Reset();
     return S_OK;
   }
-  HRESULT GetRequestId(LONG*) override { std::_Exit(3); }  // a server dying in the middle of a call
+  HRESULT Crash() override { std::_Exit(3); }  // a server dying in the middle of a call
 
  private:
-  std::atomic<SHORT> port_{0};
+  std::atomic<LONG> value_{0};
   std::recursive_mutex lock_;
   std::atomic<uint64_t> holder_chain_{0};
-  com::ConnectionPoint<ICacheAccessCtrlEvents> events_{GetUnknown()};
+  com::ConnectionPoint<IRpcTestEvents> events_{GetUnknown()};
   std::mutex sink_lock_;
-  com::ComPtr<INetAccessCtrlCallback> sink_;
+  com::ComPtr<IRpcTestCallback> sink_;
   std::condition_variable sink_called_;
   int sink_calls_ = 0;
 };
@@ -137,8 +129,8 @@ int main(int argc, char** argv) {
   if (const char* limit = std::getenv("ZN_RPC_TEST_SERVING_LIMIT")) rpc::SetServingThreadLimit(std::atoi(limit));
 
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  rpc::RegisterLoaderMarshalers();
-  auto factory = com::Make<com::SingletonClassFactory<SharedRequests>>();
+  rpc::RegisterRpcTestMarshalers();
+  auto factory = com::Make<com::SingletonClassFactory<SharedObject>>();
   DWORD cookie = 0;
   if (FAILED(
           CoRegisterClassObject(CLSID_RpcTestServer, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))

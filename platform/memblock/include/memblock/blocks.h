@@ -5,7 +5,7 @@
 
 #include <com/activation.h>
 #include <com/taskmem.h>
-#include <interfaces/loader.h>
+#include <memblock/memblock.h>
 #include <memblock/storage.h>
 
 #include <limits>

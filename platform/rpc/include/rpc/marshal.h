@@ -9,7 +9,7 @@
 
 #include <com/object.h>
 
-#include <interfaces/loader.h>
+#include <memblock/memblock.h>
 
 #include <cstring>
 #include <memory>
@@ -123,9 +123,6 @@ HRESULT ReadInterface(Reader& in, const std::shared_ptr<Connection>& connection,
 // Memory blocks travel by value: the receiver gets a block of its own.
 HRESULT WriteMemoryBlock(Writer& out, IMemoryBlockObject* block);
 HRESULT ReadMemoryBlock(Reader& in, com::ComPtr<IMemoryBlockObject>* block);
-// Cache entry records travel by value too.
-void WriteEntryInfo(Writer& out, const CacheEntryInfo& info);
-bool ReadEntryInfo(Reader& in, CacheEntryInfo* info);
 
 // Texts as BSTRs: a null BSTR travels as null.
 void WriteBstr(Writer& out, BSTR text);
