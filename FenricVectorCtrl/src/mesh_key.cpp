@@ -1,5 +1,7 @@
 #include "mesh_key.h"
 
+#include <algorithm>
+
 namespace fenric_vector {
 
 namespace {
@@ -18,8 +20,10 @@ bool IsKnownScale(int32_t scale_id) { return scale_id >= kMinScaleID && scale_id
 }  // namespace
 
 int32_t UnitSubdivisions(int32_t scale_id) {
-  if (!IsKnownScale(scale_id)) return 0;
-  return scale_id < 7 ? int32_t{1} << (7 - scale_id) : 1;
+  if (scale_id >= 7) return 1;
+  // 2^30 is the largest power of two a 32-bit count holds.
+  const int64_t exponent = std::min<int64_t>(7 - int64_t{scale_id}, 30);
+  return int32_t{1} << exponent;
 }
 
 std::optional<MeshKey> ComputeMeshKey(int32_t x, int32_t y, int32_t scale_id) {

@@ -38,8 +38,9 @@ inline constexpr int32_t kMeshOriginY = 0x4400;
 inline constexpr int32_t kMinScaleID = 0;
 inline constexpr int32_t kMaxScaleID = 13;
 
-// Units of a scale across one second-level mesh: 2^(7 - id) below 7, else 1.
-// 0 for a scale identifier outside kMinScaleID..kMaxScaleID.
+// Units of a scale across one second-level mesh: 2^(7 - id) below 7, else 1,
+// for any identifier (256 for -1), so a caller may always divide by it. Below
+// -23 the count stays at 2^30, the largest a 32-bit count holds.
 int32_t UnitSubdivisions(int32_t scale_id);
 
 // The key of the unit of that scale containing (X, Y). No key west of the grid

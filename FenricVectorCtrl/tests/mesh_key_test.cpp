@@ -64,9 +64,21 @@ TEST(MeshKeyTest, MatchesPublishedMeshCodes) {
   }
 }
 
+// Never 0, whatever the identifier: callers divide by it.
 TEST(MeshKeyTest, UnitSubdivisionsHalveUpToScaleSeven) {
-  const std::vector<std::pair<int32_t, int32_t>> cases = {
-      {0, 128}, {1, 64}, {4, 8}, {6, 2}, {7, 1}, {8, 1}, {13, 1}, {-1, 0}, {14, 0}, {INT32_MIN, 0}, {INT32_MAX, 0}};
+  const std::vector<std::pair<int32_t, int32_t>> cases = {{0, 128},
+                                                          {1, 64},
+                                                          {4, 8},
+                                                          {6, 2},
+                                                          {7, 1},
+                                                          {8, 1},
+                                                          {13, 1},
+                                                          {-1, 256},
+                                                          {-23, 1 << 30},
+                                                          {-24, 1 << 30},
+                                                          {INT32_MIN, 1 << 30},
+                                                          {14, 1},
+                                                          {INT32_MAX, 1}};
   for (auto [id, n] : cases) EXPECT_EQ(UnitSubdivisions(id), n) << "scale " << id;
 }
 
