@@ -16,9 +16,14 @@
 DATE ParseHttpDate(const char* text);
 
 // Looks the field name up anywhere in the header block (case-sensitively; the
-// block ends at its first zero byte), then the first ',' at or after it, and
-// reads the text after the comma with ParseHttpDate into *out. Returns 0 then,
-// or 1 when the field or the comma is missing, leaving *out as it was. An empty
+// block ends at its first zero byte). When the rest of its line is a date in
+// one of the two obsolete HTTP forms, "Sunday, 06-Nov-94 08:49:37 GMT" (a
+// two-digit year: 69 to 99 are 19xx, 00 to 68 are 20xx) or "Sun Nov  6
+// 08:49:37 1994", that date goes into *out. Otherwise the first ',' at or
+// after the field name is found, and the text after it is read with
+// ParseHttpDate into *out: the standard form "Sun, 06 Nov 1994 08:49:37 GMT".
+// Returns 0 then, or 1 when the field or the comma is missing, leaving *out
+// as it was. An empty
 // field name matches at the start of the block. A null field name or out
 // pointer, or a null block with a non-zero size, is treated as not found.
 int FindHttpDateField(const BYTE* block, size_t size, const char* field, DATE* out);

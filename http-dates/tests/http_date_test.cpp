@@ -194,6 +194,18 @@ const FieldCase kFieldCases[] = {
     {"Sun, 06 Nov 1994 08:49:37 GMT", "", 0, "Sun, 06 Nov 1994 08:49:37 GMT"},
     {"06 Nov 1994 08:49:37", "", 1, nullptr},
     {"", "", 1, nullptr},
+    // The two obsolete forms, read on the field's own line.
+    {"HTTP/1.1 200 OK\r\nExpires: Thursday, 01-Jan-70 00:00:00 GMT\r\n\r\n", "Expires:", 0,
+     "Thursday, 01-Jan-70 00:00:00 GMT"},
+    {"Expires: Monday, 01-Jan-68 00:00:00 GMT\r\n", "Expires:", 0, "Monday, 01-Jan-68 00:00:00 GMT"},
+    {"Expires: Friday,31-Dec-99 23:59:59 GMT\r\n", "Expires:", 0, "Friday, 31-Dec-99 23:59:59 GMT"},
+    {"Last-Modified: Sun Nov  6 08:49:37 1994\r\nVary: a, b\r\n", "Last-Modified:", 0, "Sun Nov  6 08:49:37 1994"},
+    {"Last-Modified: Sun Nov 6 08:49:37 1994", "Last-Modified:", 0, "Sun Nov  6 08:49:37 1994"},
+    // Not a date in those forms either: the comma rule as before.
+    {"Expires: Sunday, 31-Nov-94 08:49:37 GMT\r\n", "Expires:", 0, ""},
+    {"Expires: Sunday, 06-Nvv-94 08:49:37 GMT\r\n", "Expires:", 0, ""},
+    {"Expires: Sun Nov 31 08:49:37 1994\r\n", "Expires:", 1, nullptr},
+    {"Expires: Sun Nov  6 08:49 1994\r\n", "Expires:", 1, nullptr},
 };
 
 TEST(FindHttpDateFieldTest, ReadsTheFieldAfterItsComma) {
@@ -273,6 +285,31 @@ TEST(FindHttpDateFieldTest, ReadsDatesWrittenByPythonServersAndGnuDate) {
                 0);
       EXPECT_NEAR(out, UnixSecondsAsDate(t), kTolerance);
     }
+  }
+}
+
+// Every sample time in the three forms HTTP allows, as Python writes them,
+// read back as Python's parsedate_to_datetime reads the same text (for the
+// RFC 850 form, whose two-digit year keeps only the century's years).
+TEST(FindHttpDateFieldTest, ReadsAllThreeFormsLikePython) {
+  std::vector<std::string> requests;
+  for (int64_t t : kSampleTimes) requests.push_back("forms\t" + std::to_string(t));
+  std::vector<std::string> texts;
+  for (const auto& line : AskPython(requests)) {
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      texts.push_back(line.substr(start, tab - start));
+    texts.push_back(line.substr(start));
+  }
+  ASSERT_EQ(texts.size(), 3 * kSampleTimes.size());
+  const auto expected = PythonDates(texts);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i]);
+    ASSERT_TRUE(expected[i].has_value());
+    const std::string block = "HTTP/1.1 200 OK\r\nExpires: " + texts[i] + "\r\nVary: a, b\r\n\r\n";
+    DATE out = -7.5;
+    EXPECT_EQ(FindHttpDateField(reinterpret_cast<const BYTE*>(block.data()), block.size(), "Expires:", &out), 0);
+    EXPECT_NEAR(out, *expected[i], kTolerance);
   }
 }
 
