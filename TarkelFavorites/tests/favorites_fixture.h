@@ -8,7 +8,7 @@
 #include <com/activation.h>
 #include <com/site.h>
 #include <map_shortcut/map_shortcut.h>
-#include <zn_testing/fake_frame.h>
+#include <zn_fakes/fake_frame.h>
 #include <zn_testing/temp_root.h>
 
 #include <gmock/gmock.h>
@@ -47,7 +47,7 @@ struct FavoritesTest : ::testing::Test {
   fs::path folder = dir.path() / "Favorites";
   com::ComPtr<IMapFavorites> favorites;
   com::ComPtr<IApplicationListener> listener;
-  com::ComPtr<zn_testing::FakeFrame> frame = com::Make<zn_testing::FakeFrame>();
+  com::ComPtr<zn_fakes::FakeFrame> frame = com::Make<zn_fakes::FakeFrame>();
 
   void SetUp() override {
     fs::create_directory(folder);

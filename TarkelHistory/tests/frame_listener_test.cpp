@@ -40,7 +40,7 @@ TEST_F(HistoryListenerTest, AdvisesOnItsSiteAndLeavesItWhenTheSiteChanges) {
   EXPECT_EQ(frame->ApplicationListenerCount(), 1u);
   EXPECT_EQ(frame->WindowListenerCount(), 0u);
 
-  auto other = com::Make<zn_testing::FakeFrame>();
+  auto other = com::Make<zn_fakes::FakeFrame>();
   auto site = com::QueryTo<IObjectWithSite>(history.Get());
   ASSERT_EQ(site->SetSite(other->site()), S_OK);
   EXPECT_EQ(frame->ApplicationListenerCount(), 0u);

@@ -7,7 +7,7 @@
 #include <automation/bstr.h>
 #include <com/activation.h>
 #include <com/site.h>
-#include <zn_testing/fake_frame.h>
+#include <zn_fakes/fake_frame.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ inline std::u16string TitleOf(IPositionItem* item) {
 
 struct HistoryTest : ::testing::Test {
   com::ComPtr<IMapHistory> history;
-  com::ComPtr<zn_testing::FakeFrame> frame = com::Make<zn_testing::FakeFrame>();
+  com::ComPtr<zn_fakes::FakeFrame> frame = com::Make<zn_fakes::FakeFrame>();
 
   void SetUp() override { ASSERT_EQ(com::CreateInstance(CLSID_TarkelMapHistory, &history), S_OK); }
   // Clearing the site breaks the frame ↔ history reference cycle.

@@ -1,8 +1,8 @@
-#include <zn_testing/recording_map_callback.h>
+#include <zn_fakes/recording_map_callback.h>
 
 #include <com/guarded.h>
 
-namespace zn_testing {
+namespace zn_fakes {
 
 std::vector<MapCallbackRecord> RecordingMapCallback::records() const {
   std::lock_guard lock(mutex_);
@@ -68,4 +68,4 @@ HRESULT RecordingMapCallback::OnErrorCancelFindUnit(LONG lRequestID, LONG lStatu
   return Record(MapCallbackMethod::kOnErrorCancelFindUnit, lRequestID, lStatusID);
 }
 
-}  // namespace zn_testing
+}  // namespace zn_fakes

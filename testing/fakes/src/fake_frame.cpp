@@ -1,11 +1,11 @@
-#include <zn_testing/fake_frame.h>
+#include <zn_fakes/fake_frame.h>
 
 #include <automation/bstr.h>
 #include <kernel/codepage.h>
 
 #include <algorithm>
 
-namespace zn_testing {
+namespace zn_fakes {
 namespace {
 
 // The frame's map range: 122° to 154° east, 11°20' to 64°40' north, in
@@ -289,4 +289,4 @@ HRESULT FakeFrame::Restore() {
   return BroadcastWindow([&](IWindowListener* l) { l->OnRestore(); });
 }
 
-}  // namespace zn_testing
+}  // namespace zn_fakes

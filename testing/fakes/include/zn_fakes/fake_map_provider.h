@@ -3,9 +3,9 @@
 // method returns, as every provider does, with the answer scripted for the
 // unit or point asked for:
 //
-//   auto provider = com::Make<zn_testing::FakeMapProvider>();
-//   provider->ScriptUnit(x, y, scale, zn_testing::MapAnswer::Picture(picture, 1));
-//   provider->ScriptUnit(x + 1, y, scale, zn_testing::MapAnswer::Error(zn_testing::kNoMapData));
+//   auto provider = com::Make<zn_fakes::FakeMapProvider>();
+//   provider->ScriptUnit(x, y, scale, zn_fakes::MapAnswer::Picture(picture, 1));
+//   provider->ScriptUnit(x + 1, y, scale, zn_fakes::MapAnswer::Error(zn_fakes::kNoMapData));
 //   provider->RequestUnit(id, x, y, scale, callback);  // OnStartRequestUnit, OnCompleteRequestUnit
 //
 // Requests nobody scripted get the default answer of their kind: units and
@@ -25,7 +25,7 @@
 #include <tuple>
 #include <vector>
 
-namespace zn_testing {
+namespace zn_fakes {
 
 // Error status of a unit for which no data exist.
 inline constexpr LONG kNoMapData = INT32_MIN;  // 0x80000000
@@ -122,4 +122,4 @@ class FakeMapProvider : public com::Object<IMapRequest> {
   LONG last_id_ = 0;
 };
 
-}  // namespace zn_testing
+}  // namespace zn_fakes

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace zn_testing {
+namespace zn_fakes {
 
 enum class MapCallbackMethod {
   kOnStartRequestUnit,
@@ -63,4 +63,4 @@ class RecordingMapCallback : public com::Object<IMapRequestCallback> {
   std::vector<MapCallbackRecord> records_;
 };
 
-}  // namespace zn_testing
+}  // namespace zn_fakes

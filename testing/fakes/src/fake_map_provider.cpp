@@ -1,10 +1,10 @@
-#include <zn_testing/fake_map_provider.h>
+#include <zn_fakes/fake_map_provider.h>
 
 #include <com/guarded.h>
 
 #include <utility>
 
-namespace zn_testing {
+namespace zn_fakes {
 
 MapAnswer MapAnswer::Picture(IUnknown* picture, LONG find_status) {
   MapAnswer answer;
@@ -183,4 +183,4 @@ HRESULT FakeMapProvider::GetRequestId(LONG* plRequestID) {
   });
 }
 
-}  // namespace zn_testing
+}  // namespace zn_fakes

@@ -1,7 +1,7 @@
 // The fake frame broadcasts as the frame does: advise order, sinks removed
 // during a broadcast skipped, sinks added during it not called, nested scale
 // broadcasts cut short, positions clamped.
-#include <zn_testing/fake_frame.h>
+#include <zn_fakes/fake_frame.h>
 
 #include <automation/bstr.h>
 #include <frame_listener/application_listener.h>
@@ -15,7 +15,7 @@
 namespace {
 
 using ::testing::ElementsAre;
-using zn_testing::FakeFrame;
+using zn_fakes::FakeFrame;
 
 // Logs the notifications it handles as "<name> <method>(args)"; `on_scale`
 // and `on_position` run inside the notification.

@@ -1,8 +1,8 @@
 // The map provider protocol, played between the fake provider and the
 // recording consumer: request ids, which callbacks answer which request and in
 // what order, on which thread, and who holds which reference.
-#include <zn_testing/fake_map_provider.h>
-#include <zn_testing/recording_map_callback.h>
+#include <zn_fakes/fake_map_provider.h>
+#include <zn_fakes/recording_map_callback.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,13 +15,13 @@
 
 namespace {
 
-using zn_testing::FakeMapProvider;
-using zn_testing::kNoMapData;
-using zn_testing::MapAnswer;
-using zn_testing::MapCallbackMethod;
-using zn_testing::MapProviderCall;
-using zn_testing::MapProviderMethod;
-using zn_testing::RecordingMapCallback;
+using zn_fakes::FakeMapProvider;
+using zn_fakes::kNoMapData;
+using zn_fakes::MapAnswer;
+using zn_fakes::MapCallbackMethod;
+using zn_fakes::MapProviderCall;
+using zn_fakes::MapProviderMethod;
+using zn_fakes::RecordingMapCallback;
 using Kind = FakeMapProvider::RequestKind;
 
 // Any object stands for a unit picture; it reports its destruction.

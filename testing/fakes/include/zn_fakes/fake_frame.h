@@ -5,7 +5,7 @@
 // dispatch identifier, as the frame does, so that nested broadcasts happen as
 // they do in the running program:
 //
-//   com::ComPtr<zn_testing::FakeFrame> frame = com::Make<zn_testing::FakeFrame>();
+//   com::ComPtr<zn_fakes::FakeFrame> frame = com::Make<zn_fakes::FakeFrame>();
 //   site_owner->SetSite(frame->site());
 //   frame->AddHistory(1, 2, 3, title);   // reaches every advised listener
 //   EXPECT_THAT(frame->calls(), ElementsAre("AddHistory(1, 2, 3, \"t\")", "UpdateHistory()"));
@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace zn_testing {
+namespace zn_fakes {
 
 // A connection point that broadcasts as the frame does: only the slots that
 // existed when the broadcast began are visited, a sink unadvised meanwhile is
@@ -182,4 +182,4 @@ class FakeFrame : public com::Object<automation::DualImpl<IWindowCommand>, autom
   bool scale_nested_ = false;
 };
 
-}  // namespace zn_testing
+}  // namespace zn_fakes
