@@ -1,5 +1,6 @@
 #include "text_impl.h"
 
+#include <base/utf16.h>
 #include <gdi/dc.h>
 #include <kernel/codepage.h>
 
@@ -24,14 +25,10 @@ std::u32string FromUtf16(const char16_t* text, int count) {
   std::u32string out;
   if (!text) return out;
   const size_t n = count < 0 ? std::char_traits<char16_t>::length(text) : static_cast<size_t>(count);
-  for (size_t i = 0; i < n; ++i) {
-    const char32_t unit = text[i];
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      out.push_back(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      out.push_back(unit >= 0xD800 && unit < 0xE000 ? U'\uFFFD' : unit);
-    }
+  const std::u16string_view view(text, n);
+  for (size_t i = 0; i < n;) {
+    const char32_t c = base::NextCodePoint(view, &i);
+    out.push_back(base::IsSurrogate(c) ? U'\uFFFD' : c);
   }
   return out;
 }
@@ -46,14 +43,7 @@ std::optional<std::u32string> FromCp932(const char* text, int count) {
 
 std::u16string ToUtf16(std::u32string_view text) {
   std::u16string out;
-  for (char32_t c : text) {
-    if (c >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
+  for (char32_t c : text) base::AppendCodePoint(out, c);
   return out;
 }
 

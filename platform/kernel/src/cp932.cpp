@@ -12,6 +12,8 @@
 // resetting its shift state).
 #include "transcode.h"
 
+#include <base/utf16.h>
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -168,9 +170,9 @@ Encoded EncodeCp932(std::u16string_view text, std::string_view replacement) {
       continue;
     }
     bool held = false;
-    if (c >= 0xD800 && c <= 0xDFFF) {
+    if (base::IsSurrogate(c)) {
       // No character outside the BMP is in the code page: a pair is one lost character.
-      if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+      if (base::IsLeadSurrogate(c) && i + 1 < text.size() && base::IsTrailSurrogate(text[i + 1])) ++i;
     } else if (to_cp932.ok() && back.ok()) {
       encoded.clear();
       decoded.clear();

@@ -1,21 +1,13 @@
 #include "transcode.h"
 
+#include <base/utf16.h>
+
 #include <cstdint>
 
 namespace kernel::detail {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-
-void AppendCodePoint(std::u16string& out, char32_t c) {
-  if (c < 0x10000) {
-    out.push_back(static_cast<char16_t>(c));
-  } else {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  }
-}
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -93,7 +85,7 @@ Decoded DecodeUtf8(std::string_view bytes) {
       c = (c << 6) | (b & 0x3F);
     }
     if (ok) {
-      AppendCodePoint(result.text, c);
+      base::AppendCodePoint(result.text, c);
     } else {
       result.text.push_back(kReplacement);  // the maximal invalid subpart: bytes [i, i + used)
       result.replaced = true;
@@ -106,12 +98,9 @@ Decoded DecodeUtf8(std::string_view bytes) {
 Encoded EncodeUtf8(std::u16string_view text) {
   Encoded result;
   result.bytes.reserve(text.size() * 3);
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = base::NextCodePoint(text, &i);
+    if (base::IsSurrogate(c)) {
       c = kReplacement;
       result.replaced = true;
     }

@@ -1,6 +1,7 @@
 // The font object: its state under a lock, the drawing-layer fonts made from
 // it, IFont, and IFontDisp by name.
 #include <automation/bstr.h>
+#include <base/utf16.h>
 #include <com/guarded.h>
 #include <com/object.h>
 #include <gdi/objects.h>
@@ -40,7 +41,7 @@ LOGFONTW LogFontOf(const FontState& state) {
   log.lfStrikeOut = state.strikethrough ? 1 : 0;
   log.lfCharSet = static_cast<BYTE>(state.charset);
   size_t length = std::min<size_t>(state.name.size(), LF_FACESIZE - 1);
-  if (length < state.name.size() && length > 0 && (state.name[length - 1] & 0xFC00) == 0xD800) --length;
+  if (length < state.name.size() && length > 0 && base::IsLeadSurrogate(state.name[length - 1])) --length;
   state.name.copy(log.lfFaceName, length);
   return log;
 }

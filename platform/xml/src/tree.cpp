@@ -1,5 +1,6 @@
 #include "tree.h"
 
+#include <base/utf16.h>
 #include <kernel/codepage.h>
 
 #include <libxml/parser.h>
@@ -138,14 +139,8 @@ std::string NodeName(xmlNodePtr node) {
 }
 
 std::optional<std::string> ToXmlText(std::u16string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      ++i;  // a surrogate pair: a character above U+FFFF
-      continue;
-    }
-    if (!IsXmlChar(c)) return std::nullopt;  // lone surrogates fall outside the range too
-  }
+  for (size_t i = 0; i < text.size();)
+    if (!IsXmlChar(base::NextCodePoint(text, &i))) return std::nullopt;  // lone surrogates fall outside it too
   return kernel::Utf16ToUtf8(text);
 }
 
