@@ -35,6 +35,7 @@ std::optional<RequestRecord> BuildRequestRecord(const Settings& settings, std::u
   record.internet.agent = kAgent;
   record.internet.access_type = settings.access_type;
   record.internet.proxy = *proxy;
+  record.internet.proxy_port = static_cast<uint16_t>(settings.proxy_port);
   // Without a time-out setting the client's defaults apply, its limit on the
   // whole transfer included.
   if (settings.request_timeout > 0) {

@@ -14,7 +14,7 @@ namespace fenric_inet {
 struct Settings {
   int16_t server_port = 80;
   std::u16string proxy;
-  int16_t proxy_port = 80;  // kept and reported only
+  int16_t proxy_port = 80;  // for a proxy entry that writes no port; 0: the scheme's default
   std::u16string user_name;
   std::u16string password;
   int32_t request_timeout = 0;  // seconds; 0 or less: the client's defaults

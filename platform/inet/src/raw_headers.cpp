@@ -61,17 +61,56 @@ std::optional<std::string_view> FindHeaderField(std::string_view block, std::str
   return std::nullopt;
 }
 
-std::optional<uint64_t> ContentLengthOf(std::string_view block) {
-  const auto value = FindHeaderField(block, "Content-Length");
-  if (!value || value->empty()) return std::nullopt;
-  uint64_t length = 0;
-  for (char c : *value) {
+namespace {
+
+std::optional<uint64_t> DecimalOf(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
     if (!IsDigit(c)) return std::nullopt;
     const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (length > (std::numeric_limits<uint64_t>::max() - digit) / 10) return std::nullopt;
-    length = length * 10 + digit;
+    if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
   }
-  return length;
+  return value;
+}
+
+struct ContentLengthFields {
+  bool present = false;
+  std::optional<uint64_t> length;  // nullopt when present but not one agreed number
+};
+
+// Every Content-Length field of the head, each a number or a list of
+// numbers separated by commas: one length when all of them agree.
+ContentLengthFields ReadContentLength(std::string_view block) {
+  ContentLengthFields fields;
+  std::string_view rest = block;
+  NextLine(&rest);  // the status line
+  while (!rest.empty()) {
+    const std::string_view line = NextLine(&rest);
+    if (line.empty()) break;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || !EqualsNoCase(line.substr(0, colon), "Content-Length")) continue;
+    std::string_view values = line.substr(colon + 1);
+    for (bool more = true; more;) {
+      const size_t comma = values.find(',');
+      more = comma != std::string_view::npos;
+      const auto value = DecimalOf(Trim(values.substr(0, comma)));
+      if (more) values.remove_prefix(comma + 1);
+      if (!value || (fields.present && fields.length != value)) return {true, std::nullopt};
+      fields = {true, value};
+    }
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::optional<uint64_t> ContentLengthOf(std::string_view block) { return ReadContentLength(block).length; }
+
+bool ContentLengthIsValid(std::string_view block) {
+  const ContentLengthFields fields = ReadContentLength(block);
+  return !fields.present || fields.length.has_value();
 }
 
 bool OffersBasicAuthentication(std::string_view block) {

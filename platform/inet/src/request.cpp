@@ -6,6 +6,7 @@
 #include "errors.h"
 
 #include <inet/inet.h>
+#include <inet/proxy_list.h>
 #include <inet/raw_headers.h>
 #include <inet/url.h>
 #include <kernel/error.h>
@@ -43,27 +44,6 @@ bool IsRedirect(uint32_t status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The proxy for `scheme` from a list of "host:port" or "scheme=host:port"
-// entries separated by spaces or ';': the entry named for the scheme, else
-// the first unnamed one.
-std::string ProxyFor(std::string_view list, Scheme scheme) {
-  const std::string_view wanted = scheme == Scheme::Https ? "https" : "http";
-  std::string_view unnamed;
-  while (!list.empty()) {
-    const size_t end = std::min(list.find_first_of(" ;"), list.size());
-    const std::string_view entry = list.substr(0, end);
-    list.remove_prefix(std::min(end + 1, list.size()));
-    if (entry.empty()) continue;
-    const size_t equals = entry.find('=');
-    if (equals == std::string_view::npos) {
-      if (unnamed.empty()) unnamed = entry;
-    } else if (entry.substr(0, equals) == wanted) {
-      return std::string(entry.substr(equals + 1));
-    }
-  }
-  return std::string(unnamed);
-}
-
 }  // namespace
 
 bool InternetGetConnectedState() { return g_connected_override.load() != 0; }
@@ -92,7 +72,7 @@ std::unique_ptr<Internet> Internet::Open(InternetOptions options) {
 
 std::unique_ptr<Connection> Internet::Connect(Scheme scheme, std::string host, uint16_t port, std::string user_name,
                                               std::string password) {
-  if (port == 0) port = scheme == Scheme::Https ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+  if (port == 0) port = DefaultPortOf(scheme);
   return std::unique_ptr<Connection>(
       new Connection(*this, scheme, std::move(host), port, std::move(user_name), std::move(password)));
 }
@@ -174,8 +154,8 @@ bool Request::Fail(DWORD error) const {
 
 namespace {
 
-std::string UrlOf(const CrackedUrl& url, uint16_t port) {
-  return std::string(url.scheme == Scheme::Https ? "https://" : "http://") + url.host + ":" + std::to_string(port) +
+std::string UrlOf(const CrackedUrl& url) {
+  return std::string(url.scheme == Scheme::Https ? "https://" : "http://") + url.host + ":" + std::to_string(url.port) +
          url.object;
 }
 
@@ -190,7 +170,7 @@ bool Request::Start(const CrackedUrl& url, bool send_credentials, milliseconds t
   t.headers = curl_slist_append(nullptr, "Accept:");  // no accept types
   if (!t.multi || !t.easy || !t.headers) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
   CURL* e = t.easy;
-  const std::string target = UrlOf(url, connection_.port_);
+  const std::string target = UrlOf(url);
   curl_easy_setopt(e, CURLOPT_URL, target.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
@@ -209,7 +189,7 @@ bool Request::Start(const CrackedUrl& url, bool send_credentials, milliseconds t
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-  const std::string proxy = ProxyFor(options.proxy, url.scheme);
+  const std::string proxy = ProxyFor(options.proxy, url.scheme, options.proxy_port);
   if (options.access_type == INTERNET_OPEN_TYPE_DIRECT) curl_easy_setopt(e, CURLOPT_PROXY, "");
   if (options.access_type == INTERNET_OPEN_TYPE_PROXY) curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
   if (send_credentials) {
@@ -220,12 +200,17 @@ bool Request::Start(const CrackedUrl& url, bool send_credentials, milliseconds t
   if (curl_multi_add_handle(t.multi, e) != CURLM_OK) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
   if (!Pump([&t] { return t.head_complete; })) return false;
   if (!t.head_complete) return Fail(t.result == CURLE_OK ? ERROR_HTTP_INVALID_SERVER_RESPONSE : ErrorOf(t.result));
+  // A body whose length is announced twice over, differently, or unreadably
+  // has no length anyone can trust.
+  if (!ContentLengthIsValid(t.head)) return Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
   return true;
 }
 
 bool Request::Send() {
   const Clock::time_point deadline = Clock::now() + connection_.internet_.options().transfer_timeout;
-  CrackedUrl url{connection_.scheme_, connection_.host_, object_};
+  // The connection's port, whatever the URL wrote; a redirect goes to the
+  // port its location names.
+  CrackedUrl url{connection_.scheme_, connection_.host_, object_, connection_.port_};
   bool send_credentials = false;
   int redirects = 0;
   for (;;) {
@@ -244,6 +229,7 @@ bool Request::Send() {
     const auto next = ResolveLocation(url, *location);
     if (++redirects > kMaxRedirects || !next || next->scheme != url.scheme) return Fail(ERROR_HTTP_REDIRECT_FAILED);
     url = *next;
+    if (url.port == 0) url.port = DefaultPortOf(url.scheme);
     if (url.host != connection_.host_) send_credentials = false;
   }
 }
@@ -277,7 +263,10 @@ bool Request::Pump(Done done) {
     if (t.connected) {
       const milliseconds idle = duration_cast<milliseconds>(Clock::now() - t.last_data);
       if (idle >= receive_timeout) {
-        t.last_data = Clock::now();  // a read tried again waits a whole time-out
+        // The transfer ends here: a read tried again fails at once, so the
+        // time-out bounds the time without progress, retries included.
+        t.done = true;
+        t.result = CURLE_OPERATION_TIMEDOUT;
         return Fail(ERROR_INTERNET_TIMEOUT);
       }
       wait = std::min(wait, receive_timeout - idle);

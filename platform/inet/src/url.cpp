@@ -1,6 +1,7 @@
 #include <inet/url.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace inet {
@@ -96,21 +97,44 @@ bool IsAddressByte(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
 }
 
-// The host of an authority "[user[:password]@]host[:port]", the port dropped.
-std::optional<std::string> HostOf(std::string_view authority) {
+struct HostAndPort {
+  std::string host;
+  uint16_t port = 0;  // 0: none written
+};
+
+// A written port: decimal, 1 to 65535; an empty one counts as none.
+std::optional<uint16_t> PortOf(std::string_view text) {
+  if (text.empty()) return uint16_t{0};
+  if (text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const unsigned long value = std::stoul(std::string(text));
+  if (value == 0 || value > 65535) return std::nullopt;
+  return static_cast<uint16_t>(value);
+}
+
+// The host and port of an authority "[user[:password]@]host[:port]".
+std::optional<HostAndPort> HostAndPortOf(std::string_view authority) {
   const size_t at = authority.rfind('@');
   std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+  std::string_view port_text;
   if (!host.empty() && host.front() == '[') {
     const size_t close = host.find(']');
     if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view after = host.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return std::nullopt;
+    port_text = after.substr(std::min<size_t>(1, after.size()));
     host = host.substr(0, close + 1);
     if (host.size() < 3 || !std::all_of(host.begin() + 1, host.end() - 1, IsAddressByte)) return std::nullopt;
   } else {
-    host = host.substr(0, host.find(':'));
+    const size_t colon = host.find(':');
+    if (colon != std::string_view::npos) port_text = host.substr(colon + 1);
+    host = host.substr(0, colon);
     if (host.empty() || !std::all_of(host.begin(), host.end(), IsHostByte)) return std::nullopt;
   }
   if (host.size() > kMaxHostLength) return std::nullopt;
-  return std::string(host);
+  const auto port = PortOf(port_text);
+  if (!port) return std::nullopt;
+  return HostAndPort{std::string(host), *port};
 }
 
 // Whether the text starts with a scheme name and ':' (an absolute URL).
@@ -136,16 +160,17 @@ std::optional<std::string> CanonicalizeUrl(std::string_view url) {
   out += "://";
   out += parts->authority;
   out += RemoveDotSegments(parts->path.empty() ? std::string("/") : EscapeUnsafe(parts->path));
-  out += parts->tail;
+  out += EscapeUnsafe(parts->tail);
   return out;
 }
 
 std::optional<CrackedUrl> CrackUrl(std::string_view url) {
   const auto parts = SplitUrl(url);
   if (!parts) return std::nullopt;
-  auto host = HostOf(parts->authority);
-  if (!host) return std::nullopt;
-  CrackedUrl cracked{parts->scheme, std::move(*host), std::string(parts->path.empty() ? "/" : parts->path)};
+  auto authority = HostAndPortOf(parts->authority);
+  if (!authority) return std::nullopt;
+  CrackedUrl cracked{parts->scheme, std::move(authority->host), std::string(parts->path.empty() ? "/" : parts->path),
+                     authority->port};
   const std::string_view query = parts->tail.substr(0, parts->tail.find('#'));
   cracked.object += query;
   if (cracked.object.size() > kMaxObjectLength) return std::nullopt;
@@ -163,6 +188,7 @@ std::optional<CrackedUrl> ResolveLocation(const CrackedUrl& base, std::string_vi
       absolute += location;
     } else {
       absolute += "//" + base.host;
+      if (base.port != 0) absolute += ":" + std::to_string(base.port);
       if (location.empty() || location.front() != '/') {
         const std::string_view base_path = std::string_view(base.object).substr(0, base.object.find('?'));
         absolute += base_path.substr(0, base_path.rfind('/') + 1);

@@ -4,6 +4,7 @@
 
 namespace {
 
+using inet::ContentLengthIsValid;
 using inet::ContentLengthOf;
 using inet::FindHeaderField;
 using inet::OffersBasicAuthentication;
@@ -53,6 +54,27 @@ TEST(RawHeaders, ContentLengthIsDecimalWithoutOverflow) {
         << c.value;
   }
   EXPECT_EQ(ContentLengthOf("HTTP/1.0 200 OK\r\n\r\n"), std::nullopt);
+}
+
+TEST(RawHeaders, ContentLengthsThatDisagreeOrAreNoNumberAreInvalid) {
+  const struct {
+    const char* fields;
+    std::optional<uint64_t> length;
+  } kCases[] = {
+      {"Content-Length: 12\r\ncontent-length: 12\r\n", 12},
+      {"Content-Length: 12, 12\r\n", 12},
+      {"Content-Length: 12\r\nContent-Length: 13\r\n", std::nullopt},
+      {"Content-Length: 12, 13\r\n", std::nullopt},
+      {"Content-Length: 12abc\r\n", std::nullopt},
+      {"Content-Length: 12\r\nContent-Length:\r\n", std::nullopt},
+      {"Content-Length: 12,\r\n", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    const std::string block = std::string("HTTP/1.0 200 OK\r\n") + c.fields + "\r\n";
+    EXPECT_EQ(ContentLengthOf(block), c.length) << c.fields;
+    EXPECT_EQ(ContentLengthIsValid(block), c.length.has_value()) << c.fields;
+  }
+  EXPECT_TRUE(ContentLengthIsValid("HTTP/1.0 200 OK\r\nX: 1\r\n\r\nContent-Length: x\r\n")) << "none in the head";
 }
 
 TEST(RawHeaders, BasicChallenge) {

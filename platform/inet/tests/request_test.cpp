@@ -152,6 +152,9 @@ TEST_F(OddServerTest, BodiesEndAsAnnouncedOrFail) {
       {"/bytes/0", true, 0, 0},
       {"/nolength/9000", true, 0, 9000},
       {"/short/1000", false, inet::ERROR_INTERNET_CONNECTION_ABORTED, 0},
+      {"/length/12/12", true, 0, 12},
+      {"/length/12/13", false, inet::ERROR_HTTP_INVALID_SERVER_RESPONSE, 0},
+      {"/length/12abc", false, inet::ERROR_HTTP_INVALID_SERVER_RESPONSE, 0},
   };
   for (const auto& c : kCases) {
     const Reply reply = Fetch(server_.Url(c.path));
@@ -172,6 +175,8 @@ TEST_F(OddServerTest, TheRawHeadIsKeptExactlyAndTheWireIsHttp10WithTheAgent) {
   EXPECT_NE(echo.body.find("\r\nHost: 127.0.0.1:" + std::to_string(server_.port()) + "\r\n"), std::string::npos);
   EXPECT_EQ(echo.body.find("Accept"), std::string::npos);
   EXPECT_EQ(echo.body.find("Authorization"), std::string::npos) << "credentials only after a challenge";
+  const Reply query = Fetch(server_.Url("/echo?q=a b&c=<\x7f>"));
+  EXPECT_EQ(query.body.substr(0, query.body.find("\r\n")), "GET /echo?q=a%20b&c=%3C%7F%3E HTTP/1.0");
 }
 
 TEST_F(OddServerTest, ThePortComesFromTheConnectionNotTheUrl) {
@@ -196,12 +201,34 @@ TEST_F(OddServerTest, RedirectsStayInTheSchemeAndEndAfterFive) {
   EXPECT_EQ(five.head.substr(0, 15), "HTTP/1.0 200 St") << "the final response's head";
   EXPECT_EQ(Fetch(server_.Url("/redirect/5/~bytes~5")).error, inet::ERROR_HTTP_REDIRECT_FAILED);
   EXPECT_EQ(Fetch(server_.Url("/redirect/0/https!~~127.0.0.1~bytes~5")).error, inet::ERROR_HTTP_REDIRECT_FAILED);
+
+  // A location on another port goes there; one relative to the host stays
+  // on the port of the request.
+  OddServer other;
+  const std::string here = std::to_string(server_.port()), there = std::to_string(other.port());
+  EXPECT_EQ(Fetch(server_.Url("/redirect/0/http!~~127.0.0.1!" + there + "~here~" + there)).status, 200u);
+  EXPECT_EQ(Fetch(server_.Url("/redirect/1/~here~" + here)).status, 200u);
 }
 
 TEST_F(OddServerTest, TimeOutsPerReadAndPerTransfer) {
   inet::InternetOptions per_read;
   per_read.receive_timeout = 500ms;
   EXPECT_EQ(Fetch(server_.Url("/stall"), "GET", per_read).error, inet::ERROR_INTERNET_TIMEOUT);
+  // The time-out ends the transfer: a read tried again fails too, even once
+  // the rest of the body has come.
+  {
+    auto internet = inet::Internet::Open(per_read);
+    auto connection = internet->Connect(inet::Scheme::Http, "127.0.0.1", server_.port(), "", "");
+    auto held = connection->OpenRequest("GET", "/hold");
+    ASSERT_TRUE(held->Send());
+    char buffer[16];
+    size_t n = 0;
+    EXPECT_FALSE(held->Read(buffer, sizeof buffer, &n));
+    EXPECT_EQ(GetLastError(), inet::ERROR_INTERNET_TIMEOUT);
+    ASSERT_EQ(Fetch(server_.Url("/resume")).status, 200u);
+    EXPECT_FALSE(held->Read(buffer, sizeof buffer, &n));
+    EXPECT_EQ(GetLastError(), inet::ERROR_INTERNET_TIMEOUT);
+  }
   inet_testing::SilentListener silent;
   EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(silent.port()) + "/", "GET", per_read).error,
             inet::ERROR_INTERNET_TIMEOUT);

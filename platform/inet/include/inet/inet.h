@@ -67,10 +67,15 @@ void OverrideCaBundle(std::string path);
 
 enum class Scheme { Http, Https };
 
+inline constexpr uint16_t DefaultPortOf(Scheme scheme) {
+  return scheme == Scheme::Https ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+}
+
 struct InternetOptions {
   std::string agent;  // sent as User-Agent
   int32_t access_type = INTERNET_OPEN_TYPE_PRECONFIG;
-  std::string proxy;  // "host:port", or "scheme=host:port" entries separated by spaces or ';'
+  std::string proxy;        // "host[:port]", or "scheme=host[:port]" entries separated by spaces or ';'
+  uint16_t proxy_port = 0;  // the port of a proxy entry that writes none; 0: the scheme's default
   std::chrono::milliseconds connect_timeout = kDefaultConnectTimeout;
   std::chrono::milliseconds receive_timeout = kDefaultReceiveTimeout;    // the longest wait for any data
   std::chrono::milliseconds transfer_timeout = kDefaultTransferTimeout;  // the whole request, redirects included
@@ -125,7 +130,9 @@ class Request {
 
   // Sends the request and waits for the head of the final response,
   // following same-scheme redirects (at most kMaxRedirects) and answering
-  // one Basic challenge with the connection's credentials.
+  // one Basic challenge with the connection's credentials. A response whose
+  // Content-Length fields disagree or are not numbers fails with
+  // ERROR_HTTP_INVALID_SERVER_RESPONSE.
   bool Send();
   // The final response's status code.
   bool QueryStatusCode(DWORD* status) const;
@@ -137,7 +144,9 @@ class Request {
   bool QueryRawHeaders(std::string* block) const;
   // Reads up to min(size, kMaxReadSize) body bytes; true with *read 0 at the
   // end of the body. A body that ends before its Content-Length fails with
-  // ERROR_INTERNET_CONNECTION_ABORTED.
+  // ERROR_INTERNET_CONNECTION_ABORTED. A read that waited the receive
+  // time-out without data ends the transfer: it and every later read fail
+  // with ERROR_INTERNET_TIMEOUT.
   bool Read(void* buffer, size_t size, size_t* read);
 
  private:

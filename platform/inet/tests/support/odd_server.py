@@ -10,6 +10,10 @@ standard output), optionally behind TLS, and answers by path:
   /short/N            Content-Length N, N // 2 bytes, then close
   /trickle/N          Content-Length N, one byte every 0.2 s
   /stall              the head, then nothing
+  /hold               Content-Length 10, then nothing until /resume is asked
+  /resume             lets a held reply send its ten bytes; 200 once they are sent
+  /length/V[/V...]    a Content-Length field with each value V, twelve bytes, close
+  /here/PORT          200 when this server listens on PORT, else 404
   /status/CODE[/N]    CODE with a short body (or N bytes without Content-Length)
   /echo               200, the request's head as the body
   /auth/USER/PASS     401 with a Basic challenge unless the request carries
@@ -18,6 +22,8 @@ standard output), optionally behind TLS, and answers by path:
                       (TARGET is the rest of the path, "~" standing for "/"
                       and "!" for ":")
   /raw                a head with odd spacing and an empty field
+
+A query is no part of the case.
 """
 import os
 import socketserver
@@ -27,6 +33,8 @@ import threading
 import time
 
 PATTERN = bytes(range(256))
+RESUME = threading.Event()
+RESUMED = threading.Event()
 
 
 def pattern(n):
@@ -72,7 +80,7 @@ class Handler(socketserver.BaseRequestHandler):
         target = head.split(b" ")[1]
         if target.startswith(b"http://"):  # a request through a proxy
             target = b"/" + target.split(b"/", 3)[3]
-        parts = target.decode("latin-1").split("/")[1:]
+        parts = target.split(b"?")[0].decode("latin-1").split("/")[1:]
         name, args = parts[0], parts[1:]
         if name == "bytes":
             self.reply(200, [("Content-Type", "application/octet-stream")], pattern(int(args[0])))
@@ -92,6 +100,20 @@ class Handler(socketserver.BaseRequestHandler):
         elif name == "stall":
             self.request.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n")
             time.sleep(20)
+        elif name == "hold":
+            self.request.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n")
+            RESUME.wait(30)
+            self.request.sendall(pattern(10))
+            RESUMED.set()
+        elif name == "resume":
+            RESUME.set()
+            RESUMED.wait(30)
+            self.reply(200, [], b"resumed")
+        elif name == "length":
+            fields = "".join("Content-Length: %s\r\n" % value for value in args)
+            self.request.sendall(b"HTTP/1.0 200 OK\r\n" + fields.encode() + b"\r\n" + pattern(12))
+        elif name == "here":
+            self.reply(200 if int(args[0]) == self.server.server_address[1] else 404, [], pattern(5))
         elif name == "status":
             if len(args) > 1:
                 self.stream(int(args[0]), int(args[1]))
