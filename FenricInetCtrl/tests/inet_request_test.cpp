@@ -91,16 +91,26 @@ class InetRequestTest : public ::testing::Test {
 };
 
 TEST_F(InetRequestTest, GetAnswers) {
-  const std::string refused = "http://127.0.0.1/";
+  OddServer other;
+  const std::string there = std::to_string(other.port());
   const struct {
     std::string path;
     Calls calls;
     size_t body;
   } kCases[] = {
-      {"/bytes/10000", {"Sent(7)", "Complete(7)"}, 10000},  {"/bytes/0", {"Sent(7)", "Complete(7)"}, 0},
-      {"/nolength/9000", {"Sent(7)", "Complete(7)"}, 9000}, {"/status/404", {"Sent(7)", "Error(7, 404)"}, 0},
-      {"/status/500", {"Sent(7)", "Error(7, 500)"}, 0},     {"/short/1000", {"Sent(7)", "Error(7, 12030)"}, 0},
-      {"/claim/5000", {"Sent(7)", "Error(7, 12030)"}, 0},   {"/raw/./../bytes/3", {"Sent(7)", "Complete(7)"}, 3},
+      {"/bytes/10000", {"Sent(7)", "Complete(7)"}, 10000},
+      {"/bytes/0", {"Sent(7)", "Complete(7)"}, 0},
+      {"/nolength/9000", {"Sent(7)", "Complete(7)"}, 9000},
+      {"/status/404", {"Sent(7)", "Error(7, 404)"}, 0},
+      {"/status/500", {"Sent(7)", "Error(7, 500)"}, 0},
+      {"/short/1000", {"Sent(7)", "Error(7, 12030)"}, 0},
+      {"/claim/5000", {"Sent(7)", "Error(7, 12030)"}, 0},
+      {"/raw/./../bytes/3", {"Sent(7)", "Complete(7)"}, 3},
+      {"/bytes/3?q=a b", {"Sent(7)", "Complete(7)"}, 3},
+      {"/length/12/12", {"Sent(7)", "Complete(7)"}, 12},
+      {"/length/12/13", {"Sent(7)", "Error(7, 12152)"}, 0},
+      {"/length/12abc", {"Sent(7)", "Error(7, 12152)"}, 0},
+      {"/redirect/0/http!~~127.0.0.1!" + there + "~here~" + there, {"Sent(7)", "Complete(7)"}, 5},
   };
   for (const auto& c : kCases) {
     const auto callback = Get("http://127.0.0.1" + c.path);
@@ -162,12 +172,25 @@ TEST_F(InetRequestTest, TheServerPortSettingWinsOverTheUrlsPort) {
 }
 
 TEST_F(InetRequestTest, ANamedProxyGetsTheServerPortInItsRequestLine) {
+  const std::string port = std::to_string(server_.port());
+  const struct {
+    std::string proxy;
+    SHORT proxy_port;
+  } kCases[] = {
+      {"127.0.0.1:" + port, 1},
+      {"127.0.0.1", static_cast<SHORT>(server_.port())},
+      {"https=nowhere:1 http=127.0.0.1", static_cast<SHORT>(server_.port())},
+  };
   request_->put_AccessType(inet::INTERNET_OPEN_TYPE_PROXY);
-  request_->put_Proxy(Bstr::FromUtf8("127.0.0.1:" + std::to_string(server_.port())).Get());
   request_->put_ServerPort(8123);
-  const auto callback = Get("http://maps.invalid:99/echo");
-  EXPECT_EQ(callback->calls, (Calls{"Sent(7)", "Complete(7)"}));
-  EXPECT_EQ(callback->body.substr(0, callback->body.find("\r\n")), "GET http://maps.invalid:8123/echo HTTP/1.0");
+  for (const auto& c : kCases) {
+    request_->put_Proxy(Bstr::FromUtf8(c.proxy).Get());
+    request_->put_ProxyPort(c.proxy_port);
+    const auto callback = Get("http://maps.invalid:99/echo");
+    EXPECT_EQ(callback->calls, (Calls{"Sent(7)", "Complete(7)"})) << c.proxy;
+    EXPECT_EQ(callback->body.substr(0, callback->body.find("\r\n")), "GET http://maps.invalid:8123/echo HTTP/1.0")
+        << c.proxy;
+  }
 }
 
 TEST_F(InetRequestTest, TheUrlGoesOutInTheSystemCodePage) {
