@@ -16,7 +16,7 @@ void IdleMonitor::Signal() {
   signalled_.notify_all();
 }
 
-void IdleMonitor::WaitUntilIdle(rpc::LocalServer& server) {
+void IdleMonitor::WaitUntilIdle(rpc::LocalServer& server, const std::function<void()>& release) {
   std::unique_lock guard(lock_);
   for (;;) {
     signalled_.wait(guard, [this] { return pending_; });
@@ -25,7 +25,7 @@ void IdleMonitor::WaitUntilIdle(rpc::LocalServer& server) {
       pending_ = false;
     } while (signalled_.wait_for(guard, quiet_, [this] { return pending_; }));
     guard.unlock();
-    const bool stopped = server.StopIfIdle();
+    const bool stopped = server.StopIfIdle(release);
     guard.lock();
     if (stopped) return;
     // A client holds a reference again: wait for its release.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace fenric_loader {
@@ -20,8 +21,9 @@ class IdleMonitor {
   IdleMonitor& operator=(const IdleMonitor&) = delete;
 
   // Returns once `quiet` passed without a new signal and the server stopped
-  // accepting clients with no reference held (one step with that check).
-  void WaitUntilIdle(rpc::LocalServer& server);
+  // accepting clients with no reference held (one step with that check),
+  // having run `release` before the next server could start.
+  void WaitUntilIdle(rpc::LocalServer& server, const std::function<void()>& release);
 
  private:
   void Signal();

@@ -2,6 +2,13 @@
 // client of this user, started on demand with "-Embedding" and ending by
 // itself when idle; "-RegServer" and "-UnregServer" (or with '/') write or
 // remove its registration and end.
+//
+// The program's environment is its own, taken from the client that started
+// it: with the system's preconfigured access type (0), the proxy comes from
+// its http_proxy, https_proxy and no_proxy, for every client alike, as every
+// connection setting of the one loader is shared. A client that needs a
+// particular proxy sets the access type and proxy list through the internet
+// request object (GetINetSite).
 #include "command_line.h"
 #include "idle_monitor.h"
 #include "loader_proxy.h"
@@ -40,12 +47,15 @@ int Serve() {
     fenric_loader::IdleMonitor monitor;
     std::unique_ptr<rpc::LocalServer> server;
     if (FAILED(rpc::LocalServer::Start(CLSID_LoaderProxy, &server))) return 1;
-    monitor.WaitUntilIdle(*server);
+    // The object, and with it the cache folder's lock, goes before the next
+    // loader may start, so that loader finds the folder free.
+    monitor.WaitUntilIdle(*server, [&] {
+      CoRevokeClassObject(cookie);
+      factory->ReleaseInstance();
+    });
     server.reset();
   }
-  CoRevokeClassObject(cookie);
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  factory->ReleaseInstance();
   CoUninitialize();
   return 0;
 }

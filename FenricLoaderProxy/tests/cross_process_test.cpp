@@ -107,6 +107,28 @@ TEST_F(LoaderSharingTest, TwoClientProcessesShareOneLoaderAndItsCacheThenItEnds)
   EXPECT_GE(std::chrono::steady_clock::now() - released, 4s);
 }
 
+// Clients that arrive while the program ends, one after another from the
+// moment it gave up its socket, each start or reach the next program, which
+// has the cache folder: each is answered from the cache the first client
+// filled. A second program holding the folder too would refuse it to them.
+TEST_F(LoaderSharingTest, ClientsArrivingWhileTheProgramEndsGetAWorkingCache) {
+  constexpr int kRounds = 3;
+  constexpr int kClientsPerRound = 4;
+  const std::string url = "http://127.0.0.1/unit";
+  const auto socket = rpc::SocketPath(*rpc::RuntimeDir(), CLSID_LoaderProxy);
+  ASSERT_EQ(ClientRun(site_.path(), port_, cache_.path().string(), url, 1),
+            (Calls{"Sent(1)", "Complete(1, unit)", "on the requesting thread"}));
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_TRUE(loader_testing::WaitUntilRemoved(socket));  // the program in use reached its idle exit
+    for (int i = 0; i < kClientsPerRound; ++i) {
+      const int id = 100 * (round + 1) + i;
+      EXPECT_EQ(ClientRun(site_.path(), port_, cache_.path().string(), url, id),
+                (Calls{"Complete(" + std::to_string(id) + ", unit)", "on the requesting thread"}))
+          << "round " << round << ", client " << i;
+    }
+  }
+}
+
 TEST_F(LoaderProgramTest, AProgramNoClientReachesEndsByItself) {
   EXPECT_EQ(RunProgram({LOADER_PROGRAM, "-Embedding"}, runtime_.path() / "program.out"), 0);
 }

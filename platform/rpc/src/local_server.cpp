@@ -92,7 +92,7 @@ HRESULT LocalServer::Start(REFCLSID clsid, std::unique_ptr<LocalServer>* out, st
   return S_OK;
 }
 
-bool LocalServer::StopIfIdle() {
+bool LocalServer::StopIfIdle(const std::function<void()>& before_handover) {
   std::lock_guard guard(state_->lock);
   if (RemoteReferenceCount() != 0) return false;
   // The socket goes before the server declares itself stopping, so a client
@@ -105,6 +105,7 @@ bool LocalServer::StopIfIdle() {
     state_->StartAccepting();
     return false;
   }
+  if (before_handover) before_handover();
   state_->instance_lock = UniqueFd();  // the next server may start while this process ends
   return true;
 }

@@ -10,6 +10,7 @@
 #include <com/guid.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace rpc {
@@ -27,11 +28,13 @@ class LocalServer {
 
   // Stops for good if no remote reference is held, in one step with that
   // check (no reference can be handed out after it); true when stopped. The
-  // server gives up its socket, then its instance lock, so the next client
-  // starts a new server at once while this process ends. Connections already
+  // server gives up its socket, runs `before_handover`, then gives up its
+  // instance lock, so the next client starts a new server at once while this
+  // process ends. A server whose objects hold what the next server needs (a
+  // folder's lock) releases them in `before_handover`. Connections already
   // open are still served, and every activation on them is answered with
   // CO_E_SERVER_STOPPING.
-  bool StopIfIdle();
+  bool StopIfIdle(const std::function<void()>& before_handover = {});
 
  private:
   struct State;
