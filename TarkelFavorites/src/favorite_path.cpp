@@ -3,6 +3,8 @@
 #include <kernel/codepage.h>
 #include <kernel/file.h>
 
+#include <cctype>
+
 namespace tarkel_favorites {
 namespace {
 
@@ -28,6 +30,21 @@ std::optional<std::string> FavoritePath(std::u16string_view folder, std::u16stri
   std::string path = *base + "/" + *name;
   if (path.size() >= MAX_PATH) return std::nullopt;
   return path;
+}
+
+std::optional<std::string> FindFavoriteFile(std::u16string_view folder, std::u16string_view title) {
+  std::optional<std::string> path = FavoritePath(folder, title);
+  if (!path) return std::nullopt;
+  // Each bit of `upper` raises one letter of the extension.
+  const size_t letters = path->size() - (kShortcutExtension.size() - 1);
+  for (unsigned upper = 0; upper < 8; ++upper) {
+    for (size_t i = 0; i < 3; ++i) {
+      char& c = (*path)[letters + i];
+      c = (upper >> i & 1) ? static_cast<char>(std::toupper(c)) : static_cast<char>(std::tolower(c));
+    }
+    if (GetFileAttributes(path->c_str()) != INVALID_FILE_ATTRIBUTES) return path;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::u16string> FavoriteTitle(std::string_view file_name) {

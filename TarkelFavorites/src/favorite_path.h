@@ -22,6 +22,12 @@ std::optional<std::string> FavoritesFolder(std::u16string_view folder);
 // path would not fit in MAX_PATH bytes with its terminating zero.
 std::optional<std::string> FavoritePath(std::u16string_view folder, std::u16string_view title);
 
+// The title's existing shortcut file, found as the folder listing finds it:
+// the extension in any letter case ("Home.LLX" copied from another system
+// names the title Home), the lower-case one first. nullopt when FavoritePath
+// refuses the title or no such file exists.
+std::optional<std::string> FindFavoriteFile(std::u16string_view folder, std::u16string_view title);
+
 // The title of a shortcut file named `file_name`: the name up to its last
 // "."; nullopt when the name is not valid UTF-8.
 std::optional<std::u16string> FavoriteTitle(std::string_view file_name);

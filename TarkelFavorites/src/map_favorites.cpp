@@ -28,8 +28,6 @@ bool IsChangeableShortcut(const std::string& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
-bool Exists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 }  // namespace
 
 HRESULT TarkelMapFavorites::FinalConstruct() {
@@ -66,9 +64,11 @@ void TarkelMapFavorites::LoadFolder() {
     const std::string path = *folder + "/" + found.cFileName;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) continue;
-    // A name that is not valid text could not be named again by its title.
+    // Only titles the commands take are listed, so that every entry can be
+    // renamed and removed again: a name that is not valid text, holds ":"
+    // or "\", or makes too long a path is left out.
     std::optional<std::u16string> title = FavoriteTitle(found.cFileName);
-    if (!title) continue;
+    if (!title || !FavoritePath(full_path_, *title)) continue;
     map_shortcut::Fields fields = map_shortcut::Read(path).value_or(map_shortcut::Fields{});
     positions_->Add(fields.longitude.value_or(0), fields.latitude.value_or(0), fields.real_scale.value_or(0),
                     Bstr(*title).Get(), no_image.Get());
@@ -117,8 +117,10 @@ HRESULT TarkelMapFavorites::AnnounceChange() {
 
 HRESULT TarkelMapFavorites::OnAddFavorite(LONG lLongitude, LONG lLatitude, LONG lRealScale, BSTR bstrTitle) {
   return com::Guarded([&] {
+    // A title the listing shows, in whatever letter case its extension has,
+    // gets no second file.
     std::optional<std::string> path = FavoritePath(full_path_, BstrView(bstrTitle));
-    if (!path || Exists(*path)) return S_FALSE;
+    if (!path || FindFavoriteFile(full_path_, BstrView(bstrTitle))) return S_FALSE;
     HRESULT hr = map_shortcut::WriteNew(*path, {lLongitude, lLatitude, lRealScale});
     // A file that appeared since the check is left alone, as a refusal.
     if (hr == HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS)) return S_FALSE;
@@ -133,10 +135,10 @@ HRESULT TarkelMapFavorites::OnAddFavorite(LONG lLongitude, LONG lLatitude, LONG 
 
 HRESULT TarkelMapFavorites::OnRenameFavorite(BSTR bstrSrcTitle, BSTR bstrDestTitle) {
   return com::Guarded([&] {
-    std::optional<std::string> source = FavoritePath(full_path_, BstrView(bstrSrcTitle));
+    std::optional<std::string> source = FindFavoriteFile(full_path_, BstrView(bstrSrcTitle));
     std::optional<std::string> destination = FavoritePath(full_path_, BstrView(bstrDestTitle));
     if (!source || !destination) return S_FALSE;
-    if (!IsChangeableShortcut(*source) || Exists(*destination)) return S_FALSE;
+    if (!IsChangeableShortcut(*source) || FindFavoriteFile(full_path_, BstrView(bstrDestTitle))) return S_FALSE;
     // The move never replaces a destination, even one that appeared since.
     if (!MoveFile(source->c_str(), destination->c_str())) return E_FAIL;
     HRESULT hr = Rename(bstrSrcTitle, bstrDestTitle);
@@ -148,7 +150,7 @@ HRESULT TarkelMapFavorites::OnRenameFavorite(BSTR bstrSrcTitle, BSTR bstrDestTit
 
 HRESULT TarkelMapFavorites::OnRemoveFavorite(BSTR bstrTitle) {
   return com::Guarded([&] {
-    std::optional<std::string> path = FavoritePath(full_path_, BstrView(bstrTitle));
+    std::optional<std::string> path = FindFavoriteFile(full_path_, BstrView(bstrTitle));
     if (!path || !IsChangeableShortcut(*path)) return S_FALSE;
     if (!DeleteFile(path->c_str())) return E_FAIL;
     std::optional<LONG> index = IndexOf(BstrView(bstrTitle));

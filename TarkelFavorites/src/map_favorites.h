@@ -37,8 +37,9 @@ class TarkelMapFavorites
   HRESULT OnRemoveFavorite(BSTR bstrTitle) override;
 
  private:
-  // One entry per shortcut file of the folder, in name order; only regular
-  // files count, and unreadable values are 0.
+  // One entry per shortcut file of the folder (the extension in any letter
+  // case), in name order; only regular files whose titles the commands take
+  // count, and unreadable values are 0.
   void LoadFolder();
   // The one-based index of the first entry titled `title`, 0 when none;
   // nullopt when the list cannot be read.

@@ -3,11 +3,17 @@
 // Refusals leave files, list and frame alone.
 #include "favorites_fixture.h"
 
+#include <registry/registry.h>
+
 #include <kernel/file.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <sstream>
 
 namespace {
 
@@ -170,19 +176,87 @@ TEST_F(FavoritesTest, WithoutAFolderNothingIsWritten) {
   EXPECT_THAT(frame->calls(), ElementsAre());
 }
 
-TEST_F(FavoriteCommandsTest, FailedWritesLeaveTheListAlone) {
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  if (access(folder.c_str(), W_OK) == 0) {
-    fs::permissions(folder, fs::perms::owner_all);
-    GTEST_SKIP() << "a privileged user writes anyway";
+constexpr uid_t kNobody = 65534;
+
+// Gives the user a registry of its own for the life of the object: a copy of
+// the build tree's, which is readable by its owner only.
+struct RegistryOwnedBy {
+  zn_testing::ScopedRegistryRoot root{true};
+  explicit RegistryOwnedBy(uid_t user) {
+    if (lchown(root.path().c_str(), user, user) != 0) ADD_FAILURE() << "cannot hand the registry over";
+    for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+      if (lchown(entry.path().c_str(), user, user) != 0) ADD_FAILURE() << "cannot hand " << entry.path() << " over";
   }
-  EXPECT_TRUE(FAILED(Add(u"Home")));
-  EXPECT_EQ(RenameFavorite(u"Work", u"Office"), E_FAIL);
-  EXPECT_EQ(Remove(u"Work"), E_FAIL);
+};
+
+// Runs `body` in a forked child that cannot write the favorites folder: the
+// folder is read-only, and a privileged test (a privileged user writes
+// anyway) drops to another user in the child first, with a registry that
+// user can read. Returns what the child reported, or a line saying why it
+// could not.
+std::string InChildThatCannotWrite(const fs::path& root, const fs::path& folder,
+                                   const std::function<std::string()>& body) {
+  std::optional<RegistryOwnedBy> registry;
+  if (geteuid() == 0) registry.emplace(kNobody);
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  int report[2];
+  if (pipe(report) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+    const std::string text = access(folder.c_str(), W_OK) == 0 ? "the folder is writable" : body();
+    _exit(write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
   fs::permissions(folder, fs::perms::owner_all);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += " (the child did not finish)";
+  return text;
+}
+
+TEST_F(FavoriteCommandsTest, FailedWritesLeaveTheListAlone) {
+  const std::string report = InChildThatCannotWrite(dir.path(), folder, [&] {
+    std::ostringstream out;
+    out << std::hex << Add(u"Home") << " " << RenameFavorite(u"Work", u"Office") << " " << Remove(u"Work");
+    for (const std::u16string& title : Titles()) out << " " << Bstr(title).ToUtf8();
+    out << " calls " << frame->calls().size();
+    return out.str();
+  });
+  EXPECT_EQ(report, "80004005 80004005 80004005 Work calls 0");
   EXPECT_THAT(Files(), ElementsAre("Work.llx"));
-  EXPECT_THAT(Titles(), ElementsAre(u"Work"));
-  EXPECT_THAT(frame->calls(), ElementsAre());
+}
+
+// The listing and the commands agree on which file a title names: every
+// listed title is renamed and removed by its own file, one listed through an
+// upper-case extension gets no second file, and names the commands would
+// refuse are not listed at all.
+TEST_F(FavoritesTest, ListedTitlesGoThroughEveryCommand) {
+  const size_t room = MAX_PATH - 1 - (folder.string() + "/.llx").size();
+  const std::string longest(room, 'b');
+  for (const std::string& name : {std::string("Home.LLX"), std::string("Mixed.lLx"), longest + ".LLX",
+                                  std::string("c:d.llx"), std::string(room + 1, 'a') + ".llx", std::string(".llx")})
+    WriteBytes(folder / name, Shortcut(1, 2, 3));
+  Open();
+  const std::u16string listed[] = {std::u16string(longest.begin(), longest.end()), u"Home", u"Mixed"};
+  EXPECT_THAT(Titles(), ElementsAre(listed[0], listed[1], listed[2]));
+  for (const std::u16string& title : listed) {
+    SCOPED_TRACE(Bstr(title).ToUtf8());
+    EXPECT_EQ(listener->OnAddFavorite(4, 5, 6, Bstr(title).Get()), S_FALSE);
+    EXPECT_EQ(listener->OnRenameFavorite(Bstr(title).Get(), Bstr(u"Renamed").Get()), S_OK);
+    EXPECT_EQ(listener->OnRenameFavorite(Bstr(u"Renamed").Get(), Bstr(title).Get()), S_OK);
+    EXPECT_EQ(listener->OnRemoveFavorite(Bstr(title).Get()), S_OK);
+  }
+  EXPECT_THAT(Titles(), ElementsAre());
+  EXPECT_THAT(Files(), ElementsAre(".llx", std::string(room + 1, 'a') + ".llx", "c:d.llx"));
 }
 
 }  // namespace
