@@ -1,9 +1,9 @@
 #include <automation/enum_variant.h>
 #include <automation/variant.h>
+#include <base/mutex.h>
 #include <com/object.h>
 
 #include <memory>
-#include <mutex>
 
 namespace automation {
 namespace {
@@ -31,7 +31,7 @@ class VariantEnumerator : public com::Object<IEnumVARIANT> {
   HRESULT Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) override {
     if (!rgVar || (celt != 1 && !pCeltFetched)) return E_POINTER;
     if (pCeltFetched) *pCeltFetched = 0;
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     const auto& items = items_->items();
     ULONG fetched = 0;
     for (; fetched < celt && position_ + fetched < items.size(); ++fetched) {
@@ -49,7 +49,7 @@ class VariantEnumerator : public com::Object<IEnumVARIANT> {
   }
 
   HRESULT Skip(ULONG celt) override {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     const size_t remaining = items_->items().size() - position_;
     const size_t step = celt < remaining ? celt : remaining;
     position_ += step;
@@ -57,7 +57,7 @@ class VariantEnumerator : public com::Object<IEnumVARIANT> {
   }
 
   HRESULT Reset() override {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     position_ = 0;
     return S_OK;
   }
@@ -65,14 +65,14 @@ class VariantEnumerator : public com::Object<IEnumVARIANT> {
   HRESULT Clone(IEnumVARIANT** ppEnum) override {
     if (!ppEnum) return E_POINTER;
     *ppEnum = nullptr;
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     return com::MakeAndQuery<VariantEnumerator>(IEnumVARIANT::iid, reinterpret_cast<void**>(ppEnum), items_, position_);
   }
 
  private:
-  std::mutex mutex_;
-  std::shared_ptr<const Snapshot> items_;
-  size_t position_;
+  base::Mutex mutex_;
+  std::shared_ptr<const Snapshot> items_;  // never changes
+  size_t position_ GUARDED_BY(mutex_);
 };
 
 }  // namespace

@@ -76,7 +76,7 @@ HRESULT ConnectionPointBase::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
   ComPtr<IUnknown> sink;
   if (FAILED(pUnkSink->QueryInterface(sink_iid_, reinterpret_cast<void**>(sink.ReleaseAndGetAddressOf()))))
     return CONNECT_E_CANNOTCONNECT;
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   Slot* slot = nullptr;
   for (Slot& s : slots_) {
     if (!s.sink) {
@@ -93,7 +93,7 @@ HRESULT ConnectionPointBase::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
 
 HRESULT ConnectionPointBase::Unadvise(DWORD dwCookie) {
   ComPtr<IUnknown> released;  // released after the lock is dropped
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   for (Slot& s : slots_) {
     if (s.sink && s.cookie == dwCookie) {
       released = std::move(s.sink);
@@ -109,7 +109,7 @@ HRESULT ConnectionPointBase::EnumConnections(IEnumConnections** ppEnum) {
   *ppEnum = nullptr;
   auto items = std::make_shared<std::vector<Connection>>();
   {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     for (const Slot& s : slots_) {
       if (s.sink) items->push_back({s.sink, s.cookie});
     }
@@ -121,7 +121,7 @@ HRESULT ConnectionPointBase::EnumConnections(IEnumConnections** ppEnum) {
 }
 
 size_t ConnectionPointBase::SinkCount() const {
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   size_t n = 0;
   for (const Slot& s : slots_) n += s.sink ? 1 : 0;
   return n;
@@ -129,12 +129,12 @@ size_t ConnectionPointBase::SinkCount() const {
 
 void ConnectionPointBase::UnadviseAll() {
   std::vector<Slot> released;
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   released.swap(slots_);
 }
 
 bool ConnectionPointBase::SinkAt(size_t index, ComPtr<IUnknown>* sink) const {
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   if (index >= slots_.size()) return false;
   *sink = slots_[index].sink;
   return true;

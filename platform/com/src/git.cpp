@@ -1,11 +1,11 @@
 // The interface table is a built-in class: created by CLSID like any other,
 // and every creation hands out the one table of the process.
+#include <base/mutex.h>
 #include <com/activation.h>
 #include <com/class_factory.h>
 #include <com/git.h>
 
 #include <map>
-#include <mutex>
 
 namespace com {
 namespace {
@@ -19,7 +19,7 @@ class GlobalInterfaceTable : public Object<IGlobalInterfaceTable> {
     ComPtr<IUnknown> held;
     HRESULT hr = unk->QueryInterface(riid, reinterpret_cast<void**>(held.ReleaseAndGetAddressOf()));
     if (FAILED(hr)) return hr;
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     DWORD c = next_++;
     if (next_ == 0) next_ = 1;
     entries_[c] = Entry{std::move(held), riid};
@@ -28,7 +28,7 @@ class GlobalInterfaceTable : public Object<IGlobalInterfaceTable> {
   }
   HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override {
     ComPtr<IUnknown> released;
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     auto it = entries_.find(cookie);
     if (it == entries_.end()) return E_INVALIDARG;
     released = std::move(it->second.unk);
@@ -40,7 +40,7 @@ class GlobalInterfaceTable : public Object<IGlobalInterfaceTable> {
     *ppv = nullptr;
     ComPtr<IUnknown> unk;
     {
-      std::lock_guard guard(lock_);
+      base::MutexLock guard(lock_);
       auto it = entries_.find(cookie);
       if (it == entries_.end()) return E_INVALIDARG;
       unk = it->second.unk;
@@ -53,9 +53,9 @@ class GlobalInterfaceTable : public Object<IGlobalInterfaceTable> {
     ComPtr<IUnknown> unk;
     IID iid;
   };
-  std::mutex lock_;
-  std::map<DWORD, Entry> entries_;
-  DWORD next_ = 1;
+  base::Mutex lock_;
+  std::map<DWORD, Entry> entries_ GUARDED_BY(lock_);
+  DWORD next_ GUARDED_BY(lock_) = 1;
 };
 
 // Registered when the layer is loaded, never revoked.

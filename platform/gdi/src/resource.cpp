@@ -1,3 +1,4 @@
+#include <base/mutex.h>
 #include <base/no_destructor.h>
 #include <gdi/dib_file.h>
 #include <gdi/resource.h>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,8 +21,8 @@ namespace {
 constexpr std::uintmax_t kMaxResourceBytes = 64u << 20;
 
 struct Modules {
-  std::mutex lock;
-  std::vector<std::string> folders;  // handle = index + 1
+  base::Mutex lock;
+  std::vector<std::string> folders GUARDED_BY(lock);  // handle = index + 1
 };
 
 Modules& TheModules() {
@@ -32,7 +32,7 @@ Modules& TheModules() {
 
 std::string FolderOf(HINSTANCE module) {
   Modules& m = TheModules();
-  std::lock_guard guard(m.lock);
+  base::MutexLock guard(m.lock);
   return module >= 1 && module <= m.folders.size() ? m.folders[module - 1] : std::string();
 }
 
@@ -71,7 +71,7 @@ HBITMAP DeviceBitmapOf(const DibImage& image) {
 HINSTANCE ResourceModuleAt(std::string_view folder) {
   if (folder.empty()) return 0;
   Modules& m = TheModules();
-  std::lock_guard guard(m.lock);
+  base::MutexLock guard(m.lock);
   for (size_t i = 0; i < m.folders.size(); ++i)
     if (m.folders[i] == folder) return static_cast<HINSTANCE>(i + 1);
   m.folders.emplace_back(folder);

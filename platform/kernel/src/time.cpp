@@ -1,13 +1,12 @@
+#include <base/mutex.h>
 #include <kernel/time.h>
 
 #include <time.h>
 
-#include <mutex>
-
 namespace {
 
-std::mutex g_clock_lock;
-kernel::UtcClock g_clock;  // empty: the system clock
+base::Mutex g_clock_lock;
+kernel::UtcClock g_clock GUARDED_BY(g_clock_lock);  // empty: the system clock
 
 // Fills a SYSTEMTIME from broken-down time and the millisecond part.
 void FillSystemTime(const struct tm& parts, int milliseconds, SYSTEMTIME* out) {
@@ -34,14 +33,14 @@ std::pair<time_t, int> SplitNow() {
 namespace kernel {
 
 void SetUtcClockForTesting(UtcClock clock) {
-  std::lock_guard guard(g_clock_lock);
+  base::MutexLock guard(g_clock_lock);
   g_clock = std::move(clock);
 }
 
 std::chrono::system_clock::time_point UtcNow() {
   UtcClock clock;
   {
-    std::lock_guard guard(g_clock_lock);
+    base::MutexLock guard(g_clock_lock);
     clock = g_clock;
   }
   return clock ? clock() : std::chrono::system_clock::now();

@@ -11,7 +11,7 @@ HRESULT MemoryBlock::GetBuffer(BYTE** pMem, ULONG* cbSize) {
   if (!pMem || !cbSize) return E_POINTER;
   *pMem = nullptr;
   *cbSize = 0;
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   // An empty block still hands out a valid (one-byte) allocation, so every
   // "did I get a buffer" check of a caller passes.
   auto* copy = static_cast<BYTE*>(CoTaskMemAlloc(size_));
@@ -28,7 +28,7 @@ HRESULT MemoryBlock::SetBuffer(BYTE* pMem, ULONG cbSize) {
   std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[cbSize]);
   if (!copy) return E_OUTOFMEMORY;
   if (cbSize > 0) std::memcpy(copy.get(), pMem, cbSize);
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   bytes_.swap(copy);
   size_ = cbSize;
   return S_OK;
@@ -39,7 +39,7 @@ HRESULT MemoryBlock::Allocate(ULONG cbSize, BYTE** ppStorage) {
   *ppStorage = nullptr;
   std::unique_ptr<BYTE[]> storage(new (std::nothrow) BYTE[cbSize]);
   if (!storage) return E_OUTOFMEMORY;
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   bytes_.swap(storage);
   size_ = cbSize;
   *ppStorage = bytes_.get();

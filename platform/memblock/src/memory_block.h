@@ -3,6 +3,7 @@
 // storage a maker fills in place is written before the block is handed on.
 #pragma once
 
+#include <base/mutex.h>
 #include <com/object.h>
 #include <memblock/memblock.h>
 #include <memblock/storage.h>
@@ -20,9 +21,9 @@ class MemoryBlock : public com::Object<IMemoryBlockObject, IMemoryBlockStorage> 
   HRESULT Allocate(ULONG cbSize, BYTE** ppStorage) override;
 
  private:
-  std::mutex lock_;
-  std::unique_ptr<BYTE[]> bytes_;
-  size_t size_ = 0;
+  base::Mutex lock_;
+  std::unique_ptr<BYTE[]> bytes_ GUARDED_BY(lock_);
+  size_t size_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace memblock

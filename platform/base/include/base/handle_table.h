@@ -14,9 +14,10 @@
 // handle or an all-ones "invalid" value).
 #pragma once
 
+#include <base/mutex.h>
+
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -59,7 +60,7 @@ class HandleTable {
 
   // Stores `object` under a new handle; a null handle when every slot is in use.
   Handle Add(T object) {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     uint32_t slot;
     if (!free_.empty()) {
       slot = free_.front();
@@ -77,7 +78,7 @@ class HandleTable {
   // A copy of the object of a live handle; nothing for a null, removed or
   // made-up one.
   std::optional<T> Find(Handle handle) const {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     const uint32_t slot = LiveSlot(IdFromHandle(handle));
     if (slot == 0) return std::nullopt;
     return slots_[slot].object;
@@ -86,7 +87,7 @@ class HandleTable {
   // Takes the object of a live handle out of the table, so it is destroyed
   // by the caller, outside the table's lock; the handle is dead from now on.
   std::optional<T> Remove(Handle handle) {
-    std::lock_guard guard(lock_);
+    base::MutexLock guard(lock_);
     const uint32_t slot = LiveSlot(IdFromHandle(handle));
     if (slot == 0) return std::nullopt;
     Slot& s = slots_[slot];
@@ -104,16 +105,16 @@ class HandleTable {
   };
 
   // The slot of a live handle's id, 0 for any other id.
-  uint32_t LiveSlot(uint32_t id) const {
+  uint32_t LiveSlot(uint32_t id) const REQUIRES(lock_) {
     const uint32_t slot = id & kSlotMask;
     if (slot == 0 || slot >= slots_.size()) return 0;
     const Slot& s = slots_[slot];
     return s.object && s.generation == id >> kSlotBits ? slot : 0;
   }
 
-  mutable std::mutex lock_;
-  std::vector<Slot> slots_ = std::vector<Slot>(1);  // slot 0 stays empty
-  std::deque<uint32_t> free_;
+  mutable Mutex lock_;
+  std::vector<Slot> slots_ GUARDED_BY(lock_) = std::vector<Slot>(1);  // slot 0 stays empty
+  std::deque<uint32_t> free_ GUARDED_BY(lock_);
 };
 
 }  // namespace base

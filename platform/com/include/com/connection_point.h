@@ -9,6 +9,7 @@
 // after the one being fired.
 #pragma once
 
+#include <base/mutex.h>
 #include <com/enumerator.h>
 #include <com/object.h>
 
@@ -94,8 +95,8 @@ class ConnectionPointBase : public IConnectionPoint {
   };
   IUnknown* owner_;
   IID sink_iid_;
-  mutable std::mutex lock_;
-  std::vector<Slot> slots_;
+  mutable base::Mutex lock_;
+  std::vector<Slot> slots_ GUARDED_BY(lock_);
 };
 
 // The typed form: `Fire` calls `f(Sink*)` for each advised sink in slot order.

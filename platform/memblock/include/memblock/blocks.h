@@ -3,6 +3,7 @@
 // maker for components that make blocks often.
 #pragma once
 
+#include <base/mutex.h>
 #include <com/activation.h>
 #include <com/taskmem.h>
 #include <memblock/memblock.h>
@@ -55,7 +56,7 @@ class BlockMaker {
   HRESULT Create(com::ComPtr<IMemoryBlockStorage>* made) {
     com::ComPtr<IClassFactory> factory;
     {
-      std::lock_guard guard(lock_);
+      base::MutexLock guard(lock_);
       if (!factory_) {
         const HRESULT hr = CoGetClassObject(CLSID_MemoryBlockObject, context_, nullptr, IClassFactory::iid,
                                             reinterpret_cast<void**>(factory_.ReleaseAndGetAddressOf()));
@@ -69,8 +70,8 @@ class BlockMaker {
   }
 
   const DWORD context_;
-  std::mutex lock_;
-  com::ComPtr<IClassFactory> factory_;
+  base::Mutex lock_;
+  com::ComPtr<IClassFactory> factory_ GUARDED_BY(lock_);
 };
 
 // The bytes a block holds, copied out of the task memory it hands out; nothing
