@@ -4,7 +4,12 @@
 
 namespace rpc {
 
-void SetThreadCallQueue(CallQueue* queue) { ThreadInbox()->queue = queue; }
+bool SetThreadCallQueue(CallQueue* queue) {
+  const std::shared_ptr<Inbox>& inbox = ThreadInbox();
+  if (!inbox) return false;
+  inbox->queue = queue;
+  return true;
+}
 
 void MessageQueue::Post(std::function<void()> task) {
   {

@@ -285,6 +285,7 @@ void Connection::InputWhileUnread() {
 HRESULT Connection::Call(uint64_t object, REFIID iid, uint32_t method, std::vector<uint8_t> in,
                          std::vector<uint8_t>* out) {
   const std::shared_ptr<Inbox>& inbox = ThreadInbox();
+  if (!inbox) return RPC_E_OUT_OF_RESOURCES;
   Frame request;
   request.kind = FrameKind::kRequest;
   request.method = method;
@@ -466,15 +467,20 @@ uint64_t Connection::Export(IUnknown* object) {
     ++l.refs;
   }
   base::MutexLock guard(lock_);
+  if (closed_) {
+    // The peer is gone: a reference held for it would never be released.
+    guard.Unlock();
+    LowerRefs(1);
+    return 0;
+  }
   auto found = export_ids_.find(identity.Get());
   if (found != export_ids_.end()) {
     ++exports_[found->second].refs;
     return found->second;
   }
   const uint64_t id = next_object_++;
-  const std::shared_ptr<Inbox>& inbox = ThreadInbox();
   export_ids_[identity.Get()] = id;
-  exports_[id] = ExportEntry{identity, 1, inbox->queue ? inbox : nullptr};
+  exports_[id] = ExportEntry{identity, 1, HomeInbox()};
   return id;
 }
 

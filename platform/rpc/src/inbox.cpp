@@ -1,7 +1,6 @@
 #include "inbox.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <utility>
 
 #include <poll.h>
@@ -10,11 +9,7 @@
 
 namespace rpc {
 
-Inbox::Inbox() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  // Without its eventfd a thread could never be woken: nothing sensible is
-  // left to do then.
-  if (!wake_) std::abort();
-}
+Inbox::Inbox(UniqueFd wake) : wake_(std::move(wake)) {}
 
 void Inbox::Push(Item item) {
   Announce([&] {
@@ -61,9 +56,22 @@ void Inbox::Sleep(int fd) {
   }
 }
 
+namespace {
+
+thread_local std::shared_ptr<Inbox> t_inbox;
+
+}  // namespace
+
 const std::shared_ptr<Inbox>& ThreadInbox() {
-  thread_local std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
-  return inbox;
+  if (!t_inbox) {
+    // Without its eventfd a thread could never be woken; at the descriptor
+    // limit the thread goes without an inbox and tries again next time.
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (wake) t_inbox = std::make_shared<Inbox>(std::move(wake));
+  }
+  return t_inbox;
 }
+
+std::shared_ptr<Inbox> HomeInbox() { return t_inbox && t_inbox->queue ? t_inbox : nullptr; }
 
 }  // namespace rpc

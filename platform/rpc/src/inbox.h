@@ -24,7 +24,7 @@ class Inbox {
     Frame frame;
   };
 
-  Inbox();
+  explicit Inbox(UniqueFd wake);  // `wake` is an eventfd
   Inbox(const Inbox&) = delete;
   Inbox& operator=(const Inbox&) = delete;
 
@@ -73,7 +73,10 @@ class Inbox {
   UniqueFd wake_;                            // an eventfd
 };
 
-// The calling thread's inbox (created on first use).
+// The calling thread's inbox, created on first use; empty when it cannot be
+// created (no descriptor left for it).
 const std::shared_ptr<Inbox>& ThreadInbox();
+// The calling thread's inbox when the thread has a call queue, else nothing.
+std::shared_ptr<Inbox> HomeInbox();
 
 }  // namespace rpc

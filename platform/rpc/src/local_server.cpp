@@ -4,7 +4,11 @@
 
 #include <com/activation.h>
 
+#include "standby.h"
+
+#include <cerrno>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -14,6 +18,15 @@
 #include <unistd.h>
 
 namespace rpc {
+
+namespace {
+
+// Accept failures that pass once the process or the system frees resources.
+const std::set<int> kResourceErrors = {EMFILE, ENFILE, ENOBUFS, ENOMEM};
+// How long the acceptor rests after such a failure, in milliseconds.
+constexpr int kAcceptBackOff = 100;
+
+}  // namespace
 
 struct LocalServer::State {
   CLSID clsid{};
@@ -31,7 +44,15 @@ struct LocalServer::State {
       if (::poll(fds, 2, -1) < 0) continue;
       if (fds[1].revents) return;
       if (!(fds[0].revents & POLLIN)) continue;
-      UniqueFd peer = AcceptPeer(listener.get());
+      int error = 0;
+      UniqueFd peer = AcceptPeer(listener.get(), &error);
+      if (kResourceErrors.contains(error)) {
+        // Out of descriptors or memory: the client waits in the backlog
+        // while the connections already open are served on, and only the
+        // stop is watched until the back-off has passed.
+        if (::poll(&fds[1], 1, kAcceptBackOff) > 0) return;
+        continue;
+      }
       if (!peer) continue;  // failed, or a peer of another user: dropped
       const CLSID id = clsid;
       Connection::Start(std::move(peer), [id](REFIID iid, IUnknown** out) {
@@ -73,6 +94,9 @@ HRESULT LocalServer::Start(REFCLSID clsid, std::unique_ptr<LocalServer>* out, st
   out->reset();
   auto dir = RuntimeDir();
   if (!dir) return E_ACCESSDENIED;
+  // The watch over idle connections, made while descriptors are at hand: a
+  // server cannot go on without it.
+  Standby::Get();
   auto state = std::make_unique<State>();
   state->clsid = clsid;
   state->socket_path = SocketPath(*dir, clsid);

@@ -75,8 +75,9 @@ UniqueFd Listen(const std::filesystem::path& path) {
   return fd;
 }
 
-UniqueFd AcceptPeer(int listen_fd) {
+UniqueFd AcceptPeer(int listen_fd, int* error) {
   UniqueFd fd(::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC));
+  if (error) *error = fd ? 0 : errno;
   if (!fd || !PeerIsSameUser(fd.get())) return {};
   return fd;
 }
@@ -173,9 +174,10 @@ FrameReader::Next FrameReader::Take(Frame* frame) {
   if (!length) return Next::kBroken;
   const size_t whole = kPrefixSize + *length;
   if (held < whole) {
-    Reserve(whole - held);  // room for the rest of this frame
+    missing_ = whole - held;
     return Next::kNeedMore;
   }
+  missing_ = 0;
   auto decoded = DecodeBody(bytes.subspan(kPrefixSize, *length));
   if (!decoded) return Next::kBroken;
   *frame = std::move(*decoded);
@@ -186,7 +188,10 @@ FrameReader::Next FrameReader::Take(Frame* frame) {
 }
 
 FrameReader::Fill FrameReader::ReadFrom(int fd, bool wait) {
-  Reserve(buffer_.size() < kReadChunk ? kReadChunk : 1);
+  // Room for a chunk, or for more of a large frame, but never more than what
+  // has arrived of it: the buffer doubles as the frame comes in, and a length
+  // announced by a peer that sends nothing more costs no memory.
+  Reserve(std::max(kReadChunk, std::min(missing_, end_ - begin_)));
   for (;;) {
     ssize_t r = ::recv(fd, buffer_.data() + end_, buffer_.size() - end_, wait ? 0 : MSG_DONTWAIT);
     if (r > 0) {

@@ -1,6 +1,8 @@
 #include "worker_pool.h"
 
 #include <algorithm>
+#include <functional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -9,6 +11,17 @@ namespace rpc {
 namespace {
 
 thread_local bool t_serving = false;
+
+// Starts a detached thread running `body`; false when the system has no
+// thread to give.
+bool StartThread(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -89,13 +102,16 @@ void WorkerPool::Dispatch() {
   const size_t starting = runnable > idle_ + starting_ ? runnable - idle_ - starting_ : 0;
   starting_ += starting;
   lock_.Unlock();
-  for (size_t i = 0; i < starting; ++i) std::thread([this] { Work(); }).detach();
+  size_t started = 0;
+  // At the process's thread limit the work waits for the threads there are.
+  while (started < starting && StartThread([this] { Work(); })) ++started;
   lock_.Lock();
+  starting_ -= starting - started;
 }
 
 void WorkerPool::WatchIfStarving() {
   if (!Starving()) return;
-  if (!std::exchange(watching_, true)) std::thread([this] { Watch(); }).detach();
+  if (!watching_) watching_ = StartThread([this] { Watch(); });
   watch_.notify_one();
 }
 

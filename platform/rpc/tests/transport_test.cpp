@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <sys/socket.h>
@@ -125,6 +127,33 @@ TEST(TransportTest, FramesSentTogetherArriveWholeAndInOrder) {
   Frame none;
   EXPECT_EQ(in.Take(&none), FrameReader::Next::kNeedMore);
   EXPECT_EQ(in.ReadFrom(b.get(), false), FrameReader::Fill::kEnded);
+}
+
+// The memory this process holds, in bytes.
+size_t ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  return 0;
+}
+
+TEST(TransportTest, AnAnnouncedLengthCostsMemoryOnlyAsItsBytesArrive) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  UniqueFd a(fds[0]), b(fds[1]);
+  Frame big;
+  big.payload.assign(kMaxFrameLength - kHeaderTailSize, 0);
+  uint8_t header[kHeaderSize];
+  EncodeHeader(big, header);
+  ASSERT_EQ(::write(a.get(), header, sizeof header), static_cast<ssize_t>(sizeof header));
+  const size_t before = ResidentBytes();
+  FrameReader in;
+  Frame frame;
+  ASSERT_EQ(in.ReadFrom(b.get(), false), FrameReader::Fill::kData);
+  EXPECT_EQ(in.Take(&frame), FrameReader::Next::kNeedMore);
+  EXPECT_EQ(in.ReadFrom(b.get(), false), FrameReader::Fill::kNothing);
+  EXPECT_LT(ResidentBytes() - before, kMaxFrameLength / 8);
 }
 
 TEST(TransportTest, StaleSocketFileIsRefusedAndReplacedByTheNextListener) {

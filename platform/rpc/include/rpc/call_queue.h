@@ -25,8 +25,10 @@ class CallQueue {
 };
 
 // Makes `queue` (nullptr to stop) the calling thread's queue; the queue must
-// outlive the thread's exported objects.
-void SetThreadCallQueue(CallQueue* queue);
+// outlive the thread's exported objects. False when the thread cannot take
+// calls (no descriptor left for its wake-up): its objects are then served on
+// the pool.
+bool SetThreadCallQueue(CallQueue* queue);
 
 // A plain per-thread task queue, run by its home thread.
 class MessageQueue : public CallQueue {

@@ -52,8 +52,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Calls `method` of interface `iid` on the peer's object `object`.
   HRESULT Call(uint64_t object, REFIID iid, uint32_t method, std::vector<uint8_t> in, std::vector<uint8_t>* out);
   // Adds one peer reference to `object` (exporting it when new) and returns
-  // its id; 0 for a null pointer, or when the process no longer accepts
-  // references (the server is stopping).
+  // its id; 0 for a null pointer, when the connection is closed, or when the
+  // process no longer accepts references (the server is stopping).
   uint64_t Export(IUnknown* object);
   // Drops `count` of our references to the peer's `object`.
   void ReleaseRemote(uint64_t object, uint32_t count);

@@ -4,6 +4,7 @@
 #include <base/hresult.h>
 
 inline constexpr HRESULT RPC_E_CALL_REJECTED = static_cast<HRESULT>(0x80010001);
+inline constexpr HRESULT RPC_E_OUT_OF_RESOURCES = static_cast<HRESULT>(0x80010003);
 inline constexpr HRESULT RPC_E_INVALID_DATAPACKET = static_cast<HRESULT>(0x80010009);
 inline constexpr HRESULT RPC_E_DISCONNECTED = static_cast<HRESULT>(0x80010108);
 inline constexpr HRESULT RPC_E_INVALID_OBJECT = static_cast<HRESULT>(0x80010114);

@@ -36,9 +36,10 @@ std::optional<uid_t> PeerUid(int fd);
 // A listening socket at `path`, replacing a stale socket file. The caller
 // must hold the server's instance lock, so a live server is never replaced.
 UniqueFd Listen(const std::filesystem::path& path);
-// Accepts one connection; an invalid fd when accept failed or the peer is of
-// another user (that connection is closed at once).
-UniqueFd AcceptPeer(int listen_fd);
+// Accepts one connection; an invalid fd when accept failed (then `*error`,
+// when given, is errno) or the peer is of another user (that connection is
+// closed at once; `*error` is 0).
+UniqueFd AcceptPeer(int listen_fd, int* error = nullptr);
 // Connects to `path`; on failure the fd is invalid and `*error` is errno
 // (ENOENT or ECONNREFUSED when no server listens). A server of another user
 // is refused with EPERM.
@@ -75,8 +76,9 @@ class FrameReader {
   void Reserve(size_t size);
 
   std::vector<uint8_t> buffer_;
-  size_t begin_ = 0;  // first byte not yet taken
-  size_t end_ = 0;    // one past the last byte read
+  size_t begin_ = 0;    // first byte not yet taken
+  size_t end_ = 0;      // one past the last byte read
+  size_t missing_ = 0;  // bytes the frame begun in the buffer still lacks
 };
 
 }  // namespace rpc
