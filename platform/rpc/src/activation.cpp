@@ -3,6 +3,7 @@
 #include <rpc/errors.h>
 #include <rpc/marshal.h>
 
+#include <base/mutex.h>
 #include <base/no_destructor.h>
 #include <com/activation.h>
 #include <registry/registry.h>
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,8 +30,8 @@ namespace {
 std::atomic<int64_t> g_start_timeout_ms{10000};
 
 struct Connections {
-  std::mutex lock;
-  std::map<CLSID, std::shared_ptr<Connection>> by_class;
+  base::Mutex lock;
+  std::map<CLSID, std::shared_ptr<Connection>> by_class GUARDED_BY(lock);
 };
 
 Connections& Cache() {
@@ -114,7 +114,7 @@ HRESULT ConnectOrStart(REFCLSID clsid, UniqueFd* out) {
 
 HRESULT ConnectionFor(REFCLSID clsid, std::shared_ptr<Connection>* out) {
   Connections& c = Cache();
-  std::lock_guard guard(c.lock);
+  base::MutexLock guard(c.lock);
   auto& cached = c.by_class[clsid];
   if (!cached || cached->closed()) {
     UniqueFd fd;
@@ -128,7 +128,7 @@ HRESULT ConnectionFor(REFCLSID clsid, std::shared_ptr<Connection>* out) {
 
 void Forget(REFCLSID clsid, const std::shared_ptr<Connection>& connection) {
   Connections& c = Cache();
-  std::lock_guard guard(c.lock);
+  base::MutexLock guard(c.lock);
   auto it = c.by_class.find(clsid);
   if (it != c.by_class.end() && it->second == connection) c.by_class.erase(it);
   connection->Close();

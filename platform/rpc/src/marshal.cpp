@@ -1,6 +1,7 @@
 #include <rpc/marshal.h>
 
 #include <automation/bstr.h>
+#include <base/mutex.h>
 #include <base/no_destructor.h>
 #include <com/activation.h>
 #include <com/taskmem.h>
@@ -8,15 +9,14 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
 
 namespace rpc {
 
 namespace {
 
 struct MarshalerTable {
-  std::mutex lock;
-  std::map<IID, InterfaceMarshaler> by_iid;
+  base::Mutex lock;
+  std::map<IID, InterfaceMarshaler> by_iid GUARDED_BY(lock);
 };
 
 MarshalerTable& Table() {
@@ -28,13 +28,13 @@ MarshalerTable& Table() {
 
 void RegisterMarshalers(std::span<const InterfaceMarshaler> marshalers) {
   MarshalerTable& t = Table();
-  std::lock_guard guard(t.lock);
+  base::MutexLock guard(t.lock);
   for (const InterfaceMarshaler& m : marshalers) t.by_iid[*m.iid] = m;
 }
 
 const InterfaceMarshaler* FindMarshaler(REFIID iid) {
   MarshalerTable& t = Table();
-  std::lock_guard guard(t.lock);
+  base::MutexLock guard(t.lock);
   auto it = t.by_iid.find(iid);
   return it == t.by_iid.end() ? nullptr : &it->second;  // entries are never removed
 }
