@@ -1,9 +1,10 @@
 // Compaction of the cache files: every file's used blocks are gathered at its
 // start and the data file cut behind them, entries of later files move into
 // earlier ones while they have room, and emptied files at a partition's end
-// are deleted. Blocks that no chain reaches (left by a write cut short) are
-// freed. Every move copies first and frees last, so a run cut short leaves
-// every entry readable.
+// are deleted. The folder is recovered first (cache_recovery.cpp). Every
+// move copies first and frees last, so a run cut short leaves every entry
+// readable, and a move that would take the disk size beyond the cache size is
+// not made.
 #include <cstring>
 
 #include "cache_chains.h"
@@ -115,7 +116,9 @@ CacheStore::Outcome CacheStore::Defragment(FilePair& pair, const ProgressFunctio
   for (uint32_t n = 0; n + 1 < kBlockCount; ++n) {
     const BlockRecord record = pair.Record(n);
     if (record.free() || !IsBlock(record.next_block) || record.next_block == n + 1) continue;
-    if (pair.Record(n + 1).free() && !move(record.next_block, static_cast<uint16_t>(n + 1))) return Outcome::kDamaged;
+    if (pair.Record(n + 1).free() && RoomFor(pair.GrowthFor(n + 1)) &&
+        !move(record.next_block, static_cast<uint16_t>(n + 1)))
+      return Outcome::kDamaged;
   }
 
   // Holes below `used` take the highest used blocks. Block 0 only ever takes
@@ -165,7 +168,7 @@ void CacheStore::MoveEntries(int partition, FilePair& to, FilePair& from, uint32
       std::vector<uint16_t> placed;
       for (uint32_t i = 0; i < count; ++i) {
         const auto block = static_cast<uint16_t>(*used_blocks + i);
-        if (!to.Record(block).free() || !from.ReadBlock(blocks[i], data)) break;
+        if (!to.Record(block).free() || !RoomFor(to.GrowthFor(block)) || !from.ReadBlock(blocks[i], data)) break;
         sizes_.disk += to.GrowthFor(block);
         if (!to.WriteBlock(block, data)) break;
         BlockRecord record;
@@ -240,10 +243,9 @@ bool CacheStore::CompactPartition(int partition, const ProgressFunction& progres
 
 bool CacheStore::Optimize(const ProgressFunction& progress) {
   if (!is_open()) return false;
-  shortcut_.reset();
+  Recover();
   bool finished = true;
   for (int p = 0; p < kPartitionCount && finished; ++p) finished = CompactPartition(p, progress);
-  // Writes cut short can leave the counts off by a block; the files are exact.
   const PairTotals totals = MeasurePairs(folder_);
   sizes_.used = totals.used;
   sizes_.disk = totals.disk;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 namespace cache {
 namespace {
@@ -24,16 +25,72 @@ std::string PairFileName(const char* stem, int partition, int file) {
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-// Cache files carry the read-only mode while closed.
-void MakeWritable(const std::string& path) { ::chmod(path.c_str(), 0644); }
-void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
+// Cache files carry the read-only mode while closed and are writable while open.
+constexpr mode_t kClosedMode = 0444;
+constexpr mode_t kOpenMode = 0644;
 
-// Opens a file held exclusively for as long as it is open, as the files of a
-// cache folder are never shared; none when it is missing or held elsewhere.
-kernel::UniqueFd OpenExclusive(const std::string& path, int flags) {
-  kernel::UniqueFd fd(::open(path.c_str(), flags | O_RDWR | O_CLOEXEC, 0644));
+// Opens `path` without following a symlink and without waiting on a FIFO,
+// and keeps it only when it is a regular file of this user. Refusals set
+// errno to EPERM, so ENOENT always means that nothing is there.
+kernel::UniqueFd OpenOwnRegular(const std::string& path, int flags) {
+  kernel::UniqueFd fd(::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kOpenMode));
+  struct stat st;
+  if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+    fd.reset();
+    errno = EPERM;
+  }
+  return fd;
+}
+
+// Opens a cache file for reading and writing, held exclusively for as long
+// as it is open, as the files of a cache folder are never shared; with
+// `create` a missing one is made. A closed file is read-only, so it is opened
+// for reading, made writable through that descriptor, and opened again
+// through the descriptor, never again by its name.
+kernel::UniqueFd OpenExclusive(const std::string& path, bool create) {
+  kernel::UniqueFd fd;
+  kernel::UniqueFd reader = OpenOwnRegular(path, O_RDONLY);
+  if (reader) {
+    if (::fchmod(reader.get(), kOpenMode) == 0)
+      fd.reset(::open(("/proc/self/fd/" + std::to_string(reader.get())).c_str(), O_RDWR | O_CLOEXEC));
+  } else if (create && errno == ENOENT) {
+    fd = OpenOwnRegular(path, O_RDWR | O_CREAT | O_EXCL);
+  }
   if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) fd.reset();
   return fd;
+}
+
+// Gives an open cache file the closed mode, then closes it.
+void CloseReadOnly(kernel::UniqueFd& fd) {
+  if (fd) ::fchmod(fd.get(), kClosedMode);
+  fd.reset();
+}
+
+bool IsRegularFile(const std::string& path, int64_t* size = nullptr) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (size) *size = st.st_size;
+  return true;
+}
+
+// The pair files of a folder with their partition and file numbers.
+struct PairFile {
+  std::string path;
+  int partition;
+  int file;
+  bool index;
+};
+std::vector<PairFile> ListPairFiles(const std::string& folder, bool* complete = nullptr) {
+  std::vector<PairFile> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsPairFileName(name)) continue;
+    files.push_back({entry.path().string(), (name[4] - '0') * 10 + (name[5] - '0'),
+                     (name[6] - '0') * 100 + (name[7] - '0') * 10 + (name[8] - '0'), name[0] == 'I'});
+  }
+  if (complete) *complete = !ec;
+  return files;
 }
 
 int64_t FileLength(int fd) {
@@ -62,8 +119,24 @@ bool IsPairFileName(const std::string& name) {
 }
 
 bool PairExists(const std::string& folder, int partition, int file) {
-  struct stat st;
-  return ::stat(Join(folder, IndexFileName(partition, file)).c_str(), &st) == 0 && st.st_size == kIndexFileSize;
+  int64_t size = 0;
+  return IsRegularFile(Join(folder, IndexFileName(partition, file)), &size) && size == kIndexFileSize;
+}
+
+bool DataFileExists(const std::string& folder, int partition, int file) {
+  return IsRegularFile(Join(folder, DataFileName(partition, file)));
+}
+
+void RestoreClosedModes(const std::string& folder) {
+  for (const PairFile& file : ListPairFiles(folder)) {
+    const kernel::UniqueFd fd = OpenOwnRegular(file.path, O_RDONLY);
+    if (fd) ::fchmod(fd.get(), kClosedMode);
+  }
+}
+
+void DeletePairFiles(const std::string& folder, int partition, int file) {
+  ::unlink(Join(folder, IndexFileName(partition, file)).c_str());
+  ::unlink(Join(folder, DataFileName(partition, file)).c_str());
 }
 
 int64_t FreeDiskSpace(const std::string& folder) {
@@ -80,15 +153,12 @@ int64_t FreeDiskSpace(const std::string& folder) {
 
 PairTotals MeasurePairs(const std::string& folder) {
   PairTotals totals;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (!IsPairFileName(name)) continue;
-    const kernel::UniqueFd fd(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC));
+  for (const PairFile& file : ListPairFiles(folder)) {
+    const kernel::UniqueFd fd = OpenOwnRegular(file.path, O_RDONLY);
     if (!fd) continue;
     const int64_t length = FileLength(fd.get());
     if (length > 0) totals.disk += length;
-    if (name[0] == 'I' && length == kIndexFileSize) {
+    if (file.index && length == kIndexFileSize) {
       std::vector<uint8_t> records(int64_t{kBlockCount} * 8);
       if (::pread(fd.get(), records.data(), records.size(), kIndexHeaderSize) == static_cast<ssize_t>(records.size())) {
         totals.used += kPairFixedSize;
@@ -100,45 +170,45 @@ PairTotals MeasurePairs(const std::string& folder) {
   return totals;
 }
 
-bool DeleteAllPairs(const std::string& folder) {
+bool DeletePairsFrom(const std::string& folder, int partition, int first) {
   bool all = true;
-  std::error_code ec;
-  std::vector<std::string> doomed;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-    if (IsPairFileName(entry.path().filename().string())) doomed.push_back(entry.path().string());
-  if (ec) all = false;
-  for (const auto& path : doomed) {
-    MakeWritable(path);
-    if (::unlink(path.c_str()) != 0) all = false;
-  }
+  std::vector<PairFile> doomed = ListPairFiles(folder, &all);
+  std::erase_if(doomed, [&](const PairFile& file) {
+    return partition >= 0 && (file.partition != partition || file.file < first);
+  });
+  std::sort(doomed.begin(), doomed.end(), [](const PairFile& a, const PairFile& b) {
+    return std::tuple(a.partition, -a.file, !a.index) < std::tuple(b.partition, -b.file, !b.index);
+  });
+  for (const auto& file : doomed)
+    if (::unlink(file.path.c_str()) != 0) all = false;
   return all;
 }
 
 // ---- Property file -----------------------------------------------------------
 
-std::unique_ptr<PropertyFile> PropertyFile::Open(const std::string& folder, bool* fresh) {
-  const std::string path = Join(folder, kPropertyFileName);
-  MakeWritable(path);
-  kernel::UniqueFd fd = OpenExclusive(path, O_CREAT);
+std::unique_ptr<PropertyFile> PropertyFile::Open(const std::string& folder, State* state) {
+  kernel::UniqueFd fd = OpenExclusive(Join(folder, kPropertyFileName), true);
   if (!fd) return nullptr;
-  *fresh = FileLength(fd.get()) != kPropertyFileSize;
+  const int64_t length = FileLength(fd.get());
+  *state = length == kPropertyFileSize ? State::kClean : length == kPropertyHeldSize ? State::kUnclean : State::kFresh;
+  const bool fresh = *state == State::kFresh;
   void* view = MAP_FAILED;
-  if (!*fresh || (::ftruncate(fd.get(), 0) == 0 && ::posix_fallocate(fd.get(), 0, kPropertyFileSize) == 0))
+  if ((!fresh || ::ftruncate(fd.get(), 0) == 0) && ::posix_fallocate(fd.get(), 0, kPropertyHeldSize) == 0)
     view = ::mmap(nullptr, kPropertyFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
   if (view == MAP_FAILED) {
-    fd.reset();
-    MakeReadOnly(path);
+    if (!fresh) ::ftruncate(fd.get(), length);
+    CloseReadOnly(fd);
     return nullptr;
   }
-  auto file = std::unique_ptr<PropertyFile>(new PropertyFile(path, std::move(fd), static_cast<uint8_t*>(view)));
-  if (*fresh) file->Store({});
+  auto file = std::unique_ptr<PropertyFile>(new PropertyFile(std::move(fd), static_cast<uint8_t*>(view)));
+  if (fresh) file->Store({});
   return file;
 }
 
 PropertyFile::~PropertyFile() {
   ::munmap(view_, kPropertyFileSize);
-  fd_.reset();
-  MakeReadOnly(path_);
+  ::ftruncate(fd_.get(), kPropertyFileSize);
+  CloseReadOnly(fd_);
 }
 
 PropertyFile::Record PropertyFile::Load() const {
@@ -169,15 +239,13 @@ FilePair::OpenStatus FilePair::Open(const std::string& folder, int partition, in
   if (!complete && !create) return OpenStatus::kMissing;
   if (!complete && !room_for_new_pair()) return OpenStatus::kNoRoom;
 
-  MakeWritable(index_path);
-  MakeWritable(data_path);
   kernel::UniqueFd index_fd;
   kernel::UniqueFd data_fd;
   void* view = MAP_FAILED;
   OpenStatus failure = OpenStatus::kFailed;
   if (complete) {
-    index_fd = OpenExclusive(index_path, 0);
-    data_fd = OpenExclusive(data_path, 0);
+    index_fd = OpenExclusive(index_path, false);
+    data_fd = OpenExclusive(data_path, false);
     if (index_fd && data_fd)
       view = ::mmap(nullptr, kIndexFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, index_fd.get(), 0);
   } else {
@@ -188,8 +256,8 @@ FilePair::OpenStatus FilePair::Open(const std::string& folder, int partition, in
     uint8_t header[kIndexHeaderSize];
     std::memset(header, 0xFF, sizeof header);
     for (uint32_t i = 0; i < kIndexHeaderSize; i += 2) header[i] = 0xFE;
-    data_fd = OpenExclusive(data_path, O_CREAT);
-    index_fd = OpenExclusive(index_path, O_CREAT);
+    data_fd = OpenExclusive(data_path, true);
+    index_fd = OpenExclusive(index_path, true);
     int error = 0;
     if (!data_fd || !index_fd || ::ftruncate(data_fd.get(), 0) != 0 || ::ftruncate(index_fd.get(), 0) != 0)
       error = EIO;
@@ -203,53 +271,44 @@ FilePair::OpenStatus FilePair::Open(const std::string& folder, int partition, in
       failure = OpenStatus::kNoRoom;
   }
   if (view == MAP_FAILED) {
-    index_fd.reset();
-    data_fd.reset();
+    // Only files this call opened are deleted: never what another user put
+    // under a cache file's name.
     if (!complete) {
-      ::unlink(index_path.c_str());
-      ::unlink(data_path.c_str());
-    } else {
-      MakeReadOnly(index_path);
-      MakeReadOnly(data_path);
+      if (index_fd) ::unlink(index_path.c_str());
+      if (data_fd) ::unlink(data_path.c_str());
     }
+    CloseReadOnly(index_fd);
+    CloseReadOnly(data_fd);
     return failure;
   }
   const int64_t data_length = std::max<int64_t>(FileLength(data_fd.get()), 0);
-  out->reset(new FilePair(index_path, data_path, file, std::move(index_fd), std::move(data_fd),
-                          static_cast<uint8_t*>(view), data_length));
-  // A data file shorter than its blocks in use is broken: growing it would
-  // give those blocks zeros in place of their bytes.
-  for (uint32_t n = kBlockCount; n-- > 0;) {
-    if ((*out)->Record(n).free()) continue;
-    if ((int64_t{n} + 2) * kBlockSize > data_length) {
-      out->reset();
-      return OpenStatus::kFailed;
-    }
-    break;
-  }
+  out->reset(new FilePair(folder, partition, file, std::move(index_fd), std::move(data_fd), static_cast<uint8_t*>(view),
+                          data_length));
   *created = !complete;
   return OpenStatus::kOk;
 }
 
+bool FilePair::BlocksWithinData() const {
+  for (uint32_t n = kBlockCount; n-- > 0;)
+    if (!Record(n).free()) return (int64_t{n} + 2) * kBlockSize <= data_length_;
+  return true;
+}
+
 void FilePair::CloseFiles() {
   if (index_) ::munmap(index_, kIndexFileSize);
-  index_fd_.reset();
-  data_fd_.reset();
   index_ = nullptr;
+  CloseReadOnly(index_fd_);
+  CloseReadOnly(data_fd_);
 }
 
 FilePair::~FilePair() {
-  if (!index_) return;
-  CloseFiles();
-  MakeReadOnly(index_path_);
-  MakeReadOnly(data_path_);
+  if (index_) CloseFiles();
 }
 
 int64_t FilePair::Delete() {
   const int64_t length = data_length_ + kIndexFileSize;
   CloseFiles();
-  ::unlink(index_path_.c_str());
-  ::unlink(data_path_.c_str());
+  DeletePairFiles(folder_, partition_, file_);
   return length;
 }
 

@@ -1,6 +1,8 @@
 // The files of a cache folder: names, the read-only mode they carry while
 // closed, free disk space, the mapped property file and the file pairs (a
-// mapped index file and a data file of 2048-byte blocks).
+// mapped index file and a data file of 2048-byte blocks). Only regular files
+// of this user are opened, never through a symlink, and modes change only
+// through descriptors this code opened.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,17 @@ using FreeSpaceFunction = std::function<int64_t(const std::string& folder)>;
 
 // True when the pair's index file exists at its full size.
 bool PairExists(const std::string& folder, int partition, int file);
+// True when the pair's data file exists.
+bool DataFileExists(const std::string& folder, int partition, int file);
+
+// Gives every pair file of the folder the mode of a closed file, as a holder
+// that was killed leaves its files writable.
+void RestoreClosedModes(const std::string& folder);
+
+// Deletes the pair's index file, then its data file: a data file without its
+// index is a pair that does not exist, while an index without its data file
+// would be one that cannot be opened.
+void DeletePairFiles(const std::string& folder, int partition, int file);
 
 // Sizes as the files on disk give them: every pair file's length, and 520,316
 // per complete index file plus 2048 per block it marks in use.
@@ -41,10 +54,17 @@ struct PairTotals {
 };
 PairTotals MeasurePairs(const std::string& folder);
 
-// Deletes every pair file of the folder; false when one could not be deleted.
-bool DeleteAllPairs(const std::string& folder);
+// Deletes the pair files of the partition numbered `first` and above, or
+// every pair file of the folder for partition -1: each partition's last file
+// first and each index before its data file, so that a run cut short leaves
+// the first files of each partition whole. False when one could not be
+// deleted.
+bool DeletePairsFrom(const std::string& folder, int partition, int first);
+inline bool DeleteAllPairs(const std::string& folder) { return DeletePairsFrom(folder, -1, 0); }
 
-// The 32-byte property record, mapped while open.
+// The 32-byte property record, mapped while open. While a store holds the
+// folder the file is longer than the record by a mark that closing removes,
+// so a holder that ended without closing is known by the next one.
 class PropertyFile {
  public:
   struct Record {
@@ -53,19 +73,21 @@ class PropertyFile {
     int64_t disk = 0;
     int64_t stock = 0;
   };
-  // Opens the folder's property file. A missing file, or one of another size
-  // (a write cut short), is created anew: `fresh` is then set, and the caller
-  // fills it in.
-  static std::unique_ptr<PropertyFile> Open(const std::string& folder, bool* fresh);
+  enum class State {
+    kFresh,    // missing or of another size (a write cut short): made anew and zeroed
+    kClean,    // closed by its last holder
+    kUnclean,  // its last holder ended without closing it
+  };
+  // Opens the folder's property file and marks it held.
+  static std::unique_ptr<PropertyFile> Open(const std::string& folder, State* state);
+  // Removes the held mark.
   ~PropertyFile();
 
   Record Load() const;
   void Store(const Record& record);
 
  private:
-  PropertyFile(std::string path, kernel::UniqueFd fd, uint8_t* view)
-      : path_(std::move(path)), fd_(std::move(fd)), view_(view) {}
-  std::string path_;
+  PropertyFile(kernel::UniqueFd fd, uint8_t* view) : fd_(std::move(fd)), view_(view) {}
   kernel::UniqueFd fd_;
   uint8_t* view_;
 };
@@ -76,13 +98,20 @@ class FilePair {
   enum class OpenStatus { kOk, kMissing, kNoRoom, kFailed };
   // Opens pair (partition, file). With `create`, a missing pair (or one whose
   // index file was never completed) is created after `room_for_new_pair`
-  // agrees; `created` tells the caller to count its size.
+  // agrees; `created` tells the caller to count its size. The pair's records
+  // are taken as they are (see BlocksWithinData).
   static OpenStatus Open(const std::string& folder, int partition, int file, bool create,
                          const std::function<bool()>& room_for_new_pair, std::unique_ptr<FilePair>* out, bool* created);
   ~FilePair();
 
   // Closes both files and deletes them; the length both had together.
   int64_t Delete();
+
+  // False when a block in use lies beyond the end of the data file: growing
+  // the file would give such a block zeros in place of its bytes.
+  bool BlocksWithinData() const;
+  // Whether blocks `block` to `block + count - 1` lie within the data file.
+  bool InData(uint32_t block, uint32_t count) const;
 
   int file() const { return file_; }
   uint16_t Head(int bucket) const { return LoadLE16(index_ + 2 + 2 * bucket); }
@@ -107,21 +136,19 @@ class FilePair {
   int64_t CutTo(uint32_t blocks);
 
  private:
-  FilePair(std::string index_path, std::string data_path, int file, kernel::UniqueFd index_fd, kernel::UniqueFd data_fd,
+  FilePair(std::string folder, int partition, int file, kernel::UniqueFd index_fd, kernel::UniqueFd data_fd,
            uint8_t* index, int64_t data_length)
-      : index_path_(std::move(index_path)),
-        data_path_(std::move(data_path)),
+      : folder_(std::move(folder)),
+        partition_(partition),
         file_(file),
         index_fd_(std::move(index_fd)),
         data_fd_(std::move(data_fd)),
         index_(index),
         data_length_(data_length) {}
   void CloseFiles();
-  // Whether blocks `block` to `block + count - 1` lie within the data file.
-  bool InData(uint32_t block, uint32_t count) const;
 
-  std::string index_path_;
-  std::string data_path_;
+  std::string folder_;
+  int partition_;
   int file_;
   kernel::UniqueFd index_fd_;
   kernel::UniqueFd data_fd_;

@@ -21,6 +21,13 @@ inline constexpr uint32_t kIndexFileSize = kIndexHeaderSize + 8 * kBlockCount;
 inline constexpr int64_t kPairFixedSize = int64_t{kIndexFileSize} + kBlockSize;
 inline constexpr int64_t kMaxDataFileSize = int64_t{kBlockCount + 1} * kBlockSize;
 inline constexpr int64_t kPropertyFileSize = 32;
+// The property file's length while a store holds the folder: the record and a
+// mark of 8 zero bytes.
+inline constexpr int64_t kPropertyHeldSize = 40;
+// The most the pair files of one folder can take: what bounds every size read
+// from the property file.
+inline constexpr int64_t kMaxFolderSize =
+    int64_t{kPartitionCount} * kFilesPerPartition * (kIndexFileSize + kMaxDataFileSize);
 inline constexpr uint32_t kEntryHeaderSize = 48;
 // The four dates at the start of the entry header.
 inline constexpr uint32_t kEntryDatesSize = 32;

@@ -88,27 +88,33 @@ CacheStore::CacheStore(FreeSpaceFunction free_space) : free_space_(std::move(fre
 
 CacheStore::~CacheStore() { Close(); }
 
+namespace {
+
+bool InRange(int64_t value, int64_t low, int64_t high) { return low <= value && value <= high; }
+
+}  // namespace
+
 bool CacheStore::Open(const std::string& folder) {
   Close();
-  bool fresh = false;
-  property_ = PropertyFile::Open(folder, &fresh);
+  PropertyFile::State state;
+  property_ = PropertyFile::Open(folder, &state);
   if (!property_) return false;
   folder_ = folder;
   const Sizes current = sizes_;
   sizes_ = property_->Load();
-  if (fresh) {
+  if (state == PropertyFile::State::kFresh) {
     sizes_.cache = current.cache;
     sizes_.stock = current.stock;
   }
-  if (fresh || sizes_.used < 0 || sizes_.disk < 0) {
-    // The record must describe the pairs already in the folder, or the
-    // limits stop working and later deletions drive the sizes negative.
-    const PairTotals totals = MeasurePairs(folder);
-    sizes_.used = totals.used;
-    sizes_.disk = totals.disk;
-  }
-  if (sizes_.cache < kMinLimitSize) sizes_.cache = kDefaultCacheSize;
-  if (sizes_.stock < kMinLimitSize) sizes_.stock = kDefaultStockSize;
+  if (!InRange(sizes_.cache, kMinLimitSize, kMaxLimitSize)) sizes_.cache = kDefaultCacheSize;
+  if (!InRange(sizes_.stock, kMinLimitSize, kMaxLimitSize)) sizes_.stock = kDefaultStockSize;
+  RestoreClosedModes(folder);
+  // The record must describe the pairs in the folder, or the limits stop
+  // working. Sizes are saved apart from the file changes, so after a holder
+  // ended without closing they are measured again.
+  if (state != PropertyFile::State::kClean || !InRange(sizes_.used, 0, kMaxFolderSize) ||
+      !InRange(sizes_.disk, 0, kMaxFolderSize))
+    Recover();
   SaveSizes();
   return true;
 }
@@ -140,20 +146,23 @@ void CacheStore::SetStockSize(int64_t bytes) {
 
 // ---- Files of a partition ---------------------------------------------------------
 
-FilePair* CacheStore::OpenFile(int partition, int file, bool create, FilePair::OpenStatus* status) {
+FilePair* CacheStore::OpenFile(int partition, int file, bool create, FilePair::OpenStatus* status, bool* created) {
   FilePair::OpenStatus ignored;
   if (!status) status = &ignored;
+  bool made = false;
+  if (!created) created = &made;
+  *created = false;
   auto& open = partitions_[partition];
   if (auto it = open.find(file); it != open.end()) {
     *status = FilePair::OpenStatus::kOk;
     return it->second.get();
   }
   std::unique_ptr<FilePair> pair;
-  bool created = false;
   auto room = [&] { return free_space_(folder_) >= sizes_.stock + kPairFixedSize; };
-  *status = FilePair::Open(folder_, partition, file, create, room, &pair, &created);
+  *status = FilePair::Open(folder_, partition, file, create, room, &pair, created);
+  if (*status == FilePair::OpenStatus::kOk && !pair->BlocksWithinData()) *status = FilePair::OpenStatus::kFailed;
   if (*status != FilePair::OpenStatus::kOk) return nullptr;
-  if (created) {
+  if (*created) {
     sizes_.used += kPairFixedSize;
     sizes_.disk += kPairFixedSize;
     SaveSizes();
@@ -184,7 +193,8 @@ bool CacheStore::HoldsKey(const FilePair& pair, uint16_t block, const CacheKey& 
          std::memcmp(start + kEntryHeaderSize, key.bytes.data(), key.bytes.size()) == 0;
 }
 
-std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool use_shortcut, EntryHeader* header) {
+std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool use_shortcut, EntryHeader* header,
+                                                     const Location* skip) {
   if (!is_open()) return std::nullopt;
   const int p = key.partition;
   if (use_shortcut && shortcut_ && shortcut_->partition == p && shortcut_->key == key.bytes) {
@@ -200,7 +210,8 @@ std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool u
     if (!pair) return std::nullopt;
     std::optional<Location> found;
     const ChainEnd end = WalkBucket(*pair, key.bucket, [&](uint16_t block, int previous) {
-      if (HoldsKey(*pair, block, key, header)) found = Location{f, block, previous};
+      if ((!skip || skip->file != f || skip->block != block) && HoldsKey(*pair, block, key, header))
+        found = Location{f, block, previous};
       return !found;
     });
     if (found) {
@@ -344,10 +355,10 @@ void CacheStore::ChangeLinkEnds(int partition, int file, int bucket, uint16_t fr
 // ---- Write ------------------------------------------------------------------------------
 
 bool CacheStore::FindFreeBlocks(int partition, uint32_t count, FilePair** out, std::vector<uint16_t>* blocks,
-                                WriteStatus* failure) {
+                                bool* created, WriteStatus* failure) {
   for (int f = 0; f < kFilesPerPartition; ++f) {
     FilePair::OpenStatus status;
-    FilePair* pair = OpenFile(partition, f, true, &status);
+    FilePair* pair = OpenFile(partition, f, true, &status, created);
     if (!pair) {
       *failure = status == FilePair::OpenStatus::kNoRoom ? WriteStatus::kNoRoom
                  : f == 0                                ? WriteStatus::kOpenFailed
@@ -377,9 +388,6 @@ CacheStore::WriteResult CacheStore::Write(const CacheKey& key, std::span<const u
     result.status = WriteStatus::kNoRoom;
     return result;
   }
-  // An older entry of the key in an earlier file would hide the new one.
-  Delete(key);
-
   const DATE now = GetGmtNowDate();
   EntryHeader entry;
   entry.dates.check = entry.dates.access = now;
@@ -396,12 +404,17 @@ CacheStore::WriteResult CacheStore::Write(const CacheKey& key, std::span<const u
   const uint32_t count = BlocksForEntry(entry.key_length, payload);
   FilePair* pair = nullptr;
   std::vector<uint16_t> blocks;
-  if (!FindFreeBlocks(key.partition, count, &pair, &blocks, &result.status)) return result;
-  const uint16_t head = pair->Head(key.bucket);
-  if (!IsValidLink(head) || (IsBlock(head) && !pair->InUse(head))) {
-    result.status = WriteStatus::kFailed;
+  bool created = false;
+  if (!FindFreeBlocks(key.partition, count, &pair, &blocks, &created, &result.status)) return result;
+  // A failed write gives back what it took: its blocks, and the pair it made.
+  const auto fail = [&](uint32_t written, WriteStatus status) {
+    FreeBlocks(*pair, std::vector<uint16_t>(blocks.begin(), blocks.begin() + written));
+    if (created) DeletePair(key.partition, *pair);
+    result.status = status;
     return result;
-  }
+  };
+  const uint16_t head = pair->Head(key.bucket);
+  if (!IsValidLink(head) || (IsBlock(head) && !pair->InUse(head))) return fail(0, WriteStatus::kFailed);
 
   // Each block's data before its record, and the bucket head last: a write
   // cut short leaves only blocks no chain reaches, and never a block in use
@@ -410,17 +423,9 @@ CacheStore::WriteResult CacheStore::Write(const CacheKey& key, std::span<const u
   for (uint32_t i = 0; i < count; ++i) {
     const uint16_t block = blocks[i];
     const int64_t growth = pair->GrowthFor(block);
-    if (sizes_.cache - sizes_.disk < growth) {
-      FreeBlocks(*pair, std::vector<uint16_t>(blocks.begin(), blocks.begin() + i));
-      result.status = WriteStatus::kNoRoom;
-      return result;
-    }
+    if (!RoomFor(growth)) return fail(i, WriteStatus::kNoRoom);
     record.CopyBlock(i, data);
-    if (!pair->WriteBlock(block, data)) {
-      FreeBlocks(*pair, std::vector<uint16_t>(blocks.begin(), blocks.begin() + i));
-      result.status = WriteStatus::kFailed;
-      return result;
-    }
+    if (!pair->WriteBlock(block, data)) return fail(i, WriteStatus::kFailed);
     BlockRecord block_record;
     block_record.next_entry = i == 0 ? head : 0;
     block_record.next_block = i + 1 < count ? blocks[i + 1] : kChainEnd;
@@ -433,10 +438,26 @@ CacheStore::WriteResult CacheStore::Write(const CacheKey& key, std::span<const u
   }
   pair->SetHead(key.bucket, blocks[0]);
   shortcut_.reset();
+  const Location written{pair->file(), blocks[0], -1};
   if (pair->file() > 0) ChangeLinkEnds(key.partition, pair->file(), key.bucket, kChainEnd, kChainNextFile);
   CloseOthers(key.partition, pair->file());
+  // Now the older entries of the key go; one in an earlier file would hide
+  // the new one.
+  EntryHeader older;
+  while (const auto at = Find(key, false, &older, &written))
+    Remove(key.partition, *OpenFile(key.partition, at->file, false), key.bucket, at->block, at->previous,
+           BlocksForEntry(older.key_length, older.payload_length));
+  shortcut_.reset();
   result.status = WriteStatus::kOk;
   return result;
+}
+
+void CacheStore::DeletePair(int partition, FilePair& pair) {
+  const int file = pair.file();
+  sizes_.used -= kPairFixedSize;
+  sizes_.disk -= pair.Delete();
+  partitions_[partition].erase(file);
+  SaveSizes();
 }
 
 // ---- Walk, clear --------------------------------------------------------------------------

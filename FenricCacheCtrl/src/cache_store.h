@@ -23,6 +23,8 @@ namespace cache {
 inline constexpr int64_t kMinLimitSize = 10485760;      // 10 MB
 inline constexpr int64_t kDefaultCacheSize = 52428800;  // 50 MB
 inline constexpr int64_t kDefaultStockSize = 20971520;  // 20 MB
+// The largest size the cache object can set: 2^31 - 1 megabytes.
+inline constexpr int64_t kMaxLimitSize = int64_t{0x7FFFFFFF} * 1048576;
 
 // Returns false to stop a long operation.
 using ProgressFunction = std::function<bool()>;
@@ -37,8 +39,11 @@ class CacheStore {
   CacheStore& operator=(const CacheStore&) = delete;
 
   // Closes the current folder, then opens (or creates) the property file of
-  // `folder`; false leaves the store closed. A property file created beside
-  // existing file pairs takes its used and disk sizes from them.
+  // `folder`; false leaves the store closed. Every pair file gets the mode of
+  // a closed file. A folder whose last holder did not close it, whose
+  // property file is new or whose recorded sizes are out of range is
+  // recovered (see Recover). Cache and stock sizes out of range load as the
+  // defaults.
   bool Open(const std::string& folder);
   void Close();
   bool is_open() const { return property_ != nullptr; }
@@ -60,7 +65,9 @@ class CacheStore {
     WriteStatus status = WriteStatus::kFailed;
     bool nearly_full = false;  // disk size reached 90 % of the cache size
   };
-  // Stores the entry as the key's only one: an older entry of the key goes.
+  // Stores the entry as the key's only one: an older entry of the key goes
+  // once the new one is written, so a write that fails keeps it. A pair the
+  // failed write created is deleted again.
   WriteResult Write(const CacheKey& key, std::span<const uint8_t> header, std::span<const uint8_t> body);
 
   struct Entry {
@@ -95,10 +102,9 @@ class CacheStore {
   // False when a file could not be deleted.
   bool ClearAll();
 
-  // Compacts every partition; `progress` runs after each file and during
-  // defragmentation, and stops everything with false. Blocks no chain
-  // reaches are freed; the sizes are measured from the files afterwards.
-  // False when stopped.
+  // Recovers the folder, then compacts every partition; `progress` runs after
+  // each file and during defragmentation, and stops everything with false.
+  // The sizes are measured from the files afterwards. False when stopped.
   bool Optimize(const ProgressFunction& progress);
 
  private:
@@ -119,7 +125,8 @@ class CacheStore {
   };
   using Partition = std::map<int, std::unique_ptr<FilePair>>;
 
-  FilePair* OpenFile(int partition, int file, bool create, FilePair::OpenStatus* status = nullptr);
+  FilePair* OpenFile(int partition, int file, bool create, FilePair::OpenStatus* status = nullptr,
+                     bool* created = nullptr);
   bool IsOpen(int partition, int file) const { return partitions_[partition].count(file) != 0; }
   // Keeps a partition's file 0 and `keep` open and closes the rest.
   void CloseOthers(int partition, int keep);
@@ -130,7 +137,9 @@ class CacheStore {
   // decodes its entry header.
   bool ReadEntryStart(const FilePair& pair, uint16_t block, uint32_t size, uint8_t* data, EntryHeader* header) const;
   bool HoldsKey(const FilePair& pair, uint16_t block, const CacheKey& key, EntryHeader* header) const;
-  std::optional<Location> Find(const CacheKey& key, bool use_shortcut, EntryHeader* header);
+  // The key's first entry in search order, passing over the one at `skip`.
+  std::optional<Location> Find(const CacheKey& key, bool use_shortcut, EntryHeader* header,
+                               const Location* skip = nullptr);
   // Writes the header's dates over those of the entry just found at `at`.
   bool StoreDates(int partition, const Location& at, const EntryHeader& header);
   // Takes the entry out of its bucket's chain and frees its blocks.
@@ -139,14 +148,27 @@ class CacheStore {
   // Walks the earlier files of the partition for the bucket, turning link
   // ends `from` into `to` (see the .cpp).
   void ChangeLinkEnds(int partition, int file, int bucket, uint16_t from, uint16_t to);
-  bool FindFreeBlocks(int partition, uint32_t count, FilePair** pair, std::vector<uint16_t>* blocks,
+  // `created` tells whether the pair found was made for this write.
+  bool FindFreeBlocks(int partition, uint32_t count, FilePair** pair, std::vector<uint16_t>* blocks, bool* created,
                       WriteStatus* failure);
+  // Deletes a pair this store just created, with its sizes.
+  void DeletePair(int partition, FilePair& pair);
+
+  // Recovery (cache_recovery.cpp): a partition's files after the first one
+  // missing or without its data file are deleted, every pair keeps only the
+  // entries its chains reach soundly and frees every other block, chains
+  // that go on in a missing file end, empty pairs at a partition's end are
+  // deleted, and the sizes are measured from the files.
+  void Recover();
+  void RecoverPartition(int partition);
 
   // Compaction (cache_compaction.cpp).
   enum class Outcome { kDone, kStopped, kDamaged };
   bool CompactPartition(int partition, const ProgressFunction& progress);
   Outcome Defragment(FilePair& pair, const ProgressFunction& progress, uint32_t* used_blocks);
   void MoveEntries(int partition, FilePair& to, FilePair& from, uint32_t* used_blocks);
+  // Whether the cache size leaves room to grow the disk size by `growth`.
+  bool RoomFor(int64_t growth) const { return sizes_.cache - sizes_.disk >= growth; }
   void DeleteTrailingEmptyPairs(int partition);
 
   FreeSpaceFunction free_space_;

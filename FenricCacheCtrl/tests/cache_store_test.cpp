@@ -21,7 +21,7 @@ int Mode(const std::filesystem::path& path) {
 std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 TEST_F(CacheStoreTest, NewFolderGetsThePropertyFileAndEachPartitionItsPairOnItsFirstWrite) {
-  EXPECT_EQ(std::filesystem::file_size(file("CacheProp.dat")), 32u);
+  EXPECT_EQ(std::filesystem::file_size(file("CacheProp.dat")), 40u);  // the record and the held mark
   EXPECT_EQ(store_.sizes().cache, 52428800);
   EXPECT_EQ(store_.sizes().stock, 20971520);
   EXPECT_EQ(store_.sizes().used, 0);
