@@ -127,6 +127,12 @@ bool DataFileExists(const std::string& folder, int partition, int file) {
   return IsRegularFile(Join(folder, DataFileName(partition, file)));
 }
 
+bool IndexWithoutData(const std::string& folder) {
+  for (const PairFile& file : ListPairFiles(folder))
+    if (file.index && !DataFileExists(folder, file.partition, file.file)) return true;
+  return false;
+}
+
 void RestoreClosedModes(const std::string& folder) {
   for (const PairFile& file : ListPairFiles(folder)) {
     const kernel::UniqueFd fd = OpenOwnRegular(file.path, O_RDONLY);

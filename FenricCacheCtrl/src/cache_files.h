@@ -36,6 +36,8 @@ using FreeSpaceFunction = std::function<int64_t(const std::string& folder)>;
 bool PairExists(const std::string& folder, int partition, int file);
 // True when the pair's data file exists.
 bool DataFileExists(const std::string& folder, int partition, int file);
+// True when an index file of the folder has no data file beside it.
+bool IndexWithoutData(const std::string& folder);
 
 // Gives every pair file of the folder the mode of a closed file, as a holder
 // that was killed leaves its files writable.

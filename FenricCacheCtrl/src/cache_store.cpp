@@ -111,9 +111,11 @@ bool CacheStore::Open(const std::string& folder) {
   RestoreClosedModes(folder);
   // The record must describe the pairs in the folder, or the limits stop
   // working. Sizes are saved apart from the file changes, so after a holder
-  // ended without closing they are measured again.
+  // ended without closing they are measured again. An index without its data
+  // file (left by a deletion of all pairs cut short) would fail every write
+  // of its partition.
   if (state != PropertyFile::State::kClean || !InRange(sizes_.used, 0, kMaxFolderSize) ||
-      !InRange(sizes_.disk, 0, kMaxFolderSize))
+      !InRange(sizes_.disk, 0, kMaxFolderSize) || IndexWithoutData(folder))
     Recover();
   SaveSizes();
   return true;

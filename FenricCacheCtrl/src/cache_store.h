@@ -41,9 +41,9 @@ class CacheStore {
   // Closes the current folder, then opens (or creates) the property file of
   // `folder`; false leaves the store closed. Every pair file gets the mode of
   // a closed file. A folder whose last holder did not close it, whose
-  // property file is new or whose recorded sizes are out of range is
-  // recovered (see Recover). Cache and stock sizes out of range load as the
-  // defaults.
+  // property file is new, whose recorded sizes are out of range or that
+  // holds an index file without its data file is recovered (see Recover). Cache and stock sizes out of range load as
+  // the defaults.
   bool Open(const std::string& folder);
   void Close();
   bool is_open() const { return property_ != nullptr; }

@@ -13,11 +13,6 @@ namespace {
 using cache::CacheStore;
 using WriteStatus = CacheStore::WriteStatus;
 
-int Mode(const std::filesystem::path& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
-}
-
 std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 TEST_F(CacheStoreTest, NewFolderGetsThePropertyFileAndEachPartitionItsPairOnItsFirstWrite) {

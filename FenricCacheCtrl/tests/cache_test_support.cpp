@@ -79,6 +79,11 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+int Mode(const std::filesystem::path& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
 void WriteWholeFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
   ::chmod(file.c_str(), 0644);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

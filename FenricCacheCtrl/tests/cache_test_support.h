@@ -30,6 +30,8 @@ std::vector<uint8_t> Bytes(const std::string& text);
 // Overwrites bytes of a file of a closed cache folder.
 void PatchFile(const std::filesystem::path& file, uint64_t offset, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& file);
+// The permission bits of a file (not followed through a symlink), -1 when missing.
+int Mode(const std::filesystem::path& path);
 void WriteWholeFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
 
 // What the independent reader (cache_reader.py) finds in a folder.
