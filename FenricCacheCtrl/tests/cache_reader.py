@@ -3,11 +3,13 @@
 C++ code, and prints what it holds, one tab-separated record a line: the
 property record, every file pair with its entries (URL decoded from the coded
 key, dates, reply header and body), the blocks in use and those no chain
-reaches, and every rule of the format the files break ("problem").
+reaches, and every rule of the format the files break ("problem"). With
+--no-entries the entries are checked but not printed.
 
-Usage: cache_reader.py FOLDER
+Usage: cache_reader.py [--no-entries] FOLDER
        cache_reader.py --keys < URLS
 """
+import array
 import os
 import re
 import struct
@@ -79,6 +81,24 @@ def key_place(key):
     return partition, bucket, hash_
 
 
+class Records:
+    """The block records of an index file: records[n] is (next-entry link,
+    next-block link, hash); `links` holds both links of each record as one
+    32-bit word (0 for a free block) and `hashes` the hashes."""
+
+    def __init__(self, raw):
+        words = array.array("I", raw)
+        if sys.byteorder != "little":
+            words.byteswap()
+        self.links = words[0::2]
+        self.hashes = words[1::2]
+        self.words = array.array("Q", raw)  # 0 for a free block without a hash
+
+    def __getitem__(self, n):
+        links = self.links[n]
+        return links & 0xFFFF, links >> 16, self.hashes[n]
+
+
 def read_pair(folder, partition, file, problems):
     name = "%02d%03d" % (partition, file)
     with open(os.path.join(folder, "Idxs%s.dat" % name), "rb") as f:
@@ -94,9 +114,9 @@ def read_pair(folder, partition, file, problems):
     if len(data) < BLOCK or len(data) % BLOCK or any(data[:BLOCK]):
         problems.append("%s: data file of %d bytes or a header block that is not zero" % (where, len(data)))
     heads = struct.unpack_from("<%dH" % BUCKETS, index, 2)
-    records = [struct.unpack_from("<HHI", index, INDEX_HEADER + 8 * n) for n in range(BLOCKS)]
-    in_use = lambda n: n < BLOCKS and (records[n][0] or records[n][1])
-    used = sum(1 for n in range(BLOCKS) if in_use(n))
+    records = Records(index[INDEX_HEADER:])
+    in_use = lambda n: n < BLOCKS and records.links[n] != 0
+    used = BLOCKS - records.links.count(0)
     reached = set()
     entries = []
     ends = {}
@@ -118,9 +138,10 @@ def read_pair(folder, partition, file, problems):
                 entries.append(entry)
             link = records[link][0]
         ends[bucket] = link
-    for n in range(BLOCKS):
-        if not in_use(n) and records[n][2]:
-            problems.append("%s: free block %d has a hash" % (where, n))
+    if records.links.count(0) != records.words.count(0):
+        for n, (links, hash_) in enumerate(zip(records.links, records.hashes)):
+            if hash_ and not links:
+                problems.append("%s: free block %d has a hash" % (where, n))
     return {
         "partition": partition, "file": file, "index_size": len(index), "data_size": len(data),
         "used_blocks": used, "unreachable_blocks": used - len(reached), "entries": entries,
@@ -210,7 +231,8 @@ def main():
     if sys.argv[1] == "--keys":
         print_keys()
         return
-    folder = sys.argv[1]
+    with_entries = sys.argv[1] != "--no-entries"
+    folder = sys.argv[1 if with_entries else 2]
     problems = []
     prop_path = os.path.join(folder, "CacheProp.dat")
     if os.path.exists(prop_path):
@@ -248,7 +270,7 @@ def main():
         print("pair\t%s\t%d\t%d\t%d" % (place, pair["used_blocks"], pair["unreachable_blocks"], pair["data_size"]))
         for bucket, end in sorted(pair["chain_ends"].items()):
             print("end\t%s\t%d\t%d" % (place, bucket, end))
-        for e in pair["entries"]:
+        for e in pair["entries"] if with_entries else []:
             print("entry\t%s\t%d\t%s\t%s\t%s\t%s\t%s" % (
                 place, e["bucket"], ",".join(map(str, e["blocks"])), e["url"], e["header"], e["body"],
                 "\t".join(repr(d) for d in e["dates"])))

@@ -63,6 +63,7 @@ struct ReaderReport {
   int Count(const std::string& url) const;
   int ChainEnd(int partition, int file, int bucket) const;  // 0xFFFE unless listed
 };
-ReaderReport ReadFolder(const std::filesystem::path& folder);
+// Without `with_entries` the report lists no entries (they are still checked).
+ReaderReport ReadFolder(const std::filesystem::path& folder, bool with_entries = true);
 
 }  // namespace cache_test

@@ -42,9 +42,9 @@ int ReaderReport::ChainEnd(int partition, int file, int bucket) const {
   return it == chain_ends.end() ? 0xFFFE : it->second;
 }
 
-ReaderReport ReadFolder(const std::filesystem::path& folder) {
-  const std::string output =
-      zn_testing::RunCommand(std::string(ZN_PYTHON) + " " + CACHE_READER + " '" + folder.string() + "'");
+ReaderReport ReadFolder(const std::filesystem::path& folder, bool with_entries) {
+  const std::string output = zn_testing::RunCommand(std::string(ZN_PYTHON) + " " + CACHE_READER +
+                                                    (with_entries ? " '" : " --no-entries '") + folder.string() + "'");
   ReaderReport report;
   for (const std::string& line : zn_testing::SplitLines(output)) {
     const auto f = Fields(line);
