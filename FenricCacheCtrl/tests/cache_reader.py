@@ -237,8 +237,10 @@ def main():
     prop_path = os.path.join(folder, "CacheProp.dat")
     if os.path.exists(prop_path):
         raw = open(prop_path, "rb").read()
-        if len(raw) == 32:
-            print("property\t%d\t%d\t%d\t%d" % struct.unpack("<4q", raw))
+        # 32 bytes when closed; while a holder has the folder open, 8 zero
+        # bytes follow the record as its mark.
+        if len(raw) == 32 or (len(raw) == 40 and not any(raw[32:])):
+            print("property\t%d\t%d\t%d\t%d" % struct.unpack_from("<4q", raw))
         else:
             problems.append("property file of %d bytes" % len(raw))
     names = sorted(n for n in os.listdir(folder) if re.fullmatch(r"(Idxs|Raws)\d{5}\.dat", n))
