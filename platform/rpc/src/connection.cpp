@@ -47,6 +47,10 @@ thread_local uint64_t t_chain = 0;
 // times as long.
 constexpr auto kSpin = std::chrono::microseconds(50);
 
+// How many calls of one connection may wait for a pool thread or be served
+// there at a time.
+constexpr size_t kMaxUnclaimed = 128;
+
 // Frames this thread owes a connection ahead of the next frame it sends
 // there: references it hands back and, while it serves a request of that
 // connection, the references it drops (they go out with the reply).
@@ -173,15 +177,17 @@ bool Connection::Send(const Frame& frame) {
     return true;
   });
   if (closed_) return false;
-  if (owed.empty()) {
-    base::MutexLock guard(send_lock_);
-    return SendFrame(fd_.get(), frame);
-  }
   std::vector<const Frame*> batch;
   for (const Owed& o : owed) batch.push_back(&o.frame);
   batch.push_back(&frame);
-  base::MutexLock guard(send_lock_);
-  return SendFrames(fd_.get(), batch);
+  bool sent = false;
+  {
+    base::MutexLock guard(send_lock_);
+    sent = SendFrames(fd_.get(), batch);
+  }
+  // Broken, or the peer stopped reading: the connection ends.
+  if (!sent) Close();
+  return sent;
 }
 
 void Connection::DropHandedBack() {
@@ -430,7 +436,7 @@ void Connection::Listen(uint64_t generation) {
         listener_state_ = ListenerState::kServing;
       }
       GiveUpReadTurn();
-      Serve(*request);
+      ServeUnclaimed(*request);
       WorkerPool::Get().LeaveServing();
       served = true;
     }
@@ -452,7 +458,12 @@ void Connection::Listen(uint64_t generation) {
 }
 
 void Connection::ServeOnPool(Frame request) {
-  WorkerPool::Get().Serve([self = shared_from_this(), request = std::move(request)] { self->Serve(request); });
+  WorkerPool::Get().Serve([self = shared_from_this(), request = std::move(request)] { self->ServeUnclaimed(request); });
+}
+
+void Connection::ServeUnclaimed(const Frame& request) {
+  Serve(request);
+  --unclaimed_;
 }
 
 uint64_t Connection::Export(IUnknown* object) {
@@ -570,7 +581,16 @@ std::optional<Frame> Connection::Route(Frame frame) {
       // A home thread that gave up its queue no longer serves its objects.
       CallQueue* queue = inbox ? inbox->queue.load() : nullptr;
       if (!queue) inbox = WaiterOf(frame.chain);
-      if (!inbox) return frame;
+      if (!inbox) {
+        // A peer with more calls outstanding than any real client makes, or
+        // that never reads its answers, is dropped with the calls beyond.
+        if (++unclaimed_ > kMaxUnclaimed) {
+          --unclaimed_;
+          Close();
+          return std::nullopt;
+        }
+        return frame;
+      }
       inbox->Push({shared_from_this(), std::move(frame)});
       if (queue) queue->Post([inbox] { DrainInbox(inbox); });
       return std::nullopt;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -112,14 +113,21 @@ constexpr size_t kFramesPerWrite = 32;
 // What the reader asks of the socket at a time; larger frames grow it.
 constexpr size_t kReadChunk = 64 * 1024;
 
-// Sends the pieces in `iov` whole, continuing after partial writes.
+// Sends the pieces in `iov` whole, continuing after partial writes; false
+// when the connection broke or the peer took nothing for kSendStall.
 bool WriteAll(int fd, iovec* iov, size_t count) {
   while (count > 0) {
     msghdr msg{};
     msg.msg_iov = iov;
     msg.msg_iovlen = count;
-    ssize_t w = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+    ssize_t w = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{fd, POLLOUT, 0};
+      const int ready = ::poll(&writable, 1, static_cast<int>(kSendStall.count()));
+      if (ready == 0) return false;  // a peer that stopped reading is not waited for
+      continue;
+    }
     if (w <= 0) return false;
     auto left = static_cast<size_t>(w);
     while (count > 0 && left >= iov->iov_len) {

@@ -73,7 +73,7 @@ void WorkerPool::Entered() {
 void WorkerPool::Left() {
   --serving_;
   t_serving = false;
-  if (serving_ < limit_) allowance_ = 0;
+  if (serving_ < limit_ && std::exchange(allowance_, 0) == kMaxAllowance) watch_.notify_one();
 }
 
 WorkerPool::OutgoingCall::OutgoingCall() : was_serving_(t_serving) {
@@ -153,7 +153,7 @@ void WorkerPool::Watch() {
   for (;;) {
     guard.Wait(watch_, [&] {
       lock_.AssertHeld();
-      return Starving();
+      return Starving() && allowance_ < kMaxAllowance;
     });
     const auto since = serving_queue_.front().since;
     const bool moved = guard.WaitUntil(watch_, since + kStarvation, [&] {

@@ -8,7 +8,8 @@
 // kStarvation, because every serving thread is held up some other way (a
 // lock, an event a later call would set), gets one beyond the bound, so calls
 // that wait on each other never deadlock; the bound applies again once the
-// serving threads drop below it.
+// serving threads drop below it. Those extra threads are bounded too, so that
+// clients cannot make the process start threads without end.
 #pragma once
 
 #include <base/mutex.h>
@@ -25,6 +26,8 @@ namespace rpc {
 class WorkerPool {
  public:
   static constexpr std::chrono::milliseconds kStarvation{50};
+  // At most this many threads serve beyond the limit, whatever the calls do.
+  static constexpr size_t kMaxAllowance = 64;
   // An idle thread ends after this long without work.
   static constexpr std::chrono::seconds kIdleExit{10};
 

@@ -192,5 +192,32 @@ TEST_F(ServerAbuseTest, AtTheDescriptorLimitOpenConnectionsAreServedAndNewOnesWa
   EXPECT_TRUE(ExitsWhenIdle());
 }
 
+TEST_F(ServerAbuseTest, AClientThatNeverReadsIsDroppedAndHoldsUpNoOne) {
+  StartServer();
+  ASSERT_FALSE(HasFatalFailure());
+  // Calls written as fast as the server takes them, answers never read.
+  RawClient hog(Socket());
+  std::vector<uint8_t> calls;
+  for (uint64_t call = 1; call <= 20000; ++call) {
+    const std::vector<uint8_t> frame = EncodeFrame(Bootstrap(call));
+    calls.insert(calls.end(), frame.begin(), frame.end());
+  }
+  size_t written = 0;
+  pollfd hung_up{hog.fd.get(), 0, 0};  // POLLHUP comes once the server dropped it
+  while (written < calls.size() && ::poll(&hung_up, 1, 0) == 0) {
+    const ssize_t n = ::send(hog.fd.get(), calls.data() + written, calls.size() - written, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) written += static_cast<size_t>(n);
+    if (n < 0 && errno != EAGAIN) break;
+    pollfd writable{hog.fd.get(), POLLOUT, 0};
+    if (n < 0 && ::poll(&writable, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) == 0) break;
+  }
+  // Everyone else is served meanwhile, and the hog is dropped.
+  EXPECT_EQ(RawClient(Socket()).Activate(), S_OK);
+  EXPECT_EQ(keeper_->Activate(), S_OK);
+  EXPECT_EQ(::poll(&hung_up, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())), 1);
+  EXPECT_LT(Threads(), 100);
+  EXPECT_TRUE(ExitsWhenIdle());
+}
+
 }  // namespace
 }  // namespace rpc

@@ -156,6 +156,15 @@ TEST(TransportTest, AnAnnouncedLengthCostsMemoryOnlyAsItsBytesArrive) {
   EXPECT_LT(ResidentBytes() - before, kMaxFrameLength / 8);
 }
 
+TEST(TransportTest, ASendToAPeerThatStoppedReadingFails) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  UniqueFd a(fds[0]), b(fds[1]);
+  Frame frame;
+  frame.payload.assign(8 << 20, 0x5a);  // far more than the socket holds
+  EXPECT_FALSE(SendFrame(a.get(), frame));
+}
+
 TEST(TransportTest, StaleSocketFileIsRefusedAndReplacedByTheNextListener) {
   zn_testing::TempDir tmp;
   auto path = SocketPath(tmp.path(), kClass);

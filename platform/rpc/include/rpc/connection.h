@@ -104,9 +104,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   template <class Stop>
   bool PollBriefly(Stop&& stop);
   // Gives `frame` to the thread it is for; a request no thread here claims
-  // comes back.
+  // comes back, to be served with ServeUnclaimed, unless the peer has too
+  // many outstanding (the connection is closed then).
   std::optional<Frame> Route(Frame frame);
   void ServeOnPool(Frame request);
+  // Serves a request that Route gave back, served inline or on the pool.
+  void ServeUnclaimed(const Frame& request);
   HRESULT Dispatch(const Frame& request, std::vector<uint8_t>* out);
   void DropExport(uint64_t object, uint64_t count);
   void AddExportRef(uint64_t object);
@@ -130,6 +133,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::map<IUnknown*, uint64_t> export_ids_ GUARDED_BY(lock_);            // by identity
   uint64_t next_object_ GUARDED_BY(lock_) = 1;
   std::atomic<uint64_t> next_call_{1};
+  std::atomic<size_t> unclaimed_{0};  // requests Route gave back that are not answered yet
   std::atomic<bool> closed_{false};
   // One thread at a time reads the socket: a caller waiting for its reply,
   // or else the listener.

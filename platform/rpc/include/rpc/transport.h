@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -45,8 +46,12 @@ UniqueFd AcceptPeer(int listen_fd, int* error = nullptr);
 // is refused with EPERM.
 UniqueFd Connect(const std::filesystem::path& path, int* error);
 
+// How long a peer may leave the socket full before a send to it fails: a
+// peer that stops reading is dropped, not waited for.
+inline constexpr std::chrono::milliseconds kSendStall{2000};
 // Writes whole frames, in order, with one system call where the socket takes
-// them all; false when the connection broke.
+// them all; false when the connection broke or the peer read nothing for
+// kSendStall.
 bool SendFrames(int fd, std::span<const Frame* const> frames);
 inline bool SendFrame(int fd, const Frame& frame) {
   const Frame* one = &frame;
