@@ -1,6 +1,7 @@
 #include "label_text.h"
 
 #include <gdi/gdi.h>
+#include <gdi/scoped.h>
 #include <gdi/text.h>
 
 namespace fenric_vector {
@@ -63,8 +64,8 @@ void DrawLeader(HDC dc, const LabelTextRecord& record, int left, int top, int le
   const bool anchor_left = ax < mid;
   const int near_x = anchor_left ? left : right;
   const int far_x = anchor_left ? right : left;
-  const HPEN pen = CreatePen(PS_SOLID, width, kLeaderColor);
-  const HGDIOBJ replaced = SelectObject(dc, pen);
+  const gdi::ScopedObject pen(CreatePen(PS_SOLID, width, kLeaderColor));
+  const gdi::ScopedSelection selected(dc, pen.get());
   MoveToEx(dc, far_x, bottom, nullptr);
   LineTo(dc, near_x, bottom);
   if (ay >= bottom) {
@@ -77,8 +78,6 @@ void DrawLeader(HDC dc, const LabelTextRecord& record, int left, int top, int le
     LineTo(dc, far_x, top);
     LineTo(dc, far_x, bottom);
   }
-  SelectObject(dc, replaced);
-  DeleteObject(pen);
 }
 
 void DrawHorizontal(HDC dc, const LabelTextRecord& record, const char* text, POINT at, int h, int leader_width) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gdi/gdi.h>
+#include <gdi/scoped.h>
 
 namespace fenric_vector {
 
@@ -10,22 +11,22 @@ class SelectedObject {
  public:
   // Selects `object` (which this now owns) into `dc`; drop the previous one first.
   void Select(HDC dc, HGDIOBJ object) {
-    object_ = object;
+    object_.reset(object);
     replaced_ = SelectObject(dc, object);
   }
   // Selects back what the object replaced in `dc` and deletes it.
   void Drop(HDC dc) {
     if (!object_) return;
     SelectObject(dc, replaced_);
-    DeleteObject(object_);
-    object_ = 0;
+    object_.reset();
   }
-  // Lets go of the object without touching it.
-  void Forget() { object_ = 0; }
-  explicit operator bool() const { return object_ != 0; }
+  // Lets go of the object without touching it: it stays selected in a DC
+  // that may be gone already.
+  void Forget() { object_.release(); }
+  explicit operator bool() const { return static_cast<bool>(object_); }
 
  private:
-  HGDIOBJ object_ = 0;
+  gdi::ScopedObject object_;
   HGDIOBJ replaced_ = 0;
 };
 

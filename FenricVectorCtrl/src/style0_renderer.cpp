@@ -6,6 +6,7 @@
 
 #include <gdi/gdi.h>
 #include <gdi/icon.h>
+#include <gdi/scoped.h>
 #include <gdi/text.h>
 
 #include "default_note_font.h"
@@ -30,24 +31,25 @@ bool CastsShadow(uint8_t code) {
   return (kind >= 19 && kind <= 27) || kind == 39;
 }
 
+// Copies the icon-sized cell at (x, y) of `sheet_dc` into `cell`.
+void CopyCell(HDC cell_dc, HBITMAP cell, HDC sheet_dc, int x, int y) {
+  const gdi::ScopedSelection selected(cell_dc, cell);
+  BitBlt(cell_dc, 0, 0, kIconSize, kIconSize, sheet_dc, x, y, SRCCOPY);
+}
+
 // Cell n of both sheets as an icon with its hot spot in the middle.
 HICON CutIcon(HDC icons_dc, HDC mask_dc, int n) {
   const int x = (n % kSheetColumns) * kIconSize;
   const int y = (n / kSheetColumns) * kIconSize;
-  const HBITMAP color = CreateCompatibleBitmap(icons_dc, kIconSize, kIconSize);
-  const HBITMAP mask = CreateBitmap(kIconSize, kIconSize, 1, 1, nullptr);
-  const HDC cell_dc = CreateCompatibleDC(0);
-  const HGDIOBJ replaced = SelectObject(cell_dc, color);
-  BitBlt(cell_dc, 0, 0, kIconSize, kIconSize, icons_dc, x, y, SRCCOPY);
-  SelectObject(cell_dc, mask);
-  BitBlt(cell_dc, 0, 0, kIconSize, kIconSize, mask_dc, x, y, SRCCOPY);
-  SelectObject(cell_dc, replaced);
-  DeleteDC(cell_dc);
-  const ICONINFO info{TRUE, kIconSize / 2, kIconSize / 2, mask, color};
-  const HICON icon = CreateIconIndirect(&info);
-  DeleteObject(color);
-  DeleteObject(mask);
-  return icon;
+  const gdi::ScopedObject color(CreateCompatibleBitmap(icons_dc, kIconSize, kIconSize));
+  const gdi::ScopedObject mask(CreateBitmap(kIconSize, kIconSize, 1, 1, nullptr));
+  {
+    const gdi::ScopedDC cell_dc(CreateCompatibleDC(0));
+    CopyCell(cell_dc.get(), color.get(), icons_dc, x, y);
+    CopyCell(cell_dc.get(), mask.get(), mask_dc, x, y);
+  }
+  const ICONINFO info{TRUE, kIconSize / 2, kIconSize / 2, mask.get(), color.get()};
+  return CreateIconIndirect(&info);
 }
 
 }  // namespace
@@ -59,37 +61,24 @@ IconSheets LoadIconSheets(HINSTANCE module) {
                     LoadBitmap(module, MAKEINTRESOURCE(kIconMaskId))};
 }
 
-Style0UnitRenderer::Style0UnitRenderer(IconSheets sheets) {
-  null_pen_ = CreatePen(PS_NULL, 0, 0);
+Style0UnitRenderer::Style0UnitRenderer(IconSheets sheets) : null_pen_(CreatePen(PS_NULL, 0, 0)) {
   const LOGFONT note_font = DefaultNoteFont();
   for (size_t slot : kDefaultFontSlots) fonts_.SetSlot(slot, &note_font);
   LOGFONT shield = *fonts_.Slot(0);
   shield.lfHeight = kShieldFontHeight;
-  shield_font_ = CreateFontIndirect(&shield);
+  shield_font_.reset(CreateFontIndirect(&shield));
 
-  if (sheets.icons && sheets.mask) {
-    const HDC icons_dc = CreateCompatibleDC(0);
-    const HDC mask_dc = CreateCompatibleDC(0);
-    const HGDIOBJ icons_replaced = SelectObject(icons_dc, sheets.icons);
-    const HGDIOBJ mask_replaced = SelectObject(mask_dc, sheets.mask);
-    for (int n = 0; n < kIconCount; ++n) icons_[n] = CutIcon(icons_dc, mask_dc, n);
-    SelectObject(icons_dc, icons_replaced);
-    SelectObject(mask_dc, mask_replaced);
-    DeleteDC(icons_dc);
-    DeleteDC(mask_dc);
-  }
-  if (sheets.icons) DeleteObject(sheets.icons);
-  if (sheets.mask) DeleteObject(sheets.mask);
+  const gdi::ScopedObject icon_sheet(sheets.icons);
+  const gdi::ScopedObject mask_sheet(sheets.mask);
+  if (!icon_sheet || !mask_sheet) return;
+  const gdi::ScopedDC icons_dc(CreateCompatibleDC(0));
+  const gdi::ScopedDC mask_dc(CreateCompatibleDC(0));
+  const gdi::ScopedSelection icons_selected(icons_dc.get(), icon_sheet.get());
+  const gdi::ScopedSelection mask_selected(mask_dc.get(), mask_sheet.get());
+  for (int n = 0; n < kIconCount; ++n) icons_[n].reset(CutIcon(icons_dc.get(), mask_dc.get(), n));
 }
 
-Style0UnitRenderer::~Style0UnitRenderer() {
-  End();
-  for (HICON icon : icons_) {
-    if (icon) DestroyIcon(icon);
-  }
-  DeleteObject(null_pen_);
-  if (shield_font_) DeleteObject(shield_font_);
-}
+Style0UnitRenderer::~Style0UnitRenderer() { End(); }
 
 HRESULT Style0UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
   if (!palette || count < 256) return E_INVALIDARG;
@@ -124,10 +113,9 @@ HRESULT Style0UnitRenderer::End() {
 void Style0UnitRenderer::FillBackground() {
   if (!palette_) return;
   const int m = decoder_.coords().magnification();
-  const HBRUSH brush = CreateSolidBrush(palette_[BackgroundEntry(city_)]);
+  const gdi::ScopedObject brush(CreateSolidBrush(palette_[BackgroundEntry(city_)]));
   const RECT all{0, 0, kPictureWidth * m, kPictureHeight * m};
-  FillRect(dc_, &all, brush);
-  DeleteObject(brush);
+  FillRect(dc_, &all, brush.get());
 }
 
 HRESULT Style0UnitRenderer::DrawShapes(const UnitDisplayList& list, int dx, int dy) {
@@ -167,16 +155,14 @@ void Style0UnitRenderer::DrawPolygon(const ShapeRecord& record) {
     fill_color_ = record.fill_color;
   }
   const int count = static_cast<int>(points_.size());
-  const HGDIOBJ pen_before = SelectObject(dc_, null_pen_);
+  const gdi::ScopedSelection null_pen(dc_, null_pen_.get());
   if (CastsShadow(record.code)) {
-    const HGDIOBJ brush_before = SelectObject(dc_, GetStockObject(BLACK_BRUSH));
+    const gdi::ScopedSelection black(dc_, GetStockObject(BLACK_BRUSH));
     SetViewportOrgEx(dc_, dx_ + 1, dy_ + 1, nullptr);
     Polygon(dc_, points_.data(), count);
     SetViewportOrgEx(dc_, dx_, dy_, nullptr);
-    SelectObject(dc_, brush_before);
   }
   Polygon(dc_, points_.data(), count);
-  SelectObject(dc_, pen_before);
 }
 
 void Style0UnitRenderer::DrawPolyline(const ShapeRecord& record) {
@@ -206,21 +192,20 @@ HRESULT Style0UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
 void Style0UnitRenderer::DrawMark(const LabelMarkRecord& record) {
   // Codes past the icons name nothing and are skipped.
   if (record.mark_code >= kIconCount || !icons_[record.mark_code]) return;
-  DrawIcon(dc_, record.x - kIconSize / 2, record.y - kIconSize / 2, icons_[record.mark_code]);
+  DrawIcon(dc_, record.x - kIconSize / 2, record.y - kIconSize / 2, icons_[record.mark_code].get());
 }
 
 void Style0UnitRenderer::DrawShield(const LabelShieldRecord& record) {
   const int n = kFirstShieldIcon + (record.shield_kind != 0 ? 2 : 0) + (record.number >= 100 ? 1 : 0);
-  if (icons_[n]) DrawIcon(dc_, record.x - kIconSize / 2, record.y - kIconSize / 2, icons_[n]);
+  if (icons_[n]) DrawIcon(dc_, record.x - kIconSize / 2, record.y - kIconSize / 2, icons_[n].get());
   // Numbers beyond three digits keep the three-digit box.
   const std::string digits = std::to_string(record.number);
   const int half = 16 * static_cast<int>(std::min<size_t>(digits.size(), 3));
   RECT box{record.x - half, record.y - 10, record.x + half + 1, record.y + 9};
-  const HGDIOBJ font_before = shield_font_ ? SelectObject(dc_, shield_font_) : 0;
+  const gdi::ScopedSelection shield_font(dc_, shield_font_.get());
   const COLORREF color_before = SetTextColor(dc_, kShieldDigitColor);
   DrawTextA(dc_, digits.data(), static_cast<int>(digits.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
   SetTextColor(dc_, color_before);
-  if (font_before) SelectObject(dc_, font_before);
 }
 
 }  // namespace fenric_vector

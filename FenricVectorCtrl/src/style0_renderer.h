@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gdi/resource.h>
+#include <gdi/scoped.h>
 #include <gdi/types.h>
 
 #include "note_fonts.h"
@@ -54,7 +55,7 @@ class Style0UnitRenderer final : public UnitDrawer {
 
   // The decoder state that feeds this renderer (its coordinate tables are for 320 x 240).
   UnitDecoder& decoder() { return decoder_; }
-  HICON icon(int n) const { return icons_[n]; }
+  HICON icon(int n) const { return icons_[n].get(); }
 
  private:
   void FillBackground();
@@ -66,9 +67,9 @@ class Style0UnitRenderer final : public UnitDrawer {
   UnitDecoder decoder_{0};
   const COLORREF* palette_ = nullptr;
   NoteFonts fonts_;
-  HFONT shield_font_ = 0;
-  HPEN null_pen_ = 0;
-  std::array<HICON, kIconCount> icons_{};
+  gdi::ScopedObject null_pen_;
+  gdi::ScopedObject shield_font_;
+  std::array<gdi::ScopedIcon, kIconCount> icons_;
 
   // State of one unit, from Begin to End.
   HDC dc_ = 0;

@@ -67,32 +67,20 @@ SymbolSheets LoadSymbolSheets(HINSTANCE module) {
 }
 
 Style1UnitRenderer::Style1UnitRenderer(SymbolSheets sheets, HDC canvas_dc)
-    : canvas_dc_(canvas_dc ? canvas_dc : CreateCompatibleDC(0)), sheets_(sheets) {
-  canvas_ = CreateCanvasBitmap();
-  canvas_replaced_ = SelectObject(canvas_dc_, canvas_);
-  canvas_pixels_ = IndexedPixelsOf(canvas_);
-  symbols_dc_ = CreateCompatibleDC(0);
-  symbols_replaced_ = SelectObject(symbols_dc_, sheets_.symbols);
-  symbol_pixels_ = IndexedPixelsOf(sheets_.symbols);
-  mask_dc_ = CreateCompatibleDC(0);
-  mask_replaced_ = SelectObject(mask_dc_, sheets_.mask);
-  null_pen_ = CreatePen(PS_NULL, 0, 0);
-}
+    : canvas_(CreateCanvasBitmap()),
+      canvas_dc_(canvas_dc ? canvas_dc : CreateCompatibleDC(0)),
+      canvas_selected_(canvas_dc_.get(), canvas_.get()),
+      canvas_pixels_(IndexedPixelsOf(canvas_.get())),
+      symbols_(sheets.symbols),
+      symbols_dc_(CreateCompatibleDC(0)),
+      symbols_selected_(symbols_dc_.get(), symbols_.get()),
+      symbol_pixels_(IndexedPixelsOf(symbols_.get())),
+      mask_(sheets.mask),
+      mask_dc_(CreateCompatibleDC(0)),
+      mask_selected_(mask_dc_.get(), mask_.get()),
+      null_pen_(CreatePen(PS_NULL, 0, 0)) {}
 
-Style1UnitRenderer::~Style1UnitRenderer() {
-  End();
-  DeleteObject(null_pen_);
-  if (shield_font_) DeleteObject(shield_font_);
-  SelectObject(canvas_dc_, canvas_replaced_);
-  DeleteObject(canvas_);
-  DeleteDC(canvas_dc_);
-  SelectObject(symbols_dc_, symbols_replaced_);
-  DeleteObject(sheets_.symbols);
-  DeleteDC(symbols_dc_);
-  SelectObject(mask_dc_, mask_replaced_);
-  DeleteObject(sheets_.mask);
-  DeleteDC(mask_dc_);
-}
+Style1UnitRenderer::~Style1UnitRenderer() { End(); }
 
 HRESULT Style1UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
   if (!palette || count < 256) return E_INVALIDARG;
@@ -101,35 +89,35 @@ HRESULT Style1UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
     colors[i] = RGBQUAD{static_cast<BYTE>(palette[i] >> 16), static_cast<BYTE>(palette[i] >> 8),
                         static_cast<BYTE>(palette[i]), 0};
   }
-  SetDIBColorTable(symbols_dc_, 0, 256, colors);
-  SetDIBColorTable(mask_dc_, 0, 256, colors);  // a 1-bit mask takes the first two
-  SetDIBColorTable(canvas_dc_, 0, 256, colors);
+  SetDIBColorTable(symbols_dc_.get(), 0, 256, colors);
+  SetDIBColorTable(mask_dc_.get(), 0, 256, colors);  // a 1-bit mask takes the first two
+  SetDIBColorTable(canvas_dc(), 0, 256, colors);
   palette_ = palette;
   reduction_.Build(palette);
   return S_OK;
 }
 
 HRESULT Style1UnitRenderer::Begin(HDC target, LONG real_scale, bool city) {
-  pen_.Forget();
-  brush_.Forget();
-  fonts_.Forget();
+  // A unit that was begun but not ended left its objects in the canvas,
+  // which is this renderer's own: put them away rather than forget them.
+  pen_.Drop(canvas_dc());
+  brush_.Drop(canvas_dc());
+  fonts_.Drop(canvas_dc());
+  fonts_.Restart();
   target_ = target;
   scale_index_ = ScaleIndexOf(real_scale);
   city_ = city;
   casing_color_ = palette_ ? palette_[CasingColorEntry(scale_index_)] : 0;
-  outline_pen_ = CreatePen(PS_SOLID, kOutlineWidth, casing_color_);
-  SetBkMode(canvas_dc_, OPAQUE);
+  outline_pen_.reset(CreatePen(PS_SOLID, kOutlineWidth, casing_color_));
+  SetBkMode(canvas_dc(), OPAQUE);
   return S_OK;
 }
 
 HRESULT Style1UnitRenderer::End() {
-  pen_.Drop(canvas_dc_);
-  brush_.Drop(canvas_dc_);
-  fonts_.Drop(canvas_dc_);
-  if (outline_pen_) {
-    DeleteObject(outline_pen_);
-    outline_pen_ = 0;
-  }
+  pen_.Drop(canvas_dc());
+  brush_.Drop(canvas_dc());
+  fonts_.Drop(canvas_dc());
+  outline_pen_.reset();
   if (!target_) return S_OK;
   DIBSECTION picture{};
   if (canvas_pixels_.bits &&
@@ -151,14 +139,13 @@ int Style1UnitRenderer::canvas_height_px() const { return kCanvasHeight * decode
 
 void Style1UnitRenderer::FillBackground() {
   if (!palette_) return;
-  const HBRUSH brush = CreateSolidBrush(palette_[BackgroundEntry(city_)]);
+  const gdi::ScopedObject brush(CreateSolidBrush(palette_[BackgroundEntry(city_)]));
   const RECT all{0, 0, canvas_width_px(), canvas_height_px()};
-  FillRect(canvas_dc_, &all, brush);
-  DeleteObject(brush);
+  FillRect(canvas_dc(), &all, brush.get());
 }
 
 HRESULT Style1UnitRenderer::DrawShapes(const UnitDisplayList& list, int dx, int dy) {
-  SetViewportOrgEx(canvas_dc_, dx, dy, nullptr);
+  SetViewportOrgEx(canvas_dc(), dx, dy, nullptr);
   dx_ = dx;
   dy_ = dy;
   FillBackground();
@@ -204,28 +191,27 @@ void Style1UnitRenderer::DrawGroup(const uint8_t* block, size_t begin, size_t en
 
 void Style1UnitRenderer::DrawPolygon(const ShapeRecord& record, const uint8_t* flags) {
   if (record.first) {
-    brush_.Drop(canvas_dc_);
+    brush_.Drop(canvas_dc());
     if (record.object_class == kHatchedClass) {
-      SetBkMode(canvas_dc_, TRANSPARENT);
-      brush_.Select(canvas_dc_, CreateHatchBrush(HS_CROSS, record.fill_color));
+      SetBkMode(canvas_dc(), TRANSPARENT);
+      brush_.Select(canvas_dc(), CreateHatchBrush(HS_CROSS, record.fill_color));
     } else {
-      brush_.Select(canvas_dc_, CreateSolidBrush(record.fill_color));
+      brush_.Select(canvas_dc(), CreateSolidBrush(record.fill_color));
     }
     outlined_ = Outlined(record.object_class);
   }
-  const HGDIOBJ replaced = SelectObject(canvas_dc_, null_pen_);
-  Polygon(canvas_dc_, points_.data(), static_cast<int>(points_.size()));
+  const gdi::ScopedSelection null_pen(canvas_dc(), null_pen_.get());
+  Polygon(canvas_dc(), points_.data(), static_cast<int>(points_.size()));
   if (outlined_) {
-    SelectObject(canvas_dc_, outline_pen_);
+    const gdi::ScopedSelection outline_pen(canvas_dc(), outline_pen_.get());
     const POINT* points = points_.data();
     ForEachFlaggedRun(flags, points_.size(), [&](size_t begin, size_t end) {
       ForEachCanvasRun(points + begin, end - begin + 1, canvas_width_px(), canvas_height_px(),
                        [&](size_t from, size_t to) {
-                         Polyline(canvas_dc_, points + begin + from, static_cast<int>(to - from + 1));
+                         Polyline(canvas_dc(), points + begin + from, static_cast<int>(to - from + 1));
                        });
     });
   }
-  SelectObject(canvas_dc_, replaced);
 }
 
 void Style1UnitRenderer::DrawPolyline(const ShapeRecord& record, Pass pass) {
@@ -233,7 +219,7 @@ void Style1UnitRenderer::DrawPolyline(const ShapeRecord& record, Pass pass) {
   // without a row or a column is not drawn, and makes no pen.
   if (record.cased && !RoadDrawnAt(record.code, scale_index_)) return;
   if (record.first) {
-    pen_.Drop(canvas_dc_);
+    pen_.Drop(canvas_dc());
     int width = PlainLineWidth(record.object_class);
     COLORREF color = record.line_color;
     if (record.cased) {
@@ -243,12 +229,12 @@ void Style1UnitRenderer::DrawPolyline(const ShapeRecord& record, Pass pass) {
     }
     dashed_ = record.patterned == 1;
     pen_pixels_ = CanvasPenWidth(width);
-    pen_.Select(canvas_dc_, CreatePen(PS_SOLID, pen_pixels_, color));
+    pen_.Select(canvas_dc(), CreatePen(PS_SOLID, pen_pixels_, color));
   }
   if (!record.cased && dashed_) {
     DrawDashes();
   } else {
-    Polyline(canvas_dc_, points_.data(), static_cast<int>(points_.size()));
+    Polyline(canvas_dc(), points_.data(), static_cast<int>(points_.size()));
   }
 }
 
@@ -257,8 +243,8 @@ void Style1UnitRenderer::DrawDashes() {
   const int reach = pen_pixels_ + 1;
   const RECT area{-dx_ - reach, -dy_ - reach, kCanvasWidth - dx_ + reach, kCanvasHeight - dy_ + reach};
   WalkDashes(points_.data(), points_.size(), area, [this](POINT from, POINT to) {
-    MoveToEx(canvas_dc_, from.x, from.y, nullptr);
-    LineTo(canvas_dc_, to.x, to.y);
+    MoveToEx(canvas_dc(), from.x, from.y, nullptr);
+    LineTo(canvas_dc(), to.x, to.y);
   });
 }
 
@@ -266,7 +252,7 @@ HRESULT Style1UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
   dx_ = dx;
   dy_ = dy;
   DrawLabelBlock(
-      canvas_dc_, list, dx, dy, fonts_, kLeaderWidth, [this](COLORREF color) { SetTextColor(canvas_dc_, color); },
+      canvas_dc(), list, dx, dy, fonts_, kLeaderWidth, [this](COLORREF color) { SetTextColor(canvas_dc(), color); },
       [this](const LabelMarkRecord& record) { DrawMark(record); },
       [this](const LabelShieldRecord& record) { DrawShield(record); });
   return S_OK;
@@ -292,13 +278,12 @@ void Style1UnitRenderer::DrawShield(const LabelShieldRecord& record) {
   RECT box{record.x - half, record.y - 30, record.x + half + 1, record.y + 29};
   if (!shield_font_) {
     const LOGFONT font = ShieldFont();
-    shield_font_ = CreateFontIndirect(&font);
+    shield_font_.reset(CreateFontIndirect(&font));
   }
-  const HGDIOBJ replaced = SelectObject(canvas_dc_, shield_font_);
-  const COLORREF color = SetTextColor(canvas_dc_, palette_ ? palette_[kShieldDigitEntry] : 0);
-  DrawTextA(canvas_dc_, digits.data(), static_cast<int>(digits.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  SetTextColor(canvas_dc_, color);
-  SelectObject(canvas_dc_, replaced);
+  const gdi::ScopedSelection shield_font(canvas_dc(), shield_font_.get());
+  const COLORREF color = SetTextColor(canvas_dc(), palette_ ? palette_[kShieldDigitEntry] : 0);
+  DrawTextA(canvas_dc(), digits.data(), static_cast<int>(digits.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  SetTextColor(canvas_dc(), color);
 }
 
 }  // namespace fenric_vector

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gdi/resource.h>
+#include <gdi/scoped.h>
 #include <gdi/text.h>
 #include <gdi/types.h>
 
@@ -63,7 +64,7 @@ class Style1UnitRenderer final : public UnitDrawer {
 
   // The decoder state that feeds this renderer (its coordinate tables are for 960 x 720).
   UnitDecoder& decoder() { return decoder_; }
-  HDC canvas_dc() const { return canvas_dc_; }
+  HDC canvas_dc() const { return canvas_dc_.get(); }
 
  private:
   enum class Pass { kCasing, kInner };
@@ -83,18 +84,22 @@ class Style1UnitRenderer final : public UnitDrawer {
   ReductionTables reduction_;
   const COLORREF* palette_ = nullptr;
 
-  HDC canvas_dc_ = 0;
-  HBITMAP canvas_ = 0;
-  HGDIOBJ canvas_replaced_ = 0;
+  // Each bitmap, then its DC, then the selection of one into the other: they
+  // go in reverse, so every DC gets its own bitmap back before it is
+  // deleted, and only then is the bitmap, which could not go while selected.
+  gdi::ScopedObject canvas_;
+  gdi::ScopedDC canvas_dc_;
+  gdi::ScopedSelection canvas_selected_;
   IndexedPixels canvas_pixels_;
-  HDC symbols_dc_ = 0;
-  HDC mask_dc_ = 0;
-  SymbolSheets sheets_;
-  HGDIOBJ symbols_replaced_ = 0;
-  HGDIOBJ mask_replaced_ = 0;
+  gdi::ScopedObject symbols_;
+  gdi::ScopedDC symbols_dc_;
+  gdi::ScopedSelection symbols_selected_;
   IndexedPixels symbol_pixels_;
-  HPEN null_pen_ = 0;
-  HFONT shield_font_ = 0;  // made on first use, kept
+  gdi::ScopedObject mask_;
+  gdi::ScopedDC mask_dc_;
+  gdi::ScopedSelection mask_selected_;
+  gdi::ScopedObject null_pen_;
+  gdi::ScopedObject shield_font_;  // made on first use, kept
   NoteFonts fonts_;
 
   // State of one unit, from Begin to End.
@@ -104,7 +109,7 @@ class Style1UnitRenderer final : public UnitDrawer {
   int scale_index_ = -1;
   bool city_ = false;
   COLORREF casing_color_ = 0;
-  HPEN outline_pen_ = 0;
+  gdi::ScopedObject outline_pen_;
   SelectedObject pen_;
   int pen_pixels_ = 0;
   SelectedObject brush_;

@@ -1,5 +1,6 @@
-// Scoped owners of drawing handles, so that an early return, an exception or
-// a failed test assertion leaves no object, DC or selection behind:
+// Scoped owners of drawing handles (objects, DCs, icons), so that an early
+// return, an exception or a failed test assertion leaves no object, DC or
+// selection behind:
 //
 //   gdi::ScopedObject bitmap(CreateDIBSection(...));
 //   gdi::ScopedDC dc(CreateCompatibleDC(0));
@@ -12,6 +13,7 @@
 
 #include <base/unique_handle.h>
 #include <gdi/dc.h>
+#include <gdi/icon.h>
 #include <gdi/objects.h>
 
 namespace gdi {
@@ -30,8 +32,16 @@ struct DCTraits {
 
 // Owns a pen, brush, font, bitmap or region and deletes it.
 using ScopedObject = base::UniqueHandle<ObjectTraits>;
+struct IconTraits {
+  using Handle = HICON;
+  static constexpr HICON kNone = 0;
+  static void Free(HICON icon) { DestroyIcon(icon); }
+};
+
 // Owns a DC made by CreateCompatibleDC or CreateDC and deletes it.
 using ScopedDC = base::UniqueHandle<DCTraits>;
+// Owns an icon and destroys it (DeleteObject does not take icons).
+using ScopedIcon = base::UniqueHandle<IconTraits>;
 
 // Selects a pen, brush, font or bitmap into a DC and selects back the object
 // it replaced when it goes. Not for regions: selecting one sets the clip and
