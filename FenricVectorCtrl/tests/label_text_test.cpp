@@ -7,6 +7,7 @@
 
 #include <gdi/gdi.h>
 #include <gdi/recording.h>
+#include <gdi/scoped.h>
 #include <gdi/text.h>
 
 #include "label_text.h"
@@ -41,11 +42,9 @@ std::vector<RecordedCall> Draw(const Label& label) {
   record.anchor_x = label.anchor.x;
   record.anchor_y = label.anchor.y;
   record.no_anchor = label.no_anchor;
-  const HDC dc = CreateRecordingDC();
-  DrawLabelText(dc, record, label.text.data(), label.points.data(), kH, 3);
-  auto calls = GetRecordedCalls(dc);
-  DeleteDC(dc);
-  return calls;
+  const gdi::ScopedDC dc(CreateRecordingDC());
+  DrawLabelText(dc.get(), record, label.text.data(), label.points.data(), kH, 3);
+  return GetRecordedCalls(dc.get());
 }
 
 using Boxes = std::vector<std::vector<int32_t>>;  // left, top, right, bottom, flags

@@ -12,6 +12,7 @@
 #include <gdi/gdi.h>
 #include <gdi/icon.h>
 #include <gdi/recording.h>
+#include <gdi/scoped.h>
 
 #include "render_test_blocks.h"
 #include "style0_renderer.h"
@@ -29,12 +30,12 @@ constexpr COLORREF kIconColor = RGB(10, 200, 30);
 IconSheets TestSheets() {
   const HBITMAP icons = Section(512, 352, 24, 0);
   const HBITMAP mask = Section(512, 352, 1, 0xFF);
-  const HDC dc = CreateCompatibleDC(0);
-  const HGDIOBJ replaced = SelectObject(dc, mask);
-  const RGBQUAD black_white[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-  SetDIBColorTable(dc, 0, 2, black_white);
-  SelectObject(dc, replaced);
-  DeleteDC(dc);
+  {
+    const gdi::ScopedDC dc(CreateCompatibleDC(0));
+    const gdi::ScopedSelection selected(dc.get(), mask);
+    const RGBQUAD black_white[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    SetDIBColorTable(dc.get(), 0, 2, black_white);
+  }
   DIBSECTION colour{};
   DIBSECTION bits{};
   GetObject(icons, sizeof colour, &colour);
@@ -65,13 +66,6 @@ class Style0RendererTest : public ::testing::Test {
     palette_[8] = RGB(200, 190, 180);
     palette_[71] = RGB(240, 230, 220);
     EXPECT_EQ(renderer_.SetColorTable(palette_.data(), 256), S_OK);
-    target_ = Section(320, 240, 24, 0);
-    dc_ = CreateRecordingDC();
-    SelectObject(dc_, target_);
-  }
-  ~Style0RendererTest() override {
-    DeleteDC(dc_);
-    DeleteObject(target_);
   }
 
   // With `end` false the unit stays open, so its fonts can still be read.
@@ -80,21 +74,21 @@ class Style0RendererTest : public ::testing::Test {
     shapes.Mark(kShapeEnd);
     labels.Mark(kLabelEnd);
     const UnitDisplayList list = DisplayListOf(shapes, labels);
-    ClearRecordedCalls(dc_);
-    EXPECT_EQ(renderer_.Begin(dc_, 25000, city), S_OK);
+    ClearRecordedCalls(dc_.get());
+    EXPECT_EQ(renderer_.Begin(dc_.get(), 25000, city), S_OK);
     EXPECT_EQ(renderer_.DrawShapes(list, dx, dy), S_OK);
     EXPECT_EQ(renderer_.DrawLabels(list, dx, dy), S_OK);
     if (end) {
       EXPECT_EQ(renderer_.End(), S_OK);
     }
-    return GetRecordedCalls(dc_);
+    return GetRecordedCalls(dc_.get());
   }
   std::vector<RecordedCall> RenderLabels(BlockWriter& labels, bool end = true) {
     BlockWriter shapes;
     return Render(shapes, labels, false, 0, 0, end);
   }
 
-  COLORREF PictureAt(int x, int y) const { return PixelAt(target_, x, y); }
+  COLORREF PictureAt(int x, int y) const { return PixelAt(target_.get(), x, y); }
 
   static LOGFONT FontOf(HFONT font) {
     LOGFONT logfont{};
@@ -102,10 +96,12 @@ class Style0RendererTest : public ::testing::Test {
     return logfont;
   }
 
+  // Before the renderer, so that it ends an open unit on a live DC.
+  gdi::ScopedObject target_{Section(320, 240, 24, 0)};
+  gdi::ScopedDC dc_{CreateRecordingDC()};
+  gdi::ScopedSelection target_selected_{dc_.get(), target_.get()};
   std::vector<COLORREF> palette_ = std::vector<COLORREF>(256);
   Style0UnitRenderer renderer_;
-  HBITMAP target_ = 0;
-  HDC dc_ = 0;
 };
 
 const std::vector<POINT> kSquare = {{10, 10}, {30, 10}, {30, 30}, {10, 30}, {10, 10}};
@@ -170,8 +166,8 @@ TEST_F(Style0RendererTest, PolygonsOfOneFillShareABrushAndEveryUnitMakesItsFirst
   shapes.Polygon(0x41, 1, 30, RGB(5, 5, 5), kSquare, kNoFlags);
   // A DC whose selected brush is not white (the caller's): the first white
   // polygon must still be white.
-  const HBRUSH callers = CreateSolidBrush(RGB(1, 1, 1));
-  SelectObject(dc_, callers);
+  const gdi::ScopedObject callers(CreateSolidBrush(RGB(1, 1, 1)));
+  const gdi::ScopedSelection callers_selected(dc_.get(), callers.get());
   const auto calls = Render(shapes, labels);
   const auto polygons = Named(calls, "Polygon");
   ASSERT_EQ(polygons.size(), 3u);
@@ -182,9 +178,7 @@ TEST_F(Style0RendererTest, PolygonsOfOneFillShareABrushAndEveryUnitMakesItsFirst
   for (const auto& c : Named(calls, "SelectObject")) brush_selections += c.args[0] == static_cast<int32_t>(OBJ_BRUSH);
   // Made and selected twice, the first replaced once, the caller's put back at End.
   EXPECT_EQ(brush_selections, 4u);
-  EXPECT_EQ(GetCurrentObject(dc_, OBJ_BRUSH), callers);
-  SelectObject(dc_, GetStockObject(WHITE_BRUSH));
-  DeleteObject(callers);
+  EXPECT_EQ(GetCurrentObject(dc_.get(), OBJ_BRUSH), callers.get());
 }
 
 TEST_F(Style0RendererTest, PolylinesUseSolidPensOfTheirWidth) {
@@ -215,11 +209,11 @@ TEST_F(Style0RendererTest, TruncatedShapeBlockDrawsWhatFitsAndStops) {
   UnitDisplayList list;
   list.shapes = shapes.bytes.data();
   list.shapes_size = static_cast<int32_t>(shapes.bytes.size());
-  ClearRecordedCalls(dc_);
-  renderer_.Begin(dc_, 25000, false);
+  ClearRecordedCalls(dc_.get());
+  renderer_.Begin(dc_.get(), 25000, false);
   renderer_.DrawShapes(list, 0, 0);
   renderer_.End();
-  EXPECT_EQ(Named(GetRecordedCalls(dc_), "Polygon").size(), 1u);
+  EXPECT_EQ(Named(GetRecordedCalls(dc_.get()), "Polygon").size(), 1u);
 }
 
 TEST_F(Style0RendererTest, TextUsesTheSlotFontAtCharSizeAndRemembersItsColour) {
@@ -312,20 +306,20 @@ TEST_F(Style0RendererTest, ShieldsPickTheirIconAndDrawWhiteDigits) {
 TEST_F(Style0RendererTest, EndPutsBackWhatTheUnitReplaced) {
   LOGFONT callers_font{};
   callers_font.lfHeight = -20;
-  const HFONT callers = CreateFontIndirect(&callers_font);
-  for (const HGDIOBJ font : {GetStockObject(SYSTEM_FONT), static_cast<HGDIOBJ>(callers)}) {
-    SelectObject(dc_, font);
-    const HGDIOBJ pen = GetCurrentObject(dc_, OBJ_PEN);
-    const HGDIOBJ brush = GetCurrentObject(dc_, OBJ_BRUSH);
+  const gdi::ScopedObject callers(CreateFontIndirect(&callers_font));
+  for (const HGDIOBJ font : {GetStockObject(SYSTEM_FONT), callers.get()}) {
+    const gdi::ScopedSelection selected(dc_.get(), font);
+    const HGDIOBJ pen = GetCurrentObject(dc_.get(), OBJ_PEN);
+    const HGDIOBJ brush = GetCurrentObject(dc_.get(), OBJ_BRUSH);
     BlockWriter shapes, labels;
     shapes.Polygon(0x41, 1, 30, RGB(5, 5, 5), kSquare, kNoFlags);
     shapes.Polyline(0x01, 1, 41, 1, 0, RGB(1, 2, 3), 0, {{0, 0}, {5, 5}});
     labels.Text(0x02, 1, RGB(20, 30, 40), 12, "\x82\xa0", {100, 150});
     labels.Shield(100, 80, 0, 42);
     const auto calls = Render(shapes, labels);
-    EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), pen);
-    EXPECT_EQ(GetCurrentObject(dc_, OBJ_BRUSH), brush);
-    EXPECT_EQ(GetCurrentObject(dc_, OBJ_FONT), font);
+    EXPECT_EQ(GetCurrentObject(dc_.get(), OBJ_PEN), pen);
+    EXPECT_EQ(GetCurrentObject(dc_.get(), OBJ_BRUSH), brush);
+    EXPECT_EQ(GetCurrentObject(dc_.get(), OBJ_FONT), font);
     EXPECT_EQ(GetObjectType(font), OBJ_FONT);
     // The last font selection the DC logged put the font back.
     const auto selections = Named(calls, "SelectObject");
@@ -335,7 +329,6 @@ TEST_F(Style0RendererTest, EndPutsBackWhatTheUnitReplaced) {
     ASSERT_NE(last_font, selections.rend());
     EXPECT_EQ(last_font->args[1], static_cast<int32_t>(font));
   }
-  DeleteObject(callers);
 }
 
 TEST(Style0RendererSheets, AllIconsAreCutFromTheComponentResources) {
@@ -343,14 +336,14 @@ TEST(Style0RendererSheets, AllIconsAreCutFromTheComponentResources) {
   for (int n = 0; n < Style0UnitRenderer::kIconCount; ++n) {
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(renderer.icon(n), &info)) << n;
+    const gdi::ScopedObject mask_copy(info.hbmMask);
+    const gdi::ScopedObject colour_copy(info.hbmColor);
     EXPECT_EQ(info.xHotspot, 16u);
     EXPECT_EQ(info.yHotspot, 16u);
     BITMAP mask{};
     GetObject(info.hbmMask, sizeof mask, &mask);
     EXPECT_EQ(mask.bmWidth, 32);
     EXPECT_EQ(mask.bmHeight, 32);
-    DeleteObject(info.hbmMask);
-    DeleteObject(info.hbmColor);
   }
 }
 
@@ -364,25 +357,23 @@ TEST(Style0RendererSheets, MarksShowTheirSheetCellExactly) {
   Style0UnitRenderer renderer(LoadIconSheets(resources));
   std::vector<COLORREF> palette(256, RGB(255, 255, 255));
   renderer.SetColorTable(palette.data(), 256);
-  const HBITMAP picture = Section(320, 240, 24, 0);
-  const HDC target = CreateCompatibleDC(0);
-  SelectObject(target, picture);
+  const gdi::ScopedObject picture(Section(320, 240, 24, 0));
+  const gdi::ScopedDC target(CreateCompatibleDC(0));
+  const gdi::ScopedSelection picture_selected(target.get(), picture.get());
 
-  const auto colours =
-      static_cast<HBITMAP>(LoadImage(resources, MAKEINTRESOURCE(203), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  const auto mask =
-      static_cast<HBITMAP>(LoadImage(resources, MAKEINTRESOURCE(204), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  const gdi::ScopedObject colours(LoadImage(resources, MAKEINTRESOURCE(203), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  const gdi::ScopedObject mask(LoadImage(resources, MAKEINTRESOURCE(204), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   DIBSECTION colour_bits{}, mask_bits{};
-  ASSERT_EQ(GetObject(colours, sizeof colour_bits, &colour_bits), static_cast<int>(sizeof colour_bits));
-  ASSERT_EQ(GetObject(mask, sizeof mask_bits, &mask_bits), static_cast<int>(sizeof mask_bits));
+  ASSERT_EQ(GetObject(colours.get(), sizeof colour_bits, &colour_bits), static_cast<int>(sizeof colour_bits));
+  ASSERT_EQ(GetObject(mask.get(), sizeof mask_bits, &mask_bits), static_cast<int>(sizeof mask_bits));
   ASSERT_EQ(colour_bits.dsBm.bmBitsPixel, 4);
   ASSERT_EQ(mask_bits.dsBm.bmBitsPixel, 1);
   RGBQUAD table[16];
-  const HDC sheet_dc = CreateCompatibleDC(0);
-  const HGDIOBJ replaced = SelectObject(sheet_dc, colours);
-  ASSERT_EQ(GetDIBColorTable(sheet_dc, 0, 16, table), 16u);
-  SelectObject(sheet_dc, replaced);
-  DeleteDC(sheet_dc);
+  {
+    const gdi::ScopedDC sheet_dc(CreateCompatibleDC(0));
+    const gdi::ScopedSelection selected(sheet_dc.get(), colours.get());
+    ASSERT_EQ(GetDIBColorTable(sheet_dc.get(), 0, 16, table), 16u);
+  }
   auto row = [](const DIBSECTION& d, int y) {
     return static_cast<const uint8_t*>(d.dsBm.bmBits) + static_cast<size_t>(d.dsBm.bmWidthBytes) * (351 - y);
   };
@@ -393,7 +384,7 @@ TEST(Style0RendererSheets, MarksShowTheirSheetCellExactly) {
     shapes.Mark(kShapeEnd);
     labels.Mark(kLabelEnd);
     const UnitDisplayList list = DisplayListOf(shapes, labels);
-    renderer.Begin(target, 25000, false);
+    renderer.Begin(target.get(), 25000, false);
     renderer.DrawShapes(list, 0, 0);
     renderer.DrawLabels(list, 0, 0);
     renderer.End();
@@ -407,15 +398,11 @@ TEST(Style0RendererSheets, MarksShowTheirSheetCellExactly) {
         const COLORREF expected =
             transparent ? RGB(255, 255, 255) : RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
         shown += !transparent;
-        ASSERT_EQ(PixelAt(picture, 84 + x, 64 + y), expected) << code << " at " << x << "," << y;
+        ASSERT_EQ(PixelAt(picture.get(), 84 + x, 64 + y), expected) << code << " at " << x << "," << y;
       }
     }
     EXPECT_GT(shown, 0u) << code;
   }
-  DeleteObject(colours);
-  DeleteObject(mask);
-  DeleteDC(target);
-  DeleteObject(picture);
 }
 
 // One unit decoded for each style: the style-1 picture places every shield
@@ -426,9 +413,9 @@ TEST(Style0AndStyle1, ShieldsSitAtTheSameSpotScaledByThree) {
   const HINSTANCE resources = ResourceModuleAt(VECTOR_RESOURCES_DIR);
   Style0UnitRenderer plain(LoadIconSheets(resources));
   Style1UnitRenderer fine(LoadSymbolSheets(resources), CreateRecordingDC());
-  const HBITMAP picture = Section(320, 240, 24, 0);
-  const HDC target = CreateRecordingDC();
-  SelectObject(target, picture);
+  const gdi::ScopedObject picture(Section(320, 240, 24, 0));
+  const gdi::ScopedDC target(CreateRecordingDC());
+  const gdi::ScopedSelection picture_selected(target.get(), picture.get());
 
   auto digit_centres = [&](UnitDrawer& drawer, int32_t map_style, HDC recorded) {
     DecoderHarness harness(map_style);
@@ -436,7 +423,7 @@ TEST(Style0AndStyle1, ShieldsSitAtTheSameSpotScaledByThree) {
     EXPECT_EQ(harness.Decode(body, decoded), S_OK);
     drawer.SetColorTable(harness.palette.data(), 256);
     ClearRecordedCalls(recorded);
-    drawer.Begin(target, 25000, false);
+    drawer.Begin(target.get(), 25000, false);
     drawer.DrawLabels(decoded.list, 0, 0);
     drawer.End();
     std::vector<POINT> centres;
@@ -446,7 +433,7 @@ TEST(Style0AndStyle1, ShieldsSitAtTheSameSpotScaledByThree) {
     }
     return centres;
   };
-  const std::vector<POINT> style0 = digit_centres(plain, 0, target);
+  const std::vector<POINT> style0 = digit_centres(plain, 0, target.get());
   const std::vector<POINT> style1 = digit_centres(fine, 1, fine.canvas_dc());
   ASSERT_EQ(style0.size(), 3u);
   ASSERT_EQ(style1.size(), style0.size());
@@ -454,8 +441,6 @@ TEST(Style0AndStyle1, ShieldsSitAtTheSameSpotScaledByThree) {
     EXPECT_NEAR(style1[i].x, 3 * style0[i].x, 2) << i;
     EXPECT_NEAR(style1[i].y, 3 * style0[i].y, 2) << i;
   }
-  DeleteDC(target);
-  DeleteObject(picture);
 }
 
 }  // namespace fenric_vector

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <gdi/gdi.h>
+#include <gdi/scoped.h>
 #include <gdi/text.h>
 #include <zn_testing/oracle.h>
 
@@ -81,13 +82,13 @@ TEST(Style1Reference, ServiceNeighbourhoodMatchesTheReferencePicture) {
   }
 
   void* bits = nullptr;
-  const HBITMAP unit = Picture(320, 240, &bits);
-  const HDC target = CreateCompatibleDC(0);
-  SelectObject(target, unit);
+  const gdi::ScopedObject unit(Picture(320, 240, &bits));
+  const gdi::ScopedDC target(CreateCompatibleDC(0));
+  const gdi::ScopedSelection unit_selected(target.get(), unit.get());
   std::vector<uint8_t> rgb(960 * 720 * 3);
   for (int north = -1; north <= 1; ++north) {
     for (int east = -1; east <= 1; ++east) {
-      renderer.Begin(target, kRealScale, false);
+      renderer.Begin(target.get(), kRealScale, false);
       renderer.DrawShapes(lists.at({east, north}), 0, 0);
       for (int n = -1; n <= 1; ++n) {
         for (int e = -1; e <= 1; ++e) renderer.DrawLabels(lists.at({east + e, north + n}), e * 960, -n * 720);
@@ -106,8 +107,6 @@ TEST(Style1Reference, ServiceNeighbourhoodMatchesTheReferencePicture) {
       }
     }
   }
-  DeleteDC(target);
-  DeleteObject(unit);
   for (auto& [pos, list] : lists) FreeUnitDisplayList(list);
 
   const std::filesystem::path output = std::filesystem::path(RENDER_OUTPUT_DIR) / "style1-neighbourhood.ppm";

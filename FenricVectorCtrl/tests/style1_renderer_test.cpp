@@ -8,6 +8,7 @@
 
 #include <gdi/gdi.h>
 #include <gdi/recording.h>
+#include <gdi/scoped.h>
 
 #include "default_note_font.h"
 #include "render_test_blocks.h"
@@ -41,13 +42,6 @@ class Style1RendererTest : public ::testing::Test {
     palette_[197] = RGB(255, 255, 255);
     palette_[8] = RGB(200, 190, 180);
     EXPECT_EQ(renderer_.SetColorTable(palette_.data(), 256), S_OK);
-    target_ = Section(320, 240, 24, 0);
-    target_dc_ = CreateCompatibleDC(0);
-    SelectObject(target_dc_, target_);
-  }
-  ~Style1RendererTest() override {
-    DeleteDC(target_dc_);
-    DeleteObject(target_);
   }
 
   UnitDisplayList List(BlockWriter& shapes, BlockWriter& labels) {
@@ -66,7 +60,7 @@ class Style1RendererTest : public ::testing::Test {
     labels.Mark(kLabelEnd);
     const UnitDisplayList list = List(shapes, labels);
     ClearRecordedCalls(renderer_.canvas_dc());
-    renderer_.Begin(target_dc_, real_scale, city);
+    renderer_.Begin(target_dc_.get(), real_scale, city);
     renderer_.DrawShapes(list, 0, 0);
     renderer_.DrawLabels(list, 0, 0);
     renderer_.End();
@@ -78,15 +72,16 @@ class Style1RendererTest : public ::testing::Test {
   }
 
   // Output pixel (x, y) from the top, as a COLORREF.
-  COLORREF PictureAt(int x, int y) const { return PixelAt(target_, x, y); }
+  COLORREF PictureAt(int x, int y) const { return PixelAt(target_.get(), x, y); }
   uint8_t CanvasAt(int x, int y) const {
     return *IndexedPixelsOf(GetCurrentObject(renderer_.canvas_dc(), OBJ_BITMAP)).At(x, y);
   }
 
+  gdi::ScopedObject target_{Section(320, 240, 24, 0)};
+  gdi::ScopedDC target_dc_{CreateCompatibleDC(0)};
+  gdi::ScopedSelection target_selected_{target_dc_.get(), target_.get()};
   std::vector<COLORREF> palette_ = std::vector<COLORREF>(256);
   Style1UnitRenderer renderer_;
-  HBITMAP target_ = 0;
-  HDC target_dc_ = 0;
 };
 
 TEST_F(Style1RendererTest, BackgroundByDataKindAndMagnification) {
