@@ -5,6 +5,7 @@
 #include <gdi/icon.h>
 #include <gdi/metafile.h>
 #include <gdi/objects.h>
+#include <gdi/scoped.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,10 +27,9 @@ std::optional<DescribedHandle> DescribeBitmap(HBITMAP bitmap, OLE_HANDLE handle)
 std::optional<DescribedHandle> DescribeIcon(HICON icon) {
   ICONINFO info{};
   if (!GetIconInfo(icon, &info)) return std::nullopt;
-  std::optional<DescribedHandle> described = info.hbmColor ? DescribeBitmap(info.hbmColor, icon) : std::nullopt;
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
-  return described;
+  const gdi::ScopedObject color(info.hbmColor);
+  const gdi::ScopedObject mask(info.hbmMask);
+  return color ? DescribeBitmap(color.get(), icon) : std::nullopt;
 }
 
 // The frame is in 0.01 mm, which is HIMETRIC; its size is the distance

@@ -6,6 +6,7 @@
 #include <com/connection_point.h>
 #include <gdi/gdi.h>
 #include <gdi/metafile.h>
+#include <gdi/scoped.h>
 #include <ole/persist.h>
 #include <ole/property_notify.h>
 #include <registry/registry.h>
@@ -45,9 +46,9 @@ com::ComPtr<IPicture> AsPicture(const com::ComPtr<IInitPicture>& init) {
 HICON MakeIcon(int width, int height, const std::vector<uint8_t>& mask = {}, const std::vector<COLORREF>& colors = {}) {
   std::vector<uint8_t> mask_bits = mask;
   mask_bits.resize(static_cast<size_t>((width + 15) / 16 * 2 * height));
-  HBITMAP mask_bitmap = CreateBitmap(width, height, 1, 1, mask_bits.data());
+  const gdi::ScopedObject mask_bitmap(CreateBitmap(width, height, 1, 1, mask_bits.data()));
   void* bits = nullptr;
-  HBITMAP color_bitmap = MakeRgbSection(width, height, &bits);
+  const gdi::ScopedObject color_bitmap(MakeRgbSection(width, height, &bits));
   const int stride = (width * 3 + 3) / 4 * 4;
   for (size_t i = 0; i < colors.size(); ++i) {
     const int x = static_cast<int>(i) % width;
@@ -57,11 +58,8 @@ HICON MakeIcon(int width, int height, const std::vector<uint8_t>& mask = {}, con
     pixel[1] = static_cast<uint8_t>(colors[i] >> 8);
     pixel[2] = static_cast<uint8_t>(colors[i]);
   }
-  const ICONINFO info{TRUE, 0, 0, mask_bitmap, color_bitmap};
-  HICON icon = CreateIconIndirect(&info);
-  DeleteObject(mask_bitmap);
-  DeleteObject(color_bitmap);
-  return icon;
+  const ICONINFO info{TRUE, 0, 0, mask_bitmap.get(), color_bitmap.get()};
+  return CreateIconIndirect(&info);
 }
 
 // An enhanced metafile of a header record alone, with `frame` in 0.01 mm.
@@ -275,9 +273,9 @@ TEST(OlePicture, EveryKindsSizeRenderingAndOwnershipAtTheLastRelease) {
        },
        MetafileAlive, DeleteMetaFile, PICTYPE_METAFILE, 1000, 500, 0, kTransparent, S_OK},
   };
-  HBITMAP target = MakeRgbSection(4, 4);
-  HDC dc = CreateCompatibleDC(0);
-  SelectObject(dc, target);
+  const gdi::ScopedObject target(MakeRgbSection(4, 4));
+  const gdi::ScopedDC dc(CreateCompatibleDC(0));
+  const gdi::ScopedSelection selected(dc.get(), target.get());
   for (const Kind& k : kinds) {
     for (LONG own : {TRUE, FALSE}) {
       SCOPED_TRACE(std::string(k.name) + (own ? " owned" : " not owned"));
@@ -295,7 +293,7 @@ TEST(OlePicture, EveryKindsSizeRenderingAndOwnershipAtTheLastRelease) {
       OLE_HANDLE palette = 0;
       picture->get_hPal(&palette);
       EXPECT_EQ(palette, k.palette);
-      EXPECT_EQ(picture->Render(dc, 0, 0, 4, 4, 0, 0, 106, 106, nullptr), k.render);
+      EXPECT_EQ(picture->Render(dc.get(), 0, 0, 4, 4, 0, 0, 106, 106, nullptr), k.render);
       init = nullptr;
       EXPECT_TRUE(k.alive(made.handle));  // a reference is still held
       picture = nullptr;
@@ -303,8 +301,6 @@ TEST(OlePicture, EveryKindsSizeRenderingAndOwnershipAtTheLastRelease) {
       if (!own) k.free(made.handle);
     }
   }
-  DeleteDC(dc);
-  DeleteObject(target);
 }
 
 TEST(OlePicture, IconsRenderMaskThenImageAtTheGivenPlaceAndSize) {
@@ -315,11 +311,11 @@ TEST(OlePicture, IconsRenderMaskThenImageAtTheGivenPlaceAndSize) {
   ASSERT_EQ(init->Init(&desc, TRUE), S_OK);
   auto picture = AsPicture(init);
   void* bits = nullptr;
-  HBITMAP target = MakeRgbSection(6, 2, &bits);
+  const gdi::ScopedObject target(MakeRgbSection(6, 2, &bits));
   std::memset(bits, 0xFF, 2 * 20);  // white; rows of 18 bytes padded to 20
-  HDC dc = CreateCompatibleDC(0);
-  SelectObject(dc, target);
-  ASSERT_EQ(picture->Render(dc, 1, 0, 4, 2, 0, 0, 53, 26, nullptr), S_OK);
+  const gdi::ScopedDC dc(CreateCompatibleDC(0));
+  const gdi::ScopedSelection selected(dc.get(), target.get());
+  ASSERT_EQ(picture->Render(dc.get(), 1, 0, 4, 2, 0, 0, 53, 26, nullptr), S_OK);
   for (int row = 0; row < 2; ++row) {
     for (int x = 0; x < 6; ++x) {
       const uint8_t* pixel = static_cast<uint8_t*>(bits) + row * 20 + 3 * x;
@@ -328,8 +324,6 @@ TEST(OlePicture, IconsRenderMaskThenImageAtTheGivenPlaceAndSize) {
     }
   }
   EXPECT_EQ(picture->Render(0, 0, 0, 4, 2, 0, 0, 53, 26, nullptr), E_FAIL);  // no device context
-  DeleteDC(dc);
-  DeleteObject(target);
 }
 
 TEST(OlePicture, HandlesTheDrawingLayerCannotDescribeAreNotTaken) {
@@ -358,10 +352,9 @@ TEST(OlePicture, HandlesTheDrawingLayerCannotDescribeAreNotTaken) {
   HICON stale_icon = MakeIcon(4, 4);
   DestroyIcon(stale_icon);
   const uint8_t mask_bits[16] = {};
-  HBITMAP mask = CreateBitmap(4, 8, 1, 1, mask_bits);
-  const ICONINFO monochrome_info{TRUE, 0, 0, mask, 0};  // mask and image stacked, no colour image
+  const gdi::ScopedObject mask(CreateBitmap(4, 8, 1, 1, mask_bits));
+  const ICONINFO monochrome_info{TRUE, 0, 0, mask.get(), 0};  // mask and image stacked, no colour image
   HICON monochrome = CreateIconIndirect(&monochrome_info);
-  DeleteObject(mask);
   HENHMETAFILE stale_emf = MakeEnhMetafile({0, 0, 10, 10});
   DeleteEnhMetaFile(stale_emf);
   HENHMETAFILE wide = MakeEnhMetafile({INT32_MIN, 0, INT32_MAX, 10});

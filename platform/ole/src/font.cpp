@@ -5,6 +5,7 @@
 #include <com/guarded.h>
 #include <com/object.h>
 #include <gdi/objects.h>
+#include <gdi/scoped.h>
 #include <ole/font.h>
 
 #include <algorithm>
@@ -89,12 +90,14 @@ class FontObject : public com::Object<IFont, automation::DualImpl<IFontDisp>> {
     std::lock_guard lock(mutex_);
     if (!current_) {
       const LOGFONTW log = LogFontOf(state_);
-      current_ = CreateFontIndirectW(&log);
-      if (!current_) {
+      gdi::ScopedObject made(CreateFontIndirectW(&log));
+      if (!made) {
         *out = 0;
         return E_FAIL;
       }
-      locks_[current_] = 0;
+      const HFONT font = made.get();
+      fonts_.emplace(font, MadeFont{std::move(made), 0});
+      current_ = font;
     }
     *out = current_;
     return S_OK;
@@ -120,39 +123,33 @@ class FontObject : public com::Object<IFont, automation::DualImpl<IFontDisp>> {
   // not the object.
   HRESULT AddRefHfont(HFONT font) override {
     std::lock_guard lock(mutex_);
-    auto found = locks_.find(font);
-    if (found == locks_.end()) return E_INVALIDARG;
-    ++found->second;
+    auto found = fonts_.find(font);
+    if (found == fonts_.end()) return E_INVALIDARG;
+    ++found->second.locks;
     return S_OK;
   }
   HRESULT ReleaseHfont(HFONT font) override {
     std::lock_guard lock(mutex_);
-    auto found = locks_.find(font);
-    if (found == locks_.end()) return E_INVALIDARG;
-    if (found->second == 0) return S_FALSE;
-    if (--found->second == 0 && font != current_) Forget(found);
+    auto found = fonts_.find(font);
+    if (found == fonts_.end()) return E_INVALIDARG;
+    if (found->second.locks == 0) return S_FALSE;
+    if (--found->second.locks == 0 && font != current_) fonts_.erase(found);
     return S_OK;
   }
   HRESULT SetHdc(HDC) override { return S_OK; }
 
- protected:
-  ~FontObject() override {
-    for (const auto& [font, locks] : locks_) DeleteObject(font);
-  }
-
  private:
-  using Locks = std::map<HFONT, int>;
-  void Forget(Locks::iterator found) {
-    DeleteObject(found->first);
-    locks_.erase(found);
-  }
+  struct MadeFont {
+    gdi::ScopedObject font;
+    int locks;  // AddRefHfont calls not yet released
+  };
   // After a property change: the next get_hFont makes a new font, and the
   // current one goes unless a caller has locked it.
   void DropCurrent() {
     if (!current_) return;
-    auto found = locks_.find(current_);
+    auto found = fonts_.find(current_);
     current_ = 0;
-    if (found->second == 0) Forget(found);
+    if (found->second.locks == 0) fonts_.erase(found);
   }
 
   FontState Snapshot() {
@@ -177,8 +174,8 @@ class FontObject : public com::Object<IFont, automation::DualImpl<IFontDisp>> {
 
   std::mutex mutex_;
   FontState state_;
-  HFONT current_ = 0;  // 0 until get_hFont makes it
-  Locks locks_;        // every font made here and still alive, with its AddRefHfont count
+  HFONT current_ = 0;                // 0 until get_hFont makes it
+  std::map<HFONT, MadeFont> fonts_;  // every font made here and still alive
 };
 
 IFont* AsFont(void* self) { return static_cast<FontObject*>(static_cast<IFontDisp*>(self)); }

@@ -5,6 +5,7 @@
 #include <com/guarded.h>
 #include <com/object.h>
 #include <gdi/gdi.h>
+#include <gdi/scoped.h>
 #include <kernel/codepage.h>
 #include <ole/muldiv.h>
 #include <ole/picture.h>
@@ -85,13 +86,11 @@ class StdPicture : public com::Object<IPicture> {
  private:
   HRESULT RenderBitmap(HDC dc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC src_x, OLE_YPOS_HIMETRIC src_y,
                        OLE_XSIZE_HIMETRIC src_cx, OLE_YSIZE_HIMETRIC src_cy) {
-    HDC memory = CreateCompatibleDC(dc);
+    const gdi::ScopedDC memory(CreateCompatibleDC(dc));
     if (!memory) return E_FAIL;
-    HGDIOBJ previous = SelectObject(memory, handle_);
-    BOOL drawn = previous && StretchBlt(dc, x, y, cx, cy, memory, ToPixels(src_x), ToPixels(height_ - src_y),
-                                        ToPixels(src_cx), -ToPixels(src_cy), SRCCOPY);
-    if (previous) SelectObject(memory, previous);
-    DeleteDC(memory);
+    const gdi::ScopedSelection selected(memory.get(), handle_);
+    const BOOL drawn = selected && StretchBlt(dc, x, y, cx, cy, memory.get(), ToPixels(src_x),
+                                              ToPixels(height_ - src_y), ToPixels(src_cx), -ToPixels(src_cy), SRCCOPY);
     return drawn ? S_OK : E_FAIL;
   }
   template <class T, class V>
@@ -124,10 +123,9 @@ std::optional<SIZE> PixelSize(SHORT type, OLE_HANDLE handle) {
   if (type != PICTYPE_ICON) return SIZE{0, 0};
   ICONINFO icon{};
   if (!GetIconInfo(handle, &icon)) return std::nullopt;
-  const bool described = GetObject(icon.hbmColor ? icon.hbmColor : icon.hbmMask, sizeof info, &info) != 0;
-  DeleteObject(icon.hbmColor);
-  DeleteObject(icon.hbmMask);
-  if (!described) return std::nullopt;
+  const gdi::ScopedObject color(icon.hbmColor);
+  const gdi::ScopedObject mask(icon.hbmMask);
+  if (!GetObject(color ? color.get() : mask.get(), sizeof info, &info)) return std::nullopt;
   return SIZE{info.bmWidth, icon.hbmColor ? info.bmHeight : info.bmHeight / 2};
 }
 
@@ -153,13 +151,10 @@ HRESULT MakeOwnedPicture(SHORT type, OLE_HANDLE handle, REFIID riid, void** ppv)
 
 // An icon from a decoded image; the bitmaps it is made from are copied.
 HICON CreateIconFromImage(const IconImage& image) {
-  HBITMAP color = CreateBitmapFromImage(image.color);
-  HBITMAP mask = CreateBitmapFromImage(image.mask);
-  const ICONINFO info{TRUE, 0, 0, mask, color};
-  HICON icon = color && mask ? CreateIconIndirect(&info) : 0;
-  DeleteObject(color);
-  DeleteObject(mask);
-  return icon;
+  const gdi::ScopedObject color(CreateBitmapFromImage(image.color));
+  const gdi::ScopedObject mask(CreateBitmapFromImage(image.mask));
+  const ICONINFO info{TRUE, 0, 0, mask.get(), color.get()};
+  return color && mask ? CreateIconIndirect(&info) : 0;
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {

@@ -1,5 +1,6 @@
 #include <automation/bstr.h>
 #include <gdi/gdi.h>
+#include <gdi/scoped.h>
 #include <ole/font.h>
 #include <zn_testing/script_call.h>
 
@@ -110,13 +111,13 @@ TEST(FontObject, MakesItsFontAt96DpiAndTheFontMeasuresText) {
   EXPECT_EQ(log.lfItalic, 0);
   EXPECT_EQ(std::u16string_view(log.lfFaceName), u"ＭＳ ゴシック");
 
-  HDC dc = CreateCompatibleDC(0);
-  HGDIOBJ previous = SelectObject(dc, handle);
-  RECT rect{0, 0, 0, 0};
-  DrawText(dc, u"あ", 1, &rect, DT_CALCRECT | DT_NOPREFIX);
-  EXPECT_EQ(rect.right - rect.left, 12);  // a full-width character is one em
-  SelectObject(dc, previous);
-  DeleteDC(dc);
+  {
+    const gdi::ScopedDC dc(CreateCompatibleDC(0));
+    const gdi::ScopedSelection selected(dc.get(), handle);
+    RECT rect{0, 0, 0, 0};
+    DrawText(dc.get(), u"あ", 1, &rect, DT_CALCRECT | DT_NOPREFIX);
+    EXPECT_EQ(rect.right - rect.left, 12);  // a full-width character is one em
+  }
 
   EXPECT_EQ(font->get_hFont(nullptr), E_POINTER);
   font = nullptr;

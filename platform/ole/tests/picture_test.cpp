@@ -2,6 +2,7 @@
 
 #include <com/ptr.h>
 #include <gdi/gdi.h>
+#include <gdi/scoped.h>
 #include <kernel/codepage.h>
 #include <ole/picture.h>
 
@@ -21,13 +22,10 @@ using zn_testing::MakeRgbSection;
 // image stacked in one bitmap twice as high).
 HICON MakeIcon(int width, int height, bool monochrome) {
   std::vector<uint8_t> zeros(static_cast<size_t>((width + 15) / 16 * 2 * height * 2));
-  HBITMAP mask = CreateBitmap(width, monochrome ? 2 * height : height, 1, 1, zeros.data());
-  HBITMAP color = monochrome ? 0 : MakeRgbSection(width, height);
-  const ICONINFO info{TRUE, 0, 0, mask, color};
-  HICON icon = CreateIconIndirect(&info);
-  DeleteObject(mask);
-  DeleteObject(color);
-  return icon;
+  const gdi::ScopedObject mask(CreateBitmap(width, monochrome ? 2 * height : height, 1, 1, zeros.data()));
+  const gdi::ScopedObject color(monochrome ? 0 : MakeRgbSection(width, height));
+  const ICONINFO info{TRUE, 0, 0, mask.get(), color.get()};
+  return CreateIconIndirect(&info);
 }
 
 TEST(OleCreatePictureIndirect, SizeInHimetricAttributesAndOwnershipOfBitmapsAndIcons) {
@@ -124,16 +122,14 @@ TEST(OleLoadPicturePath, LoadsFilesRendersThemAndReportsErrors) {
     EXPECT_EQ(height, 212);  // 8 px
 
     void* bits = nullptr;
-    HBITMAP target = MakeRgbSection(10, 8, &bits);
-    HDC dc = CreateCompatibleDC(0);
-    SelectObject(dc, target);
-    ASSERT_EQ(picture->Render(dc, 0, 0, 10, 8, 0, height, width, -height, nullptr), S_OK);
+    const gdi::ScopedObject target(MakeRgbSection(10, 8, &bits));
+    const gdi::ScopedDC dc(CreateCompatibleDC(0));
+    const gdi::ScopedSelection selected(dc.get(), target.get());
+    ASSERT_EQ(picture->Render(dc.get(), 0, 0, 10, 8, 0, height, width, -height, nullptr), S_OK);
     const uint8_t* top_left = static_cast<const uint8_t*>(bits) + 32 * 7;  // stride 32, top row last
     const uint8_t* bottom_right = static_cast<const uint8_t*>(bits) + 9 * 3;
     EXPECT_EQ(RGB(top_left[2], top_left[1], top_left[0]), ole_test::PatternColor(0, 0, 4));
     EXPECT_EQ(RGB(bottom_right[2], bottom_right[1], bottom_right[0]), ole_test::PatternColor(9, 7, 4));
-    DeleteDC(dc);
-    DeleteObject(target);
   }
 
   void* out = nullptr;
@@ -165,11 +161,13 @@ TEST(OleLoadPicturePath, IconFilesBecomeIconPicturesDrawnOverWhatIsBelow) {
   EXPECT_EQ(height, 212);  // 8 px
 
   void* bits = nullptr;
-  HBITMAP target = MakeRgbSection(10, 8, &bits);
+  const gdi::ScopedObject target(MakeRgbSection(10, 8, &bits));
   std::memset(bits, 0x40, 32 * 8);
-  HDC dc = CreateCompatibleDC(0);
-  SelectObject(dc, target);
-  ASSERT_EQ(picture->Render(dc, 0, 0, 10, 8, 0, height, width, -height, nullptr), S_OK);
+  {
+    const gdi::ScopedDC dc(CreateCompatibleDC(0));
+    const gdi::ScopedSelection selected(dc.get(), target.get());
+    ASSERT_EQ(picture->Render(dc.get(), 0, 0, 10, 8, 0, height, width, -height, nullptr), S_OK);
+  }
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 10; ++x) {
       const uint8_t* p = static_cast<const uint8_t*>(bits) + 32 * (7 - y) + 3 * x;
@@ -178,8 +176,6 @@ TEST(OleLoadPicturePath, IconFilesBecomeIconPicturesDrawnOverWhatIsBelow) {
       EXPECT_EQ(RGB(p[2], p[1], p[0]), expected) << x << "," << y;
     }
   }
-  DeleteDC(dc);
-  DeleteObject(target);
   OLE_HANDLE icon = 0;
   picture->get_Handle(&icon);
   picture = nullptr;
