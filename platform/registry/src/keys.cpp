@@ -1,6 +1,7 @@
 // The registry calls. An open key is a root and a path, not a pointer into
-// memory: every call loads the hives it needs, so it sees other processes'
-// changes, and a key deleted elsewhere answers ERROR_KEY_DELETED.
+// memory: every call loads the hives it needs (parsed again only when their
+// files changed), so it sees other processes' changes, and a key deleted
+// elsewhere answers ERROR_KEY_DELETED.
 #include <registry/registry.h>
 
 #include "layers.h"
@@ -46,22 +47,21 @@ LONG AddKey(OpenKey key, HKEY* result) {
 struct Call {
   OpenKey key;
   Hives hives;
-  std::vector<Key*> view;  // empty: the key no longer exists
-  WriteLock lock;
+  std::vector<const Key*> view;  // empty: the key no longer exists
+  RegistryLock lock;
 
   // Resolves the handle, checks that it holds one of `rights` (0: none
-  // needed), takes the write lock when `write`, and loads the hives.
+  // needed), loads the hives under the lock, and keeps holding it (for the
+  // change and its commit) when `write`.
   LONG Begin(HKEY handle, REGSAM rights, bool write) {
     auto resolved = Resolve(handle);
     if (!resolved) return ERROR_INVALID_HANDLE;
     key = std::move(*resolved);
     if (rights != 0 && (key.access & rights) == 0) return ERROR_ACCESS_DENIED;
-    std::filesystem::path root = RootFolder();
-    if (write) {
-      if (LONG rc = lock.Acquire(); rc != ERROR_SUCCESS) return rc;
-      root = lock.root();
-    }
-    if (LONG rc = hives.Load(root, key.root); rc != ERROR_SUCCESS) return rc;
+    LONG rc = lock.Acquire(write ? RegistryLock::Mode::kWrite : RegistryLock::Mode::kRead);
+    if (rc == ERROR_SUCCESS) rc = hives.Load(lock, key.root);
+    if (!write) lock.Release();
+    if (rc != ERROR_SUCCESS) return rc;
     view = hives.View(LayersOf(key.root, key.path));
     // A predefined key always exists, even before HKCR's Software\Classes does.
     return view.empty() && !key.path.empty() ? ERROR_KEY_DELETED : ERROR_SUCCESS;
@@ -73,7 +73,7 @@ struct Call {
 // The key's subkeys (or values) merged over the view: sorted, one entry per
 // name, the first layer's entry winning.
 template <typename T>
-std::map<std::string_view, const T*, NameLess> Merge(const std::vector<Key*>& view,
+std::map<std::string_view, const T*, NameLess> Merge(const std::vector<const Key*>& view,
                                                      std::map<std::string, T, NameLess> Key::*member) {
   std::map<std::string_view, const T*, NameLess> merged;
   for (const Key* key : view)

@@ -1,5 +1,7 @@
 #include "layers.h"
 
+#include <base/no_destructor.h>
+
 namespace registry::detail {
 
 std::vector<Layer> LayersOf(Root root, const KeyPath& path) {
@@ -16,27 +18,49 @@ std::vector<Layer> LayersOf(Root root, const KeyPath& path) {
           with_prefix(Hive::LocalMachine, {"Software", "Classes"})};
 }
 
-LONG Hives::Load(const std::filesystem::path& root, Root which) {
-  if (which != Root::LocalMachine) {
-    if (LONG rc = LoadHive(root, Hive::CurrentUser, user_); rc != ERROR_SUCCESS) return rc;
-  }
-  if (which != Root::CurrentUser) return LoadHive(root, Hive::LocalMachine, machine_);
-  return ERROR_SUCCESS;
-}
+namespace {
 
-Key* Hives::Find(const Layer& layer, size_t depth) {
-  Key* key = &Get(layer.hive);
+// The key `depth` components down `path` from `key`, or null.
+template <typename K>
+K* Walk(K* key, const KeyPath& path, size_t depth) {
   for (size_t i = 0; i < depth && key; ++i) {
-    auto it = key->subkeys.find(layer.path[i]);
+    auto it = key->subkeys.find(path[i]);
     key = it == key->subkeys.end() ? nullptr : &it->second;
   }
   return key;
 }
 
-std::vector<Key*> Hives::View(const std::vector<Layer>& layers) {
-  std::vector<Key*> view;
+}  // namespace
+
+LONG Hives::Load(RegistryLock& lock, Root which) {
+  if (which != Root::LocalMachine) {
+    if (LONG rc = lock.Load(Hive::CurrentUser, &loaded_[0]); rc != ERROR_SUCCESS) return rc;
+  }
+  if (which != Root::CurrentUser) return lock.Load(Hive::LocalMachine, &loaded_[1]);
+  return ERROR_SUCCESS;
+}
+
+const Key& Hives::Get(Hive hive) const {
+  static const base::NoDestructor<Key> empty;  // a hive the call did not load
+  const size_t index = IndexOf(hive);
+  if (changed_[index]) return *changed_[index];
+  return loaded_[index] ? *loaded_[index] : *empty;
+}
+
+Key& Hives::Change(Hive hive) {
+  std::shared_ptr<Key>& changed = changed_[IndexOf(hive)];
+  if (!changed) changed = std::make_shared<Key>(Get(hive));
+  return *changed;
+}
+
+Key& Hives::ChangeAt(const Layer& layer, size_t depth) { return *Walk(&Change(layer.hive), layer.path, depth); }
+
+const Key* Hives::Find(const Layer& layer, size_t depth) const { return Walk(&Get(layer.hive), layer.path, depth); }
+
+std::vector<const Key*> Hives::View(const std::vector<Layer>& layers) const {
+  std::vector<const Key*> view;
   for (const Layer& layer : layers)
-    if (Key* key = Find(layer)) view.push_back(key);
+    if (const Key* key = Find(layer)) view.push_back(key);
   return view;
 }
 
@@ -55,8 +79,7 @@ Key& Hives::Target(Root root, const KeyPath& path) {
       if (Find(layers.back(), depth)) break;
     }
   }
-  MarkChanged(target->hive);
-  Key* key = &Get(target->hive);
+  Key* key = &Change(target->hive);
   for (const std::string& part : target->path) key = &key->subkeys.try_emplace(part).first->second;
   return *key;
 }
@@ -68,21 +91,18 @@ void Hives::CreateKey(Root root, const KeyPath& path) {
 bool Hives::DeleteTree(Root root, const KeyPath& path) {
   bool found = false;
   for (const Layer& layer : LayersOf(root, path)) {
-    Key* parent = Find(layer, layer.path.size() - 1);
-    if (parent && parent->subkeys.erase(layer.path.back()) > 0) {
-      MarkChanged(layer.hive);
-      found = true;
-    }
+    if (!Find(layer)) continue;
+    ChangeAt(layer, layer.path.size() - 1).subkeys.erase(layer.path.back());
+    found = true;
   }
   return found;
 }
 
 void Hives::Clear(Root root, const KeyPath& path) {
   for (const Layer& layer : LayersOf(root, path)) {
-    Key* key = Find(layer);
+    const Key* key = Find(layer);
     if (!key || (key->subkeys.empty() && key->values.empty())) continue;
-    *key = Key{};
-    MarkChanged(layer.hive);
+    ChangeAt(layer, layer.path.size()) = Key{};
   }
 }
 
@@ -93,22 +113,27 @@ void Hives::SetValue(Root root, const KeyPath& path, std::string_view name, Valu
 bool Hives::DeleteValue(Root root, const KeyPath& path, std::string_view name) {
   bool found = false;
   for (const Layer& layer : LayersOf(root, path)) {
-    Key* key = Find(layer);
-    if (!key) continue;
-    auto it = key->values.find(name);
-    if (it == key->values.end()) continue;
-    key->values.erase(it);
-    MarkChanged(layer.hive);
+    const Key* key = Find(layer);
+    if (!key || key->values.find(name) == key->values.end()) continue;
+    Key& changed = ChangeAt(layer, layer.path.size());
+    changed.values.erase(changed.values.find(name));
     found = true;
   }
   return found;
 }
 
-LONG Hives::SaveChanged(WriteLock& lock) {
-  if (user_changed_) {
-    if (LONG rc = lock.Save(Hive::CurrentUser, user_); rc != ERROR_SUCCESS) return rc;
+LONG Hives::SaveChanged(RegistryLock& lock) {
+  std::string texts[2];
+  for (size_t i = 0; i < 2; ++i) {
+    if (!changed_[i]) continue;
+    texts[i] = SerializeHive(*changed_[i]);
+    if (texts[i].size() > kMaxHiveSize) return ERROR_REGISTRY_QUOTA_LIMIT;
   }
-  if (machine_changed_) return lock.Save(Hive::LocalMachine, machine_);
+  for (Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
+    const size_t i = IndexOf(hive);
+    if (!changed_[i]) continue;
+    if (LONG rc = lock.Save(hive, texts[i], std::move(changed_[i])); rc != ERROR_SUCCESS) return rc;
+  }
   return ERROR_SUCCESS;
 }
 

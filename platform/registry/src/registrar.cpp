@@ -64,10 +64,10 @@ Root RootOf(detail::ScriptRoot root) {
 // and saved once, so no reader meets a class between the deletion of its old
 // registration and the creation of the new one.
 LONG Apply(const std::vector<detail::ScriptTree>& trees, bool do_register) {
-  detail::WriteLock lock;
-  if (LONG rc = lock.Acquire(); rc != ERROR_SUCCESS) return rc;
+  detail::RegistryLock lock;
+  if (LONG rc = lock.Acquire(detail::RegistryLock::Mode::kWrite); rc != ERROR_SUCCESS) return rc;
   Hives hives;
-  if (LONG rc = hives.Load(lock.root(), Root::ClassesRoot); rc != ERROR_SUCCESS) return rc;
+  if (LONG rc = hives.Load(lock, Root::ClassesRoot); rc != ERROR_SUCCESS) return rc;
   for (const detail::ScriptTree& tree : trees) {
     const Root root = RootOf(tree.root);
     LONG rc = do_register ? Register(hives, root, {}, tree.keys) : Unregister(hives, root, {}, tree.keys);

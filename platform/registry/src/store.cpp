@@ -1,6 +1,9 @@
 #include "store.h"
 
-#include <kernel/unique_fd.h>
+#include <base/mutex.h>
+#include <base/no_destructor.h>
+#include <kernel/file.h>
+#include <kernel/regular_file.h>
 #include <registry/registry.h>
 
 #include <fcntl.h>
@@ -9,8 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 namespace registry::detail {
@@ -19,21 +26,108 @@ namespace {
 std::mutex g_root_lock;
 std::string g_root;  // set by SetRoot; empty: not set
 
+constexpr size_t kHiveCount = 2;
+
+size_t IndexOf(Hive hive) { return hive == Hive::CurrentUser ? 0 : 1; }
 const char* FileName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU.hive" : "HKLM.hive"; }
 
-// Reads a whole file; false with errno set on failure.
-bool ReadFile(const std::filesystem::path& path, std::string& out) {
-  const kernel::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return false;
-  out.clear();
-  char buffer[65536];
-  while (true) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    out.append(buffer, static_cast<size_t>(n));
+// Why what sits at a hive's path is not used as the hive.
+enum class Damage { kNone, kNotRegular, kTooLarge, kMalformed };
+
+const char* DescriptionOf(Damage damage) {
+  switch (damage) {
+    case Damage::kNone: break;
+    case Damage::kNotRegular: return "is not a regular file";
+    case Damage::kTooLarge: return "is larger than a hive may be (16 MiB)";
+    case Damage::kMalformed: return "is not a well-formed hive";
   }
+  return "";
+}
+
+// A parsed hive file, valid while the file's stamp and its hive's generation
+// stay as they were when it was read.
+struct CachedHive {
+  std::filesystem::path path;
+  uint64_t generation = 0;
+  std::string stamp;
+  HiveTree tree;
+  Damage damage = Damage::kNone;
+};
+
+struct HiveCache {
+  base::Mutex lock;
+  CachedHive hives[kHiveCount] GUARDED_BY(lock);
+};
+
+HiveCache& Cache() {
+  static base::NoDestructor<HiveCache> cache;  // outlives static destructors
+  return *cache;
+}
+
+std::atomic<uint64_t> g_hive_file_reads{0};
+
+const HiveTree& EmptyTree() {
+  static base::NoDestructor<HiveTree> empty(std::make_shared<const Key>());
+  return *empty;
+}
+
+constexpr std::string_view kMissing = "-";
+
+// What identifies one version of the file at `path` (not followed when it is
+// a link): a save renames a new file into place, so its inode and times change.
+std::string FileStampOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return std::string(kMissing);
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+         std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
+void Log(const std::filesystem::path& path, const char* what) {
+  std::fprintf(stderr, "registry: %s %s\n", path.c_str(), what);
+}
+
+// Reads and parses the hive file at `path`. A damaged file gives an empty
+// tree and says why; a file that went missing meanwhile is an empty hive.
+LONG ReadHiveFile(const std::filesystem::path& path, HiveTree* tree, Damage* damage) {
+  g_hive_file_reads.fetch_add(1, std::memory_order_relaxed);
+  *tree = EmptyTree();
+  *damage = Damage::kNone;
+  std::string text;
+  if (!kernel::ReadRegularFile(path.c_str(), kMaxHiveSize, &text)) {
+    switch (errno) {
+      case ENOENT: return ERROR_SUCCESS;
+      case EINVAL: *damage = Damage::kNotRegular; return ERROR_SUCCESS;
+      case EFBIG: *damage = Damage::kTooLarge; return ERROR_SUCCESS;
+      default: return ERROR_CANTREAD;
+    }
+  }
+  auto parsed = ParseHive(text);
+  if (!parsed) {
+    *damage = Damage::kMalformed;
+    return ERROR_SUCCESS;
+  }
+  *tree = std::make_shared<const Key>(std::move(*parsed));
+  return ERROR_SUCCESS;
+}
+
+// Renames the damaged file at `path` to a name of its own beside it.
+bool SetAside(const std::filesystem::path& path, Damage damage) {
+  char when[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(when, sizeof when, "%Y%m%dT%H%M%SZ", &utc);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string kept = path.string() + ".damaged-" + when;
+    if (attempt > 0) kept += "-" + std::to_string(attempt);
+    if (MoveFile(path.c_str(), kept.c_str())) {
+      Log(path, (std::string(DescriptionOf(damage)) + "; set aside as " + kept).c_str());
+      return true;
+    }
+    if (GetLastError() != static_cast<DWORD>(ERROR_ALREADY_EXISTS)) return false;
+  }
+  return false;
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -64,7 +158,25 @@ std::string HomeFolder() {
   return "/";  // no home at all: the root then fails to be created rather than landing somewhere shared
 }
 
+// The lock file holds the hives' generation numbers as text, "<HKCU> <HKLM>";
+// an empty or unreadable text counts as zeros.
+constexpr size_t kGenerationTextSize = 48;
+
+void ReadGenerations(int fd, uint64_t (&generations)[kHiveCount]) {
+  char text[kGenerationTextSize];
+  const ssize_t n = pread(fd, text, sizeof text, 0);
+  const char* at = text;
+  const char* end = text + (n > 0 ? n : 0);
+  for (uint64_t& generation : generations) {
+    generation = 0;
+    if (at < end && *at == ' ') ++at;
+    at = std::from_chars(at, end, generation).ptr;
+  }
+}
+
 }  // namespace
+
+uint64_t HiveFileReads() { return g_hive_file_reads.load(std::memory_order_relaxed); }
 
 std::filesystem::path RootFolder() {
   {
@@ -81,38 +193,86 @@ std::filesystem::path RootFolder() {
   return config / "zendranet" / "registry";
 }
 
-LONG LoadHive(const std::filesystem::path& root, Hive hive, Key& out) {
-  std::string text;
-  if (!ReadFile(root / FileName(hive), text)) {
-    if (errno != ENOENT && errno != ENOTDIR) return ERROR_CANTREAD;
-    out = Key{};
-    return ERROR_SUCCESS;
-  }
-  auto parsed = ParseHive(text);
-  if (!parsed) return ERROR_BADDB;
-  out = std::move(*parsed);
-  return ERROR_SUCCESS;
-}
-
-LONG WriteLock::Acquire() {
+LONG RegistryLock::Acquire(Mode mode) {
+  mode_ = mode;
   root_ = RootFolder();
-  if (!MakeFolders(root_)) return ERROR_CANTWRITE;
-  fd_.reset(open((root_ / "registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (!fd_) return ERROR_CANTWRITE;
-  while (flock(fd_.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return ERROR_CANTWRITE;
+  const bool write = mode == Mode::kWrite;
+  if (write && !MakeFolders(root_)) return ERROR_CANTWRITE;
+  fd_ = kernel::OpenRegularFile((root_ / "registry.lock").c_str(), (write ? O_RDWR : O_RDONLY) | O_CREAT, 0600);
+  if (!fd_) {
+    if (write) return ERROR_CANTWRITE;
+    if (errno == ENOENT || errno == ENOTDIR) {
+      root_missing_ = true;
+      return ERROR_SUCCESS;
+    }
+    // No lock file, and none can be made: no one can change these hives.
+    if (errno == EACCES || errno == EROFS) return ERROR_SUCCESS;
+    return ERROR_CANTREAD;
   }
+  while (flock(fd_.get(), write ? LOCK_EX : LOCK_SH) != 0) {
+    if (errno != EINTR) return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+  }
+  ReadGenerations(fd_.get(), generations_);
   return ERROR_SUCCESS;
 }
 
-LONG WriteLock::Save(Hive hive, const Key& root) {
-  if (!fd_) return ERROR_CANTWRITE;
-  std::filesystem::path target = root_ / FileName(hive);
+LONG RegistryLock::Load(Hive hive, HiveTree* out) {
+  *out = EmptyTree();
+  if (root_missing_) return ERROR_SUCCESS;
+  const size_t index = IndexOf(hive);
+  const std::filesystem::path path = root_ / FileName(hive);
+  const std::string stamp = FileStampOf(path);
+  if (stamp == kMissing) return ERROR_SUCCESS;
+  HiveTree tree;
+  Damage damage = Damage::kNone;
+  HiveCache& cache = Cache();
+  {
+    base::MutexLock guard(cache.lock);
+    const CachedHive& cached = cache.hives[index];
+    if (cached.path == path && cached.generation == generations_[index] && cached.stamp == stamp) {
+      tree = cached.tree;
+      damage = cached.damage;
+    }
+  }
+  if (!tree) {
+    if (LONG rc = ReadHiveFile(path, &tree, &damage); rc != ERROR_SUCCESS) return rc;
+    if (damage != Damage::kNone && mode_ == Mode::kRead)
+      Log(path, (std::string(DescriptionOf(damage)) + "; read as an empty hive until a change sets it aside").c_str());
+    base::MutexLock guard(cache.lock);
+    cache.hives[index] = CachedHive{path, generations_[index], stamp, tree, damage};
+  }
+  if (damage != Damage::kNone && mode_ == Mode::kWrite && !SetAside(path, damage)) return ERROR_CANTWRITE;
+  *out = std::move(tree);
+  return ERROR_SUCCESS;
+}
+
+LONG RegistryLock::RaiseGeneration(Hive hive) {
+  const size_t index = IndexOf(hive);
+  if (raised_[index]) return ERROR_SUCCESS;
+  uint64_t raised[kHiveCount] = {generations_[0], generations_[1]};
+  ++raised[index];
+  const std::string text = std::to_string(raised[0]) + " " + std::to_string(raised[1]);
+  if (pwrite(fd_.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
+      ftruncate(fd_.get(), static_cast<off_t>(text.size())) != 0)
+    return ERROR_CANTWRITE;
+  generations_[index] = raised[index];
+  raised_[index] = true;
+  return ERROR_SUCCESS;
+}
+
+LONG RegistryLock::Save(Hive hive, std::string_view text, HiveTree tree) {
+  if (!fd_ || mode_ != Mode::kWrite) return ERROR_CANTWRITE;
+  if (LONG rc = RaiseGeneration(hive); rc != ERROR_SUCCESS) return rc;
+  const std::filesystem::path target = root_ / FileName(hive);
   std::filesystem::path temporary = target;
-  temporary += ".tmp";  // one writer at a time holds the lock, so one fixed name will do
-  kernel::UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  temporary += ".tmp";
+  // One writer at a time holds the lock, so one fixed name will do. Whatever
+  // is there (a crash's leftover, or a link put there so that the save would
+  // write elsewhere) is removed, and the file is only ever created new.
+  unlink(temporary.c_str());
+  kernel::UniqueFd fd = kernel::OpenRegularFile(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (!fd) return ERROR_CANTWRITE;
-  bool ok = WriteAll(fd.get(), SerializeHive(root)) && fsync(fd.get()) == 0;
+  bool ok = WriteAll(fd.get(), text) && fsync(fd.get()) == 0;
   ok = fd.Close() && ok;
   if (!ok || rename(temporary.c_str(), target.c_str()) != 0) {
     unlink(temporary.c_str());
@@ -120,7 +280,19 @@ LONG WriteLock::Save(Hive hive, const Key& root) {
   }
   if (const kernel::UniqueFd dir(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir)
     fsync(dir.get());  // makes the rename itself durable
+  // This process reads the hive next as it saved it, without parsing it again.
+  HiveCache& cache = Cache();
+  base::MutexLock guard(cache.lock);
+  cache.hives[IndexOf(hive)] =
+      CachedHive{target, generations_[IndexOf(hive)], FileStampOf(target), std::move(tree), Damage::kNone};
   return ERROR_SUCCESS;
+}
+
+std::string RegistryLock::Stamp() const {
+  std::string stamp = root_.string();
+  for (Hive hive : {Hive::CurrentUser, Hive::LocalMachine})
+    stamp += "|" + std::to_string(generations_[IndexOf(hive)]) + "@" + FileStampOf(root_ / FileName(hive));
+  return stamp;
 }
 
 }  // namespace registry::detail
@@ -134,25 +306,10 @@ void SetRoot(std::string path) {
 
 std::string GetRoot() { return detail::RootFolder().string(); }
 
-}  // namespace registry
-
-namespace registry {
-
 std::string ChangeStamp() {
-  using detail::Hive;
-  std::filesystem::path root = detail::RootFolder();
-  std::string stamp = root.string();
-  for (Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
-    struct stat st {};
-    if (stat((root / detail::FileName(hive)).c_str(), &st) != 0) {
-      stamp += "|-";
-      continue;
-    }
-    // Every save renames a new file into place, so the inode changes too.
-    stamp += "|" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
-             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-  }
-  return stamp;
+  detail::RegistryLock lock;
+  lock.Acquire(detail::RegistryLock::Mode::kRead);  // without the lock the numbers read are zeros: still a stamp
+  return lock.Stamp();
 }
 
 }  // namespace registry

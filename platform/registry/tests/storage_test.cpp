@@ -1,17 +1,26 @@
 #include <registry/registry.h>
 
+#include "store.h"
+
+#include <kernel/unique_fd.h>
 #include <zn_testing/temp_root.h>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -118,21 +127,148 @@ TEST(Storage, LeftoverTemporaryFileDoesNotReplaceTheHive) {
   EXPECT_FALSE(fs::exists(root.path() / "HKCU.hive.tmp"));
 }
 
-// A hive file that is not well-formed is never overwritten: changes fail
-// until it is repaired, so nothing in it is lost.
-TEST(Storage, CorruptHiveIsReportedAndKept) {
-  zn_testing::ScopedRegistryRoot root;
-  const std::string corrupt = "zendranet-registry 1\nkey \"Software\nvalue\n";
-  for (const std::string& text :
-       {corrupt, std::string("not a hive\n"), std::string("zendranet-registry 1\nkey \"a\\\\b\"\n")}) {
-    WriteFile(root.path() / "HKCU.hive", text);
-    EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "", "x"), std::nullopt);
-    HKEY key;
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "", 0, KEY_READ, &key), ERROR_BADDB);
-    EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "Software", "x", 1), ERROR_BADDB);
-    EXPECT_EQ(ReadFile(root.path() / "HKCU.hive"), text);
+// What sits at the per-user hive's path and cannot be read as a hive is
+// logged and read as empty, so classes registered in the machine hive are
+// still found; the next change sets it aside, unchanged, and saves anew.
+TEST(Storage, DamagedHiveIsSetAsideWhileTheOtherHiveServes) {
+  const std::string header = "zendranet-registry 1\n";
+  const struct {
+    const char* what;
+    std::string text;                           // written as a regular file, unless empty
+    std::function<void(const fs::path&)> make;  // otherwise makes what is there
+  } cases[] = {
+      {"malformed", header + "key \"Software\nvalue\n", nullptr},
+      {"not a hive", "not a hive\n", nullptr},
+      {"bad key name", header + "key \"a\\\\b\"\n", nullptr},
+      {"larger than a hive may be", header + std::string(16 * 1024 * 1024, '\n'), nullptr},
+      {"a FIFO", "", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+      {"a folder", "", [](const fs::path& at) { fs::create_directory(at); }},
+      {"a link", "", [](const fs::path& at) { fs::create_symlink(at.parent_path() / "HKLM.hive", at); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zn_testing::ScopedRegistryRoot root;
+    ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID\\{A}", "n", 7), ERROR_SUCCESS);
+    const fs::path hive = root.path() / "HKCU.hive";
+    if (c.make) {
+      c.make(hive);
+    } else {
+      WriteFile(hive, c.text);
+    }
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GetDword(HKEY_CLASSES_ROOT, "CLSID\\{A}", "n"), 7u);
+    EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "Software", "x"), std::nullopt);
+    ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Software", "x", 1), ERROR_SUCCESS);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("HKCU.hive"), std::string::npos) << log;
+    EXPECT_NE(log.find("set aside"), std::string::npos) << log;
+
+    EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "Software", "x"), 1u);
+    EXPECT_EQ(GetDword(HKEY_CLASSES_ROOT, "CLSID\\{A}", "n"), 7u);
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(root.path()))
+      if (entry.path().filename().string().starts_with("HKCU.hive.damaged-")) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    const fs::file_status status = fs::symlink_status(kept[0]);
+    if (c.make) {
+      EXPECT_NE(status.type(), fs::file_type::regular);
+    } else {
+      EXPECT_EQ(ReadFile(kept[0]), c.text);
+    }
   }
-  ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, "Software", "x", 1), ERROR_SUCCESS);  // the other hive still works
+}
+
+// A link put at the temporary file's name would make a save write elsewhere:
+// the save removes it and creates its own file.
+TEST(Storage, SaveNeverWritesThroughALinkAtTheTemporaryName) {
+  zn_testing::ScopedRegistryRoot root;
+  zn_testing::TempDir elsewhere;
+  const fs::path victim = elsewhere.path() / "victim";
+  WriteFile(victim, "victim");
+  fs::create_symlink(victim, root.path() / "HKCU.hive.tmp");
+  ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Software", "x", 1), ERROR_SUCCESS);
+  EXPECT_EQ(ReadFile(victim), "victim");
+  EXPECT_EQ(fs::symlink_status(root.path() / "HKCU.hive").type(), fs::file_type::regular);
+  EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "Software", "x"), 1u);
+}
+
+// A change that would make a hive file larger than a hive may be fails and
+// leaves the file as it was.
+TEST(Storage, HiveStaysWithinItsSizeLimit) {
+  zn_testing::ScopedRegistryRoot root;
+  ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Software", "x", 1), ERROR_SUCCESS);
+  const std::string committed = ReadFile(root.path() / "HKCU.hive");
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  const std::vector<BYTE> large(9 * 1024 * 1024);  // twice that as hex text
+  EXPECT_EQ(RegSetValueEx(key, "large", 0, REG_BINARY, large.data(), static_cast<DWORD>(large.size())),
+            ERROR_REGISTRY_QUOTA_LIMIT);
+  RegCloseKey(key);
+  EXPECT_TRUE(ReadFile(root.path() / "HKCU.hive") == committed);
+}
+
+// A hive is parsed once and kept while its file stays the same: reads of an
+// unchanged hive read no file; a change by another process, or by hand, is
+// read once.
+TEST(Storage, HiveIsParsedAgainOnlyWhenItsFileChanged) {
+  using registry::detail::HiveFileReads;
+  zn_testing::ScopedRegistryRoot root;
+  ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, "Software", "n", 1), ERROR_SUCCESS);
+  const uint64_t reads = HiveFileReads();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(GetDword(HKEY_LOCAL_MACHINE, "Software", "n"), 1u);
+  EXPECT_EQ(HiveFileReads(), reads) << "the process's own save is kept as saved";
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(SetDword(HKEY_LOCAL_MACHINE, "Software", "n", 2) == ERROR_SUCCESS ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(GetDword(HKEY_LOCAL_MACHINE, "Software", "n"), 2u);
+  EXPECT_EQ(HiveFileReads(), reads + 1);
+
+  WriteFile(root.path() / "HKLM.hive", "zendranet-registry 1\nkey \"Software\"\nvalue \"n\" dword 30\n");
+  EXPECT_EQ(GetDword(HKEY_LOCAL_MACHINE, "Software", "n"), 30u);
+  EXPECT_EQ(HiveFileReads(), reads + 2);
+}
+
+// True when some process or thread waits to lock the file at `path`.
+bool SomeoneWaitsToLock(const fs::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  return false;
+}
+
+// A change to both hives (a script moving a class from the per-user hive to
+// the machine hive) replaces one file after the other under the write lock;
+// a reader meanwhile waits, and then finds the class where it now is.
+TEST(Storage, ReadersSeeAChangeToBothHivesWholeOrNotAtAll) {
+  zn_testing::ScopedRegistryRoot root;
+  ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\{A}", "n", 1), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, "Software", "x", 1), ERROR_SUCCESS);
+  const fs::path lock_file = root.path() / "registry.lock";
+  const kernel::UniqueFd writer(open(lock_file.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(writer);
+  ASSERT_EQ(flock(writer.get(), LOCK_EX), 0);
+  WriteFile(root.path() / "HKCU.hive", "zendranet-registry 1\n");
+
+  std::atomic<bool> done{false};
+  std::optional<DWORD> seen;
+  std::thread reader([&] {
+    seen = GetDword(HKEY_CLASSES_ROOT, "CLSID\\{A}", "n");
+    done = true;
+  });
+  while (!done && !SomeoneWaitsToLock(lock_file)) std::this_thread::yield();
+  WriteFile(root.path() / "HKLM.hive",
+            "zendranet-registry 1\nkey \"Software\" \"Classes\" \"CLSID\" \"{A}\"\nvalue \"n\" dword 2\n");
+  ASSERT_EQ(flock(writer.get(), LOCK_UN), 0);
+  reader.join();
+  EXPECT_EQ(seen, 2u);
 }
 
 // Two processes registering at once: every change is a read-modify-write

@@ -30,8 +30,9 @@
 // at once, so another process reads every key as it was before the script or
 // as it is after it, never in between (a re-registered class is never
 // missing). A failure (a key path too deep, a hive that cannot be read or
-// written) gives HRESULT_FROM_WIN32 of its error and changes nothing, unless
-// it is the second of two hives failing to save.
+// written, or would grow past its size limit) gives HRESULT_FROM_WIN32 of its
+// error and changes nothing, unless it is the second of two hives failing to
+// save.
 #pragma once
 
 #include <base/hresult.h>

@@ -2,9 +2,17 @@
 // under a root folder, and HKEY_CLASSES_ROOT as the merged view of their
 // Software\Classes keys. Key and value names are UTF-8, case-insensitive and
 // case-preserving; "\" separates the components of a key path; the default
-// value has the empty name. Every call reads the files as they are on disk,
-// and every change is a read-modify-write under a lock shared by all
-// processes using the same root, committed by atomic replace.
+// value has the empty name. Every call sees the files as they are on disk
+// (a hive is parsed again only when its file changed), and every change is a
+// read-modify-write under a lock shared by all processes using the same root,
+// committed by atomic replace; a read of both hives never falls between the
+// replacements of one change.
+//
+// A hive file that cannot be read as a hive (malformed, larger than 16 MiB,
+// not a regular file) is reported on stderr and read as empty, and the next
+// change to that hive sets it aside, renamed to "<file>.damaged-<UTC time>".
+// A change that would make a hive file larger than 16 MiB fails with
+// ERROR_REGISTRY_QUOTA_LIMIT.
 //
 // HKEY_CLASSES_ROOT: reads take a value from the per-user key when it has one,
 // otherwise from the machine key; enumerations list both, merged. A change
