@@ -50,6 +50,18 @@ CacheEntryInfo InfoOf(const cache::EntryDates& dates) {
   return {dates.expire, dates.check, dates.access, dates.modified};
 }
 
+// Leaves a critical section entered once for the life of the object.
+class LockReleased {
+ public:
+  explicit LockReleased(CRITICAL_SECTION& section) : section_(section) { LeaveCriticalSection(&section_); }
+  ~LockReleased() { EnterCriticalSection(&section_); }
+  LockReleased(const LockReleased&) = delete;
+  LockReleased& operator=(const LockReleased&) = delete;
+
+ private:
+  CRITICAL_SECTION& section_;
+};
+
 LONG ErrorOf(cache::CacheStore::WriteStatus status) {
   return status == cache::CacheStore::WriteStatus::kOpenFailed ? kErrorOpenFailed : kErrorNoRoom;
 }
@@ -96,15 +108,23 @@ void CacheAccessCtrl::FirePending(const Pending& pending) {
   if (pending.before_overflow) events_.Fire([](ICacheAccessCtrlEvents* sink) { sink->OnBeforeOverflow(); });
 }
 
+// The sinks answer with the lock released, so a sink that is slow to answer
+// (or never does) keeps no other caller out of the cache, and a sink may
+// call the cache itself. The operation that asks trusts nothing it found
+// before; a folder changed meanwhile stops it.
 bool CacheAccessCtrl::AskProgress() {
+  const uint64_t folder_changes = folder_changes_;
   bool go_on = true;
-  events_.Fire([&](ICacheAccessCtrlEvents* sink) {
-    if (!go_on) return;
-    VARIANT_BOOL answer = VARIANT_TRUE;
-    sink->OnProgress(&answer);
-    go_on = answer != VARIANT_FALSE;
-  });
-  return go_on;
+  {
+    LockReleased unlocked(lock_);
+    events_.Fire([&](ICacheAccessCtrlEvents* sink) {
+      if (!go_on) return;
+      VARIANT_BOOL answer = VARIANT_TRUE;
+      sink->OnProgress(&answer);
+      go_on = answer != VARIANT_FALSE;
+    });
+  }
+  return go_on && folder_changes == folder_changes_;
 }
 
 // ---- Entries -------------------------------------------------------------------------
@@ -263,9 +283,9 @@ bool CacheAccessCtrl::FindOldestAccess(DATE* oldest) {
 }
 
 // Each window's deleting walk also finds the oldest access among the entries
-// it keeps, which is what a fresh walk would find next: access dates do not
-// change while the lock is held. So one walk per window gives the same
-// removals as a finding walk and a deleting walk.
+// it keeps, which is what a fresh walk would find next (unless another caller
+// changed access dates while the sinks were asked). So one walk per window
+// gives the same removals as a finding walk and a deleting walk.
 bool CacheAccessCtrl::ReduceTo(int64_t limit) {
   if (!AskProgress()) return false;
   if (store_.sizes().used <= limit) return true;
@@ -286,8 +306,8 @@ bool CacheAccessCtrl::ReduceTo(int64_t limit) {
         [this] { return AskProgress(); });
     if (!walked || !AskProgress()) return false;
     // An entry that could not be removed (a damaged pair) would be found
-    // again and again.
-    if (store_.sizes().used >= used_before) break;
+    // again and again; a window emptied by another caller is passed over.
+    if (store_.sizes().used >= used_before && !(next > last)) break;
     oldest = next;
   }
   return true;
@@ -326,6 +346,7 @@ HRESULT CacheAccessCtrl::put_CacheFolder(BSTR newVal) {
   return Run([&](Pending&) -> HRESULT {
     const std::u16string previous = folder_;
     const bool was_enabled = enabled();
+    ++folder_changes_;
     store_.Close();
     folder_.clear();
     const std::u16string requested(automation::BstrView(newVal));

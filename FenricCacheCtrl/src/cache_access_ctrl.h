@@ -1,7 +1,7 @@
 // The disk cache object: the cache store of one folder behind one recursive
 // lock, its size limits and warnings, and the events it fires to advised
-// sinks. Warnings and errors go out after the lock is released; progress
-// questions go out while it is held.
+// sinks. Every event goes out with the lock released: warnings and errors
+// when a method is done, progress questions in the middle of long ones.
 #pragma once
 
 #include "cache_store.h"
@@ -56,7 +56,8 @@ class CacheAccessCtrl : public com::Object<ICacheAccessCtrl, com::ConnectionPoin
   template <class Body>
   HRESULT Run(Body&& body);
   void FirePending(const Pending& pending);
-  // Asks every sink whether to go on; false as soon as one answers no.
+  // Asks every sink whether to go on, with the lock released; false as soon
+  // as one answers no, or when the folder changed meanwhile.
   bool AskProgress();
 
   bool enabled() const { return store_.is_open(); }
@@ -77,6 +78,7 @@ class CacheAccessCtrl : public com::Object<ICacheAccessCtrl, com::ConnectionPoin
 
   CRITICAL_SECTION lock_;
   std::u16string folder_;
+  uint64_t folder_changes_ = 0;  // counts folder assignments
   cache::FreeSpaceFunction free_space_;
   cache::CacheStore store_;
   SpaceWatch watch_;

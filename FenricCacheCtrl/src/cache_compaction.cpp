@@ -85,68 +85,80 @@ class BlockMap {
 
 }  // namespace
 
-CacheStore::Outcome CacheStore::Defragment(FilePair& pair, const ProgressFunction& progress, uint32_t* used_blocks) {
-  BlockMap map;
-  if (!map.Build(pair)) return Outcome::kDamaged;
-  uint32_t used = 0;
-  for (uint32_t n = 0; n < kBlockCount; ++n) {
-    if (pair.Record(n).free()) continue;
-    if (map.reached(n)) {
-      ++used;
-    } else {
-      pair.SetRecord(n, {});
-      sizes_.used -= kBlockSize;
-    }
-  }
-  SaveSizes();
-
-  // Copy, then relink, then free the old block.
-  uint8_t data[kBlockSize];
-  auto move = [&](uint16_t from, uint16_t to) {
-    if (!pair.ReadBlock(from, data)) return false;
-    sizes_.disk += pair.GrowthFor(to);
-    if (!pair.WriteBlock(to, data)) return false;
-    pair.SetRecord(to, pair.Record(from));
-    map.Moved(pair, from, to);
-    pair.SetRecord(from, {});
-    return true;
-  };
-
-  // An entry's next block moves up behind it when that place is free.
-  for (uint32_t n = 0; n + 1 < kBlockCount; ++n) {
-    const BlockRecord record = pair.Record(n);
-    if (record.free() || !IsBlock(record.next_block) || record.next_block == n + 1) continue;
-    if (pair.Record(n + 1).free() && RoomFor(pair.GrowthFor(n + 1)) &&
-        !move(record.next_block, static_cast<uint16_t>(n + 1)))
-      return Outcome::kDamaged;
-  }
-
-  // Holes below `used` take the highest used blocks. Block 0 only ever takes
-  // an entry's first block: a later block there would have the record of a
-  // free block whenever its predecessor's link to it reads 0.
-  uint32_t top = kBlockCount;
-  bool asked = false;
-  for (uint32_t hole = 0; hole < used; ++hole) {
-    if (!pair.Record(hole).free()) continue;
-    if (!asked) {
-      if (!progress()) return Outcome::kStopped;
-      asked = true;
-    }
-    uint32_t source = 0;
-    if (hole == 0) {
-      for (source = kBlockCount - 1; source > 0 && !map.first(source); --source) {
+CacheStore::Outcome CacheStore::Defragment(int partition, int file, const ProgressFunction& progress,
+                                           uint32_t* used_blocks) {
+  // The progress question may let other calls change the files, so after it
+  // the file is opened and mapped again.
+  for (bool asked = false;; asked = true) {
+    FilePair* found = OpenFile(partition, file, false);
+    if (!found) return Outcome::kDamaged;
+    FilePair& pair = *found;
+    shortcut_.reset();  // blocks move
+    BlockMap map;
+    if (!map.Build(pair)) return Outcome::kDamaged;
+    uint32_t used = 0;
+    for (uint32_t n = 0; n < kBlockCount; ++n) {
+      if (pair.Record(n).free()) continue;
+      if (map.reached(n)) {
+        ++used;
+      } else {
+        pair.SetRecord(n, {});
+        sizes_.used -= kBlockSize;
       }
-    } else {
-      while (top > used && pair.Record(top - 1).free()) --top;
-      if (top <= used) return Outcome::kDamaged;
-      source = top - 1;
     }
-    if (source == 0 || source == hole || !move(static_cast<uint16_t>(source), static_cast<uint16_t>(hole)))
-      return Outcome::kDamaged;
+    SaveSizes();
+
+    // Copy, then relink, then free the old block.
+    uint8_t data[kBlockSize];
+    auto move = [&](uint16_t from, uint16_t to) {
+      if (!pair.ReadBlock(from, data)) return false;
+      sizes_.disk += pair.GrowthFor(to);
+      if (!pair.WriteBlock(to, data)) return false;
+      pair.SetRecord(to, pair.Record(from));
+      map.Moved(pair, from, to);
+      pair.SetRecord(from, {});
+      return true;
+    };
+
+    // An entry's next block moves up behind it when that place is free.
+    for (uint32_t n = 0; n + 1 < kBlockCount; ++n) {
+      const BlockRecord record = pair.Record(n);
+      if (record.free() || !IsBlock(record.next_block) || record.next_block == n + 1) continue;
+      if (pair.Record(n + 1).free() && RoomFor(pair.GrowthFor(n + 1)) &&
+          !move(record.next_block, static_cast<uint16_t>(n + 1)))
+        return Outcome::kDamaged;
+    }
+
+    uint32_t hole = 0;
+    while (hole < used && !pair.Record(hole).free()) ++hole;
+    if (hole < used && !asked) {
+      if (!progress()) return Outcome::kStopped;
+      continue;
+    }
+
+    // Holes below `used` take the highest used blocks. Block 0 only ever
+    // takes an entry's first block: a later block there would have the
+    // record of a free block whenever its predecessor's link to it reads 0.
+    uint32_t top = kBlockCount;
+    for (; hole < used; ++hole) {
+      if (!pair.Record(hole).free()) continue;
+      uint32_t source = 0;
+      if (hole == 0) {
+        for (source = kBlockCount - 1; source > 0 && !map.first(source); --source) {
+        }
+      } else {
+        while (top > used && pair.Record(top - 1).free()) --top;
+        if (top <= used) return Outcome::kDamaged;
+        source = top - 1;
+      }
+      if (source == 0 || source == hole || !move(static_cast<uint16_t>(source), static_cast<uint16_t>(hole)))
+        return Outcome::kDamaged;
+    }
+    sizes_.disk -= pair.CutTo(used);
+    SaveSizes();
+    *used_blocks = used;
+    return Outcome::kDone;
   }
-  SaveSizes();
-  *used_blocks = used;
-  return Outcome::kDone;
 }
 
 void CacheStore::MoveEntries(int partition, FilePair& to, FilePair& from, uint32_t* used_blocks) {
@@ -211,24 +223,21 @@ void CacheStore::DeleteTrailingEmptyPairs(int partition) {
 }
 
 bool CacheStore::CompactPartition(int partition, const ProgressFunction& progress) {
-  for (int i = 0; i < kFilesPerPartition; ++i) {
-    FilePair* pair = OpenFile(partition, i, false);
-    if (!pair) break;
+  for (int i = 0; i < kFilesPerPartition && OpenFile(partition, i, false); ++i) {
     uint32_t used = 0;
-    const Outcome outcome = Defragment(*pair, progress, &used);
+    const Outcome outcome = Defragment(partition, i, progress, &used);
     if (outcome == Outcome::kStopped) return false;
     if (outcome == Outcome::kDone) {
-      sizes_.disk -= pair->CutTo(used);
       int last = i;
       while (last + 1 < kFilesPerPartition && PairExists(folder_, partition, last + 1)) ++last;
       for (int j = last; j > i && used < kBlockCount; --j) {
-        FilePair* later = OpenFile(partition, j, false);
+        FilePair* to = OpenFile(partition, i, false);
+        FilePair* later = to ? OpenFile(partition, j, false) : nullptr;
         if (!later) continue;
-        MoveEntries(partition, *pair, *later, &used);
+        shortcut_.reset();  // blocks move
+        MoveEntries(partition, *to, *later, &used);
         uint32_t left = 0;
-        const Outcome emptied = Defragment(*later, progress, &left);
-        if (emptied == Outcome::kStopped) return false;
-        if (emptied == Outcome::kDone) sizes_.disk -= later->CutTo(left);
+        if (Defragment(partition, j, progress, &left) == Outcome::kStopped) return false;
         CloseOthers(partition, i);
       }
     }

@@ -95,7 +95,8 @@ class CacheStore {
   enum class Visit { kKeep, kDelete };
   // Visits every entry (partitions in order, files in order, buckets in
   // order, chains newest first); `after_file` runs after each file and stops
-  // the walk with false. False when stopped.
+  // the walk with false, and may let other calls use the store meanwhile.
+  // False when stopped.
   bool Walk(const std::function<Visit(const EntryDates&)>& visit, const ProgressFunction& after_file);
 
   // Deletes every file pair of the folder; the sizes then count what is left.
@@ -104,7 +105,9 @@ class CacheStore {
 
   // Recovers the folder, then compacts every partition; `progress` runs after
   // each file and during defragmentation, and stops everything with false.
-  // The sizes are measured from the files afterwards. False when stopped.
+  // `progress` may let other calls use the store meanwhile: nothing found
+  // before it is trusted after it. The sizes are measured from the files
+  // afterwards. False when stopped.
   bool Optimize(const ProgressFunction& progress);
 
  private:
@@ -165,7 +168,9 @@ class CacheStore {
   // Compaction (cache_compaction.cpp).
   enum class Outcome { kDone, kStopped, kDamaged };
   bool CompactPartition(int partition, const ProgressFunction& progress);
-  Outcome Defragment(FilePair& pair, const ProgressFunction& progress, uint32_t* used_blocks);
+  // Gathers the file's used blocks at its start and cuts its data file
+  // behind them; their count goes to `used_blocks`.
+  Outcome Defragment(int partition, int file, const ProgressFunction& progress, uint32_t* used_blocks);
   void MoveEntries(int partition, FilePair& to, FilePair& from, uint32_t* used_blocks);
   // Whether the cache size leaves room to grow the disk size by `growth`.
   bool RoomFor(int64_t growth) const { return sizes_.cache - sizes_.disk >= growth; }

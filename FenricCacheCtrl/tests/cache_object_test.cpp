@@ -4,12 +4,15 @@
 
 #include <http_date.h>
 
+#include "cache_test_support.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <ctime>
 #include <deque>
 #include <future>
+#include <map>
 #include <thread>
 
 namespace cache_object_test {
@@ -485,11 +488,67 @@ TEST_F(CacheObjectTest, OptimizeAsksEverySinkInAdviseOrderAndStopsAtTheFirstNo) 
   for (int i = 1; i < 30; i += 2) EXPECT_EQ(Read(UnitUrl(i))->second, std::string(5000, 'b'));
 }
 
-TEST_F(CacheObjectTest, WarningsFireWithTheLockReleasedAndProgressWithItHeld) {
+// The sink writes, deletes and reads entries each time it is asked about
+// progress, in the middle of compacting and reducing: every entry is then
+// exactly what was last written for its URL or absent as it should be, and
+// the files keep the format with the sizes they record.
+TEST_F(CacheObjectTest, CallsIntoTheCacheWhileProgressIsAskedLeaveItSound) {
+  const PinnedUtcClock clock;  // entries written now are not older than now
+  ASSERT_EQ(SetFolder(folder()), S_OK);
+  std::map<std::string, std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string body(1000 + 2500 * (i % 5), static_cast<char>('a' + i % 26));
+    ASSERT_EQ(Write(UnitUrl(i), body), S_OK);
+    expected[UnitUrl(i)] = body;
+  }
+  for (int i = 0; i < 40; i += 3) {
+    ASSERT_EQ(cache_->Delete(Text(UnitUrl(i)).Get()), S_OK);
+    expected.erase(UnitUrl(i));
+  }
+  for (int i = 1; i < 40; i += 3) {
+    ASSERT_EQ(PutInfo(UnitUrl(i), {0, 0, 1000.0, 0}), S_OK);  // long unused: Reduce takes these
+    expected.erase(UnitUrl(i));
+  }
+  int asked = 0;
+  sink_->during_event = [&](const std::string& event) {
+    if (event != "OnProgress") return;
+    const int k = asked++;
+    const std::string body(3000 + 700 * (k % 7), static_cast<char>('A' + k % 26));
+    EXPECT_EQ(Write(UnitUrl(100 + k), body), S_OK);
+    expected[UnitUrl(100 + k)] = body;
+    const std::string doomed = UnitUrl(2 + 3 * (k % 13));
+    if (expected.erase(doomed)) {
+      EXPECT_EQ(cache_->Delete(Text(doomed).Get()), S_OK);
+    }
+    Read(UnitUrl(2 + 3 * ((k + 5) % 13)));
+  };
+  ASSERT_EQ(cache_->Optimize(), S_OK);
+  LONG size = -1;
+  ASSERT_EQ(cache_->Reduce(0, VARIANT_TRUE, &size), S_OK);
+  sink_->during_event = nullptr;
+  ASSERT_GT(asked, 10);
+
+  for (int i = 0; i < 100 + asked; ++i) {
+    const auto it = expected.find(UnitUrl(i));
+    const auto entry = Read(UnitUrl(i));
+    ASSERT_EQ(entry.has_value(), it != expected.end()) << UnitUrl(i);
+    if (entry) {
+      EXPECT_EQ(entry->second, it->second) << UnitUrl(i);
+    }
+  }
+  ASSERT_EQ(SetFolder(""), S_OK);  // closes the files
+  const cache_test::ReaderReport report = cache_test::ReadFolder(folder());
+  EXPECT_TRUE(report.problems.empty()) << report.problems[0];
+  EXPECT_EQ(report.property[0], report.measured_used);
+  EXPECT_EQ(report.property[2], report.measured_disk);
+  EXPECT_EQ(report.entries.size(), expected.size());
+}
+
+TEST_F(CacheObjectTest, EveryEventFiresWithTheLockReleased) {
   ASSERT_EQ(SetFolder(folder()), S_OK);
   // Inside each event another thread asks for the data size. While the lock
   // is free it gets through while the sink is still inside the event (the
-  // sink waits for it); while the lock is held it gets through only after
+  // sink waits for it); were the lock held, it would get through only after
   // the method returns, so after the sink has left the event.
   struct Probe {
     std::string event;
@@ -506,7 +565,7 @@ TEST_F(CacheObjectTest, WarningsFireWithTheLockReleasedAndProgressWithItHeld) {
       cache_->get_DataSize(&size);
       probe.through_inside = !probe.sink_left;
     });
-    if (event != "OnProgress") probe.call.wait_for(std::chrono::seconds(20));  // bounded: a held lock fails, not hangs
+    probe.call.wait_for(std::chrono::seconds(20));  // bounded: a held lock fails, not hangs
     probe.sink_left = true;
   };
   free_space_ = 21 * MB - 1;  // last chance, with room for a new file pair
@@ -523,8 +582,8 @@ TEST_F(CacheObjectTest, WarningsFireWithTheLockReleasedAndProgressWithItHeld) {
   }
   ASSERT_GE(seen.size(), 5u);
   EXPECT_EQ(Strings(seen.begin(), seen.begin() + 5),
-            (Strings{"OnLastChance unlocked", "OnError(3) unlocked", "OnBeforeOverflow unlocked", "OnProgress locked",
-                     "OnProgress locked"}));
+            (Strings{"OnLastChance unlocked", "OnError(3) unlocked", "OnBeforeOverflow unlocked", "OnProgress unlocked",
+                     "OnProgress unlocked"}));
 }
 
 }  // namespace
