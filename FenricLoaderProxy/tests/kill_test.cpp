@@ -92,7 +92,7 @@ TEST_F(LoaderKillTest, CacheSurvivesTheLoaderKilledInTheMiddleOfItsWork) {
   }
   std::ofstream(site.path() / "held.json") << R"({"body": "held"})";
   inet_testing::ChildProcess server({ZN_PYTHON, LOADER_SERVER, site.path().string()}, true);
-  const std::string port = server.first_line();
+  const std::string& port = server.first_line();
   const auto stop_file = outputs.path() / "stop";
 
   std::vector<pid_t> clients;

@@ -280,7 +280,7 @@ TEST(ChangeType, ReferencesAreFollowedAndInPlaceConversionFreesTheSource) {
 // An object whose default member returns a fixed value.
 class ValueObject : public com::Object<IDispatch> {
  public:
-  explicit ValueObject(Var value) : value_(std::move(value)) {}
+  explicit ValueObject(const Var& value) : value_(value) {}
   int invokes = 0;
   HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }

@@ -2,9 +2,10 @@
 #include <automation/date.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <limits>
 
 #include "reference.h"
@@ -32,7 +33,7 @@ TEST(Date, MatchesPythonDatetimeBitForBit) {
     const double expected = ParseDouble(r[7]);
     DATE date = 0;
     ASSERT_TRUE(SystemTimeToVariantTime(&st, &date));
-    EXPECT_EQ(std::memcmp(&date, &expected, sizeof date), 0) << date << " vs " << r[7];
+    EXPECT_EQ(std::bit_cast<uint64_t>(date), std::bit_cast<uint64_t>(expected)) << date << " vs " << r[7];
 
     SYSTEMTIME back{};
     ASSERT_TRUE(VariantTimeToSystemTime(expected, &back));
@@ -49,7 +50,7 @@ TEST(Date, MatchesPythonDatetimeBitForBit) {
     EXPECT_EQ(automation::UnixTimeFromDate(expected), unix);
     const auto from_unix = automation::DateFromUnixTime(unix);
     ASSERT_TRUE(from_unix);
-    EXPECT_EQ(std::memcmp(&*from_unix, &expected, sizeof expected), 0);
+    EXPECT_EQ(std::bit_cast<uint64_t>(*from_unix), std::bit_cast<uint64_t>(expected));
   }
 }
 

@@ -4,7 +4,8 @@
 #include <automation/bstr.h>
 #include <automation/variant.h>
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -92,8 +93,9 @@ class Var {
       case VT_EMPTY:
       case VT_NULL: return true;
       case VT_BSTR: return a.text() == b.text();
-      case VT_R4: return std::memcmp(&a.v_.fltVal, &b.v_.fltVal, 4) == 0;
-      default: return std::memcmp(&a.v_.llVal, &b.v_.llVal, 8) == 0;
+      // Bit for bit: -0.0 differs from 0.0, and a NaN equals itself.
+      case VT_R4: return std::bit_cast<uint32_t>(a.v_.fltVal) == std::bit_cast<uint32_t>(b.v_.fltVal);
+      default: return a.v_.llVal == b.v_.llVal;
     }
   }
   friend std::ostream& operator<<(std::ostream& os, const Var& v) {

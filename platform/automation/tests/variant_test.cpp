@@ -67,8 +67,9 @@ TEST(Variant, CopyIsIndependent) {
   auto obj = com::Make<Counted>();
   Var o = Var::Object(VT_UNKNOWN, obj.Get());
   {
-    Var copy = o;
+    const Var copy = o;  // NOLINT(performance-unnecessary-copy-initialization): the copy is under test
     EXPECT_EQ(obj->Refs(), 3u);
+    EXPECT_EQ(copy, o);
   }
   EXPECT_EQ(obj->Refs(), 2u);
 

@@ -109,7 +109,7 @@ struct UsesTableWhenDestroyed {
 TEST(HandleTable, RemovedObjectIsDestroyedOutsideTheTable) {
   base::HandleTable<std::shared_ptr<UsesTableWhenDestroyed>> table;
   const uint32_t other = table.Add(nullptr);
-  const uint32_t handle = table.Add(std::make_shared<UsesTableWhenDestroyed>(&table, other));
+  const uint32_t handle = table.Add(std::make_shared<UsesTableWhenDestroyed>(UsesTableWhenDestroyed{&table, other}));
   table.Remove(handle);  // would deadlock if the object died under the table's lock
   EXPECT_EQ(table.Find(other), std::nullopt);
 }

@@ -194,8 +194,7 @@ TEST(Utf8, ReplacementMatchesPython) {
                                            "a\xC3",
                                            "\xE0\x80\xAF",
                                            "\xF0\x9F\x98",
-                                           "\xF0\x9F\x98"
-                                           "A",
+                                           std::string("\xF0\x9F\x98") + "A",
                                            "\xED\xA0\x80",
                                            "\xC0\xC1\xF5\xFF",
                                            "\xE5\x9C\xE5\x9C\xB0",

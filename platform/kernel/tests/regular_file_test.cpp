@@ -32,7 +32,7 @@ class RegularFile : public ::testing::Test {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, At("socket").c_str(), sizeof address.sun_path - 1);
-    bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    EXPECT_EQ(bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   }
 
   std::string At(const char* name) const { return (dir_.path() / name).string(); }

@@ -21,7 +21,7 @@ TEST(UniqueFd, ClosesWhenItGoesOrIsReplacedAndNotWhenReleasedOrMoved) {
   {
     kernel::UniqueFd owner(first);
     kernel::UniqueFd moved(std::move(owner));
-    EXPECT_FALSE(owner);
+    EXPECT_FALSE(owner);  // NOLINT(bugprone-use-after-move): a moved-from owner holds nothing
     EXPECT_TRUE(IsOpen(first)) << "moving hands the descriptor on";
     moved = kernel::UniqueFd(second);
     EXPECT_FALSE(IsOpen(first)) << "assigning closes the one held before";

@@ -87,9 +87,10 @@ uint16_t FreeLoopbackPort() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t size = sizeof address;
-  getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &size);
+  if (bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    return 0;  // no port: the caller's server fails to start and says so
   return ntohs(address.sin_port);
 }
 
@@ -153,11 +154,11 @@ SilentListener::SilentListener() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-  listen(socket_.get(), 8);
   socklen_t size = sizeof address;
-  getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &size);
-  port_ = ntohs(address.sin_port);
+  const bool listening = bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                         listen(socket_.get(), 8) == 0 &&
+                         getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &size) == 0;
+  port_ = listening ? ntohs(address.sin_port) : 0;  // port 0: requests to it fail to connect
 }
 
 TestCertificates::TestCertificates(const std::filesystem::path& dir)
