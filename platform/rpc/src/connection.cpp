@@ -162,7 +162,8 @@ Connection::~Connection() = default;
 std::shared_ptr<Connection> Connection::Start(UniqueFd fd, RootProvider root, std::function<void()> on_close) {
   std::shared_ptr<Connection> c(new Connection(std::move(fd), std::move(root), std::move(on_close)));
   c->standby_id_ = Standby::Get().Add(c, c->fd_.get());
-  WorkerPool::Get().Read([c] { c->Listen(0); });
+  base::MutexLock guard(c->lock_);
+  c->UpdateWatch();  // a listener starts with the first input
   return c;
 }
 
@@ -276,12 +277,7 @@ void Connection::UpdateWatch() {
 void Connection::InputWhileUnread() {
   base::MutexLock guard(lock_);
   if (!std::exchange(watched_, false)) return;  // someone reads it already
-  if (listener_state_ == ListenerState::kParked) {
-    listener_state_ = ListenerState::kPolling;
-    listener_.notify_one();
-    return;
-  }
-  // The listener is serving a call: another thread listens from now on.
+  // No listener, or it is serving a call: a thread listens from now on.
   const uint64_t generation = ++listener_generation_;
   listener_state_ = ListenerState::kPolling;
   guard.Unlock();
@@ -390,39 +386,29 @@ Connection::Input Connection::NextFrame(Frame* frame) {
 
 void Connection::Listen(uint64_t generation) {
   base::MutexLock guard(lock_);
-  bool hot = false;  // a call was just served
+  bool hot = true;  // started for input, or a call was just served
   for (;;) {
     if (closed_ || generation != listener_generation_) return;
-    if (listener_state_ == ListenerState::kParked || reading_ || !waiting_.empty()) {
-      // Callers waiting here read for themselves; once none does, the
-      // standby watches for input and calls the listener back.
+    if (!std::exchange(hot, false) || reading_ || !waiting_.empty()) {
+      // Callers waiting here read for themselves, and a quiet connection
+      // holds no thread: once nobody reads, the standby watches for input
+      // and starts a listener again.
       listener_state_ = ListenerState::kParked;
       UpdateWatch();
-      guard.Wait(listener_, [&] {
-        lock_.AssertHeld();
-        return closed_ || listener_state_ != ListenerState::kParked;
-      });
-      continue;
+      return;
     }
-    // Waits for input without the turn, so that a caller can take it; right
+    // Looks for input without the turn, so that a caller can take it; right
     // after a call the next one often follows at once.
     guard.Unlock();
-    if (!(std::exchange(hot, false) && PollBriefly([] { return false; }))) {
-      pollfd p{fd_.get(), POLLIN, 0};
-      ::poll(&p, 1, -1);
-    }
+    const bool input = PollBriefly([] { return false; });
     guard.Lock();
-    if (closed_) return;
-    if (reading_ || !waiting_.empty()) {
-      listener_state_ = ListenerState::kParked;  // a caller reads it
-      continue;
-    }
+    if (!input || closed_ || reading_ || !waiting_.empty()) continue;
     reading_ = true;
     guard.Unlock();
     Frame frame;
-    Input input;
+    Input read;
     bool served = false;
-    while (!served && (input = NextFrame(&frame)) == Input::kFrame) {
+    while (!served && (read = NextFrame(&frame)) == Input::kFrame) {
       auto request = Route(std::move(frame));
       if (!request) continue;
       if (!WorkerPool::Get().TryEnterServing()) {
@@ -448,12 +434,13 @@ void Connection::Listen(uint64_t generation) {
       hot = true;
       continue;
     }
-    if (input == Input::kEnded) {
+    if (read == Input::kEnded) {
       Disconnected();
       return;
     }
     GiveUpReadTurn();
     guard.Lock();
+    hot = true;
   }
 }
 
@@ -654,6 +641,7 @@ HRESULT Connection::Dispatch(const Frame& request, std::vector<uint8_t>* out) {
 }
 
 void Connection::Disconnected() {
+  const std::shared_ptr<Connection> self = shared_from_this();  // the standby lets it go below
   std::map<uint64_t, std::shared_ptr<Inbox>> pending;
   std::map<uint64_t, ExportEntry> exports;
   ::shutdown(fd_.get(), SHUT_RDWR);  // after a malformed frame the socket is still open: wakes the listener
@@ -667,13 +655,12 @@ void Connection::Disconnected() {
     exports.swap(exports_);
     export_ids_.clear();
   }
-  listener_.notify_all();
   for (auto& [call, inbox] : pending) {
     Frame failed;
     failed.kind = FrameKind::kReply;
     failed.call = call;
     failed.result = RPC_E_DISCONNECTED;
-    inbox->Push({shared_from_this(), std::move(failed)});
+    inbox->Push({self, std::move(failed)});
   }
   int64_t refs = 0;
   for (auto& [id, e] : exports) refs += static_cast<int64_t>(e.refs);

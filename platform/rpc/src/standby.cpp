@@ -44,8 +44,12 @@ void Standby::Watch(uint64_t id, int fd, bool on) {
 
 void Standby::Remove(uint64_t id, int fd) {
   ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
+  std::shared_ptr<Connection> ended;  // may be the last reference: goes outside the lock
   base::MutexLock guard(lock_);
-  connections_.erase(id);
+  auto it = connections_.find(id);
+  if (it == connections_.end()) return;
+  ended = std::move(it->second);
+  connections_.erase(it);
 }
 
 void Standby::Run() {
@@ -58,7 +62,7 @@ void Standby::Run() {
       {
         base::MutexLock guard(lock_);
         auto it = connections_.find(id);
-        if (it != connections_.end()) connection = it->second.lock();
+        if (it != connections_.end()) connection = it->second;
       }
       if (connection) connection->InputWhileUnread();
     }

@@ -34,7 +34,9 @@ class Standby {
 
   UniqueFd epoll_;
   base::Mutex lock_;
-  std::map<uint64_t, std::weak_ptr<Connection>> connections_ GUARDED_BY(lock_);
+  // Open connections are owned here until they end: a quiet one has no
+  // thread that would hold it.
+  std::map<uint64_t, std::shared_ptr<Connection>> connections_ GUARDED_BY(lock_);
   uint64_t next_id_ GUARDED_BY(lock_) = 1;
 };
 

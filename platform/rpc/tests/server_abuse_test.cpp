@@ -219,5 +219,20 @@ TEST_F(ServerAbuseTest, AClientThatNeverReadsIsDroppedAndHoldsUpNoOne) {
   EXPECT_TRUE(ExitsWhenIdle());
 }
 
+TEST_F(ServerAbuseTest, QuietConnectionsHoldNoThread) {
+  StartServer();
+  ASSERT_FALSE(HasFatalFailure());
+  const int threads = Threads();
+  std::vector<RawClient> quiet;
+  for (int i = 0; i < 200; ++i) {
+    quiet.emplace_back(Socket());
+    ASSERT_EQ(quiet.back().Activate(), S_OK);
+  }
+  EXPECT_LT(Threads(), threads + 50);
+  EXPECT_EQ(keeper_->Activate(), S_OK);
+  quiet.clear();
+  EXPECT_TRUE(ExitsWhenIdle());
+}
+
 }  // namespace
 }  // namespace rpc

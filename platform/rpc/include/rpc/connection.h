@@ -25,7 +25,6 @@
 #include <com/unknown.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,11 +83,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   enum class Input { kFrame, kNone, kEnded };
 
   explicit Connection(UniqueFd fd, RootProvider root, std::function<void()> on_close);
-  // Reads the socket while no waiting caller does; serves what no thread
-  // claims, handing the reading on to another thread first.
+  // Reads the socket while no waiting caller does and input keeps coming;
+  // serves what no thread claims, handing the reading on to another thread
+  // first. Returns once the connection is quiet, leaving it to the standby.
   void Listen(uint64_t generation);
-  // Input came while nobody read (called by the standby): wakes the parked
-  // listener, or has another thread listen while the listener serves.
+  // Input came while nobody read (called by the standby): has a thread
+  // listen, also while the previous listener still serves a call.
   void InputWhileUnread();
   // Has the standby watch the socket exactly while nobody reads it and the
   // listener does not poll it.
@@ -140,12 +140,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool reading_ GUARDED_BY(lock_) = false;
   std::vector<Inbox*> waiting_ GUARDED_BY(lock_);  // callers waiting here, ready to read
   FrameReader reader_;                             // used only by the thread reading
-  // The listener polls the socket, or it is parked (callers read, or the
-  // standby watches), or it serves a call while the standby watches.
+  // A listener thread reads the socket, or there is none (callers read, or
+  // the standby watches), or it serves a call while the standby watches.
   enum class ListenerState { kPolling, kParked, kServing };
-  ListenerState listener_state_ GUARDED_BY(lock_) = ListenerState::kPolling;
+  ListenerState listener_state_ GUARDED_BY(lock_) = ListenerState::kParked;
   uint64_t listener_generation_ GUARDED_BY(lock_) = 0;  // which listener is the current one
-  std::condition_variable listener_;                    // a parked listener waits here
   uint64_t standby_id_ = 0;
   bool watched_ GUARDED_BY(lock_) = false;  // the standby watches the socket
 };
