@@ -7,6 +7,8 @@
 #include <com/guarded.h>
 #include <kernel/codepage.h>
 
+#include <algorithm>
+
 namespace zn_xml {
 namespace {
 
@@ -63,8 +65,8 @@ HRESULT Document::load(VARIANT source, VARIANT_BOOL* is_successful) {
     std::string path;
     HRESULT hr = PathOf(source, &path);
     if (FAILED(hr)) return hr;
-    std::optional<std::string> bytes = ReadDocumentFile(path);
-    return Replace(bytes ? ParseDocument(*bytes, false) : nullptr, is_successful);
+    std::optional<std::string> bytes = ReadDocumentFile(path, limits_.max_bytes);
+    return Replace(bytes ? ParseDocument(*bytes, false, limits_) : nullptr, is_successful);
   });
 }
 
@@ -73,7 +75,7 @@ HRESULT Document::loadXML(BSTR xml, VARIANT_BOOL* is_successful) {
   *is_successful = VARIANT_FALSE;
   return com::Guarded([&] {
     std::optional<std::string> utf8 = ToXmlText(automation::BstrView(xml));
-    return Replace(utf8 ? ParseDocument(*utf8, true) : nullptr, is_successful);
+    return Replace(utf8 ? ParseDocument(*utf8, true, limits_) : nullptr, is_successful);
   });
 }
 
@@ -87,6 +89,18 @@ HRESULT Document::save(VARIANT destination) {
     if (!bytes) return E_FAIL;
     return WriteFileAtomically(path, *bytes);
   });
+}
+
+HRESULT Document::setLoadLimits(LONG max_bytes, LONG max_depth, LONG max_attributes) {
+  if (max_bytes < 0 || max_depth < 0 || max_attributes < 0) return E_INVALIDARG;
+  // 0 keeps the limit any document has; no limit goes above it.
+  const auto lower = [](auto given, auto built_in) {
+    return given == 0 ? built_in : std::min<decltype(built_in)>(given, built_in);
+  };
+  limits_ = {lower(static_cast<size_t>(max_bytes), kDocumentLimits.max_bytes),
+             lower(static_cast<int>(max_depth), kDocumentLimits.max_depth),
+             lower(static_cast<int>(max_attributes), kDocumentLimits.max_attributes)};
+  return S_OK;
 }
 
 HRESULT Document::get_documentElement(IXMLDOMElement** element) {

@@ -3,6 +3,7 @@
 // creates elements.
 #pragma once
 
+#include "document_limits.h"
 #include "node.h"
 
 namespace zn_xml {
@@ -18,6 +19,7 @@ class Document : public com::Object<NodeImpl<IXMLDOMDocument>> {
   HRESULT save(VARIANT destination) override;
   HRESULT get_documentElement(IXMLDOMElement** element) override;
   HRESULT createElement(BSTR tag_name, IXMLDOMElement** element) override;
+  HRESULT setLoadLimits(LONG max_bytes, LONG max_depth, LONG max_attributes) override;
 
  private:
   // Replaces the tree by the parsed document, or by an empty one when `doc`
@@ -25,6 +27,7 @@ class Document : public com::Object<NodeImpl<IXMLDOMDocument>> {
   HRESULT Replace(xmlDocPtr doc, VARIANT_BOOL* is_successful);
 
   VARIANT_BOOL async_ = VARIANT_TRUE;
+  DocumentLimits limits_ = kDocumentLimits;
 };
 
 }  // namespace zn_xml

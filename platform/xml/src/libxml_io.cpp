@@ -92,9 +92,9 @@ kernel::UniqueFd CreateTemporary(const std::string& path, std::string* temporary
 
 }  // namespace
 
-xmlDocPtr ParseDocument(std::string_view bytes, bool utf8_text) {
+xmlDocPtr ParseDocument(std::string_view bytes, bool utf8_text, const DocumentLimits& limits) {
   InitLibxml();
-  if (bytes.size() > kMaxDocumentBytes) return nullptr;
+  if (!WithinLimits(bytes, limits)) return nullptr;
   std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlNewParserCtxt());
   if (!context) return nullptr;
   context->sax->internalSubset = RefuseDoctype;
@@ -116,12 +116,14 @@ xmlDocPtr ParseDocument(std::string_view bytes, bool utf8_text) {
   return doc;
 }
 
-std::optional<std::string> ReadDocumentFile(const std::string& path) {
-  const kernel::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<std::string> ReadDocumentFile(const std::string& path, size_t max_bytes) {
+  // Not blocking: opening a FIFO would wait for a writer. A symbolic link is
+  // followed (documents are opened by the paths users give).
+  const kernel::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return std::nullopt;
   std::string bytes;
   struct stat st;
-  bool ok = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxDocumentBytes;
+  bool ok = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= max_bytes;
   char buffer[65536];
   while (ok) {
     ssize_t n = read(fd.get(), buffer, sizeof buffer);
@@ -131,7 +133,7 @@ std::optional<std::string> ReadDocumentFile(const std::string& path) {
       break;
     }
     bytes.append(buffer, static_cast<size_t>(n));
-    ok = bytes.size() <= kMaxDocumentBytes;  // the file may grow while it is read
+    ok = bytes.size() <= max_bytes;  // the file may grow while it is read
   }
   if (!ok) return std::nullopt;
   return bytes;

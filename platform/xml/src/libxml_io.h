@@ -1,7 +1,10 @@
 // Reading and writing whole documents with libxml2, with the safe settings:
 // no network, no DTD (a document type declaration is refused before any of it
-// is read, so no entity is declared, expanded or fetched), and a size limit.
+// is read, so no entity is declared, expanded or fetched), and limits on size,
+// depth and attributes checked before parsing (document_limits.h).
 #pragma once
+
+#include "document_limits.h"
 
 #include <base/hresult.h>
 
@@ -13,18 +16,16 @@
 
 namespace zn_xml {
 
-// The largest document accepted, in bytes.
-inline constexpr size_t kMaxDocumentBytes = 8 * 1024 * 1024;
-
 // Parses `bytes` in the encoding they declare (UTF-8 without a declaration;
 // "Shift_JIS" is read as the Windows Japanese code page). With `utf8_text`
 // the bytes are UTF-8 whatever they declare, and the declared encoding is
 // still recorded for saving. Returns null for anything that is not a
-// well-formed document within the limit.
-xmlDocPtr ParseDocument(std::string_view bytes, bool utf8_text);
+// well-formed document within the limits.
+xmlDocPtr ParseDocument(std::string_view bytes, bool utf8_text, const DocumentLimits& limits = kDocumentLimits);
 
-// Reads a regular file of at most kMaxDocumentBytes.
-std::optional<std::string> ReadDocumentFile(const std::string& path);
+// Reads a regular file of at most `max_bytes`. Whatever else is at the path
+// (a FIFO, a device) is refused without waiting on it.
+std::optional<std::string> ReadDocumentFile(const std::string& path, size_t max_bytes);
 
 // Serialises the document in the encoding it declared (UTF-8 when it declared
 // none), indented, with an XML declaration only when the document was loaded

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <array>
+#include <string>
+
 namespace {
 
 using namespace dom_test;
@@ -218,6 +223,8 @@ TEST(XmlDocument, LoadsSafelyOrNotAtAll) {
   com::ComPtr<IXMLDOMDocument> doc = NewDocument();
   EXPECT_FALSE(Load(doc.Get(), dir.path() / "missing.xml"));
   EXPECT_FALSE(Load(doc.Get(), dir.path()));  // a folder
+  ASSERT_EQ(mkfifo((dir.path() / "fifo.xml").c_str(), 0600), 0);
+  EXPECT_FALSE(Load(doc.Get(), dir.path() / "fifo.xml"));  // refused, not waited on
   EXPECT_FALSE(Load(doc.Get(), "http://127.0.0.1:9/a.xml"));
 
   // The size limit: 8 MiB of document.
@@ -233,6 +240,66 @@ TEST(XmlDocument, LoadsSafelyOrNotAtAll) {
   number.vt = VT_I4;
   VARIANT_BOOL ok = VARIANT_TRUE;
   EXPECT_EQ(doc->load(number, &ok), E_INVALIDARG);
+}
+
+// Elements nested this deep, the innermost with this many attributes.
+std::string Nested(int depth, int attributes) {
+  std::string inner = "<e";
+  for (int i = 0; i < attributes; ++i) inner += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  inner += "/>";
+  for (int i = 1; i < depth; ++i) inner = "<d>" + inner + "</d>";
+  return inner;
+}
+
+// What a document may hold is checked before parsing: 256 levels and 256
+// attributes on one element for any document, less where a document object
+// is given lower limits; markup inside comments, CDATA sections, processing
+// instructions and attribute values is not counted.
+TEST(XmlDocument, LoadsOnlyWithinItsLimits) {
+  struct Case {
+    std::string bytes;
+    std::array<LONG, 3> limits;  // bytes, depth, attributes; 0: every document's
+    bool loads;
+  };
+  const std::string quoted =
+      "<r a=\"x=y/>\" b='>=>'><!-- <c d='' e=''> --><![CDATA[ <f g='' h=''> ]]>"
+      "<?pi <i j='' k=''>?><e/></r>";
+  const Case cases[] = {
+      {Nested(256, 256), {0, 0, 0}, true},
+      {Nested(257, 1), {0, 0, 0}, false},
+      {Nested(1, 257), {0, 0, 0}, false},
+      {Nested(1, 257), {0, 0, 1000}, false},  // no limit goes above every document's
+      {Nested(16, 16), {0, 16, 16}, true},
+      {Nested(17, 1), {0, 16, 16}, false},
+      {Nested(1, 17), {0, 16, 16}, false},
+      {Nested(3, 0), {17, 0, 0}, false},  // "<d><d><e/></d></d>" is 18 bytes
+      {Nested(3, 0), {18, 0, 0}, true},
+      {quoted, {0, 2, 2}, true},
+      {quoted, {0, 1, 2}, false},
+      {quoted, {0, 2, 1}, false},
+      // A hundred thousand attributes on one element: refused before the
+      // parser's check for repeated names, which would take minutes.
+      {Nested(1, 100000), {0, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bytes.substr(0, 60) << " limits " << c.limits[0] << " " << c.limits[1] << " "
+                                    << c.limits[2]);
+    com::ComPtr<IXMLDOMDocument> doc = NewDocument();
+    ASSERT_EQ(doc->setLoadLimits(c.limits[0], c.limits[1], c.limits[2]), S_OK);
+    std::u16string text(c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(LoadXml(doc.Get(), text), c.loads);
+    // A UTF-16 file is counted in its 16-bit units (and in bytes for its size).
+    if (c.limits[0] != 0) continue;
+    zn_testing::TempDir dir;
+    std::string utf16 = "\xFF\xFE";
+    for (char ch : c.bytes) utf16 += {ch, '\0'};
+    WriteBytes(dir.path() / "in.xml", utf16);
+    EXPECT_EQ(Load(doc.Get(), dir.path() / "in.xml"), c.loads);
+  }
+  com::ComPtr<IXMLDOMDocument> doc = NewDocument();
+  EXPECT_EQ(doc->setLoadLimits(-1, 0, 0), E_INVALIDARG);
+  EXPECT_EQ(doc->setLoadLimits(0, -1, 0), E_INVALIDARG);
+  EXPECT_EQ(doc->setLoadLimits(0, 0, -1), E_INVALIDARG);
 }
 
 }  // namespace

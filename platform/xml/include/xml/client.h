@@ -21,6 +21,19 @@ inline HRESULT CreateDocument(com::ComPtr<IXMLDOMDocument>* doc) {
   return (*doc)->put_async(VARIANT_FALSE);
 }
 
+// The limits of the small settings files (profiles, map shortcuts): they
+// hold a few dozen short elements, no attributes and three levels.
+inline constexpr LONG kSettingsFileBytes = 256 * 1024;
+inline constexpr LONG kSettingsFileDepth = 16;
+inline constexpr LONG kSettingsFileAttributes = 16;
+
+// A document for a settings file: one beyond those limits does not load.
+inline HRESULT CreateSettingsDocument(com::ComPtr<IXMLDOMDocument>* doc) {
+  HRESULT hr = CreateDocument(doc);
+  if (FAILED(hr)) return hr;
+  return (*doc)->setLoadLimits(kSettingsFileBytes, kSettingsFileDepth, kSettingsFileAttributes);
+}
+
 // A file name as load and save take it; valid while `text` lives.
 inline VARIANT PathVariant(const automation::Bstr& text) {
   VARIANT v;
