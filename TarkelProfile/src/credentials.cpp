@@ -7,6 +7,8 @@
 #include <kernel/width.h>
 
 #include <algorithm>
+#include <iterator>
+#include <span>
 #include <vector>
 
 namespace tarkel_profile {
@@ -67,31 +69,33 @@ StoredCredentials ReadCredentials(const std::string& path) {
   }
   Credentials legacy{texts[1].value_or(u""), texts[2].value_or(u"")};
   if (legacy.key.empty() && legacy.password.empty()) return stored;
-  std::u16string secretcode;
-  HRESULT hr = EncodeRecord(legacy, &secretcode);
-  if (SUCCEEDED(hr)) {
-    const ProfileValue migration[] = {{kSecretcode, secretcode}, {kKey, u""}, {kPassword, u""}};
-    hr = WriteProfileValues(path, migration, FileAccess::kOwnerOnly);
-  }
+  const HRESULT hr = StoreCredentials(path, legacy, LegacyElements::kEmpty);
   stored.found = true;
   stored.pair = std::move(legacy);
   stored.migration_failed = FAILED(hr);
   return stored;
 }
 
-HRESULT StoreCredentials(const std::string& path, const Credentials& pair) {
+bool CanStoreCredentials(const Credentials& pair) {
+  std::u16string secretcode;
+  return SUCCEEDED(EncodeRecord(pair, &secretcode));
+}
+
+HRESULT StoreCredentials(const std::string& path, const Credentials& pair, LegacyElements legacy) {
   std::u16string secretcode;
   HRESULT hr = EncodeRecord(pair, &secretcode);
   if (FAILED(hr)) return hr;
-  const ProfileValue value[] = {{kSecretcode, std::move(secretcode)}};
-  return WriteProfileValues(path, value, FileAccess::kOwnerOnly);
+  const ProfileValue values[] = {{kSecretcode, std::move(secretcode)}, {kKey, u""}, {kPassword, u""}};
+  const size_t count = legacy == LegacyElements::kEmpty ? std::size(values) : 1;
+  return WriteProfileValues(path, std::span(values, count), FileAccess::kOwnerOnly);
 }
 
 std::optional<std::u16string> NormalisePassword(std::u16string_view password) {
-  if (!kernel::Utf16ToCp932(password)) return std::nullopt;
   std::u16string text = kernel::ToHalfWidth(password);
-  // The yen sign that ￥ becomes is byte 0x5C in the Japanese code page.
+  // The yen sign, typed or made from ￥, is byte 0x5C in the Japanese code
+  // page; only after that is it clear what the code page can hold.
   std::replace(text.begin(), text.end(), u'\u00A5', u'\\');
+  if (!kernel::Utf16ToCp932(text)) return std::nullopt;
   size_t first = text.find_first_not_of(u' ');
   if (first == std::u16string::npos) return std::u16string();
   return text.substr(first, text.find_last_not_of(u' ') - first + 1);

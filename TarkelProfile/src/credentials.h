@@ -28,11 +28,19 @@ struct StoredCredentials {
 // and moves them into Secretcode, leaving both elements empty.
 StoredCredentials ReadCredentials(const std::string& path);
 
-// Writes the pair into Secretcode (empty text when both halves are empty).
+// Whether the pair can be stored: a key without ":", no NUL, every character
+// held by the Japanese code page, and no double-byte character (which the
+// scramble refuses).
+bool CanStoreCredentials(const Credentials& pair);
+
+// Writes the pair into Secretcode (empty text when both halves are empty),
+// in the same save as empty legacy Key and Password elements when asked to.
 // E_INVALIDARG for a key holding ":", a half holding NUL or a character the
 // Japanese code page cannot represent; E_FAIL when the scramble refuses the
 // record (a double-byte character) or the file cannot be written.
-HRESULT StoreCredentials(const std::string& path, const Credentials& pair);
+enum class LegacyElements { kLeave, kEmpty };
+HRESULT StoreCredentials(const std::string& path, const Credentials& pair,
+                         LegacyElements legacy = LegacyElements::kLeave);
 
 // A password as it is stored: mapped to half-width characters, without
 // leading and trailing spaces. Nullopt when the Japanese code page cannot

@@ -22,13 +22,21 @@ HRESULT KeyProfile::GetHalf(std::u16string Credentials::*half, BSTR* out) const 
 
 HRESULT KeyProfile::PutHalf(std::u16string Credentials::*half, std::u16string value) const {
   if (!file_.bound()) return E_FAIL;
-  // Reading migrates a legacy plain-text pair first; no write goes ahead
-  // while that pair cannot be moved out of the plain elements.
+  // Reading migrates a legacy plain-text pair first.
   StoredCredentials stored = ReadCredentials(file_.path());
-  if (stored.migration_failed) return E_FAIL;
   Credentials pair = stored.found ? stored.pair : Credentials{};
   pair.*half = std::move(value);
-  return StoreCredentials(file_.path(), pair);
+  if (!stored.migration_failed) return StoreCredentials(file_.path(), pair);
+  // A legacy pair the record cannot hold (a ":" in the key, a double-byte
+  // character) stays in the plain elements: the new pair replaces it in one
+  // save that empties them, with the legacy other half where the record can
+  // hold it and without it where it cannot.
+  if (!CanStoreCredentials(pair)) {
+    Credentials alone;
+    alone.*half = std::move(pair.*half);
+    pair = std::move(alone);
+  }
+  return StoreCredentials(file_.path(), pair, LegacyElements::kEmpty);
 }
 
 HRESULT KeyProfile::get_Key(BSTR* pVal) { return GetHalf(&Credentials::key, pVal); }

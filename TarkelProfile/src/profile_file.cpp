@@ -1,5 +1,6 @@
 #include "profile_file.h"
 
+#include <kernel/regular_file.h>
 #include <kernel/unique_fd.h>
 #include <xml/client.h>
 
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace tarkel_profile {
 namespace {
@@ -61,24 +63,32 @@ HRESULT SetValue(IXMLDOMDocument* doc, std::string_view path, const std::u16stri
 enum class FileState { kMissing, kWritable, kOther };
 
 // Only a missing file or a regular file with the owner's write permission
-// (not read-only) can be written.
-FileState StateOf(const std::string& path) {
+// (not read-only) can be written. An owner-only file is looked at through a
+// descriptor of its own (a symbolic link is not followed, a FIFO not waited
+// on) and narrowed to its owner through that descriptor before anything else
+// happens to it, so that a kept copy of it is private as well.
+FileState StateOf(const std::string& path, FileAccess access) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? FileState::kMissing : FileState::kOther;
-  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) ? FileState::kWritable : FileState::kOther;
+  if (access == FileAccess::kUsual) {
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? FileState::kMissing : FileState::kOther;
+    return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) ? FileState::kWritable : FileState::kOther;
+  }
+  const kernel::UniqueFd fd = kernel::OpenRegularFile(path.c_str(), O_RDONLY);
+  if (!fd) return errno == ENOENT ? FileState::kMissing : FileState::kOther;
+  if (fstat(fd.get(), &st) != 0 || !(st.st_mode & S_IWUSR)) return FileState::kOther;
+  if ((st.st_mode & 077) != 0 && fchmod(fd.get(), st.st_mode & 0700) != 0) return FileState::kOther;
+  return FileState::kWritable;
 }
 
-// Makes sure the file exists and no one but its owner has access before the
-// save replaces it, which keeps the mode (a read-only file stays read-only).
-bool PrepareOwnerOnly(const std::string& path, bool* created) {
-  *created = false;
-  if (kernel::UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600))) {
-    *created = true;
-    return true;
+// Moves the file at `path` to the first free name of "<path>.bad",
+// "<path>.bad.1", "<path>.bad.2", ..., never over an earlier copy. The name
+// it got; nullopt when the move fails.
+std::optional<std::string> SetAside(const std::string& path) {
+  for (unsigned n = 0;; ++n) {
+    const std::string kept = path + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return kept;
+    if (errno != EEXIST) return std::nullopt;
   }
-  struct stat st;
-  if (errno != EEXIST || stat(path.c_str(), &st) != 0) return false;
-  return (st.st_mode & 077) == 0 || chmod(path.c_str(), st.st_mode & 0700) == 0;
 }
 
 }  // namespace
@@ -87,7 +97,7 @@ HRESULT ReadProfileValues(const std::string& path, std::span<const char* const> 
                           std::vector<std::optional<std::u16string>>* texts) {
   texts->assign(elements.size(), std::nullopt);
   com::ComPtr<IXMLDOMDocument> doc;
-  HRESULT hr = zn_xml::CreateDocument(&doc);
+  HRESULT hr = zn_xml::CreateSettingsDocument(&doc);
   if (FAILED(hr)) return hr;
   if (!Load(doc.Get(), path)) return S_FALSE;
   for (size_t i = 0; i < elements.size(); ++i) {
@@ -108,23 +118,31 @@ std::optional<std::u16string> ReadProfileValue(const std::string& path, const ch
 
 HRESULT WriteProfileValues(const std::string& path, std::span<const ProfileValue> values, FileAccess access) {
   com::ComPtr<IXMLDOMDocument> doc;
-  HRESULT hr = zn_xml::CreateDocument(&doc);
+  HRESULT hr = zn_xml::CreateSettingsDocument(&doc);
   if (FAILED(hr)) return hr;
-  FileState state = StateOf(path);
+  const FileState state = StateOf(path, access);
   if (state == FileState::kOther) return E_FAIL;
-  bool unreadable = state == FileState::kWritable && !Load(doc.Get(), path);
+  const bool unreadable = state == FileState::kWritable && !Load(doc.Get(), path);
   for (const ProfileValue& value : values) {
     hr = SetValue(doc.Get(), value.element, value.text);
     if (FAILED(hr)) return hr == E_INVALIDARG ? hr : E_FAIL;
   }
 
-  const std::string kept = path + ".bad";
-  if (unreadable && rename(path.c_str(), kept.c_str()) != 0) return E_FAIL;
+  // A file that does not load (broken, or beyond what a settings file may
+  // hold) is kept, under a name of its own, before anything is written.
+  std::optional<std::string> kept;
+  if (unreadable && !(kept = SetAside(path))) return E_FAIL;
+  // The save keeps the mode of the file it replaces: an owner-only file that
+  // does not exist yet is created empty, for the owner only, first.
   bool created = false;
-  hr = access == FileAccess::kOwnerOnly && !PrepareOwnerOnly(path, &created) ? E_FAIL : Save(doc.Get(), path);
+  if (access == FileAccess::kOwnerOnly && (state == FileState::kMissing || kept)) {
+    created = static_cast<bool>(kernel::OpenRegularFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+    if (!created) hr = E_FAIL;
+  }
+  if (SUCCEEDED(hr)) hr = Save(doc.Get(), path);
   if (hr != S_OK) {
     if (created) unlink(path.c_str());
-    if (unreadable) rename(kept.c_str(), path.c_str());
+    if (kept) rename(kept->c_str(), path.c_str());
     return E_FAIL;
   }
   return S_OK;

@@ -4,6 +4,7 @@
 #include "profile_fixture.h"
 
 #include <credential_scramble.h>
+#include <kernel/codepage.h>
 #include <zn_testing/oracle.h>
 
 #include <vector>
@@ -91,6 +92,7 @@ TEST_F(KeyProfileTest, NormalisesOrRefusesPasswords) {
       {u"ガパヴ", S_OK, "\xb6\xde\xca\xdf\xb3\xde"},
       {u"ｶﾀ", S_OK, "\xb6\xc0"},
       {u"￥１００", S_OK, "\\100"},
+      {u"¥１００", S_OK, "\\100"},  // the yen sign ￥ becomes, typed as such
       {u"ひらがな", E_FAIL, nullptr},
       {u"漢字", E_FAIL, nullptr},
       {u"caf\u00e9", E_INVALIDARG, nullptr},
@@ -128,6 +130,38 @@ TEST_F(KeyProfileTest, MigratesLegacyPlainElements) {
   ASSERT_EQ(key_->put_Password(Bstr(u"new").Get()), S_OK);
   EXPECT_EQ(StoredRecord(), "KEY01:new");
   EXPECT_EQ(Element("/Rivurudevate/Key"), u"");
+}
+
+// A legacy pair the record cannot hold stays readable; a put replaces it by
+// the new pair in one save that empties the plain elements, keeping the
+// legacy other half where the record can hold it. Later puts work as usual.
+TEST_F(KeyProfileTest, PutsReplaceALegacyPairThatCannotBeMigrated) {
+  struct Case {
+    const char* key;
+    const char* password;
+    HRESULT (IZORKeyProfile::*put)(BSTR);
+    const char16_t* value;
+    const char* record;
+  } cases[] = {
+      {"K:1", "pw", &IZORKeyProfile::put_Password, u"new", ":new"},
+      {"K:1", "pw", &IZORKeyProfile::put_Key, u"K2", "K2:pw"},
+      {"KEY", "パス", &IZORKeyProfile::put_Key, u"K2", "K2:"},
+      {"KEY", "パス", &IZORKeyProfile::put_Password, u"new", "KEY:new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << " " << c.password << " " << kernel::Utf16ToUtf8Lossy(c.value));
+    Write("ZDkey.xml",
+          std::string("<Rivurudevate><Key>") + c.key + "</Key><Password>" + c.password + "</Password></Rivurudevate>");
+    EXPECT_EQ(Key(), kernel::Utf8ToUtf16(c.key));  // read, not migrated
+    EXPECT_EQ(Password(), kernel::Utf8ToUtf16(c.password));
+    ASSERT_EQ((key_.Get()->*c.put)(Bstr(c.value).Get()), S_OK);
+    EXPECT_EQ(StoredRecord(), c.record);
+    EXPECT_EQ(Element("/Rivurudevate/Key"), u"");
+    EXPECT_EQ(Element("/Rivurudevate/Password"), u"");
+    EXPECT_EQ(Mode("ZDkey.xml"), 0600u);
+    ASSERT_EQ(key_->put_Password(Bstr(u"later").Get()), S_OK);
+    EXPECT_EQ(Password(), u"later");
+  }
 }
 
 TEST_F(KeyProfileTest, ReadOnlyLegacyFileStillGivesItsPair) {

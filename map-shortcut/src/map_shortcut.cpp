@@ -74,7 +74,7 @@ HRESULT LastErrorResult() {
 
 std::optional<Fields> Read(const std::string& path) {
   com::ComPtr<IXMLDOMDocument> doc;
-  if (FAILED(zn_xml::CreateDocument(&doc))) return std::nullopt;
+  if (FAILED(zn_xml::CreateSettingsDocument(&doc))) return std::nullopt;
   Bstr text = Bstr::FromUtf8(path);
   VARIANT_BOOL loaded = VARIANT_FALSE;
   if (FAILED(doc->load(zn_xml::PathVariant(text), &loaded)) || loaded != VARIANT_TRUE) return std::nullopt;

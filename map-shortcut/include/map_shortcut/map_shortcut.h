@@ -8,7 +8,7 @@
 // The favorites keep one such file per place, and the main program and the
 // main map open one named on the command line. Files go through the XML
 // document object ("Microsoft.XMLDOM"), which loads with the safe settings:
-// no network, no document type declaration, a size limit.
+// no network, no document type declaration, and the limits of a settings file.
 #pragma once
 
 #include <base/hresult.h>
