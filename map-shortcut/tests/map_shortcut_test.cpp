@@ -108,6 +108,9 @@ TEST_F(MapShortcutTest, BrokenAndHostileFiles) {
     std::optional<Fields> expected;
   };
   const std::string big(9 * 1024 * 1024, ' ');
+  std::string attributes, deep = "<Longitude>1</Longitude>";
+  for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=''";
+  for (int i = 0; i < 16; ++i) deep = "<x>" + deep + "</x>";
   const Case cases[] = {
       {"not XML", "Longitude=1", std::nullopt},
       {"empty", "", std::nullopt},
@@ -133,6 +136,10 @@ TEST_F(MapShortcutTest, BrokenAndHostileFiles) {
        "<MapShortcut><Longitude>&x;</Longitude></MapShortcut>",
        std::nullopt},
       {"too large", "<MapShortcut>" + big + "</MapShortcut>", std::nullopt},
+      // Beyond what a settings file holds: refused before parsing, at once.
+      {"larger than a settings file", "<MapShortcut>" + std::string(256 * 1024, ' ') + "</MapShortcut>", std::nullopt},
+      {"attributes by the thousand", "<MapShortcut" + attributes + "/>", std::nullopt},
+      {"deeply nested", "<MapShortcut>" + deep + "</MapShortcut>", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
