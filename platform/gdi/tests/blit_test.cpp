@@ -20,21 +20,19 @@ TEST(Blit, RasterOperationsOnPixelValues) {
     Canvas dst(4, 4, 8, GreyRamp());
     Fill(src.dc, 0, 0, 4, 4, Grey(static_cast<int>(s)));
     Fill(dst.dc, 0, 0, 4, 4, Grey(static_cast<int>(d)));
-    HBRUSH pattern = CreateSolidBrush(Grey(static_cast<int>(p)));
-    SelectObject(dst.dc, pattern);
+    const gdi::ScopedObject pattern(CreateSolidBrush(Grey(static_cast<int>(p))));
+    const gdi::ScopedSelection selected(dst.dc, pattern.get());
     ASSERT_TRUE(BitBlt(dst.dc, 1, 1, 2, 2, src.dc, 0, 0, k.rop)) << std::hex << k.rop;
     EXPECT_EQ(dst.At(1, 1), k.want) << std::hex << k.rop;
     EXPECT_EQ(dst.At(0, 0), d) << "outside the area";
-    SelectObject(dst.dc, GetStockObject(WHITE_BRUSH));
-    DeleteObject(pattern);
   }
 }
 
 TEST(Blit, PatBltUsesTheBrushAndRefusesSourceOperations) {
   Canvas c(6, 6, 24);
   Fill(c.dc, 0, 0, 6, 6, RGB(255, 255, 255));
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-  SelectObject(c.dc, red);
+  const gdi::ScopedObject red(CreateSolidBrush(RGB(255, 0, 0)));
+  const gdi::ScopedSelection selected(c.dc, red.get());
   EXPECT_TRUE(PatBlt(c.dc, 4, 4, -3, -2, PATCOPY));  // negative extents grow left and up
   EXPECT_EQ(c.At(1, 2), Bgr(255, 0, 0));
   EXPECT_EQ(c.At(3, 3), Bgr(255, 0, 0));
@@ -43,14 +41,12 @@ TEST(Blit, PatBltUsesTheBrushAndRefusesSourceOperations) {
   EXPECT_TRUE(PatBlt(c.dc, 0, 0, 1, 1, DSTINVERT));
   EXPECT_EQ(c.At(0, 0), 0u);
   EXPECT_FALSE(PatBlt(c.dc, 0, 0, 1, 1, SRCCOPY));
-  SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
-  DeleteObject(red);
 }
 
 TEST(Blit, MaskThenColourDrawsAnIconWithTransparencyAndInversion) {
   // A 4x1 icon: opaque red, transparent, inverting (mask 1, colour white), opaque black.
   const uint8_t mask_bits[] = {0x60, 0x00};  // top-down rows padded to 2 bytes: 0 1 1 0
-  HBITMAP mask = CreateBitmap(4, 1, 1, 1, mask_bits);
+  const gdi::ScopedObject mask(CreateBitmap(4, 1, 1, 1, mask_bits));
   Canvas colour(4, 1, 24);
   Fill(colour.dc, 0, 0, 1, 1, RGB(255, 0, 0));
   Fill(colour.dc, 1, 0, 2, 1, RGB(0, 0, 0));
@@ -58,17 +54,15 @@ TEST(Blit, MaskThenColourDrawsAnIconWithTransparencyAndInversion) {
   Fill(colour.dc, 3, 0, 4, 1, RGB(0, 0, 0));
   Canvas target(6, 1, 24);
   Fill(target.dc, 0, 0, 6, 1, RGB(0, 128, 255));
-  HDC mask_dc = CreateCompatibleDC(0);
-  SelectObject(mask_dc, mask);
-  BitBlt(target.dc, 1, 0, 4, 1, mask_dc, 0, 0, SRCAND);
+  const gdi::ScopedDC mask_dc(CreateCompatibleDC(0));
+  const gdi::ScopedSelection selected(mask_dc.get(), mask.get());
+  BitBlt(target.dc, 1, 0, 4, 1, mask_dc.get(), 0, 0, SRCAND);
   BitBlt(target.dc, 1, 0, 4, 1, colour.dc, 0, 0, SRCINVERT);
   EXPECT_EQ(target.At(1, 0), Bgr(255, 0, 0));
   EXPECT_EQ(target.At(2, 0), Bgr(0, 128, 255));
   EXPECT_EQ(target.At(3, 0), Bgr(255, 127, 0));
   EXPECT_EQ(target.At(4, 0), Bgr(0, 0, 0));
   EXPECT_EQ(target.At(5, 0), Bgr(0, 128, 255));
-  DeleteDC(mask_dc);
-  DeleteObject(mask);
 }
 
 TEST(Blit, PaletteToTrueColourAndBetweenTables) {
@@ -98,21 +92,19 @@ TEST(Blit, ColourToMonochromeByTheSourceBackgroundAndBack) {
   Fill(colour.dc, 0, 0, 4, 1, RGB(0, 0, 255));
   Fill(colour.dc, 1, 0, 3, 1, RGB(255, 0, 0));
   SetBkColor(colour.dc, RGB(255, 0, 0));
-  HBITMAP mono = CreateBitmap(4, 1, 1, 1, nullptr);
-  HDC mono_dc = CreateCompatibleDC(0);
-  SelectObject(mono_dc, mono);
-  BitBlt(mono_dc, 0, 0, 4, 1, colour.dc, 0, 0, SRCCOPY);
+  const gdi::ScopedObject mono(CreateBitmap(4, 1, 1, 1, nullptr));
+  const gdi::ScopedDC mono_dc(CreateCompatibleDC(0));
+  const gdi::ScopedSelection selected(mono_dc.get(), mono.get());
+  BitBlt(mono_dc.get(), 0, 0, 4, 1, colour.dc, 0, 0, SRCCOPY);
   // Back to colour: 0 takes the destination's text colour, 1 its background colour.
   Canvas back(4, 1, 24);
   SetTextColor(back.dc, RGB(1, 2, 3));
   SetBkColor(back.dc, RGB(4, 5, 6));
-  BitBlt(back.dc, 0, 0, 4, 1, mono_dc, 0, 0, SRCCOPY);
+  BitBlt(back.dc, 0, 0, 4, 1, mono_dc.get(), 0, 0, SRCCOPY);
   EXPECT_EQ(back.At(0, 0), Bgr(1, 2, 3));
   EXPECT_EQ(back.At(1, 0), Bgr(4, 5, 6));
   EXPECT_EQ(back.At(2, 0), Bgr(4, 5, 6));
   EXPECT_EQ(back.At(3, 0), Bgr(1, 2, 3));
-  DeleteDC(mono_dc);
-  DeleteObject(mono);
 }
 
 TEST(Blit, ClipsToSourceAndDestination) {

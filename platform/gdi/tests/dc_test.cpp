@@ -8,50 +8,46 @@
 using namespace gdi_test;
 
 TEST(MemoryDc, NewDcHasTheDefaultState) {
-  HDC dc = CreateCompatibleDC(0);
-  ASSERT_NE(dc, 0u);
-  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
-  EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
-  EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), GetStockObject(SYSTEM_FONT));
-  EXPECT_EQ(GetBkMode(dc), OPAQUE);
-  EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
-  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
-  EXPECT_EQ(GetROP2(dc), R2_COPYPEN);
-  EXPECT_EQ(GetPolyFillMode(dc), ALTERNATE);
-  EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+  const gdi::ScopedDC dc(CreateCompatibleDC(0));
+  ASSERT_NE(dc.get(), 0u);
+  EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_PEN), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_FONT), GetStockObject(SYSTEM_FONT));
+  EXPECT_EQ(GetBkMode(dc.get()), OPAQUE);
+  EXPECT_EQ(GetBkColor(dc.get()), RGB(255, 255, 255));
+  EXPECT_EQ(GetTextColor(dc.get()), RGB(0, 0, 0));
+  EXPECT_EQ(GetROP2(dc.get()), R2_COPYPEN);
+  EXPECT_EQ(GetPolyFillMode(dc.get()), ALTERNATE);
+  EXPECT_EQ(GetMapMode(dc.get()), MM_TEXT);
   POINT origin{7, 7};
-  ASSERT_TRUE(GetViewportOrgEx(dc, &origin));
+  ASSERT_TRUE(GetViewportOrgEx(dc.get(), &origin));
   EXPECT_EQ(origin.x, 0);
   EXPECT_EQ(origin.y, 0);
-  ASSERT_TRUE(GetWindowOrgEx(dc, &origin));
+  ASSERT_TRUE(GetWindowOrgEx(dc.get(), &origin));
   EXPECT_EQ(origin.x, 0);
   BITMAP bm{};
-  ASSERT_EQ(GetObject(GetCurrentObject(dc, OBJ_BITMAP), sizeof(bm), &bm), static_cast<int>(sizeof(BITMAP)));
+  ASSERT_EQ(GetObject(GetCurrentObject(dc.get(), OBJ_BITMAP), sizeof(bm), &bm), static_cast<int>(sizeof(BITMAP)));
   EXPECT_EQ(bm.bmWidth, 1);
   EXPECT_EQ(bm.bmHeight, 1);
   EXPECT_EQ(bm.bmBitsPixel, 1);
-  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
-  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32) << "the screen's depth, not the bitmap's";
-  DeleteDC(dc);
+  EXPECT_EQ(GetDeviceCaps(dc.get(), LOGPIXELSY), 96);
+  EXPECT_EQ(GetDeviceCaps(dc.get(), BITSPIXEL), 32) << "the screen's depth, not the bitmap's";
 }
 
 TEST(MemoryDc, SelectObjectReturnsThePreviousObjectOfTheSameKind) {
-  HDC dc = CreateCompatibleDC(0);
-  HPEN pen = CreatePen(PS_SOLID, 2, RGB(255, 0, 0));
-  HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
-  EXPECT_EQ(SelectObject(dc, pen), GetStockObject(BLACK_PEN));
-  EXPECT_EQ(SelectObject(dc, brush), GetStockObject(WHITE_BRUSH));
-  EXPECT_EQ(SelectObject(dc, GetStockObject(NULL_PEN)), pen);
-  EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_BRUSH)), brush);
-  EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
-  EXPECT_EQ(SetBkMode(dc, 77), 0);
-  EXPECT_EQ(SetBkColor(dc, RGB(1, 2, 3)), RGB(255, 255, 255));
-  EXPECT_EQ(SetTextColor(dc, RGB(4, 5, 6)), RGB(0, 0, 0));
-  EXPECT_EQ(SetROP2(dc, R2_XORPEN), R2_COPYPEN);
-  EXPECT_EQ(SetMapMode(dc, 2 /* MM_LOMETRIC */), 0);
-  DeleteObject(pen);
-  DeleteObject(brush);
-  DeleteDC(dc);
+  const gdi::ScopedDC dc(CreateCompatibleDC(0));
+  const gdi::ScopedObject pen(CreatePen(PS_SOLID, 2, RGB(255, 0, 0)));
+  const gdi::ScopedObject brush(CreateSolidBrush(RGB(0, 255, 0)));
+  EXPECT_EQ(SelectObject(dc.get(), pen.get()), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(SelectObject(dc.get(), brush.get()), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(SelectObject(dc.get(), GetStockObject(NULL_PEN)), pen.get());
+  EXPECT_EQ(SelectObject(dc.get(), GetStockObject(BLACK_BRUSH)), brush.get());
+  EXPECT_EQ(SetBkMode(dc.get(), TRANSPARENT), OPAQUE);
+  EXPECT_EQ(SetBkMode(dc.get(), 77), 0);
+  EXPECT_EQ(SetBkColor(dc.get(), RGB(1, 2, 3)), RGB(255, 255, 255));
+  EXPECT_EQ(SetTextColor(dc.get(), RGB(4, 5, 6)), RGB(0, 0, 0));
+  EXPECT_EQ(SetROP2(dc.get(), R2_XORPEN), R2_COPYPEN);
+  EXPECT_EQ(SetMapMode(dc.get(), 2 /* MM_LOMETRIC */), 0);
 }
 
 // A caller that selects a font and later puts back what it replaced leaves a
@@ -65,29 +61,26 @@ TEST(MemoryDc, NewDcHoldsTheStockFontWhichSurvivesDeleteObject) {
   EXPECT_EQ(std::u16string(described.lfFaceName), u"MS PGothic");
   EXPECT_EQ(described.lfWeight, FW_NORMAL);
 
-  HDC dc = CreateCompatibleDC(0);
+  const gdi::ScopedDC dc(CreateCompatibleDC(0));
   LOGFONT log{};
   log.lfHeight = -20;
   const HFONT font = CreateFontIndirect(&log);
-  const HGDIOBJ replaced = SelectObject(dc, font);
+  const HGDIOBJ replaced = SelectObject(dc.get(), font);
   EXPECT_EQ(replaced, stock);
-  EXPECT_EQ(SelectObject(dc, replaced), font);
+  EXPECT_EQ(SelectObject(dc.get(), replaced), font);
   EXPECT_TRUE(DeleteObject(font));
-  EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), stock);
+  EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_FONT), stock);
   EXPECT_TRUE(DeleteObject(stock)) << "stock objects are never deleted";
   EXPECT_EQ(GetObjectType(stock), OBJ_FONT);
   // Text measures as in a font made from the stock font's description.
   SIZE stockExtent{}, madeExtent{};
-  ASSERT_TRUE(GetTextExtentPoint32W(dc, u"\u3042A", 2, &stockExtent));
-  const HFONT made = CreateFontIndirect(&described);
-  SelectObject(dc, made);
-  ASSERT_TRUE(GetTextExtentPoint32W(dc, u"\u3042A", 2, &madeExtent));
+  ASSERT_TRUE(GetTextExtentPoint32W(dc.get(), u"\u3042A", 2, &stockExtent));
+  const gdi::ScopedObject made(CreateFontIndirect(&described));
+  const gdi::ScopedSelection made_selected(dc.get(), made.get());
+  ASSERT_TRUE(GetTextExtentPoint32W(dc.get(), u"\u3042A", 2, &madeExtent));
   EXPECT_EQ(stockExtent.cx, madeExtent.cx);
   EXPECT_EQ(stockExtent.cy, madeExtent.cy);
-  SelectObject(dc, stock);
-  DeleteObject(made);
   EXPECT_EQ(GetStockObject(12), 0u) << "no stock object at this index";
-  DeleteDC(dc);
 }
 
 TEST(MemoryDc, SelectedPenOutlivesItsHandle) {
@@ -116,60 +109,57 @@ TEST(MemoryDc, BitmapIsSelectedIntoOneDcAtATime) {
 }
 
 TEST(MemoryDc, SaveAndRestoreState) {
-  HDC dc = CreateCompatibleDC(0);
-  HPEN pen = CreatePen(PS_SOLID, 1, RGB(9, 9, 9));
-  EXPECT_EQ(SaveDC(dc), 1);
-  SelectObject(dc, pen);
-  SetBkMode(dc, TRANSPARENT);
-  SetViewportOrgEx(dc, 10, 20, nullptr);
-  IntersectClipRect(dc, 0, 0, 1, 1);
-  EXPECT_EQ(SaveDC(dc), 2);
-  SetTextColor(dc, RGB(1, 1, 1));
-  SetROP2(dc, R2_NOT);
+  const gdi::ScopedDC dc(CreateCompatibleDC(0));
+  const gdi::ScopedObject pen(CreatePen(PS_SOLID, 1, RGB(9, 9, 9)));
+  EXPECT_EQ(SaveDC(dc.get()), 1);
+  SelectObject(dc.get(), pen.get());
+  SetBkMode(dc.get(), TRANSPARENT);
+  SetViewportOrgEx(dc.get(), 10, 20, nullptr);
+  IntersectClipRect(dc.get(), 0, 0, 1, 1);
+  EXPECT_EQ(SaveDC(dc.get()), 2);
+  SetTextColor(dc.get(), RGB(1, 1, 1));
+  SetROP2(dc.get(), R2_NOT);
 
-  EXPECT_TRUE(RestoreDC(dc, -1));  // the most recent save
-  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
-  EXPECT_EQ(GetROP2(dc), R2_COPYPEN);
-  EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
-  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), pen);
+  EXPECT_TRUE(RestoreDC(dc.get(), -1));  // the most recent save
+  EXPECT_EQ(GetTextColor(dc.get()), RGB(0, 0, 0));
+  EXPECT_EQ(GetROP2(dc.get()), R2_COPYPEN);
+  EXPECT_EQ(GetBkMode(dc.get()), TRANSPARENT);
+  EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_PEN), pen.get());
 
-  EXPECT_TRUE(RestoreDC(dc, 1));
-  EXPECT_EQ(GetBkMode(dc), OPAQUE);
-  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+  EXPECT_TRUE(RestoreDC(dc.get(), 1));
+  EXPECT_EQ(GetBkMode(dc.get()), OPAQUE);
+  EXPECT_EQ(GetCurrentObject(dc.get(), OBJ_PEN), GetStockObject(BLACK_PEN));
   POINT origin;
-  GetViewportOrgEx(dc, &origin);
+  GetViewportOrgEx(dc.get(), &origin);
   EXPECT_EQ(origin.x, 0);
   RECT box;
-  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(GetClipBox(dc.get(), &box), SIMPLEREGION);
   EXPECT_EQ(box.right, 1) << "the clip is the whole 1x1 bitmap again";
 
-  for (int level : {0, 1, -1, 5}) EXPECT_FALSE(RestoreDC(dc, level)) << level;
-  DeleteObject(pen);
-  DeleteDC(dc);
+  for (int level : {0, 1, -1, 5}) EXPECT_FALSE(RestoreDC(dc.get(), level)) << level;
 }
 
 TEST(MemoryDc, OriginsMapLogicalToDevice) {
-  HDC dc = CreateCompatibleDC(0);
+  const gdi::ScopedDC dc(CreateCompatibleDC(0));
   POINT previous;
-  SetViewportOrgEx(dc, 100, 50, &previous);
+  SetViewportOrgEx(dc.get(), 100, 50, &previous);
   EXPECT_EQ(previous.x, 0);
-  SetWindowOrgEx(dc, 10, 5, nullptr);
+  SetWindowOrgEx(dc.get(), 10, 5, nullptr);
   POINT p[2] = {{0, 0}, {-20, 30}};
-  ASSERT_TRUE(LPtoDP(dc, p, 2));
+  ASSERT_TRUE(LPtoDP(dc.get(), p, 2));
   EXPECT_EQ(p[0].x, 90);
   EXPECT_EQ(p[0].y, 45);
   EXPECT_EQ(p[1].x, 70);
   EXPECT_EQ(p[1].y, 75);
-  DeleteDC(dc);
 }
 
 TEST(MemoryDc, ClipRegionIsInDeviceCoordinates) {
   Canvas c(100, 100, 8, {Quad(0, 0, 0), Quad(255, 255, 255)});
   SetViewportOrgEx(c.dc, 10, 10, nullptr);
-  HRGN region = CreateRectRgn(20, 20, 40, 40);
-  EXPECT_EQ(SelectClipRgn(c.dc, region), SIMPLEREGION);
-  // The DC keeps a copy: changing the region afterwards changes nothing.
-  OffsetRgn(region, 50, 50);
+  const gdi::ScopedObject region(CreateRectRgn(20, 20, 40, 40));
+  EXPECT_EQ(SelectClipRgn(c.dc, region.get()), SIMPLEREGION);
+  // The DC keeps a copy: changing the region.get() afterwards changes nothing.
+  OffsetRgn(region.get(), 50, 50);
   RECT box;
   EXPECT_EQ(GetClipBox(c.dc, &box), SIMPLEREGION);
   EXPECT_EQ(box.left, 10);  // logical = device - viewport origin
@@ -190,5 +180,4 @@ TEST(MemoryDc, ClipRegionIsInDeviceCoordinates) {
   GetClipBox(c.dc, &box);
   EXPECT_EQ(box.left, -10);
   EXPECT_EQ(box.right, 90);
-  DeleteObject(region);
 }

@@ -14,6 +14,7 @@ TEST(DibSection, LayoutOfEveryDepth) {
   for (const Case& c :
        {Case{1, 33, 8}, Case{4, 9, 8}, Case{8, 5, 8}, Case{16, 3, 8}, Case{24, 5, 16}, Case{32, 3, 12}}) {
     Dib dib = MakeDib(c.width, 7, c.bpp);
+    const gdi::ScopedObject owned(dib.bitmap);
     ASSERT_NE(dib.bitmap, 0u) << c.bpp;
     ASSERT_NE(dib.bits, nullptr);
     DIBSECTION ds{};
@@ -29,21 +30,19 @@ TEST(DibSection, LayoutOfEveryDepth) {
     BITMAP bm{};
     ASSERT_EQ(GetObject(dib.bitmap, sizeof(bm), &bm), static_cast<int>(sizeof(BITMAP)));
     EXPECT_EQ(bm.bmBits, dib.bits);
-    DeleteObject(dib.bitmap);
   }
 }
 
 TEST(DibSection, BottomUpRowsAndDirectAccess) {
   Canvas c(3, 2, 24);
   RECT top{0, 0, 3, 1};
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-  FillRect(c.dc, &top, red);
+  const gdi::ScopedObject red(CreateSolidBrush(RGB(255, 0, 0)));
+  FillRect(c.dc, &top, red.get());
   // The top row is the last row in memory; pixels are blue, green, red.
   const uint8_t* last_row = c.dib.bits + 12;
   EXPECT_EQ(last_row[0], 0);
   EXPECT_EQ(last_row[2], 255);
   EXPECT_EQ(c.dib.bits[2], 0) << "the bottom row is untouched";
-  DeleteObject(red);
 }
 
 TEST(DibSection, RefusesWhatItCannotHold) {
@@ -88,26 +87,24 @@ TEST(DibSection, ColourTableIsCopiedAndChangedOnlyThroughTheDc) {
 
 TEST(CompatibleBitmap, FollowsTheDcOrTheVirtualScreen) {
   BITMAP bm{};
-  HBITMAP screen = CreateCompatibleBitmap(0, 10, 5);
-  ASSERT_EQ(GetObject(screen, sizeof(bm), &bm), static_cast<int>(sizeof(BITMAP)));
+  const gdi::ScopedObject screen(CreateCompatibleBitmap(0, 10, 5));
+  ASSERT_EQ(GetObject(screen.get(), sizeof(bm), &bm), static_cast<int>(sizeof(BITMAP)));
   EXPECT_EQ(bm.bmBitsPixel, 32);
   EXPECT_EQ(bm.bmBits, nullptr) << "not a section";
   DIBSECTION ds{};
-  EXPECT_EQ(GetObject(screen, sizeof(ds), &ds), static_cast<int>(sizeof(BITMAP)));
+  EXPECT_EQ(GetObject(screen.get(), sizeof(ds), &ds), static_cast<int>(sizeof(BITMAP)));
 
-  HDC fresh = CreateCompatibleDC(0);
-  HBITMAP mono = CreateCompatibleBitmap(fresh, 10, 5);
-  GetObject(mono, sizeof(bm), &bm);
+  const gdi::ScopedDC fresh(CreateCompatibleDC(0));
+  const gdi::ScopedObject mono(CreateCompatibleBitmap(fresh.get(), 10, 5));
+  GetObject(mono.get(), sizeof(bm), &bm);
   EXPECT_EQ(bm.bmBitsPixel, 1) << "a new memory DC holds a monochrome bitmap";
   EXPECT_EQ(bm.bmWidthBytes, 2);
 
   Canvas indexed(4, 4, 8, {Quad(0, 0, 0), Quad(10, 20, 30)});
-  HBITMAP like = CreateCompatibleBitmap(indexed.dc, 6, 6);
-  ASSERT_EQ(GetObject(like, sizeof(ds), &ds), static_cast<int>(sizeof(DIBSECTION)));
+  const gdi::ScopedObject like(CreateCompatibleBitmap(indexed.dc, 6, 6));
+  ASSERT_EQ(GetObject(like.get(), sizeof(ds), &ds), static_cast<int>(sizeof(DIBSECTION)));
   EXPECT_EQ(ds.dsBm.bmBitsPixel, 8);
   EXPECT_EQ(ds.dsBmih.biClrUsed, 2u);
 
   EXPECT_EQ(CreateBitmap(4, 4, 1, 8, nullptr), 0u);
-  for (HBITMAP b : {screen, mono, like}) DeleteObject(b);
-  DeleteDC(fresh);
 }

@@ -25,19 +25,27 @@ std::string Picture(const Canvas& c, uint32_t background) {
 
 void Clear(const Canvas& c, COLORREF color) { Fill(c.dc, 0, 0, c.dib.width, c.dib.height, color); }
 
+// A pen and a brush selected into a canvas until the end of the scope.
 struct Objects {
-  HPEN pen;
-  HBRUSH brush;
-  ~Objects() {
-    DeleteObject(pen);
-    DeleteObject(brush);
-  }
+  gdi::ScopedObject pen;
+  gdi::ScopedObject brush;
+  gdi::ScopedSelection pen_selected;
+  gdi::ScopedSelection brush_selected;
 };
 
 Objects Select(const Canvas& c, HPEN pen, HBRUSH brush) {
-  SelectObject(c.dc, pen);
-  SelectObject(c.dc, brush);
-  return Objects{pen, brush};
+  return Objects{gdi::ScopedObject(pen), gdi::ScopedObject(brush), gdi::ScopedSelection(c.dc, pen),
+                 gdi::ScopedSelection(c.dc, brush)};
+}
+
+// A pen selected into a canvas until the end of the scope.
+struct SelectedPen {
+  gdi::ScopedObject pen;
+  gdi::ScopedSelection selected;
+};
+
+SelectedPen SelectPen(const Canvas& c, HPEN pen) {
+  return SelectedPen{gdi::ScopedObject(pen), gdi::ScopedSelection(c.dc, pen)};
 }
 
 constexpr int kFar = 1 << 30;
@@ -78,9 +86,9 @@ TEST(Draw, FillRectAndFrameRectUseTheBrushAndIgnoreRop2) {
   Canvas c(8, 6, 8, GreyRamp());
   Clear(c, Grey(255));
   SetROP2(c.dc, R2_XORPEN);
-  HBRUSH brush = CreateSolidBrush(Grey(7));
+  const gdi::ScopedObject brush(CreateSolidBrush(Grey(7)));
   RECT r{1, 1, 7, 5};
-  FrameRect(c.dc, &r, brush);
+  FrameRect(c.dc, &r, brush.get());
   EXPECT_EQ(Picture(c, 255),
             "........\n"
             ".oooooo.\n"
@@ -89,14 +97,13 @@ TEST(Draw, FillRectAndFrameRectUseTheBrushAndIgnoreRop2) {
             ".oooooo.\n"
             "........\n");
   RECT inner{2, 2, 4, 4};
-  FillRect(c.dc, &inner, brush);
+  FillRect(c.dc, &inner, brush.get());
   EXPECT_EQ(c.At(2, 2), 7u);
   EXPECT_EQ(c.At(3, 3), 7u);
   EXPECT_EQ(c.At(4, 3), 255u) << "right edge excluded";
   RECT empty{5, 5, 2, 2};
-  FillRect(c.dc, &empty, brush);  // an inverted rectangle is empty
+  FillRect(c.dc, &empty, brush.get());  // an inverted rectangle is empty
   EXPECT_EQ(c.At(3, 3), 7u);
-  DeleteObject(brush);
 }
 
 TEST(Draw, CosmeticLinesLeaveOutTheirLastPixel) {
@@ -257,8 +264,7 @@ TEST(Draw, WidePensAreRoundAndPaintEachPixelOnce) {
   // With XOR, a pixel painted twice would return to 0 or show another value.
   Clear(c, Grey(0x0F));
   SetROP2(c.dc, R2_XORPEN);
-  HPEN wide = CreatePen(PS_SOLID, 6, Grey(0xF0));
-  DeleteObject(SelectObject(c.dc, wide));
+  const SelectedPen wide = SelectPen(c, CreatePen(PS_SOLID, 6, Grey(0xF0)));
   const POINT zigzag[] = {{3, 3}, {25, 5}, {6, 17}, {26, 18}, {3, 3}};
   Polyline(c.dc, zigzag, 5);
   int painted = 0;
@@ -271,13 +277,12 @@ TEST(Draw, WidePensAreRoundAndPaintEachPixelOnce) {
   const std::vector<uint32_t> xored = c.Pixels();
   Clear(c, Grey(0x0F));
   SetROP2(c.dc, R2_COPYPEN);
-  DeleteObject(SelectObject(c.dc, CreatePen(PS_SOLID, 6, Grey(0xFF))));
+  const SelectedPen copying = SelectPen(c, CreatePen(PS_SOLID, 6, Grey(0xFF)));
   Polyline(c.dc, zigzag, 5);
   EXPECT_EQ(c.Pixels(), xored);
 
   Clear(c, Grey(0));
-  HPEN two = CreatePen(PS_SOLID, 2, Grey(9));
-  DeleteObject(SelectObject(c.dc, two));
+  const SelectedPen two = SelectPen(c, CreatePen(PS_SOLID, 2, Grey(9)));
   MoveToEx(c.dc, 5, 10, nullptr);
   LineTo(c.dc, 15, 10);
   EXPECT_EQ(c.At(10, 9), 9u);
@@ -300,10 +305,10 @@ TEST(Draw, NullPenDrawsNoLines) {
 TEST(Draw, HatchBrushesRepeatFromTheBrushOrigin) {
   Canvas c(24, 16, 8, GreyRamp());
   Clear(c, Grey(1));
-  HBRUSH hatch = CreateHatchBrush(HS_CROSS, Grey(2));
+  const gdi::ScopedObject hatch(CreateHatchBrush(HS_CROSS, Grey(2)));
   SetBkColor(c.dc, Grey(3));
   RECT all{0, 0, 24, 16};
-  FillRect(c.dc, &all, hatch);
+  FillRect(c.dc, &all, hatch.get());
   int lines = 0, gaps = 0;
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
@@ -319,14 +324,13 @@ TEST(Draw, HatchBrushesRepeatFromTheBrushOrigin) {
   Clear(c, Grey(1));
   SetBkMode(c.dc, TRANSPARENT);
   SetBrushOrgEx(c.dc, 1, 0, nullptr);
-  FillRect(c.dc, &all, hatch);
+  FillRect(c.dc, &all, hatch.get());
   for (int x = 0; x < 8; ++x) {
     EXPECT_NE(c.At(x, 0), 3u);
   }
   int moved = 0;
   for (int y = 0; y < 8; ++y) moved += c.At(5, y) == 2;
   EXPECT_EQ(moved, 8) << "the vertical line moved one pixel right";
-  DeleteObject(hatch);
 }
 
 TEST(Draw, EllipseStaysInsideItsBox) {
@@ -364,8 +368,7 @@ TEST(Draw, HugeCoordinatesAreClippedBeforeStepping) {
   SelectObject(c.dc, GetStockObject(NULL_PEN));
   for (int i = 0; i < 200; ++i) Polygon(c.dc, triangle, 3);
   EXPECT_EQ(c.At(15, 15), 7u);
-  HPEN wide = CreatePen(PS_SOLID, 9, Grey(3));
-  DeleteObject(SelectObject(c.dc, wide));
+  const SelectedPen wide = SelectPen(c, CreatePen(PS_SOLID, 9, Grey(3)));
   const POINT across[] = {{-kFar, 8}, {kFar, 8}, {kFar, -kFar}};
   for (int i = 0; i < 200; ++i) Polyline(c.dc, across, 3);
   EXPECT_EQ(c.At(0, 8), 3u);
@@ -381,10 +384,10 @@ TEST(Draw, HugeCoordinatesAreClippedBeforeStepping) {
 TEST(Draw, ClipAndViewportApplyToEveryPrimitive) {
   Canvas c(10, 10, 8, GreyRamp());
   Clear(c, Grey(255));
-  HRGN ring = CreateRectRgn(0, 0, 10, 10);
-  HRGN hole = CreateRectRgn(3, 3, 7, 7);
-  CombineRgn(ring, ring, hole, RGN_DIFF);
-  SelectClipRgn(c.dc, ring);
+  const gdi::ScopedObject ring(CreateRectRgn(0, 0, 10, 10));
+  const gdi::ScopedObject hole(CreateRectRgn(3, 3, 7, 7));
+  CombineRgn(ring.get(), ring.get(), hole.get(), RGN_DIFF);
+  SelectClipRgn(c.dc, ring.get());
   SetViewportOrgEx(c.dc, 2, 0, nullptr);
   Objects o = Select(c, CreatePen(PS_SOLID, 1, Grey(0)), CreateSolidBrush(Grey(0)));
   const POINT all[] = {{-2, 0}, {8, 0}, {8, 10}, {-2, 10}};
@@ -403,8 +406,6 @@ TEST(Draw, ClipAndViewportApplyToEveryPrimitive) {
   LineTo(c.dc, 3, 5);
   EXPECT_EQ(c.At(2, 5), 0u) << "logical 0 is device 2";
   EXPECT_EQ(c.At(1, 5), 255u);
-  DeleteObject(ring);
-  DeleteObject(hole);
 }
 
 TEST(Draw, EveryDepthStoresTheColour) {
@@ -471,11 +472,10 @@ TEST(Draw, NothingLandsOutsideTheClipWhateverTheCoordinates) {
       return r % 3 == 0 ? extremes[r / 3 % 11] : static_cast<int>(r % 60) - 14;
     };
     for (int round = 0; round < 300; ++round) {
-      HPEN pen = CreatePen(PS_SOLID, static_cast<int>(next() >> 8) % 7, RGB(255, 255, 255));
-      HBRUSH brush =
+      const HPEN pen = CreatePen(PS_SOLID, static_cast<int>(next() >> 8) % 7, RGB(255, 255, 255));
+      const HBRUSH brush =
           next() & 256 ? CreateHatchBrush(HS_DIAGCROSS, RGB(255, 255, 255)) : CreateSolidBrush(RGB(255, 255, 255));
-      DeleteObject(SelectObject(c.dc, pen));
-      DeleteObject(SelectObject(c.dc, brush));
+      const Objects o = Select(c, pen, brush);
       POINT points[5];
       for (POINT& p : points) p = POINT{coordinate(), coordinate()};
       switch ((next() >> 8) % 6) {
@@ -500,8 +500,6 @@ TEST(Draw, NothingLandsOutsideTheClipWhateverTheCoordinates) {
     int changed = 0;
     for (uint32_t v : c.Pixels()) changed += v != 0;
     EXPECT_GT(changed, 0) << bpp;
-    DeleteObject(SelectObject(c.dc, GetStockObject(BLACK_PEN)));
-    DeleteObject(SelectObject(c.dc, GetStockObject(WHITE_BRUSH)));
   }
 }
 
@@ -513,10 +511,9 @@ TEST(Draw, WideLinesOnASmallerSurfaceAreACropOfTheWholeLine) {
     Clear(c, Grey(255));
     SetViewportOrgEx(c.dc, -left, -top, nullptr);
     for (int width : {2, 5, 8}) {
-      DeleteObject(SelectObject(c.dc, CreatePen(PS_SOLID, width, Grey(width * 20))));
+      const SelectedPen pen = SelectPen(c, CreatePen(PS_SOLID, width, Grey(width * 20)));
       Polyline(c.dc, line.data(), static_cast<int>(line.size()));
     }
-    DeleteObject(SelectObject(c.dc, GetStockObject(BLACK_PEN)));
   };
   ExpectEveryCropMatches(draw, 40);
 }

@@ -42,17 +42,16 @@ TEST(Handles, NullAndMadeUpHandlesAreRefused) {
 
 TEST(Handles, KindsAreReported) {
   HDC dc = CreateCompatibleDC(0);
-  HRGN rgn = CreateRectRgn(0, 0, 1, 1);
-  Dib dib = MakeDib(4, 4, 24);
+  const gdi::ScopedObject rgn(CreateRectRgn(0, 0, 1, 1));
+  const Dib dib = MakeDib(4, 4, 24);
+  const gdi::ScopedObject bitmap(dib.bitmap);
   EXPECT_EQ(GetObjectType(GetStockObject(BLACK_PEN)), OBJ_PEN);
   EXPECT_EQ(GetObjectType(GetStockObject(NULL_BRUSH)), OBJ_BRUSH);
   EXPECT_EQ(GetObjectType(dc), OBJ_MEMDC);
-  EXPECT_EQ(GetObjectType(rgn), OBJ_REGION);
+  EXPECT_EQ(GetObjectType(rgn.get()), OBJ_REGION);
   EXPECT_EQ(GetObjectType(dib.bitmap), OBJ_BITMAP);
   EXPECT_FALSE(DeleteObject(dc)) << "a DC goes through DeleteDC";
   DeleteDC(dc);
-  DeleteObject(rgn);
-  DeleteObject(dib.bitmap);
 }
 
 TEST(Handles, StockObjectsSurviveDeleteObject) {
@@ -70,22 +69,20 @@ TEST(Handles, StockObjectsSurviveDeleteObject) {
 }
 
 TEST(Handles, PenAndBrushDescriptions) {
-  HPEN pen = CreatePen(PS_SOLID, 3, RGB(10, 20, 30));
+  const gdi::ScopedObject pen(CreatePen(PS_SOLID, 3, RGB(10, 20, 30)));
   LOGPEN log{};
-  EXPECT_EQ(GetObject(pen, 0, nullptr), static_cast<int>(sizeof(LOGPEN)));
-  EXPECT_EQ(GetObject(pen, sizeof(log) - 1, &log), 0);
-  ASSERT_EQ(GetObject(pen, sizeof(log), &log), static_cast<int>(sizeof(LOGPEN)));
+  EXPECT_EQ(GetObject(pen.get(), 0, nullptr), static_cast<int>(sizeof(LOGPEN)));
+  EXPECT_EQ(GetObject(pen.get(), sizeof(log) - 1, &log), 0);
+  ASSERT_EQ(GetObject(pen.get(), sizeof(log), &log), static_cast<int>(sizeof(LOGPEN)));
   EXPECT_EQ(log.lopnWidth.x, 3);
   EXPECT_EQ(log.lopnColor, RGB(10, 20, 30));
-  HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(1, 1, 1));
+  const gdi::ScopedObject hatch(CreateHatchBrush(HS_CROSS, RGB(1, 1, 1)));
   LOGBRUSH brush{};
-  ASSERT_EQ(GetObject(hatch, sizeof(brush), &brush), static_cast<int>(sizeof(LOGBRUSH)));
+  ASSERT_EQ(GetObject(hatch.get(), sizeof(brush), &brush), static_cast<int>(sizeof(LOGBRUSH)));
   EXPECT_EQ(brush.lbStyle, BS_HATCHED);
   EXPECT_EQ(brush.lbHatch, static_cast<uint64_t>(HS_CROSS));
   EXPECT_EQ(CreateHatchBrush(99, 0), 0u);
   EXPECT_EQ(CreatePen(2 /* PS_DOT */, 1, 0), 0u) << "only solid and null pens are drawn";
-  DeleteObject(pen);
-  DeleteObject(hatch);
 }
 
 TEST(Handles, BitmapMadeOnWorkerIsUsedOnAnotherThread) {

@@ -12,24 +12,21 @@ namespace {
 
 // A 4x1 icon: opaque red, transparent, inverting (mask 1, colour white), opaque black.
 struct TestIcon {
-  HBITMAP mask = 0;
+  gdi::ScopedObject mask;
   Dib colour;
-  HICON icon = 0;
+  gdi::ScopedObject colour_bitmap;
+  gdi::ScopedIcon icon;
 
   TestIcon() {
     const uint8_t mask_bits[] = {0x60, 0x00};  // top-down rows padded to 2 bytes: 0 1 1 0
-    mask = CreateBitmap(4, 1, 1, 1, mask_bits);
+    mask.reset(CreateBitmap(4, 1, 1, 1, mask_bits));
     colour = MakeDib(4, 1, 24);
+    colour_bitmap.reset(colour.bitmap);
     const uint32_t pixels[] = {Bgr(255, 0, 0), 0, Bgr(255, 255, 255), 0};
     for (int x = 0; x < 4; ++x)
       for (int byte = 0; byte < 3; ++byte) colour.bits[3 * x + byte] = static_cast<uint8_t>(pixels[x] >> (8 * byte));
-    const ICONINFO info{TRUE, 2, 0, mask, colour.bitmap};
-    icon = CreateIconIndirect(&info);
-  }
-  ~TestIcon() {
-    DestroyIcon(icon);
-    DeleteObject(mask);
-    DeleteObject(colour.bitmap);
+    const ICONINFO info{TRUE, 2, 0, mask.get(), colour.bitmap};
+    icon.reset(CreateIconIndirect(&info));
   }
 };
 
@@ -37,7 +34,7 @@ struct TestIcon {
 
 TEST(Icon, DrawsMaskThenImageOrEitherAlone) {
   TestIcon t;
-  ASSERT_NE(t.icon, 0u);
+  ASSERT_NE(t.icon.get(), 0u);
   struct Case {
     UINT flags;
     uint32_t want[4];
@@ -50,7 +47,7 @@ TEST(Icon, DrawsMaskThenImageOrEitherAlone) {
     Fill(target.dc, 0, 0, 6, 1, RGB(0, 128, 255));
     SetTextColor(target.dc, RGB(0, 255, 0));  // the DC's colours play no part
     SetBkColor(target.dc, RGB(0, 0, 255));
-    ASSERT_TRUE(DrawIconEx(target.dc, 1, 0, t.icon, 0, 0, 0, 0, k.flags));
+    ASSERT_TRUE(DrawIconEx(target.dc, 1, 0, t.icon.get(), 0, 0, 0, 0, k.flags));
     for (int x = 0; x < 4; ++x) EXPECT_EQ(target.At(x + 1, 0), k.want[x]) << k.flags << " at " << x;
     EXPECT_EQ(target.At(0, 0), bg);
     EXPECT_EQ(target.At(5, 0), bg);
@@ -61,7 +58,7 @@ TEST(Icon, MaskKeepsIndexesOnIndexedSurfacesAndStretches) {
   TestIcon t;
   Canvas target(10, 2, 8, GreyRamp());
   Fill(target.dc, 0, 0, 10, 2, Grey(0x5A));
-  ASSERT_TRUE(DrawIconEx(target.dc, 0, 0, t.icon, 8, 2, 0, 0, DI_NORMAL));
+  ASSERT_TRUE(DrawIconEx(target.dc, 0, 0, t.icon.get(), 8, 2, 0, 0, DI_NORMAL));
   Canvas red(1, 1, 8, GreyRamp());
   Fill(red.dc, 0, 0, 1, 1, RGB(255, 0, 0));
   EXPECT_EQ(target.At(0, 1), red.At(0, 0)) << "red lands on its nearest grey, as when filled";
@@ -76,26 +73,24 @@ TEST(Icon, MaskKeepsIndexesOnIndexedSurfacesAndStretches) {
 TEST(Icon, MonochromeIconUsesTheLowerHalfOfItsMaskAsImage) {
   // Rows top-down: AND 1 1 0 0, XOR 1 0 1 0 -> inverted, unchanged, white, black.
   const uint8_t bits[] = {0xC0, 0x00, 0xA0, 0x00};
-  HBITMAP mask = CreateBitmap(4, 2, 1, 1, bits);
-  const ICONINFO info{TRUE, 0, 0, mask, 0};
-  HICON icon = CreateIconIndirect(&info);
-  ASSERT_NE(icon, 0u);
+  const gdi::ScopedObject mask(CreateBitmap(4, 2, 1, 1, bits));
+  const ICONINFO info{TRUE, 0, 0, mask.get(), 0};
+  const gdi::ScopedIcon icon(CreateIconIndirect(&info));
+  ASSERT_NE(icon.get(), 0u);
   Canvas target(4, 1, 24);
   Fill(target.dc, 0, 0, 4, 1, RGB(0, 128, 255));
-  ASSERT_TRUE(DrawIcon(target.dc, 0, 0, icon));
+  ASSERT_TRUE(DrawIcon(target.dc, 0, 0, icon.get()));
   EXPECT_EQ(target.At(0, 0), Bgr(255, 127, 0));
   EXPECT_EQ(target.At(1, 0), Bgr(0, 128, 255));
   EXPECT_EQ(target.At(2, 0), Bgr(255, 255, 255));
   EXPECT_EQ(target.At(3, 0), 0u);
   ICONINFO out{};
-  ASSERT_TRUE(GetIconInfo(icon, &out));
+  ASSERT_TRUE(GetIconInfo(icon.get(), &out));
   EXPECT_EQ(out.hbmColor, 0u);
   BITMAP bm{};
   GetObject(out.hbmMask, sizeof(bm), &bm);
   EXPECT_EQ(bm.bmHeight, 2);
   DeleteObject(out.hbmMask);
-  DestroyIcon(icon);
-  DeleteObject(mask);
 }
 
 TEST(Icon, BitmapsAreCopiedInAndOut) {
@@ -103,10 +98,10 @@ TEST(Icon, BitmapsAreCopiedInAndOut) {
   // The caller's bitmaps can change or go without touching the icon.
   t.colour.bits[0] = 0x77;
   ICONINFO out{};
-  ASSERT_TRUE(GetIconInfo(t.icon, &out));
+  ASSERT_TRUE(GetIconInfo(t.icon.get(), &out));
   EXPECT_EQ(out.fIcon, TRUE);
   EXPECT_EQ(out.xHotspot, 2u);
-  EXPECT_NE(out.hbmMask, t.mask);
+  EXPECT_NE(out.hbmMask, t.mask.get());
   EXPECT_NE(out.hbmColor, t.colour.bitmap);
   DIBSECTION ds{};
   ASSERT_EQ(GetObject(out.hbmColor, sizeof(ds), &ds), static_cast<int>(sizeof(ds)));
@@ -115,7 +110,7 @@ TEST(Icon, BitmapsAreCopiedInAndOut) {
   EXPECT_TRUE(DeleteObject(out.hbmMask));
   EXPECT_TRUE(DeleteObject(out.hbmColor));
   ICONINFO again{};
-  ASSERT_TRUE(GetIconInfo(t.icon, &again));
+  ASSERT_TRUE(GetIconInfo(t.icon.get(), &again));
   EXPECT_NE(again.hbmColor, 0u);
   DeleteObject(again.hbmMask);
   DeleteObject(again.hbmColor);
@@ -149,20 +144,20 @@ TEST(Icon, StaleAndWrongHandlesAreRefused) {
 
 TEST(Icon, RecordingDcLogsIconDrawing) {
   TestIcon t;
-  HDC dc = CreateRecordingDC();
-  Dib dib = MakeDib(8, 8, 24);
+  const Dib dib = MakeDib(8, 8, 24);
+  const gdi::ScopedObject bitmap(dib.bitmap);
+  const gdi::ScopedDC owned_dc(CreateRecordingDC());
+  const HDC dc = owned_dc.get();
   SelectObject(dc, dib.bitmap);
   ClearRecordedCalls(dc);
-  DrawIcon(dc, 1, 2, t.icon);
-  DrawIconEx(dc, 3, 4, t.icon, 8, 8, 0, 0, DI_MASK);
+  DrawIcon(dc, 1, 2, t.icon.get());
+  DrawIconEx(dc, 3, 4, t.icon.get(), 8, 8, 0, 0, DI_MASK);
   const std::vector<RecordedCall> calls = GetRecordedCalls(dc);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].function, "DrawIcon");
-  EXPECT_EQ(calls[0].args, (std::vector<int32_t>{1, 2, static_cast<int32_t>(t.icon)}));
+  EXPECT_EQ(calls[0].args, (std::vector<int32_t>{1, 2, static_cast<int32_t>(t.icon.get())}));
   EXPECT_EQ(calls[1].function, "DrawIconEx");
   EXPECT_EQ(calls[1].args,
-            (std::vector<int32_t>{3, 4, static_cast<int32_t>(t.icon), 8, 8, static_cast<int32_t>(DI_MASK)}));
+            (std::vector<int32_t>{3, 4, static_cast<int32_t>(t.icon.get()), 8, 8, static_cast<int32_t>(DI_MASK)}));
   EXPECT_EQ(dib.At(1, 2), Bgr(255, 0, 0)) << "the recording DC still draws";
-  DeleteDC(dc);
-  DeleteObject(dib.bitmap);
 }

@@ -9,13 +9,14 @@
 using namespace gdi_test;
 
 TEST(RecordingDc, LogsCallsArgumentsAndState) {
-  HDC dc = CreateRecordingDC();
+  const gdi::ScopedObject pen(CreatePen(PS_SOLID, 2, RGB(192, 0, 0)));
+  const gdi::ScopedObject brush(CreateHatchBrush(HS_CROSS, RGB(0, 0, 255)));
+  const gdi::ScopedDC owned_dc(CreateRecordingDC());
+  const HDC dc = owned_dc.get();
   ASSERT_NE(dc, 0u);
-  HPEN pen = CreatePen(PS_SOLID, 2, RGB(192, 0, 0));
-  HBRUSH brush = CreateHatchBrush(HS_CROSS, RGB(0, 0, 255));
   SetViewportOrgEx(dc, 5, 6, nullptr);
-  SelectObject(dc, pen);
-  SelectObject(dc, brush);
+  SelectObject(dc, pen.get());
+  SelectObject(dc, brush.get());
   SetBkMode(dc, TRANSPARENT);
   IntersectClipRect(dc, 0, 0, 10, 10);
   const POINT triangle[] = {{0, 0}, {4, 0}, {0, 3}};
@@ -49,14 +50,13 @@ TEST(RecordingDc, LogsCallsArgumentsAndState) {
 
   ClearRecordedCalls(dc);
   EXPECT_TRUE(GetRecordedCalls(dc).empty());
-  DeleteDC(dc);
-  DeleteObject(pen);
-  DeleteObject(brush);
 }
 
 TEST(RecordingDc, DrawsOnTheSelectedBitmapAndOnlyRecordingDcsLog) {
-  HDC dc = CreateRecordingDC();
-  Dib dib = MakeDib(4, 4, 24);
+  const Dib dib = MakeDib(4, 4, 24);
+  const gdi::ScopedObject bitmap(dib.bitmap);
+  const gdi::ScopedDC owned_dc(CreateRecordingDC());
+  const HDC dc = owned_dc.get();
   SelectObject(dc, dib.bitmap);
   RECT r{0, 0, 2, 2};
   FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -66,10 +66,7 @@ TEST(RecordingDc, DrawsOnTheSelectedBitmapAndOnlyRecordingDcsLog) {
   EXPECT_EQ(calls[1].function, "FillRect");
   EXPECT_EQ(calls[1].args, (std::vector<int32_t>{0, 0, 2, 2}));
 
-  HDC plain = CreateCompatibleDC(0);
-  FillRect(plain, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  EXPECT_TRUE(GetRecordedCalls(plain).empty());
-  DeleteDC(plain);
-  DeleteDC(dc);
-  DeleteObject(dib.bitmap);
+  const gdi::ScopedDC plain(CreateCompatibleDC(0));
+  FillRect(plain.get(), &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_TRUE(GetRecordedCalls(plain.get()).empty());
 }

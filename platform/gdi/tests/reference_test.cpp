@@ -199,8 +199,8 @@ TEST_F(AgainstImageMagick, WideLinesMatchRoundStrokesExceptOnTheirEdges) {
   for (int width : {3, 5, 9}) {
     Canvas c(60, 60, 24);
     Fill(c.dc, 0, 0, 60, 60, RGB(255, 255, 255));
-    HPEN pen = CreatePen(PS_SOLID, width, RGB(0, 0, 0));
-    SelectObject(c.dc, pen);
+    const gdi::ScopedObject pen(CreatePen(PS_SOLID, width, RGB(0, 0, 0)));
+    const gdi::ScopedSelection selected(c.dc, pen.get());
     Polyline(c.dc, path.data(), static_cast<int>(path.size()));
     std::ostringstream style;
     style << "fill none stroke black stroke-width " << width * kScale << " stroke-linecap round stroke-linejoin round";
@@ -219,7 +219,5 @@ TEST_F(AgainstImageMagick, WideLinesMatchRoundStrokesExceptOnTheirEdges) {
     }
     EXPECT_GT(painted, 150 * width) << width;
     EXPECT_LT(differing, painted / 10) << width;
-    SelectObject(c.dc, GetStockObject(BLACK_PEN));
-    DeleteObject(pen);
   }
 }

@@ -46,10 +46,11 @@ void WriteBmp(const std::filesystem::path& dir, int id, int colors, const std::s
 // The colour at (x, y) of a bitmap, read through a DC into a 24-bit section.
 COLORREF ColorAt(HBITMAP bitmap, int x, int y) {
   Canvas probe(1, 1, 24);
-  HDC dc = CreateCompatibleDC(0);
-  SelectObject(dc, bitmap);
-  BitBlt(probe.dc, 0, 0, 1, 1, dc, x, y, SRCCOPY);
-  DeleteDC(dc);
+  {
+    const gdi::ScopedDC dc(CreateCompatibleDC(0));
+    const gdi::ScopedSelection selected(dc.get(), bitmap);
+    BitBlt(probe.dc, 0, 0, 1, 1, dc.get(), x, y, SRCCOPY);
+  }
   const uint32_t v = probe.At(0, 0);
   return RGB(static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v));
 }
@@ -85,25 +86,23 @@ TEST(Resources, LoadsEveryDepthAsSectionOrDeviceBitmap) {
   EXPECT_EQ(ResourceModuleAt(dir.path().string()), module) << "one handle a folder";
   for (const Case& k : cases) {
     SCOPED_TRACE(k.id);
-    HGDIOBJ section =
-        LoadImage(module, MAKEINTRESOURCE(static_cast<WORD>(k.id)), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-    ASSERT_NE(section, 0u);
+    const gdi::ScopedObject section(
+        LoadImage(module, MAKEINTRESOURCE(static_cast<WORD>(k.id)), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    ASSERT_TRUE(section);
     DIBSECTION ds{};
-    ASSERT_EQ(GetObject(section, sizeof(ds), &ds), static_cast<int>(sizeof(ds)));
+    ASSERT_EQ(GetObject(section.get(), sizeof(ds), &ds), static_cast<int>(sizeof(ds)));
     EXPECT_EQ(ds.dsBm.bmBitsPixel, k.bpp);
     EXPECT_EQ(ds.dsBm.bmWidth, kWidth);
     EXPECT_EQ(ds.dsBm.bmHeight, kHeight);
-    HBITMAP device = LoadBitmap(module, MAKEINTRESOURCE(static_cast<WORD>(k.id)));
-    ASSERT_NE(device, 0u);
-    EXPECT_EQ(Describe(device).bmBitsPixel, k.colors == 2 ? 1 : 32);
-    EXPECT_EQ(Describe(device).bmBits, nullptr) << "a device bitmap";
+    const gdi::ScopedObject device(LoadBitmap(module, MAKEINTRESOURCE(static_cast<WORD>(k.id))));
+    ASSERT_TRUE(device);
+    EXPECT_EQ(Describe(device.get()).bmBitsPixel, k.colors == 2 ? 1 : 32);
+    EXPECT_EQ(Describe(device.get()).bmBits, nullptr) << "a device bitmap";
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
-        EXPECT_EQ(ColorAt(section, x, y), PatternColor(x, y, k.colors)) << x << "," << y;
-        EXPECT_EQ(ColorAt(device, x, y), PatternColor(x, y, k.colors)) << x << "," << y;
+        EXPECT_EQ(ColorAt(section.get(), x, y), PatternColor(x, y, k.colors)) << x << "," << y;
+        EXPECT_EQ(ColorAt(device.get(), x, y), PatternColor(x, y, k.colors)) << x << "," << y;
       }
-    DeleteObject(section);
-    DeleteObject(device);
   }
 }
 
@@ -116,9 +115,7 @@ TEST(Resources, MissingBrokenAndNamedResourcesAreRefused) {
     std::ofstream(dir.path() / "8.bmp", std::ios::binary) << bytes.substr(0, bytes.size() - 10);
   }
   const HINSTANCE module = ResourceModuleAt(dir.path().string());
-  HBITMAP good = LoadBitmap(module, MAKEINTRESOURCE(7));
-  EXPECT_NE(good, 0u);
-  DeleteObject(good);
+  EXPECT_TRUE(gdi::ScopedObject(LoadBitmap(module, MAKEINTRESOURCE(7))));
   EXPECT_EQ(LoadBitmap(module, MAKEINTRESOURCE(8)), 0u) << "truncated";
   EXPECT_EQ(LoadBitmap(module, MAKEINTRESOURCE(9)), 0u) << "no such file";
   EXPECT_EQ(LoadBitmap(module, "7"), 0u) << "named resources do not exist";
@@ -138,13 +135,12 @@ TEST(Resources, VectorMapSheetsLoadWithTheirSizesAndDepths) {
   };
   for (const Case& k :
        {Case{201, 768, 624, 8}, Case{202, 768, 624, 1}, Case{203, 512, 352, 4}, Case{204, 512, 352, 1}}) {
-    HGDIOBJ sheet = LoadImage(module, MAKEINTRESOURCE(k.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-    ASSERT_NE(sheet, 0u) << k.id;
-    const BITMAP bm = Describe(sheet);
+    const gdi::ScopedObject sheet(LoadImage(module, MAKEINTRESOURCE(k.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    ASSERT_TRUE(sheet) << k.id;
+    const BITMAP bm = Describe(sheet.get());
     EXPECT_EQ(bm.bmWidth, k.width) << k.id;
     EXPECT_EQ(bm.bmHeight, k.height) << k.id;
     EXPECT_EQ(bm.bmBitsPixel, k.bpp) << k.id;
-    DeleteObject(sheet);
   }
 }
 

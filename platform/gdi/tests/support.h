@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gdi/gdi.h>
+#include <gdi/scoped.h>
 
 #include <gtest/gtest.h>
 
@@ -54,10 +55,9 @@ inline Dib MakeDib(int width, int height, int bpp, const std::vector<RGBQUAD>& c
 
 // Fills a rectangle with a solid colour.
 inline void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
+  const gdi::ScopedObject brush(CreateSolidBrush(color));
   RECT r{left, top, right, bottom};
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
+  FillRect(dc, &r, brush.get());
 }
 
 // A memory DC with a new section selected; both go when it does.

@@ -30,14 +30,9 @@ const std::u16string_view kGothic = u"ＭＳ ゴシック";
 
 // A font selected into a DC for the length of a test.
 struct Selected {
-  HDC dc;
-  HFONT font;
-  HGDIOBJ previous;
-  Selected(HDC dc, const LOGFONTW& log) : dc(dc), font(CreateFontIndirect(&log)), previous(SelectObject(dc, font)) {}
-  ~Selected() {
-    SelectObject(dc, previous);
-    DeleteObject(font);
-  }
+  gdi::ScopedObject font;
+  gdi::ScopedSelection selection;
+  Selected(HDC dc, const LOGFONTW& log) : font(CreateFontIndirect(&log)), selection(dc, font.get()) {}
 };
 
 SIZE Extent(HDC dc, std::u16string_view text) {
@@ -323,12 +318,13 @@ TEST(DrawText, PrefixUnderlinesTheNextCharacter) {
 }
 
 TEST(DrawText, RecordingDcLogsTextCallsWithTheirFont) {
-  HDC dc = CreateRecordingDC();
-  Dib dib = MakeDib(40, 20, 24);
+  const Dib dib = MakeDib(40, 20, 24);
+  const gdi::ScopedObject bitmap(dib.bitmap);
+  const gdi::ScopedDC owned_dc(CreateRecordingDC());
+  const HDC dc = owned_dc.get();
   SelectObject(dc, dib.bitmap);
-  LOGFONTW log = Log(kGothic, -12);
-  HFONT font = CreateFontIndirect(&log);
-  SelectObject(dc, font);
+  const LOGFONTW log = Log(kGothic, -12);
+  const Selected font(dc, log);
   ClearRecordedCalls(dc);
   RECT r{1, 2, 30, 18};
   DrawText(dc, "\x82\xA0&x", -1, &r, DT_NOCLIP | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
@@ -340,13 +336,10 @@ TEST(DrawText, RecordingDcLogsTextCallsWithTheirFont) {
       calls[0].args,
       (std::vector<int32_t>{1, 2, 30, 18, static_cast<int32_t>(DT_NOCLIP | DT_SINGLELINE | DT_VCENTER | DT_CENTER)}));
   EXPECT_EQ(calls[0].text, u"あ&x");
-  EXPECT_EQ(calls[0].state.font, font);
+  EXPECT_EQ(calls[0].state.font, font.font.get());
   EXPECT_EQ(calls[1].function, "TextOut");
   EXPECT_EQ(calls[1].args, (std::vector<int32_t>{3, 4}));
   EXPECT_EQ(calls[1].text, u"地図");
-  DeleteDC(dc);
-  DeleteObject(dib.bitmap);
-  DeleteObject(font);
 }
 
 TEST(Font, GetObjectGivesTheLogfontAndDeletedHandlesAreRefused) {
@@ -365,18 +358,17 @@ TEST(Font, GetObjectGivesTheLogfontAndDeletedHandlesAreRefused) {
   EXPECT_EQ(std::u16string_view(out.lfFaceName), kGothic);
   EXPECT_TRUE(DeleteObject(font));
   EXPECT_EQ(GetObject(font, sizeof(out), &out), 0);
-  HDC dc = CreateCompatibleDC(0);
-  EXPECT_EQ(SelectObject(dc, font), 0u);
-  DeleteDC(dc);
+  const gdi::ScopedDC dc(CreateCompatibleDC(0));
+  EXPECT_EQ(SelectObject(dc.get(), font), 0u);
 }
 
 TEST(Text, OneFontDrawsOnManyThreadsAlike) {
-  LOGFONTW log = Log(kGothic, -14);
-  HFONT font = CreateFontIndirect(&log);
-  auto draw = [font](std::vector<uint32_t>* pixels) {
+  const LOGFONTW log = Log(kGothic, -14);
+  const gdi::ScopedObject font(CreateFontIndirect(&log));
+  auto draw = [&font](std::vector<uint32_t>* pixels) {
     Canvas c(120, 20, 8, GreyRamp());
     Fill(c.dc, 0, 0, 120, 20, RGB(255, 255, 255));
-    SelectObject(c.dc, font);
+    const gdi::ScopedSelection selected(c.dc, font.get());
     RECT r{0, 0, 120, 20};
     DrawText(c.dc, u"東京都千代田区丸の内", -1, &r, DT_SINGLELINE);
     *pixels = c.Pixels();
@@ -388,7 +380,6 @@ TEST(Text, OneFontDrawsOnManyThreadsAlike) {
   std::vector<uint32_t> alone;
   draw(&alone);
   for (const auto& result : results) EXPECT_EQ(result, alone);
-  DeleteObject(font);
 }
 
 // Text on a small surface is the part of it a larger surface shows there,
