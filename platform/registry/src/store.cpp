@@ -4,10 +4,10 @@
 #include <base/no_destructor.h>
 #include <kernel/file.h>
 #include <kernel/regular_file.h>
+#include <kernel/user_folders.h>
 #include <registry/registry.h>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,24 +140,6 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// Creates the folder and its missing parents, each new one with mode 0700.
-bool MakeFolders(const std::filesystem::path& folder) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec)) return true;
-  if (folder.has_parent_path() && folder.parent_path() != folder && !MakeFolders(folder.parent_path())) return false;
-  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-// $HOME, else the home folder of the user's account entry.
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  passwd entry{};
-  passwd* found = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir) return found->pw_dir;
-  return "/";  // no home at all: the root then fails to be created rather than landing somewhere shared
-}
-
 // The lock file holds the hives' generation numbers as text, "<HKCU> <HKLM>";
 // an empty or unreadable text counts as zeros.
 constexpr size_t kGenerationTextSize = 48;
@@ -184,20 +166,14 @@ std::filesystem::path RootFolder() {
     if (!g_root.empty()) return g_root;
   }
   if (const char* env = std::getenv("ZN_REGISTRY_ROOT"); env && *env) return env;
-  std::filesystem::path config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    config = xdg;
-  } else {
-    config = std::filesystem::path(HomeFolder()) / ".config";
-  }
-  return config / "zendranet" / "registry";
+  return kernel::ConfigFolder() / "zendranet" / "registry";
 }
 
 LONG RegistryLock::Acquire(Mode mode) {
   mode_ = mode;
   root_ = RootFolder();
   const bool write = mode == Mode::kWrite;
-  if (write && !MakeFolders(root_)) return ERROR_CANTWRITE;
+  if (write && !kernel::MakeFolders(root_)) return ERROR_CANTWRITE;
   fd_ = kernel::OpenRegularFile((root_ / "registry.lock").c_str(), (write ? O_RDWR : O_RDONLY) | O_CREAT, 0600);
   if (!fd_) {
     if (write) return ERROR_CANTWRITE;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <poll.h>
@@ -13,25 +12,6 @@
 #include <unistd.h>
 
 namespace rpc {
-
-bool IsPrivateDir(const std::filesystem::path& dir) {
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
-std::optional<std::filesystem::path> RuntimeDir() {
-  std::filesystem::path dir;
-  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg)
-    dir = std::filesystem::path(xdg) / "zendranet";
-  else
-    dir = "/tmp/zendranet-" + std::to_string(::geteuid());
-  // mkdir fails on anything already there; the check below then decides
-  // whether what is there may be used.
-  ::mkdir(dir.c_str(), 0700);
-  if (!IsPrivateDir(dir)) return std::nullopt;
-  return dir;
-}
 
 std::filesystem::path SocketPath(const std::filesystem::path& runtime_dir, REFCLSID clsid) {
   return runtime_dir / (com::FormatGuid(clsid) + ".sock");

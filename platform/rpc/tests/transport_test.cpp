@@ -20,46 +20,6 @@ namespace {
 
 constexpr CLSID kClass = {0x8307B22B, 0x32CC, 0x4A46, {0xAF, 0x3A, 0x47, 0x0E, 0x54, 0x87, 0x40, 0x85}};
 
-class ScopedRuntimeEnv {
- public:
-  explicit ScopedRuntimeEnv(const std::filesystem::path& dir) {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  }
-  ~ScopedRuntimeEnv() {
-    if (previous_)
-      ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-    else
-      ::unsetenv("XDG_RUNTIME_DIR");
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
-
-TEST(TransportTest, RuntimeDirIsCreatedPrivateAndRefusedWhenOpen) {
-  zn_testing::TempDir tmp;
-  ScopedRuntimeEnv env(tmp.path());
-  auto dir = RuntimeDir();
-  ASSERT_TRUE(dir);
-  EXPECT_EQ(*dir, tmp.path() / "zendranet");
-  struct stat st {};
-  ASSERT_EQ(::stat(dir->c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-  ::chmod(dir->c_str(), 0750);  // readable by the group: not ours alone any more
-  EXPECT_FALSE(RuntimeDir());
-  ::chmod(dir->c_str(), 0700);
-  EXPECT_TRUE(RuntimeDir());
-
-  // A link to a private folder is refused too: it could be swapped.
-  std::filesystem::remove(*dir);
-  std::filesystem::create_directory(tmp.path() / "elsewhere");
-  ::chmod((tmp.path() / "elsewhere").c_str(), 0700);
-  std::filesystem::create_directory_symlink(tmp.path() / "elsewhere", *dir);
-  EXPECT_FALSE(RuntimeDir());
-}
-
 TEST(TransportTest, FramesTravelBetweenAListenerAndAClient) {
   zn_testing::TempDir tmp;
   auto path = SocketPath(tmp.path(), kClass);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <kernel/unique_fd.h>
+#include <rpc/runtime_dir.h>
 #include <rpc/wire.h>
 
 #include <sys/types.h>
@@ -19,13 +20,6 @@ namespace rpc {
 // one descriptor owner.
 using kernel::UniqueFd;
 
-// True when `dir` is a real directory (not a link) owned by this user that
-// no one else may enter or list.
-bool IsPrivateDir(const std::filesystem::path& dir);
-// The folder for sockets and locks: "zendranet" in $XDG_RUNTIME_DIR, else
-// "/tmp/zendranet-<uid>"; created with mode 0700 when missing. Nothing when
-// the folder exists but is not private to this user.
-std::optional<std::filesystem::path> RuntimeDir();
 // The socket a local server of `clsid` listens on.
 std::filesystem::path SocketPath(const std::filesystem::path& runtime_dir, REFCLSID clsid);
 
