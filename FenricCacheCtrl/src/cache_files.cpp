@@ -1,5 +1,7 @@
 #include "cache_files.h"
 
+#include <kernel/regular_file.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -30,12 +32,12 @@ constexpr mode_t kClosedMode = 0444;
 constexpr mode_t kOpenMode = 0644;
 
 // Opens `path` without following a symlink and without waiting on a FIFO,
-// and keeps it only when it is a regular file of this user. Refusals set
-// errno to EPERM, so ENOENT always means that nothing is there.
+// and keeps it only when it is a regular file of this user. ENOENT always
+// means that nothing is there.
 kernel::UniqueFd OpenOwnRegular(const std::string& path, int flags) {
-  kernel::UniqueFd fd(::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kOpenMode));
+  kernel::UniqueFd fd = kernel::OpenRegularFile(path.c_str(), flags, kOpenMode);
   struct stat st;
-  if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+  if (fd && (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid())) {
     fd.reset();
     errno = EPERM;
   }
