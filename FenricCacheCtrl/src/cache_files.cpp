@@ -142,10 +142,17 @@ void RestoreClosedModes(const std::string& folder) {
   }
 }
 
+namespace {
+
+// Deletes the pair's index file, then its data file: a data file without its
+// index is a pair that does not exist, while an index without its data file
+// would be one that cannot be opened.
 void DeletePairFiles(const std::string& folder, int partition, int file) {
   ::unlink(Join(folder, IndexFileName(partition, file)).c_str());
   ::unlink(Join(folder, DataFileName(partition, file)).c_str());
 }
+
+}  // namespace
 
 int64_t FreeDiskSpace(const std::string& folder) {
   std::string path = folder;

@@ -43,11 +43,6 @@ bool IndexWithoutData(const std::string& folder);
 // that was killed leaves its files writable.
 void RestoreClosedModes(const std::string& folder);
 
-// Deletes the pair's index file, then its data file: a data file without its
-// index is a pair that does not exist, while an index without its data file
-// would be one that cannot be opened.
-void DeletePairFiles(const std::string& folder, int partition, int file);
-
 // Sizes as the files on disk give them: every pair file's length, and 520,316
 // per complete index file plus 2048 per block it marks in use.
 struct PairTotals {
