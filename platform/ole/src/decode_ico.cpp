@@ -3,6 +3,8 @@
 #include "image.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <tuple>
 
 namespace ole {
 namespace {
@@ -60,7 +62,7 @@ std::optional<IconImage> DecodeIcoImage(std::span<const uint8_t> dib) {
 
 }  // namespace
 
-std::optional<IconImage> DecodeIco(std::span<const uint8_t> file) {
+std::optional<IconImage> DecodeIco(std::span<const uint8_t> file, int wanted_width) {
   ByteReader in(file);
   uint16_t reserved = in.U16();
   uint16_t type = in.U16();
@@ -73,8 +75,10 @@ std::optional<IconImage> DecodeIco(std::span<const uint8_t> file) {
     if (!in.ok() || entry.offset > file.size() || entry.size > file.size() - entry.offset) return std::nullopt;
     auto image = DecodeIcoImage(file.subspan(entry.offset, entry.size));
     if (!image) return std::nullopt;
-    auto rank = [](const IconImage& icon) {
-      return std::pair(static_cast<int64_t>(icon.color.width) * icon.color.height, icon.color.bits_per_pixel);
+    auto rank = [wanted_width](const IconImage& icon) {
+      const int64_t width = icon.color.width;
+      const int64_t nearness = wanted_width > 0 ? -std::abs(width - wanted_width) : 0;
+      return std::tuple(nearness, width * icon.color.height, icon.color.bits_per_pixel);
     };
     if (!best || rank(*image) > rank(*best)) best = std::move(image);
   }

@@ -32,9 +32,10 @@ struct IconImage {
 
 // The first image of a ".gif" file, on its logical screen, as 8 bits.
 std::optional<DibImage> DecodeGif(std::span<const uint8_t> file);
-// The largest (then deepest) image of a ".ico" file. A 32-bit image with an
-// alpha channel comes out with its fully transparent pixels masked and black,
-// as the mask-and-image drawing rule needs.
-std::optional<IconImage> DecodeIco(std::span<const uint8_t> file);
+// The largest (then deepest) image of a ".ico" file, or with a `wanted_width`
+// the image whose width is nearest to it (then the larger, then the deepest).
+// A 32-bit image with an alpha channel comes out with its fully transparent
+// pixels masked and black, as the mask-and-image drawing rule needs.
+std::optional<IconImage> DecodeIco(std::span<const uint8_t> file, int wanted_width = 0);
 
 }  // namespace ole

@@ -2,6 +2,7 @@
 // from files.
 #include "image.h"
 
+#include <automation/variant.h>
 #include <com/guarded.h>
 #include <com/object.h>
 #include <gdi/gdi.h>
@@ -10,6 +11,7 @@
 #include <ole/muldiv.h>
 #include <ole/picture.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -25,7 +27,21 @@ void FreeHandle(SHORT type, OLE_HANDLE handle) {
   if (type == PICTYPE_ICON) DestroyIcon(handle);
 }
 
-class StdPicture : public com::Object<IPicture> {
+// Script reaches a picture's properties by these names, ignoring case.
+struct PictureProperty {
+  const char16_t* name;
+  DISPID id;
+};
+constexpr PictureProperty kPictureProperties[] = {
+    {u"Handle", 0}, {u"hPal", 2}, {u"Type", 3}, {u"Width", 4}, {u"Height", 5}};
+
+bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
+}
+
+class StdPicture : public com::Object<IPicture, IPictureDisp> {
  public:
   StdPicture(SHORT type, OLE_HANDLE handle, HPALETTE palette, LONG width, LONG height)
       : type_(type), handle_(handle), palette_(palette), width_(width), height_(height) {}
@@ -76,6 +92,42 @@ class StdPicture : public com::Object<IPicture> {
   // Icons have transparent parts; neither kind scales other than by stretching.
   HRESULT get_Attributes(DWORD* out) override {
     return Get(out, type_ == PICTYPE_ICON ? PICTURE_TRANSPARENT : DWORD{0});
+  }
+
+  // IPictureDisp: the read-only properties, for script and for callers that
+  // hand pictures out as IDispatch.
+  HRESULT GetTypeInfoCount(UINT* count) override { return Get(count, UINT{0}); }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    if (info) *info = nullptr;
+    return DISP_E_BADINDEX;
+  }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    if (!names || !ids) return E_POINTER;
+    HRESULT hr = S_OK;
+    for (UINT i = 0; i < count; ++i) {
+      ids[i] = DISPID_UNKNOWN;
+      for (const PictureProperty& p : kPictureProperties)
+        if (names[i] && SameNameIgnoringCase(names[i], p.name)) ids[i] = p.id;
+      if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+    }
+    return hr;
+  }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+    if (params && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
+    VARIANT value;
+    VariantInit(&value);
+    std::lock_guard lock(mutex_);
+    switch (id) {
+      case 0: value.vt = VT_I4, value.lVal = static_cast<LONG>(handle_); break;
+      case 2: value.vt = VT_I4, value.lVal = static_cast<LONG>(palette_); break;
+      case 3: value.vt = VT_I2, value.iVal = type_; break;
+      case 4: value.vt = VT_I4, value.lVal = width_; break;
+      case 5: value.vt = VT_I4, value.lVal = height_; break;
+      default: return DISP_E_MEMBERNOTFOUND;
+    }
+    if (result) *result = value;
+    return S_OK;
   }
 
  protected:
@@ -177,6 +229,22 @@ std::optional<DibImage> DecodePictureFile(std::span<const uint8_t> bytes) {
 }
 
 }  // namespace
+
+}  // namespace ole
+
+namespace ole {
+
+HRESULT LoadIconPicture(const std::string& path, int size, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  return com::Guarded([&]() -> HRESULT {
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) return CTL_E_PATHFILEACCESSERROR;
+    auto icon = IsIconFile(*bytes) ? DecodeIco(*bytes, size) : std::nullopt;
+    if (!icon) return CTL_E_INVALIDPICTURE;
+    return MakeOwnedPicture(PICTYPE_ICON, CreateIconFromImage(*icon), riid, ppv);
+  });
+}
 
 }  // namespace ole
 

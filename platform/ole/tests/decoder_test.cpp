@@ -148,6 +148,12 @@ TEST(DecodeIco, ReadsColourAndMaskOfTheLargestImage) {
   ASSERT_TRUE(largest);
   EXPECT_EQ(largest->color.width, 32);
   ExpectPattern(largest->color, 5, 32, 32);
+  // Asked for a width: the nearest image, the larger one on a tie.
+  for (auto [wanted, width] : {std::pair{16, 16}, std::pair{20, 16}, std::pair{24, 32}, std::pair{64, 32}}) {
+    auto nearest = ole::DecodeIco(several, wanted);
+    ASSERT_TRUE(nearest);
+    EXPECT_EQ(nearest->color.width, width) << wanted;
+  }
   several.resize(several.size() - 10);
   EXPECT_FALSE(ole::DecodeIco(several));
 }

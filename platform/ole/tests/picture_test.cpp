@@ -1,5 +1,6 @@
 #include "image_files.h"
 
+#include <automation/variant.h>
 #include <com/ptr.h>
 #include <gdi/gdi.h>
 #include <gdi/scoped.h>
@@ -90,7 +91,7 @@ TEST(OleCreatePictureIndirect, RefusesBadDescriptionsWithoutTouchingTheHandle) {
   desc.picType = 9;
   EXPECT_EQ(OleCreatePictureIndirect(&desc, IPicture::iid, TRUE, &out), E_INVALIDARG);
   desc.picType = PICTYPE_BITMAP;
-  EXPECT_EQ(OleCreatePictureIndirect(&desc, IPictureDisp::iid, TRUE, &out), E_NOINTERFACE);
+  EXPECT_EQ(OleCreatePictureIndirect(&desc, IID_IClassFactory, TRUE, &out), E_NOINTERFACE);  // not a picture's
   EXPECT_TRUE(BitmapAlive(bitmap));  // a failed creation never deletes the caller's bitmap
   DeleteObject(bitmap);
   desc.bmp.hbitmap = bitmap;
@@ -103,6 +104,43 @@ TEST(OleCreatePictureIndirect, RefusesBadDescriptionsWithoutTouchingTheHandle) {
   desc.picType = PICTYPE_ENHMETAFILE;
   EXPECT_EQ(OleCreatePictureIndirect(&desc, IPicture::iid, TRUE, &out), E_NOTIMPL);
   EXPECT_EQ(OleCreatePictureIndirect(nullptr, IPicture::iid, TRUE, nullptr), E_POINTER);
+}
+
+// Script and callers that hand pictures out as IDispatch read the same
+// properties by name; nothing can be set.
+TEST(OleCreatePictureIndirect, PicturesAnswerTheirPropertiesByName) {
+  PICTDESC desc{sizeof(PICTDESC), PICTYPE_ICON, {}};
+  desc.icon.hicon = MakeIcon(10, 8, false);
+  com::ComPtr<IDispatch> picture;
+  ASSERT_EQ(OleCreatePictureIndirect(&desc, IID_IDispatch, TRUE, reinterpret_cast<void**>(picture.GetAddressOf())),
+            S_OK);
+  struct Case {
+    const char16_t* name;
+    VARTYPE type;
+    LONG value;
+  } cases[] = {{u"Handle", VT_I4, static_cast<LONG>(desc.icon.hicon)},
+               {u"HPAL", VT_I4, 0},
+               {u"type", VT_I2, PICTYPE_ICON},
+               {u"Width", VT_I4, 265},
+               {u"height", VT_I4, 212}};
+  DISPPARAMS none{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kernel::Utf16ToUtf8Lossy(c.name));
+    LPOLESTR name = const_cast<LPOLESTR>(c.name);
+    DISPID id = 0;
+    ASSERT_EQ(picture->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id), S_OK);
+    VARIANT value;
+    VariantInit(&value);
+    ASSERT_EQ(picture->Invoke(id, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr), S_OK);
+    EXPECT_EQ(value.vt, c.type);
+    EXPECT_EQ(c.type == VT_I2 ? value.iVal : value.lVal, c.value);
+    EXPECT_EQ(picture->Invoke(id, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &none, nullptr, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+  }
+  LPOLESTR unknown = const_cast<LPOLESTR>(u"Render");
+  DISPID id = 0;
+  EXPECT_EQ(picture->GetIDsOfNames(GUID_NULL, &unknown, 1, 0, &id), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(id, DISPID_UNKNOWN);
 }
 
 TEST(OleLoadPicturePath, LoadsFilesRendersThemAndReportsErrors) {

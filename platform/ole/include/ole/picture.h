@@ -7,6 +7,8 @@
 #include <gdi/types.h>
 #include <ole/color.h>
 
+#include <string>
+
 struct IStream;
 
 using OLE_HANDLE = UINT;
@@ -100,3 +102,13 @@ inline constexpr HRESULT CTL_E_PATHFILEACCESSERROR = static_cast<HRESULT>(0x800A
 inline constexpr HRESULT CTL_E_INVALIDPICTURE = static_cast<HRESULT>(0x800A01E1);
 HRESULT OleLoadPicturePath(LPCOLESTR path, IUnknown* caller, DWORD reserved, OLE_COLOR background, REFIID riid,
                            void** ppv);
+
+namespace ole {
+
+// The image of the ".ico" file at `path` (UTF-8) whose width is nearest to
+// `size` pixels, then the deepest, as an icon picture that owns its handle:
+// a program's icon in the large (32) or small (16) size. Errors as
+// OleLoadPicturePath, and CTL_E_INVALIDPICTURE for a file that is no icon.
+HRESULT LoadIconPicture(const std::string& path, int size, REFIID riid, void** ppv);
+
+}  // namespace ole
