@@ -3,6 +3,7 @@
 #include "folders.h"
 
 #include <kernel/version.h>
+#include <ole/picture.h>
 #include <shell/path.h>
 
 #include <vector>
@@ -11,10 +12,18 @@ namespace tarkel_product_info {
 
 namespace {
 
-HRESULT NoIcon(IDispatch** out) {
+// The icon sizes the shell hands out, in pixels.
+constexpr int kLargeIconSize = 32;
+constexpr int kSmallIconSize = 16;
+
+// The program's icon in that size as a picture; null (and S_OK) when the
+// program has no icon.
+HRESULT ProgramIcon(const std::string& icon_file, int size, IDispatch** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  return S_OK;
+  if (icon_file.empty()) return S_OK;
+  const HRESULT hr = ole::LoadIconPicture(icon_file, size, IID_IDispatch, reinterpret_cast<void**>(out));
+  return hr == CTL_E_PATHFILEACCESSERROR || hr == CTL_E_INVALIDPICTURE ? S_OK : hr;
 }
 
 }  // namespace
@@ -23,6 +32,7 @@ HRESULT ProductInfo::FinalConstruct() {
   const ProductFolders folders = ReadProductFolders();
   if (folders.system.empty()) return S_OK;  // no install root: the strings stay empty
   const std::string program = shell::PathAppend(folders.system, "ZenNet");
+  icon_file_ = program + kIconFileExtension;
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSize(program.c_str(), &handle);
   if (size == 0) return S_OK;
@@ -49,8 +59,8 @@ HRESULT ProductInfo::FinalConstruct() {
 HRESULT ProductInfo::get_AppName(BSTR* pVal) { return CopyText(app_name_, pVal); }
 HRESULT ProductInfo::get_Description(BSTR* pVal) { return CopyText(description_, pVal); }
 HRESULT ProductInfo::get_Copyright(BSTR* pVal) { return CopyText(copyright_, pVal); }
-HRESULT ProductInfo::get_LargeIcon(IDispatch** pVal) { return NoIcon(pVal); }
-HRESULT ProductInfo::get_SmallIcon(IDispatch** pVal) { return NoIcon(pVal); }
+HRESULT ProductInfo::get_LargeIcon(IDispatch** pVal) { return ProgramIcon(icon_file_, kLargeIconSize, pVal); }
+HRESULT ProductInfo::get_SmallIcon(IDispatch** pVal) { return ProgramIcon(icon_file_, kSmallIconSize, pVal); }
 HRESULT ProductInfo::get_Version(BSTR* pVal) { return CopyText(version_, pVal); }
 HRESULT ProductInfo::get_Build(BSTR* pVal) { return CopyText(build_, pVal); }
 

@@ -15,7 +15,8 @@ class ProductInfo : public com::Object<automation::DualImpl<IZORProductInfo>> {
   HRESULT get_AppName(BSTR* pVal) override;
   HRESULT get_Description(BSTR* pVal) override;
   HRESULT get_Copyright(BSTR* pVal) override;
-  // No icon images are installed yet: both give a null picture.
+  // The program's icon, a new picture at each call (32 and 16 pixels), read
+  // from the icon file beside the program; null when there is none.
   HRESULT get_LargeIcon(IDispatch** pVal) override;
   HRESULT get_SmallIcon(IDispatch** pVal) override;
   HRESULT get_Version(BSTR* pVal) override;
@@ -27,6 +28,10 @@ class ProductInfo : public com::Object<automation::DualImpl<IZORProductInfo>> {
   std::u16string copyright_;
   std::u16string version_;
   std::u16string build_;
+  std::string icon_file_;  // empty without an install root
 };
+
+// A program's icon is the ".ico" file named like the program, beside it.
+inline constexpr char kIconFileExtension[] = ".ico";
 
 }  // namespace tarkel_product_info

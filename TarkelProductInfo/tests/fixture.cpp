@@ -22,6 +22,7 @@ InstalledRoot::InstalledRoot(bool copy_build_registry) : registry_(copy_build_re
   fs::create_directories(install() / "System");
   fs::create_directories(install() / "Skin");
   fs::copy(build / "bin" / "zn_version_sample", install() / "System" / "ZenNet");
+  fs::copy(build / "System" / "ZenNet.ico", install() / "System" / "ZenNet.ico");
   fs::copy(build / "Defaults", defaults(), fs::copy_options::recursive);
   SetText(HKEY_LOCAL_MACHINE, shell::kInstallRootKey, shell::kInstallRootValue, install().string());
   SetText(HKEY_CURRENT_USER, shell::kShellFoldersKey, "Personal", docs().string());

@@ -1,5 +1,5 @@
 // A private registry and file-system root laid out like an installation:
-// <root>/install/{System/ZenNet, Defaults, Skin} with the build tree's
+// <root>/install/{System/ZenNet and its icon, Defaults, Skin} with the build tree's
 // installed defaults, and the user's documents folder at <root>/docs/of user
 // (not created), recorded in the registry where the components read them.
 #pragma once

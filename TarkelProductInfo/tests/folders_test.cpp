@@ -5,7 +5,12 @@
 #include "shared_folder.h"
 #include "special_folder.h"
 
+#include <gdi/scoped.h>
+#include <ole/picture.h>
 #include <shell/folders.h>
+#include <zn_testing/gdi_handles.h>
+#include <zn_testing/oracle.h>
+#include <zn_testing/script_call.h>
 
 #include <cstdio>
 #include <fstream>
@@ -65,14 +70,80 @@ TEST_F(Folders, ProductInfoReadsTheMainProgramsVersionStrings) {
       std::sscanf(Text(*info, &ProductInfo::get_Version).c_str(), "%d, %d, %d, %d", &major, &minor, &patch, &build), 4);
   EXPECT_EQ(major, 3);
 
+  EXPECT_EQ(info->get_LargeIcon(nullptr), E_POINTER);
+  EXPECT_EQ(info->get_AppName(nullptr), E_POINTER);
+}
+
+// The pixels of the installed icon at one size as Python's imaging library
+// reads them: "rrggbbaa" for each pixel, rows from the top.
+std::string IconPixelsByPython(const fs::path& icon, int size) {
+  return zn_testing::RunCommand(std::string(ZN_PYTHON) +
+                                " -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); s = "
+                                "int(sys.argv[2]); im.size = (s, s); im.load(); "
+                                "print(im.convert(\"RGBA\").tobytes().hex())' " +
+                                icon.string() + " " + std::to_string(size));
+}
+
+// The program's icon in both sizes: an icon picture that script reaches as
+// well, drawn as an independent reader sees the file (transparent pixels
+// leave the background).
+TEST_F(Folders, ProductInfoGivesTheProgramsIconInBothSizes) {
+  auto info = Created<ProductInfo>();
+  for (auto [getter, size] : {std::pair{&ProductInfo::get_LargeIcon, 32}, std::pair{&ProductInfo::get_SmallIcon, 16}}) {
+    SCOPED_TRACE(size);
+    com::ComPtr<IDispatch> icon;
+    ASSERT_EQ(((*info).*getter)(icon.GetAddressOf()), S_OK);
+    ASSERT_TRUE(icon);
+    com::ComPtr<IPicture> picture = com::QueryTo<IPicture>(icon.Get());
+    ASSERT_TRUE(picture);
+    SHORT type = 0;
+    LONG width = 0, height = 0;
+    picture->get_Type(&type);
+    picture->get_Width(&width);
+    picture->get_Height(&height);
+    EXPECT_EQ(type, PICTYPE_ICON);
+    EXPECT_EQ(width, PixelsToHimetric(size));
+    EXPECT_EQ(height, PixelsToHimetric(size));
+    EXPECT_EQ(zn_testing::ScriptObject(icon).Get(u"Type").value.AsInt(), PICTYPE_ICON);
+
+    void* bits = nullptr;
+    gdi::ScopedObject target(zn_testing::MakeRgbSection(size, size, &bits));
+    gdi::ScopedDC dc(CreateCompatibleDC(0));
+    SelectObject(dc.get(), target.get());
+    const uint8_t kBackground[] = {0x56, 0x34, 0x12};  // blue, green, red
+    const COLORREF background = RGB(0x12, 0x34, 0x56);
+    const int stride = (size * 3 + 3) / 4 * 4;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        uint8_t* p = static_cast<uint8_t*>(bits) + y * stride + 3 * x;
+        std::copy(std::begin(kBackground), std::end(kBackground), p);
+      }
+    ASSERT_EQ(picture->Render(dc.get(), 0, 0, size, size, 0, height, width, -height, nullptr), S_OK);
+
+    const std::string expected = IconPixelsByPython(install() / "System" / "ZenNet.ico", size);
+    ASSERT_EQ(expected.size(), static_cast<size_t>(size * size * 8 + 1));
+    int differing = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const std::string rgba = expected.substr(static_cast<size_t>((y * size + x) * 8), 8);
+        const auto byte = [&](int i) { return static_cast<int>(std::stoul(rgba.substr(2 * i, 2), nullptr, 16)); };
+        const COLORREF want = byte(3) == 0 ? background : RGB(byte(0), byte(1), byte(2));
+        const uint8_t* p = static_cast<uint8_t*>(bits) + (size - 1 - y) * stride + 3 * x;
+        differing += RGB(p[2], p[1], p[0]) != want;
+      }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST_F(Folders, ProductInfoHasNoIconWithoutTheIconFile) {
+  fs::remove(install() / "System" / "ZenNet.ico");
+  auto info = Created<ProductInfo>();
   IDispatch* icon = reinterpret_cast<IDispatch*>(1);
   EXPECT_EQ(info->get_LargeIcon(&icon), S_OK);
   EXPECT_EQ(icon, nullptr);
   icon = reinterpret_cast<IDispatch*>(1);
   EXPECT_EQ(info->get_SmallIcon(&icon), S_OK);
   EXPECT_EQ(icon, nullptr);
-  EXPECT_EQ(info->get_LargeIcon(nullptr), E_POINTER);
-  EXPECT_EQ(info->get_AppName(nullptr), E_POINTER);
 }
 
 TEST_F(Folders, ProductInfoIsEmptyWithoutAProgramOrInstallRoot) {
