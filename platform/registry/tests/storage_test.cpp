@@ -248,6 +248,7 @@ bool SomeoneWaitsToLock(const fs::path& path) {
 // the machine hive) replaces one file after the other under the write lock;
 // a reader meanwhile waits, and then finds the class where it now is.
 TEST(Storage, ReadersSeeAChangeToBothHivesWholeOrNotAtAll) {
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see the reader wait";
   zn_testing::ScopedRegistryRoot root;
   ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\{A}", "n", 1), ERROR_SUCCESS);
   ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, "Software", "x", 1), ERROR_SUCCESS);
