@@ -11,6 +11,7 @@ namespace rpc {
 namespace {
 
 thread_local bool t_serving = false;
+thread_local bool t_reading = false;
 
 // Starts a detached thread running `body`; false when the system has no
 // thread to give.
@@ -55,6 +56,10 @@ bool WorkerPool::TryEnterServing() {
   base::MutexLock guard(lock_);
   if (!serving_queue_.empty() || !CanServe()) return false;
   Entered();
+  if (std::exchange(t_reading, false)) {
+    --reading_;
+    Dispatch();  // another reader may start
+  }
   return true;
 }
 
@@ -92,8 +97,8 @@ WorkerPool::OutgoingCall::~OutgoingCall() {
 }
 
 void WorkerPool::Dispatch() {
-  const size_t runnable =
-      reading_queue_.size() + std::min(serving_queue_.size(), CanServe() ? limit_ + allowance_ - serving_ : 0);
+  const size_t runnable = std::min(reading_queue_.size(), CanRead() ? limit_ - reading_ : 0) +
+                          std::min(serving_queue_.size(), CanServe() ? limit_ + allowance_ - serving_ : 0);
   if (runnable == 0) return;
   if (runnable == 1)
     work_.notify_one();
@@ -122,18 +127,22 @@ void WorkerPool::Work() {
     ++idle_;
     const bool woken = guard.WaitFor(work_, kIdleExit, [&] {
       lock_.AssertHeld();
-      return !reading_queue_.empty() || (!serving_queue_.empty() && CanServe());
+      return (!reading_queue_.empty() && CanRead()) || (!serving_queue_.empty() && CanServe());
     });
     --idle_;
     if (!woken) return;
     std::function<void()> job;
-    if (!reading_queue_.empty()) {
+    if (!reading_queue_.empty() && CanRead()) {
       job = std::move(reading_queue_.front());
       reading_queue_.pop_front();
+      ++reading_;
+      t_reading = true;
       guard.Unlock();
       job();
       job = nullptr;  // what it holds goes before the lock is taken again
       guard.Lock();
+      if (std::exchange(t_reading, false)) --reading_;
+      Dispatch();
       continue;
     }
     job = std::move(serving_queue_.front().job);

@@ -1,7 +1,9 @@
 // The process's threads for incoming calls: they read the connections no
 // waiting caller reads, and serve the calls no waiting thread claims.
 //
-// Reading always gets a thread at once. Serving is bounded: at most the limit
+// Reading is bounded by the limit: a reader waits for nothing but its socket,
+// so readers always move on, and one that starts to serve a call gives its
+// place among the readers up. Serving is bounded too: at most the limit
 // of threads serve calls at the same time, not counting a thread while it
 // waits in an outgoing call of its own (that call may need other incoming
 // calls served before it can end). A call that still finds no thread after
@@ -33,10 +35,12 @@ class WorkerPool {
 
   static WorkerPool& Get();
 
-  // Runs `job` (reading a connection) on an idle thread or a new one.
+  // Runs `job` (reading a connection) on an idle thread or a new one, once
+  // fewer than the limit read.
   void Read(std::function<void()> job);
   // Makes the calling thread a serving one when the bound allows it and no
-  // call waits before it; true when it did. LeaveServing ends it.
+  // call waits before it; true when it did (a reading thread then no longer
+  // counts as one). LeaveServing ends it.
   bool TryEnterServing();
   void LeaveServing();
   // Serves `job` (a call) on a pool thread once the bound allows it.
@@ -66,6 +70,7 @@ class WorkerPool {
   void Work();
   void Watch();
   bool CanServe() const REQUIRES(lock_) { return serving_ < limit_ + allowance_; }
+  bool CanRead() const REQUIRES(lock_) { return reading_ < limit_; }
   bool Starving() const REQUIRES(lock_) { return !serving_queue_.empty() && !CanServe(); }
   // Wakes or starts a thread for work that just became runnable; gives up
   // the lock while it starts threads.
@@ -83,6 +88,7 @@ class WorkerPool {
   size_t limit_ GUARDED_BY(lock_);
   size_t allowance_ GUARDED_BY(lock_) = 0;  // threads allowed beyond the limit against starvation
   size_t serving_ GUARDED_BY(lock_) = 0;
+  size_t reading_ GUARDED_BY(lock_) = 0;
   size_t idle_ GUARDED_BY(lock_) = 0;      // threads waiting for work
   size_t starting_ GUARDED_BY(lock_) = 0;  // threads started that do not wait yet
   bool watching_ GUARDED_BY(lock_) = false;

@@ -234,5 +234,21 @@ TEST_F(ServerAbuseTest, QuietConnectionsHoldNoThread) {
   EXPECT_TRUE(ExitsWhenIdle());
 }
 
+TEST_F(ServerAbuseTest, ManyClientsCallingAtOnceGetABoundedPoolOfThreads) {
+  StartServer();
+  ASSERT_FALSE(HasFatalFailure());
+  std::vector<RawClient> clients;
+  for (int i = 0; i < 300; ++i) clients.emplace_back(Socket());
+  for (RawClient& c : clients) ASSERT_TRUE(SendFrame(c.fd.get(), Bootstrap(c.next_call++)));
+  for (RawClient& c : clients) {
+    std::optional<Frame> reply = c.reader.Receive(c.fd.get());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->result, S_OK);
+  }
+  EXPECT_LT(Threads(), 100);
+  clients.clear();
+  EXPECT_TRUE(ExitsWhenIdle());
+}
+
 }  // namespace
 }  // namespace rpc
