@@ -194,7 +194,7 @@ TEST(OlePicture, AnswersExactlyItsInterfaces) {
 TEST(OlePicture, RefusedDescriptionsChangeNothing) {
   auto init = CreatePicture();
   auto picture = AsPicture(init);
-  HBITMAP bitmap = MakeRgbSection(8, 8);
+  const gdi::ScopedObject bitmap(MakeRgbSection(8, 8));  // never taken
   struct Case {
     const char* name;
     UINT size;
@@ -208,7 +208,7 @@ TEST(OlePicture, RefusedDescriptionsChangeNothing) {
       {"type -1", sizeof(PICTDESC), 0xFFFFFFFFu, E_FAIL},
   };
   for (const Case& c : cases) {
-    PICTDESC desc = BitmapDesc(bitmap);
+    PICTDESC desc = BitmapDesc(bitmap.get());
     desc.cbSizeofstruct = c.size;
     desc.picType = c.type;
     EXPECT_EQ(init->Init(&desc, TRUE), c.hr) << c.name;
@@ -224,8 +224,7 @@ TEST(OlePicture, RefusedDescriptionsChangeNothing) {
   EXPECT_EQ(picture->get_Type(nullptr), E_POINTER);
   picture = nullptr;
   init = nullptr;
-  EXPECT_TRUE(BitmapAlive(bitmap));
-  DeleteObject(bitmap);
+  EXPECT_TRUE(BitmapAlive(bitmap.get()));
 }
 
 // A new handle of one kind in a picture description.
@@ -327,25 +326,24 @@ TEST(OlePicture, IconsRenderMaskThenImageAtTheGivenPlaceAndSize) {
 }
 
 TEST(OlePicture, HandlesTheDrawingLayerCannotDescribeAreNotTaken) {
-  HBITMAP first = MakeRgbSection(10, 20);
+  const gdi::ScopedObject first(MakeRgbSection(10, 20));  // given, not taken
   HBITMAP stale = MakeRgbSection(4, 4);
   DeleteObject(stale);
   auto init = CreatePicture();
   auto picture = AsPicture(init);
-  PICTDESC desc = BitmapDesc(first);
+  PICTDESC desc = BitmapDesc(first.get());
   ASSERT_EQ(init->Init(&desc, FALSE), S_OK);
   desc = BitmapDesc(stale);
   ASSERT_EQ(init->Init(&desc, TRUE), S_OK);
   Observed o = Observe(*picture);
   EXPECT_EQ(o.type, PICTYPE_BITMAP);
-  EXPECT_EQ(o.handle, first);  // the earlier handle and size stay
+  EXPECT_EQ(o.handle, first.get());  // the earlier handle and size stay
   EXPECT_EQ(o.width, 265);
   EXPECT_EQ(o.height, 529);
   // The refused handle did not make the picture the owner of the caller's bitmap.
   init = nullptr;
   picture = nullptr;
-  EXPECT_TRUE(BitmapAlive(first));
-  DeleteObject(first);
+  EXPECT_TRUE(BitmapAlive(first.get()));
 
   // On a fresh picture: the type changes, and the handle and size only when
   // the handle is taken. A metafile handle is taken as given.
@@ -397,18 +395,17 @@ TEST(OlePicture, HandlesTheDrawingLayerCannotDescribeAreNotTaken) {
 
 TEST(OlePicture, ASecondInitReleasesTheOwnedEarlierHandle) {
   HBITMAP first = MakeRgbSection(4, 4);
-  HBITMAP second = MakeRgbSection(8, 8);
+  const gdi::ScopedObject second(MakeRgbSection(8, 8));  // given, not taken
   auto init = CreatePicture();
   PICTDESC desc = BitmapDesc(first);
   ASSERT_EQ(init->Init(&desc, TRUE), S_OK);
   ASSERT_EQ(init->Init(&desc, TRUE), S_OK);  // the same handle again is kept
   EXPECT_TRUE(BitmapAlive(first));
-  desc = BitmapDesc(second);
+  desc = BitmapDesc(second.get());
   ASSERT_EQ(init->Init(&desc, FALSE), S_OK);
   EXPECT_FALSE(BitmapAlive(first));
   init = nullptr;
-  EXPECT_TRUE(BitmapAlive(second));  // not owned
-  DeleteObject(second);
+  EXPECT_TRUE(BitmapAlive(second.get()));  // not owned
 
   // InitNew frees an owned handle and starts over.
   HBITMAP third = MakeRgbSection(4, 4);

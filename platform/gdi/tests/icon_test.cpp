@@ -117,29 +117,27 @@ TEST(Icon, BitmapsAreCopiedInAndOut) {
 }
 
 TEST(Icon, StaleAndWrongHandlesAreRefused) {
-  HBITMAP mask = CreateBitmap(4, 4, 1, 1, nullptr);
-  Dib wrong_size = MakeDib(4, 3, 24);
-  const ICONINFO bad{TRUE, 0, 0, mask, wrong_size.bitmap};
+  const gdi::ScopedObject mask(CreateBitmap(4, 4, 1, 1, nullptr));
+  const Dib wrong_size = MakeDib(4, 3, 24);
+  const gdi::ScopedObject wrong_size_bitmap(wrong_size.bitmap);
+  const ICONINFO bad{TRUE, 0, 0, mask.get(), wrong_size.bitmap};
   EXPECT_EQ(CreateIconIndirect(&bad), 0u);
   const ICONINFO no_mask{TRUE, 0, 0, 0, wrong_size.bitmap};
   EXPECT_EQ(CreateIconIndirect(&no_mask), 0u);
 
-  const ICONINFO info{TRUE, 0, 0, mask, 0};
+  const ICONINFO info{TRUE, 0, 0, mask.get(), 0};
   HICON icon = CreateIconIndirect(&info);
   ASSERT_NE(icon, 0u);
   EXPECT_FALSE(DeleteObject(icon)) << "icons are destroyed, not deleted";
   EXPECT_EQ(GetObjectType(icon), 0u);
-  HDC dc = CreateCompatibleDC(0);
-  EXPECT_EQ(SelectObject(dc, icon), 0u);
+  const gdi::ScopedDC dc(CreateCompatibleDC(0));
+  EXPECT_EQ(SelectObject(dc.get(), icon), 0u);
   EXPECT_TRUE(DestroyIcon(icon));
   EXPECT_FALSE(DestroyIcon(icon));
   ICONINFO out{};
   EXPECT_FALSE(GetIconInfo(icon, &out));
-  EXPECT_FALSE(DrawIcon(dc, 0, 0, icon));
-  EXPECT_FALSE(DestroyIcon(mask)) << "a bitmap is not an icon";
-  DeleteDC(dc);
-  DeleteObject(mask);
-  DeleteObject(wrong_size.bitmap);
+  EXPECT_FALSE(DrawIcon(dc.get(), 0, 0, icon));
+  EXPECT_FALSE(DestroyIcon(mask.get())) << "a bitmap is not an icon";
 }
 
 TEST(Icon, RecordingDcLogsIconDrawing) {

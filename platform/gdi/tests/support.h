@@ -62,19 +62,18 @@ inline void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colo
 
 // A memory DC with a new section selected; both go when it does.
 struct Canvas {
-  HDC dc = 0;
   Dib dib;
+  gdi::ScopedObject bitmap;
+  gdi::ScopedDC owned_dc;
+  HDC dc;
+  gdi::ScopedSelection selected;
 
   Canvas(int width, int height, int bpp, const std::vector<RGBQUAD>& colors = {})
-      : dc(CreateCompatibleDC(0)), dib(MakeDib(width, height, bpp, colors)) {
-    SelectObject(dc, dib.bitmap);
-  }
-  ~Canvas() {
-    DeleteDC(dc);
-    DeleteObject(dib.bitmap);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
+      : dib(MakeDib(width, height, bpp, colors)),
+        bitmap(dib.bitmap),
+        owned_dc(CreateCompatibleDC(0)),
+        dc(owned_dc.get()),
+        selected(dc, dib.bitmap) {}
 
   uint32_t At(int x, int y) const { return dib.At(x, y); }
   // Every pixel as a row-major grid, y from the top.
