@@ -4,6 +4,7 @@
 #include <base/no_destructor.h>
 #include <kernel/file.h>
 #include <kernel/regular_file.h>
+#include <kernel/replace_file.h>
 #include <kernel/user_folders.h>
 #include <registry/registry.h>
 
@@ -130,16 +131,6 @@ bool SetAside(const std::filesystem::path& path, Damage damage) {
   return false;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // The lock file holds the hives' generation numbers as text, "<HKCU> <HKLM>";
 // an empty or unreadable text counts as zeros.
 constexpr size_t kGenerationTextSize = 48;
@@ -247,15 +238,7 @@ LONG RegistryLock::Save(Hive hive, std::string_view text, HiveTree tree) {
   // write elsewhere) is removed, and the file is only ever created new.
   unlink(temporary.c_str());
   kernel::UniqueFd fd = kernel::OpenRegularFile(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (!fd) return ERROR_CANTWRITE;
-  bool ok = WriteAll(fd.get(), text) && fsync(fd.get()) == 0;
-  ok = fd.Close() && ok;
-  if (!ok || rename(temporary.c_str(), target.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return ERROR_CANTWRITE;
-  }
-  if (const kernel::UniqueFd dir(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir)
-    fsync(dir.get());  // makes the rename itself durable
+  if (!fd || !kernel::ReplaceFileWith(std::move(fd), temporary, target, text)) return ERROR_CANTWRITE;
   // This process reads the hive next as it saved it, without parsing it again.
   HiveCache& cache = Cache();
   base::MutexLock guard(cache.lock);

@@ -1,5 +1,6 @@
 #include "libxml_io.h"
 
+#include <kernel/replace_file.h>
 #include <kernel/unique_fd.h>
 
 #include <libxml/encoding.h>
@@ -59,24 +60,6 @@ struct ContextDeleter {
 int WriteToString(void* context, const char* buffer, int len) {
   static_cast<std::string*>(context)->append(buffer, static_cast<size_t>(len));
   return len;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A new file beside `path`, created with the usual mode under the umask.
@@ -161,16 +144,12 @@ HRESULT WriteFileAtomically(const std::string& path, std::string_view bytes) {
   kernel::UniqueFd fd = CreateTemporary(path, &temporary);
   if (!fd) return E_FAIL;
   // A replaced file keeps its mode.
-  bool ok = !exists || fchmod(fd.get(), st.st_mode & 07777) == 0;
-  ok = ok && WriteAll(fd.get(), bytes) && fsync(fd.get()) == 0;
-  ok = fd.Close() && ok;
-  if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
+  if (exists && fchmod(fd.get(), st.st_mode & 07777) != 0) {
+    fd.reset();
     unlink(temporary.c_str());
     return E_FAIL;
   }
-  if (const kernel::UniqueFd dir(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir)
-    fsync(dir.get());  // makes the rename itself durable
-  return S_OK;
+  return kernel::ReplaceFileWith(std::move(fd), temporary, path, bytes) ? S_OK : E_FAIL;
 }
 
 }  // namespace zn_xml
