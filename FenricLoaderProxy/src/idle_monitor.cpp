@@ -11,22 +11,26 @@ IdleMonitor::IdleMonitor(std::chrono::milliseconds quiet) : quiet_(quiet) {
 IdleMonitor::~IdleMonitor() { rpc::SetIdleHook({}); }
 
 void IdleMonitor::Signal() {
-  std::lock_guard guard(lock_);
+  base::MutexLock guard(lock_);
   pending_ = true;
   signalled_.notify_all();
 }
 
 void IdleMonitor::WaitUntilIdle(rpc::LocalServer& server, const std::function<void()>& release) {
-  std::unique_lock guard(lock_);
+  base::MutexLock guard(lock_);
+  const auto signal_pending = [this] {
+    lock_.AssertHeld();
+    return pending_;
+  };
   for (;;) {
-    signalled_.wait(guard, [this] { return pending_; });
+    guard.Wait(signalled_, signal_pending);
     // Quiet for the whole period: every new signal starts it again.
     do {
       pending_ = false;
-    } while (signalled_.wait_for(guard, quiet_, [this] { return pending_; }));
-    guard.unlock();
+    } while (guard.WaitFor(signalled_, quiet_, signal_pending));
+    guard.Unlock();
     const bool stopped = server.StopIfIdle(release);
-    guard.lock();
+    guard.Lock();
     if (stopped) return;
     // A client holds a reference again: wait for its release.
   }

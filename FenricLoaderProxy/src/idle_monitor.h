@@ -4,10 +4,11 @@
 
 #include <rpc/local_server.h>
 
+#include <base/mutex.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <mutex>
 
 namespace fenric_loader {
 
@@ -29,9 +30,9 @@ class IdleMonitor {
   void Signal();
 
   std::chrono::milliseconds quiet_;
-  std::mutex lock_;
+  base::Mutex lock_;
   std::condition_variable signalled_;
-  bool pending_ = true;
+  bool pending_ GUARDED_BY(lock_) = true;
 };
 
 }  // namespace fenric_loader

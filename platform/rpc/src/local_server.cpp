@@ -2,12 +2,12 @@
 #include <rpc/errors.h>
 #include <rpc/local_server.h>
 
+#include <base/mutex.h>
 #include <com/activation.h>
 
 #include "standby.h"
 
 #include <cerrno>
-#include <mutex>
 #include <set>
 #include <thread>
 
@@ -33,10 +33,10 @@ struct LocalServer::State {
   std::filesystem::path socket_path;
   UniqueFd instance_lock;
   UniqueFd listener;
-  UniqueFd wake;  // an eventfd that stops the accept thread
-  std::thread acceptor;
-  std::mutex lock;
-  bool accepting = false;
+  UniqueFd wake;     // an eventfd that stops the accept thread
+  base::Mutex lock;  // starting and stopping the acceptor
+  std::thread acceptor GUARDED_BY(lock);
+  bool accepting GUARDED_BY(lock) = false;
 
   void AcceptLoop() {
     pollfd fds[2] = {{listener.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
@@ -62,7 +62,7 @@ struct LocalServer::State {
     }
   }
 
-  HRESULT StartAccepting() {
+  HRESULT StartAccepting() REQUIRES(lock) {
     listener = Listen(socket_path);
     if (!listener) return CO_E_SERVER_EXEC_FAILURE;
     uint64_t drained = 0;
@@ -72,7 +72,7 @@ struct LocalServer::State {
     return S_OK;
   }
 
-  void StopAccepting() {
+  void StopAccepting() REQUIRES(lock) {
     if (!accepting) return;
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wake.get(), &one, sizeof one);
@@ -86,7 +86,7 @@ struct LocalServer::State {
 LocalServer::LocalServer(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 LocalServer::~LocalServer() {
-  std::lock_guard guard(state_->lock);
+  base::MutexLock guard(state_->lock);
   state_->StopAccepting();
 }
 
@@ -110,14 +110,16 @@ HRESULT LocalServer::Start(REFCLSID clsid, std::unique_ptr<LocalServer>* out, st
   }
   state->wake = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!state->wake) return CO_E_SERVER_EXEC_FAILURE;
-  HRESULT hr = state->StartAccepting();
-  if (FAILED(hr)) return hr;
+  {
+    base::MutexLock guard(state->lock);
+    if (HRESULT hr = state->StartAccepting(); FAILED(hr)) return hr;
+  }
   out->reset(new LocalServer(std::move(state)));
   return S_OK;
 }
 
 bool LocalServer::StopIfIdle(const std::function<void()>& before_handover) {
-  std::lock_guard guard(state_->lock);
+  base::MutexLock guard(state_->lock);
   if (RemoteReferenceCount() != 0) return false;
   // The socket goes before the server declares itself stopping, so a client
   // told so never finds this server again: it finds no socket and starts the
