@@ -194,7 +194,9 @@ TEST_F(CacheStoreTest, DatesOnWriteReadAndPutInfo) {
   SetUtcClockForTesting([] { return now; });
   const std::string url = UrlsIn(0, -1, 1)[0];
   ASSERT_EQ(Put(url, BodyFor(url, 1, 10)), WriteStatus::kOk);
-  const DATE written = 25569.0 + 1700000000 / 86400 + (1700000000 % 86400) / 86400.0;
+  // The pinned clock's moment, as whole days and then the day's fraction.
+  constexpr int kDays = 1700000000 / 86400;
+  const DATE written = 25569.0 + kDays + (1700000000 % 86400) / 86400.0;
   auto dates = store_.GetInfo(Key(url));
   ASSERT_TRUE(dates);
   EXPECT_EQ(dates->check, written);
@@ -359,8 +361,8 @@ TEST_F(CacheStoreTest, AFolderIsHeldByOneStoreAtATime) {
 TEST(CacheDamageTest, DamagedFilesFailTheirOperations) {
   const std::string a = UrlsIn(3, -1, 1)[0];
   const auto same_bucket = UrlsIn(3, Key(a).bucket, 3);  // a, then b, then one never written
-  const std::string b = same_bucket[1];
-  const std::string absent = same_bucket[2];
+  const std::string& b = same_bucket[1];
+  const std::string& absent = same_bucket[2];
   const std::string witness = UrlsIn(5, -1, 1)[0];
   const std::string other = UrlsIn(3, -1, 2)[1];
   const uint64_t kRecord = cache::kIndexHeaderSize;  // + 8 * block; a at blocks 0-2, b at 3

@@ -83,10 +83,10 @@ class UnitComparison {
       } else if (item[0] == "mark") {
         const auto& mark = std::get<LabelMarkRecord>(NextLabel());
         EXPECT_EQ(mark.mark_code, std::stoi(item[3]));
-        EXPECT_EQ(POINT(mark.x, mark.y), Map(std::stoi(item[1]), std::stoi(item[2])));
+        EXPECT_EQ((POINT{mark.x, mark.y}), Map(std::stoi(item[1]), std::stoi(item[2])));
       } else if (item[0] == "shield") {
         const auto& shield = std::get<LabelShieldRecord>(NextLabel());
-        EXPECT_EQ(POINT(shield.x, shield.y), Map(std::stoi(item[1]), std::stoi(item[2])));
+        EXPECT_EQ((POINT{shield.x, shield.y}), Map(std::stoi(item[1]), std::stoi(item[2])));
         EXPECT_EQ(shield.shield_kind, std::stoi(item[3]));
         EXPECT_EQ(shield.number, std::stoi(item[4]));
       }
@@ -157,7 +157,7 @@ class UnitComparison {
     if (mark != 0) {
       const auto& m = std::get<LabelMarkRecord>(NextLabel());
       EXPECT_EQ(m.mark_code, mark);
-      EXPECT_EQ(POINT(m.x, m.y), Map(local[0].x, local[0].y));
+      EXPECT_EQ((POINT{m.x, m.y}), Map(local[0].x, local[0].y));
     }
     const auto& label = std::get<DecodedText>(NextLabel());
     const LabelTextRecord& r = label.header;
@@ -175,7 +175,7 @@ class UnitComparison {
       EXPECT_EQ(label.points[0], Map(local[0].x, local[0].y));
     }
     if (kind == 2 || kind == 3) {
-      EXPECT_EQ(POINT(r.anchor_x, r.anchor_y), Map(local[0].x, local[0].y));
+      EXPECT_EQ((POINT{r.anchor_x, r.anchor_y}), Map(local[0].x, local[0].y));
       EXPECT_EQ(r.no_anchor, mark == 0 ? 0 : 255);
     }
     if (kind == 5 || points_only) {

@@ -24,7 +24,7 @@ template <typename Object, typename Getter>
 std::string Text(Object& object, Getter getter) {
   BSTR text = nullptr;
   if (FAILED((object.*getter)(&text))) return "<failed>";
-  const std::string utf8 = kernel::Utf16ToUtf8(std::u16string_view(text ? text : u"", SysStringLen(text))).value();
+  std::string utf8 = kernel::Utf16ToUtf8(std::u16string_view(text ? text : u"", SysStringLen(text))).value();
   SysFreeString(text);
   return utf8;
 }

@@ -125,7 +125,7 @@ TEST_F(Folders, ProductInfoGivesTheProgramsIconInBothSizes) {
     int differing = 0;
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) {
-        const std::string rgba = expected.substr(static_cast<size_t>((y * size + x) * 8), 8);
+        const std::string rgba = expected.substr((static_cast<size_t>(y) * size + x) * 8, 8);
         const auto byte = [&](int i) { return static_cast<int>(std::stoul(rgba.substr(2 * i, 2), nullptr, 16)); };
         const COLORREF want = byte(3) == 0 ? background : RGB(byte(0), byte(1), byte(2));
         const uint8_t* p = static_cast<uint8_t*>(bits) + (size - 1 - y) * stride + 3 * x;

@@ -45,7 +45,7 @@ com::ComPtr<IPicture> AsPicture(const com::ComPtr<IInitPicture>& init) {
 // opaque black when `colors` is empty.
 HICON MakeIcon(int width, int height, const std::vector<uint8_t>& mask = {}, const std::vector<COLORREF>& colors = {}) {
   std::vector<uint8_t> mask_bits = mask;
-  mask_bits.resize(static_cast<size_t>((width + 15) / 16 * 2 * height));
+  mask_bits.resize(static_cast<size_t>((width + 15) / 16) * 2 * static_cast<size_t>(height));
   const gdi::ScopedObject mask_bitmap(CreateBitmap(width, height, 1, 1, mask_bits.data()));
   void* bits = nullptr;
   const gdi::ScopedObject color_bitmap(MakeRgbSection(width, height, &bits));

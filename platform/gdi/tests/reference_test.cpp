@@ -135,7 +135,7 @@ TEST_F(AgainstImageMagick, PolygonsMatchExceptOnTheirEdges) {
       for (int x = 0; x < 60; ++x) {
         const bool ours = c.At(x, y) == 0;
         filled += ours;
-        if (ours == (theirs[static_cast<size_t>(y * 60 + x)] == 0)) continue;
+        if (ours == (theirs[static_cast<size_t>(y) * 60 + static_cast<size_t>(x)] == 0)) continue;
         ++differing;
         EXPECT_LT(DistanceToOutline(k.points, x, y), 0.1) << k.name << ": pixel " << x << "," << y << " differs";
       }
@@ -211,7 +211,7 @@ TEST_F(AgainstImageMagick, WideLinesMatchRoundStrokesExceptOnTheirEdges) {
       for (int x = 0; x < 60; ++x) {
         const bool ours = c.At(x, y) == 0;
         painted += ours;
-        if (ours == (theirs[static_cast<size_t>(y * 60 + x)] == 0)) continue;
+        if (ours == (theirs[static_cast<size_t>(y) * 60 + static_cast<size_t>(x)] == 0)) continue;
         ++differing;
         EXPECT_NEAR(DistanceToOutline(path, x, y, false), width / 2.0, 0.1)
             << "width " << width << ": pixel " << x << "," << y << " differs";
