@@ -30,12 +30,7 @@ class ProfileTest : public ::testing::Test {
 
   std::filesystem::path File(const std::string& name) const { return dir_.path() / name; }
 
-  std::string Read(const std::string& name) const {
-    std::ifstream in(File(name), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  std::string Read(const std::string& name) const { return zn_testing::ReadBytes(File(name)); }
 
   void Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(File(name), std::ios::binary) << bytes;

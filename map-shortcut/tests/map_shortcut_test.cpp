@@ -28,12 +28,7 @@ using map_shortcut::Fields;
 
 std::string Oracle() { return std::string(ZN_PYTHON) + " " + SHORTCUT_ORACLE; }
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using zn_testing::ReadBytes;
 
 void WriteBytes(const fs::path& path, std::string_view bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 

@@ -17,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 kernel::UniqueFd CreateNew(const fs::path& path) {
   return kernel::UniqueFd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
 }
@@ -36,7 +29,7 @@ TEST(ReplaceFile, TheTargetGetsTheNewBytesOrStaysAsItWas) {
 
   const std::string bytes("new\0bytes", 9);
   ASSERT_TRUE(kernel::ReplaceFileWith(CreateNew(temporary), temporary, target, bytes));
-  EXPECT_EQ(Contents(target), bytes);
+  EXPECT_EQ(zn_testing::ReadBytes(target), bytes);
   EXPECT_FALSE(fs::exists(temporary));
 
   // A folder in the target's place cannot be renamed over.
@@ -48,7 +41,7 @@ TEST(ReplaceFile, TheTargetGetsTheNewBytesOrStaysAsItWas) {
 
   // Nothing opened: nothing written, the target untouched.
   EXPECT_FALSE(kernel::ReplaceFileWith(kernel::UniqueFd(), temporary, target, "lost"));
-  EXPECT_EQ(Contents(target), bytes);
+  EXPECT_EQ(zn_testing::ReadBytes(target), bytes);
 }
 
 }  // namespace

@@ -26,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
@@ -73,7 +66,7 @@ TEST(Storage, TheFileIsReadableTextWithEveryKeyListed) {
   ASSERT_EQ(RegSetValueEx(key, "List", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>("a\0b\0"), 5), ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueEx(key, "Blob", 0, REG_BINARY, reinterpret_cast<const BYTE*>("\x00\xff"), 2), ERROR_SUCCESS);
   RegCloseKey(key);
-  EXPECT_EQ(ReadFile(root.path() / "HKCU.hive"),
+  EXPECT_EQ(zn_testing::ReadBytes(root.path() / "HKCU.hive"),
             "zendranet-registry 1\n"
             "key \"Software\"\n"
             "key \"Software\" \"Velmora\"\n"
@@ -118,7 +111,7 @@ TEST(Storage, RootComesFromSetRootThenEnvironmentThenXdg) {
 TEST(Storage, LeftoverTemporaryFileDoesNotReplaceTheHive) {
   zn_testing::ScopedRegistryRoot root;
   ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Software", "Value", 1), ERROR_SUCCESS);
-  std::string committed = ReadFile(root.path() / "HKCU.hive");
+  std::string committed = zn_testing::ReadBytes(root.path() / "HKCU.hive");
   WriteFile(root.path() / "HKCU.hive.tmp", "zendranet-registry 1\nkey \"Software\"\nvalue \"Value\" dwo");
   EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "Software", "Value"), 1u);
   ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Software", "Other", 2), ERROR_SUCCESS);
@@ -174,7 +167,7 @@ TEST(Storage, DamagedHiveIsSetAsideWhileTheOtherHiveServes) {
     if (c.make) {
       EXPECT_NE(status.type(), fs::file_type::regular);
     } else {
-      EXPECT_EQ(ReadFile(kept[0]), c.text);
+      EXPECT_EQ(zn_testing::ReadBytes(kept[0]), c.text);
     }
   }
 }
@@ -188,7 +181,7 @@ TEST(Storage, SaveNeverWritesThroughALinkAtTheTemporaryName) {
   WriteFile(victim, "victim");
   fs::create_symlink(victim, root.path() / "HKCU.hive.tmp");
   ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Software", "x", 1), ERROR_SUCCESS);
-  EXPECT_EQ(ReadFile(victim), "victim");
+  EXPECT_EQ(zn_testing::ReadBytes(victim), "victim");
   EXPECT_EQ(fs::symlink_status(root.path() / "HKCU.hive").type(), fs::file_type::regular);
   EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "Software", "x"), 1u);
 }
@@ -198,14 +191,14 @@ TEST(Storage, SaveNeverWritesThroughALinkAtTheTemporaryName) {
 TEST(Storage, HiveStaysWithinItsSizeLimit) {
   zn_testing::ScopedRegistryRoot root;
   ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Software", "x", 1), ERROR_SUCCESS);
-  const std::string committed = ReadFile(root.path() / "HKCU.hive");
+  const std::string committed = zn_testing::ReadBytes(root.path() / "HKCU.hive");
   HKEY key;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
   const std::vector<BYTE> large(9 * 1024 * 1024);  // twice that as hex text
   EXPECT_EQ(RegSetValueEx(key, "large", 0, REG_BINARY, large.data(), static_cast<DWORD>(large.size())),
             ERROR_REGISTRY_QUOTA_LIMIT);
   RegCloseKey(key);
-  EXPECT_TRUE(ReadFile(root.path() / "HKCU.hive") == committed);
+  EXPECT_TRUE(zn_testing::ReadBytes(root.path() / "HKCU.hive") == committed);
 }
 
 // A hive is parsed once and kept while its file stays the same: reads of an

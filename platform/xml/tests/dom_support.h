@@ -2,6 +2,7 @@
 #pragma once
 
 #include <xml/client.h>
+#include <zn_testing/temp_root.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,12 +55,7 @@ inline std::u16string Text(IXMLDOMNode* node) {
   return std::u16string(text.View());
 }
 
-inline std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using zn_testing::ReadBytes;
 
 inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -33,4 +33,7 @@ class ScopedRegistryRoot {
   std::string previous_;
 };
 
+// The whole content of the file at `path`; empty when it cannot be read.
+std::string ReadBytes(const std::filesystem::path& path);
+
 }  // namespace zn_testing
