@@ -1,6 +1,7 @@
 // The loader program: a local server holding the one loader object for every
 // client of this user, started on demand with "-Embedding" and ending by
-// itself when idle; "-RegServer" and "-UnregServer" (or with '/') write or
+// itself when idle (after five seconds without a client, or
+// $ZN_RPC_IDLE_MS); "-RegServer" and "-UnregServer" (or with '/') write or
 // remove its registration and end.
 //
 // The program's environment is its own, taken from the client that started
@@ -10,12 +11,12 @@
 // particular proxy sets the access type and proxy list through the internet
 // request object (GetINetSite).
 #include "command_line.h"
-#include "idle_monitor.h"
 #include "loader_proxy.h"
 
 #include <com/activation.h>
 #include <com/class_factory.h>
 #include <registry/registrar.h>
+#include <rpc/idle_monitor.h>
 #include <rpc/loader_rpc.h>
 #include <rpc/local_server.h>
 
@@ -44,7 +45,7 @@ int Serve() {
       FAILED(CoRegisterClassObject(CLSID_LoaderProxy, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
     return 1;
   {
-    fenric_loader::IdleMonitor monitor;
+    rpc::IdleMonitor monitor(rpc::IdleQuietPeriod(std::chrono::seconds(5)));
     std::unique_ptr<rpc::LocalServer> server;
     if (FAILED(rpc::LocalServer::Start(CLSID_LoaderProxy, &server))) return 1;
     // The object, and with it the cache folder's lock, goes before the next

@@ -121,6 +121,7 @@ HRESULT ConnectionFor(REFCLSID clsid, std::shared_ptr<Connection>* out) {
     HRESULT hr = ConnectOrStart(clsid, &fd);
     if (FAILED(hr)) return hr;
     cached = Connection::Start(std::move(fd));
+    if (!cached) return RPC_E_OUT_OF_RESOURCES;
   }
   *out = cached;
   return S_OK;

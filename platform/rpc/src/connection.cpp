@@ -162,6 +162,7 @@ Connection::~Connection() = default;
 std::shared_ptr<Connection> Connection::Start(UniqueFd fd, RootProvider root, std::function<void()> on_close) {
   std::shared_ptr<Connection> c(new Connection(std::move(fd), std::move(root), std::move(on_close)));
   c->standby_id_ = Standby::Get().Add(c, c->fd_.get());
+  if (c->standby_id_ == 0) return nullptr;  // out of resources: the peer is hung up on
   base::MutexLock guard(c->lock_);
   c->UpdateWatch();  // a listener starts with the first input
   return c;

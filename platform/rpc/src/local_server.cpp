@@ -92,11 +92,11 @@ LocalServer::~LocalServer() {
 
 HRESULT LocalServer::Start(REFCLSID clsid, std::unique_ptr<LocalServer>* out, std::chrono::milliseconds wait) {
   out->reset();
+  // The watch over idle connections, made while descriptors are at hand: a
+  // server cannot serve without it.
+  if (!Standby::Get().Ready()) return CO_E_SERVER_EXEC_FAILURE;
   auto dir = RuntimeDir();
   if (!dir) return E_ACCESSDENIED;
-  // The watch over idle connections, made while descriptors are at hand: a
-  // server cannot go on without it.
-  Standby::Get();
   auto state = std::make_unique<State>();
   state->clsid = clsid;
   state->socket_path = SocketPath(*dir, clsid);

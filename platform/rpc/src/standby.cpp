@@ -3,10 +3,11 @@
 #include <rpc/connection.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include <sys/epoll.h>
+#include <unistd.h>
 
 namespace rpc {
 
@@ -15,13 +16,24 @@ Standby& Standby::Get() {
   return *standby;
 }
 
-Standby::Standby() : epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
-  // Without it no connection could be watched: nothing sensible is left to do.
-  if (!epoll_) std::abort();
-  std::thread([this] { Run(); }).detach();
+bool Standby::Ready() {
+  if (epoll_.load(std::memory_order_acquire) >= 0) return true;
+  base::MutexLock guard(lock_);
+  if (epoll_.load(std::memory_order_relaxed) >= 0) return true;
+  const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  if (epoll < 0) return false;
+  try {
+    std::thread([this, epoll] { Run(epoll); }).detach();
+  } catch (const std::system_error&) {
+    ::close(epoll);
+    return false;
+  }
+  epoll_.store(epoll, std::memory_order_release);  // kept for the life of the process
+  return true;
 }
 
 uint64_t Standby::Add(const std::shared_ptr<Connection>& connection, int fd) {
+  if (!Ready()) return 0;
   uint64_t id = 0;
   {
     base::MutexLock guard(lock_);
@@ -31,7 +43,11 @@ uint64_t Standby::Add(const std::shared_ptr<Connection>& connection, int fd) {
   epoll_event event{};
   event.events = EPOLLONESHOT;  // nothing wanted yet
   event.data.u64 = id;
-  ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &event);
+  if (::epoll_ctl(epoll_.load(std::memory_order_acquire), EPOLL_CTL_ADD, fd, &event) != 0) {
+    base::MutexLock guard(lock_);
+    connections_.erase(id);
+    return 0;
+  }
   return id;
 }
 
@@ -39,11 +55,11 @@ void Standby::Watch(uint64_t id, int fd, bool on) {
   epoll_event event{};
   event.events = on ? EPOLLIN | EPOLLONESHOT : EPOLLONESHOT;
   event.data.u64 = id;
-  ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, fd, &event);
+  ::epoll_ctl(epoll_.load(std::memory_order_acquire), EPOLL_CTL_MOD, fd, &event);
 }
 
 void Standby::Remove(uint64_t id, int fd) {
-  ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
+  ::epoll_ctl(epoll_.load(std::memory_order_acquire), EPOLL_CTL_DEL, fd, nullptr);
   std::shared_ptr<Connection> ended;  // may be the last reference: goes outside the lock
   base::MutexLock guard(lock_);
   auto it = connections_.find(id);
@@ -52,10 +68,10 @@ void Standby::Remove(uint64_t id, int fd) {
   connections_.erase(it);
 }
 
-void Standby::Run() {
+void Standby::Run(int epoll) {
   epoll_event events[16];
   for (;;) {
-    const int n = ::epoll_wait(epoll_.get(), events, 16, -1);
+    const int n = ::epoll_wait(epoll, events, 16, -1);
     for (int i = 0; i < n; ++i) {
       const uint64_t id = events[i].data.u64;  // copied: the event record is packed
       std::shared_ptr<Connection> connection;

@@ -9,6 +9,7 @@
 #include <base/no_destructor.h>
 #include <rpc/transport.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,7 +22,12 @@ class Standby {
  public:
   static Standby& Get();
 
+  // Whether connections can be watched: the watch is made on first use, and
+  // made again on a later call when the process was out of descriptors or
+  // memory then.
+  bool Ready();
   // Adds `connection`, reading `fd`, unwatched; the id names it from then on.
+  // 0 when it cannot be watched (no watch, or out of resources).
   uint64_t Add(const std::shared_ptr<Connection>& connection, int fd);
   // Watches for the next input on `fd` (one event), or stops watching.
   void Watch(uint64_t id, int fd, bool on);
@@ -29,11 +35,12 @@ class Standby {
 
  private:
   friend class base::NoDestructor<Standby>;
-  Standby();
-  void Run();
+  Standby() = default;
+  void Run(int epoll);
 
-  UniqueFd epoll_;
   base::Mutex lock_;
+  // Set once, then never changed: read without the lock after Ready().
+  std::atomic<int> epoll_{-1};
   // Open connections are owned here until they end: a quiet one has no
   // thread that would hold it.
   std::map<uint64_t, std::shared_ptr<Connection>> connections_ GUARDED_BY(lock_);

@@ -242,7 +242,7 @@ class CrossProcessTest : public ::testing::Test {
   static void SetUpTestSuite() {
     runtime_ = new zn_testing::TempDir;
     ::setenv("XDG_RUNTIME_DIR", runtime_->path().c_str(), 1);
-    ::setenv("ZN_RPC_TEST_IDLE_MS", "300", 1);
+    ::setenv("ZN_RPC_IDLE_MS", "300", 1);
     ::setenv("ZN_RPC_TEST_SERVING_LIMIT", "2", 1);  // every server here serves with two threads
     ::setenv("ZN_RPC_TEST_PAUSE_DIR", runtime_->path().c_str(), 1);
     registry_ = new zn_testing::ScopedRegistryRoot(true);  // the build tree's memory-block class included

@@ -3,6 +3,7 @@
 
 #include <rpc/connection.h>
 #include <rpc/errors.h>
+#include <rpc/idle_monitor.h>
 #include <rpc/local_server.h>
 #include <rpc/rpc_test_rpc.h>
 
@@ -124,8 +125,6 @@ void PauseIfAsked(const char* moment) {
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "-Embedding") != 0) return 2;
-  const char* idle_text = std::getenv("ZN_RPC_TEST_IDLE_MS");
-  const auto idle = std::chrono::milliseconds(idle_text ? std::atoi(idle_text) : 2000);
   if (const char* limit = std::getenv("ZN_RPC_TEST_SERVING_LIMIT")) rpc::SetServingThreadLimit(std::atoi(limit));
 
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -136,28 +135,12 @@ int main(int argc, char** argv) {
           CoRegisterClassObject(CLSID_RpcTestServer, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
     return 1;
 
-  // Idle exit: after the last remote reference goes (or no client came),
-  // wait `idle`, then stop if still idle; otherwise wait for the next time.
-  std::mutex lock;
-  std::condition_variable became_idle;
-  bool idle_signal = true;
-  rpc::SetIdleHook([&] {
-    std::lock_guard guard(lock);
-    idle_signal = true;
-    became_idle.notify_all();
-  });
   std::unique_ptr<rpc::LocalServer> server;
-  if (FAILED(rpc::LocalServer::Start(CLSID_RpcTestServer, &server))) return 1;
-  for (;;) {
-    {
-      std::unique_lock guard(lock);
-      became_idle.wait(guard, [&] { return idle_signal; });
-      idle_signal = false;
-    }
-    std::this_thread::sleep_for(idle);
-    if (server->StopIfIdle()) break;
+  {
+    rpc::IdleMonitor monitor(rpc::IdleQuietPeriod(std::chrono::seconds(2)));
+    if (FAILED(rpc::LocalServer::Start(CLSID_RpcTestServer, &server))) return 1;
+    monitor.WaitUntilIdle(*server);
   }
-  rpc::SetIdleHook({});
   PauseIfAsked("stopped");
   server.reset();
   CoRevokeClassObject(cookie);

@@ -17,7 +17,8 @@
 //   FireEvents(n)    fires OnCode(n) and OnProgress to the advised
 //                    IRpcTestEvents sinks; S_FALSE when a sink answered
 //                    that the work should stop
-// ZN_RPC_TEST_SERVING_LIMIT, when set, bounds the threads serving calls.
+// ZN_RPC_TEST_SERVING_LIMIT, when set, bounds the threads serving calls;
+// ZN_RPC_IDLE_MS sets how long it waits, idle, before it ends (2 s).
 // ZN_RPC_TEST_PAUSE_DIR, when set, names a folder where a test may hold the
 // server at a moment of its idle exit: a FIFO called "stopped" (it gave up
 // its socket and instance lock, its class object still registered) or

@@ -44,7 +44,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   using RootProvider = std::function<HRESULT(REFIID iid, IUnknown** out)>;
 
   // Starts reading from `fd`; `on_close` runs once after the peer has gone
-  // and its references were released.
+  // and its references were released. Null, with `fd` closed, when the
+  // process is out of the resources to watch it.
   static std::shared_ptr<Connection> Start(UniqueFd fd, RootProvider root = {}, std::function<void()> on_close = {});
   ~Connection();
 

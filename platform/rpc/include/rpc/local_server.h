@@ -19,7 +19,8 @@ class LocalServer {
  public:
   // Takes the instance lock of `clsid`'s server, waiting up to `wait` for a
   // previous server of this user to stop, then listens on its socket.
-  // CO_E_SERVER_EXEC_FAILURE when the lock stays taken or the socket fails.
+  // CO_E_SERVER_EXEC_FAILURE when the lock stays taken, the socket fails or
+  // the process lacks the descriptors to watch its connections.
   static HRESULT Start(REFCLSID clsid, std::unique_ptr<LocalServer>* out,
                        std::chrono::milliseconds wait = std::chrono::seconds(10));
   ~LocalServer();

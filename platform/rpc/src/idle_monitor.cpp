@@ -1,14 +1,27 @@
-#include "idle_monitor.h"
+#include <rpc/idle_monitor.h>
 
 #include <rpc/connection.h>
 
-namespace fenric_loader {
+#include <cerrno>
+#include <cstdlib>
 
-IdleMonitor::IdleMonitor(std::chrono::milliseconds quiet) : quiet_(quiet) {
-  rpc::SetIdleHook([this] { Signal(); });
+namespace rpc {
+
+std::chrono::milliseconds IdleQuietPeriod(std::chrono::milliseconds fallback) {
+  const char* text = std::getenv("ZN_RPC_IDLE_MS");
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  errno = 0;
+  const long long ms = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || ms < 1 || ms > 3'600'000) return fallback;
+  return std::chrono::milliseconds(ms);
 }
 
-IdleMonitor::~IdleMonitor() { rpc::SetIdleHook({}); }
+IdleMonitor::IdleMonitor(std::chrono::milliseconds quiet) : quiet_(quiet) {
+  SetIdleHook([this] { Signal(); });
+}
+
+IdleMonitor::~IdleMonitor() { SetIdleHook({}); }
 
 void IdleMonitor::Signal() {
   base::MutexLock guard(lock_);
@@ -16,7 +29,7 @@ void IdleMonitor::Signal() {
   signalled_.notify_all();
 }
 
-void IdleMonitor::WaitUntilIdle(rpc::LocalServer& server, const std::function<void()>& release) {
+void IdleMonitor::WaitUntilIdle(LocalServer& server, const std::function<void()>& release) {
   base::MutexLock guard(lock_);
   const auto signal_pending = [this] {
     lock_.AssertHeld();
@@ -36,4 +49,4 @@ void IdleMonitor::WaitUntilIdle(rpc::LocalServer& server, const std::function<vo
   }
 }
 
-}  // namespace fenric_loader
+}  // namespace rpc
