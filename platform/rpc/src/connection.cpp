@@ -289,6 +289,10 @@ HRESULT Connection::Call(uint64_t object, REFIID iid, uint32_t method, std::vect
                          std::vector<uint8_t>* out) {
   const std::shared_ptr<Inbox>& inbox = ThreadInbox();
   if (!inbox) return RPC_E_OUT_OF_RESOURCES;
+  // A serving thread waiting here does not hold up the calls queued for the
+  // pool: its own call may need them served.
+  WorkerPool::OutgoingCall outgoing;
+  if (outgoing.refused()) return RPC_E_OUT_OF_RESOURCES;
   Frame request;
   request.kind = FrameKind::kRequest;
   request.method = method;
@@ -302,9 +306,6 @@ HRESULT Connection::Call(uint64_t object, REFIID iid, uint32_t method, std::vect
     base::MutexLock guard(lock_);
     if (!closed_) registered = pending_.emplace(request.call, inbox).second;
   }
-  // A serving thread waiting here does not hold up the calls queued for the
-  // pool: its own call may need them served.
-  WorkerPool::OutgoingCall outgoing;
   ChainWait waiting(request.chain, inbox);
   // Waiting here before the request goes out: the reply is then read by this
   // thread, not by the listener.

@@ -85,6 +85,12 @@ WorkerPool::OutgoingCall::OutgoingCall() : was_serving_(t_serving) {
   if (!was_serving_) return;
   WorkerPool& pool = Get();
   base::MutexLock guard(pool.lock_);
+  if (pool.waiting_outgoing_ >= kMaxWaitingOutgoing) {
+    refused_ = true;
+    was_serving_ = false;  // stays a serving thread; the call is not made
+    return;
+  }
+  ++pool.waiting_outgoing_;
   pool.Left();
   pool.Dispatch();
 }
@@ -93,6 +99,7 @@ WorkerPool::OutgoingCall::~OutgoingCall() {
   if (!was_serving_) return;
   WorkerPool& pool = Get();
   base::MutexLock guard(pool.lock_);
+  --pool.waiting_outgoing_;
   pool.Entered();  // back, even beyond the bound: this call is already running
 }
 

@@ -46,7 +46,10 @@ class WorkerPool {
   // Serves `job` (a call) on a pool thread once the bound allows it.
   void Serve(std::function<void()> job);
   // While one lives, a serving thread waiting in an outgoing call does not
-  // count toward the bound.
+  // count toward the bound. At most kMaxWaitingOutgoing serving threads
+  // wait so at a time: beyond that the call is refused (`refused()`), so
+  // peers that never answer the calls made to them cannot make the process
+  // start threads without end.
   class OutgoingCall {
    public:
     OutgoingCall();
@@ -54,9 +57,13 @@ class WorkerPool {
     OutgoingCall(const OutgoingCall&) = delete;
     OutgoingCall& operator=(const OutgoingCall&) = delete;
 
+    bool refused() const { return refused_; }
+
    private:
     bool was_serving_;
+    bool refused_ = false;
   };
+  static constexpr size_t kMaxWaitingOutgoing = 256;
 
   void SetLimit(size_t limit);
 
@@ -89,8 +96,9 @@ class WorkerPool {
   size_t allowance_ GUARDED_BY(lock_) = 0;  // threads allowed beyond the limit against starvation
   size_t serving_ GUARDED_BY(lock_) = 0;
   size_t reading_ GUARDED_BY(lock_) = 0;
-  size_t idle_ GUARDED_BY(lock_) = 0;      // threads waiting for work
-  size_t starting_ GUARDED_BY(lock_) = 0;  // threads started that do not wait yet
+  size_t waiting_outgoing_ GUARDED_BY(lock_) = 0;  // serving threads waiting in outgoing calls
+  size_t idle_ GUARDED_BY(lock_) = 0;              // threads waiting for work
+  size_t starting_ GUARDED_BY(lock_) = 0;          // threads started that do not wait yet
   bool watching_ GUARDED_BY(lock_) = false;
 };
 

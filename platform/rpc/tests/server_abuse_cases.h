@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct AbusedServer {
   std::string program;
   CLSID clsid;
 };
+inline void PrintTo(const AbusedServer& server, std::ostream* os) { *os << server.program; }
 
 // A client connection speaking frames by hand.
 struct RawClient {
