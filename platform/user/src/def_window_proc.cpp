@@ -1,0 +1,50 @@
+// The default window procedure: what a window does with the messages its own
+// procedure passes on.
+#include <user/message_ids.h>
+
+#include "window_impl.h"
+#include "window_text.h"
+
+#include <map>
+
+namespace {
+
+using Handler = LRESULT (*)(HWND window, WPARAM wparam, LPARAM lparam);
+
+LRESULT OnNcCreate(HWND window, WPARAM, LPARAM lparam) {
+  const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+  if (create && create->lpszName) user::StoreText(window, create->lpszName);
+  return TRUE;
+}
+
+LRESULT OnSetText(HWND window, WPARAM, LPARAM lparam) {
+  user::StoreText(window, reinterpret_cast<const char16_t*>(lparam));
+  return TRUE;
+}
+
+LRESULT OnGetText(HWND window, WPARAM wparam, LPARAM lparam) {
+  return user::CopyText(window, reinterpret_cast<char16_t*>(lparam), static_cast<int>(wparam));
+}
+
+LRESULT OnGetTextLength(HWND window, WPARAM, LPARAM) { return user::TextLength(window); }
+
+LRESULT OnClose(HWND window, WPARAM, LPARAM) {
+  DestroyWindow(window);
+  return 0;
+}
+
+const std::map<UINT, Handler>& Handlers() {
+  static const std::map<UINT, Handler> handlers{
+      {WM_NCCREATE, OnNcCreate},           {WM_SETTEXT, OnSetText}, {WM_GETTEXT, OnGetText},
+      {WM_GETTEXTLENGTH, OnGetTextLength}, {WM_CLOSE, OnClose},
+  };
+  return handlers;
+}
+
+}  // namespace
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const auto& handlers = Handlers();
+  auto it = handlers.find(message);
+  return it == handlers.end() ? 0 : it->second(window, wparam, lparam);
+}

@@ -1,0 +1,277 @@
+#include "thread_queue.h"
+
+#include <base/no_destructor.h>
+#include <kernel/event.h>
+#include <kernel/thread.h>
+#include <user/message_ids.h>
+#include <user/queue.h>
+
+#include "window_impl.h"
+
+#include <algorithm>
+#include <map>
+
+namespace user {
+namespace {
+
+struct Queues {
+  base::Mutex lock;
+  std::map<DWORD, std::shared_ptr<ThreadQueue>> by_thread GUARDED_BY(lock);
+};
+
+Queues& TheQueues() {
+  static base::NoDestructor<Queues> queues;
+  return *queues;
+}
+
+// Closes the thread's queue when the thread ends.
+struct QueueHolder {
+  std::shared_ptr<ThreadQueue> queue;
+  ~QueueHolder() {
+    if (!queue) return;
+    queue->Close();
+    Queues& queues = TheQueues();
+    base::MutexLock guard(queues.lock);
+    queues.by_thread.erase(queue->thread);
+  }
+};
+
+thread_local QueueHolder t_holder;
+
+}  // namespace
+
+ThreadQueue::ThreadQueue(DWORD thread) : thread(thread), wake_(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
+
+ThreadQueue::~ThreadQueue() { CloseHandle(wake_); }
+
+void ThreadQueue::Wake() { SetEvent(wake_); }
+
+bool ThreadQueue::Post(const MSG& message) {
+  {
+    base::MutexLock guard(lock_);
+    if (closed_) return false;
+    posted_.push_back(message);
+  }
+  Wake();
+  return true;
+}
+
+bool ThreadQueue::Send(std::shared_ptr<SentMessage> message) {
+  {
+    base::MutexLock guard(lock_);
+    if (closed_) return false;
+    sent_.push_back(std::move(message));
+  }
+  Wake();
+  return true;
+}
+
+bool ThreadQueue::AddTask(std::function<void()> task) {
+  {
+    base::MutexLock guard(lock_);
+    if (closed_) return false;
+    tasks_.push_back(std::move(task));
+  }
+  Wake();
+  return true;
+}
+
+bool ThreadQueue::ServeIncoming() {
+  bool served = false;
+  for (;;) {
+    std::shared_ptr<SentMessage> sent;
+    std::function<void()> task;
+    {
+      base::MutexLock guard(lock_);
+      if (!sent_.empty()) {
+        sent = std::move(sent_.front());
+        sent_.pop_front();
+      } else if (!tasks_.empty()) {
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      } else {
+        return served;
+      }
+    }
+    served = true;
+    if (task) {
+      task();
+      continue;
+    }
+    const MSG& m = sent->message;
+    sent->result = CallWindow(m.hwnd, m.message, m.wParam, m.lParam);
+    sent->done.store(true, std::memory_order_release);
+    sent->sender->Wake();
+  }
+}
+
+std::optional<MSG> ThreadQueue::TakePosted(const std::function<bool(const MSG&)>& accept, bool remove) {
+  base::MutexLock guard(lock_);
+  for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+    if (!accept(*it)) continue;
+    MSG found = *it;
+    if (remove) posted_.erase(it);
+    return found;
+  }
+  return std::nullopt;
+}
+
+void ThreadQueue::DropPostedFor(HWND window) {
+  base::MutexLock guard(lock_);
+  posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [&](const MSG& m) { return m.hwnd == window; }),
+                posted_.end());
+}
+
+DWORD ThreadQueue::Wait(DWORD count, const HANDLE* handles, DWORD milliseconds, bool timers) {
+  std::vector<HANDLE> all(handles, handles + count);
+  all.push_back(wake_);
+  return WaitForMultipleObjects(static_cast<DWORD>(all.size()), all.data(), FALSE,
+                                timers ? std::min(milliseconds, UntilNextTimer()) : milliseconds);
+}
+
+DWORD ThreadQueue::Status() {
+  base::MutexLock guard(lock_);
+  DWORD status = 0;
+  if (!posted_.empty() || quit_) status |= QS_POSTMESSAGE;
+  if (!sent_.empty() || !tasks_.empty()) status |= QS_SENDMESSAGE;
+  const uint64_t now = Now();
+  for (const Timer& timer : timers_)
+    if (timer.due <= now) status |= QS_TIMER;
+  return status;
+}
+
+void ThreadQueue::SetQuit(int exit_code) {
+  {
+    base::MutexLock guard(lock_);
+    quit_ = exit_code;
+  }
+  Wake();
+}
+
+std::optional<int> ThreadQueue::TakeQuit(bool remove) {
+  base::MutexLock guard(lock_);
+  std::optional<int> quit = quit_;
+  if (remove) quit_.reset();
+  return quit;
+}
+
+UINT_PTR ThreadQueue::SetTimer(HWND window, UINT_PTR id, UINT interval, TIMERPROC procedure) {
+  interval = std::clamp(interval, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+  {
+    base::MutexLock guard(lock_);
+    auto it =
+        std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
+    if (it == timers_.end()) {
+      if (!window) {
+        // A windowless timer gets a new id unless `id` names one of them.
+        while (std::any_of(timers_.begin(), timers_.end(),
+                           [&](const Timer& t) { return !t.window && t.id == next_thread_timer_; }))
+          ++next_thread_timer_;
+        id = next_thread_timer_++;
+      }
+      it = timers_.insert(timers_.end(), Timer{window, id, 0, nullptr, 0});
+    }
+    it->interval = interval;
+    it->procedure = procedure;
+    it->due = Now() + interval;
+  }
+  Wake();  // the owner's wait may need a shorter timeout
+  return id;
+}
+
+bool ThreadQueue::KillTimer(HWND window, UINT_PTR id) {
+  base::MutexLock guard(lock_);
+  auto it =
+      std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
+  if (it == timers_.end()) return false;
+  timers_.erase(it);
+  return true;
+}
+
+void ThreadQueue::KillTimersOf(HWND window) {
+  base::MutexLock guard(lock_);
+  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window; }),
+                timers_.end());
+}
+
+TIMERPROC ThreadQueue::TimerProcedure(HWND window, UINT_PTR id) {
+  base::MutexLock guard(lock_);
+  for (const Timer& timer : timers_)
+    if (timer.window == window && timer.id == id) return timer.procedure;
+  return nullptr;
+}
+
+std::optional<MSG> ThreadQueue::TakeTimer(const std::function<bool(const MSG&)>& accept, bool remove) {
+  base::MutexLock guard(lock_);
+  const uint64_t now = Now();
+  for (Timer& timer : timers_) {
+    if (timer.due > now) continue;
+    MSG m = MakeMessage(timer.window, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.procedure));
+    if (!accept(m)) continue;
+    if (remove) timer.due = now + timer.interval;
+    return m;
+  }
+  return std::nullopt;
+}
+
+DWORD ThreadQueue::UntilNextTimer() {
+  base::MutexLock guard(lock_);
+  if (timers_.empty()) return INFINITE;
+  const uint64_t now = Now();
+  uint64_t next = UINT64_MAX;
+  for (const Timer& timer : timers_) next = std::min(next, timer.due);
+  return next <= now ? 0 : static_cast<DWORD>(std::min<uint64_t>(next - now, INFINITE - 1));
+}
+
+void ThreadQueue::Close() {
+  std::deque<std::shared_ptr<SentMessage>> waiting;
+  {
+    base::MutexLock guard(lock_);
+    closed_ = true;
+    waiting.swap(sent_);
+    tasks_.clear();
+    timers_.clear();
+  }
+  for (auto& sent : waiting) {
+    sent->done.store(true, std::memory_order_release);
+    sent->sender->Wake();
+  }
+}
+
+std::shared_ptr<ThreadQueue> CurrentQueue() {
+  if (!t_holder.queue) {
+    auto queue = std::make_shared<ThreadQueue>(GetCurrentThreadId());
+    Queues& queues = TheQueues();
+    base::MutexLock guard(queues.lock);
+    queues.by_thread[queue->thread] = queue;
+    t_holder.queue = std::move(queue);
+  }
+  return t_holder.queue;
+}
+
+std::shared_ptr<ThreadQueue> QueueOfThread(DWORD thread) {
+  Queues& queues = TheQueues();
+  base::MutexLock guard(queues.lock);
+  auto it = queues.by_thread.find(thread);
+  return it == queues.by_thread.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<ThreadQueue>> AllQueues() {
+  Queues& queues = TheQueues();
+  base::MutexLock guard(queues.lock);
+  std::vector<std::shared_ptr<ThreadQueue>> all;
+  for (auto& [thread, queue] : queues.by_thread) all.push_back(queue);
+  return all;
+}
+
+MSG MakeMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  MSG m{};
+  m.hwnd = window;
+  m.message = message;
+  m.wParam = wparam;
+  m.lParam = lparam;
+  m.time = static_cast<DWORD>(Now());
+  return m;
+}
+
+}  // namespace user

@@ -1,0 +1,94 @@
+// Test windows that record the messages they receive.
+#pragma once
+
+#include <user/user.h>
+
+#include <algorithm>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace user_test {
+
+struct Received {
+  HWND window;
+  UINT message;
+  WPARAM wparam;
+  bool operator==(const Received&) const = default;
+};
+
+// A class whose procedure records every message and then runs the test's
+// handler for it, if any, else the default procedure. Handlers and the log
+// are shared by the test's threads.
+class RecordingClass {
+ public:
+  using Handler = std::function<LRESULT(HWND, WPARAM, LPARAM)>;
+
+  explicit RecordingClass(const char16_t* name = u"RecordingClass") : name_(name) {
+    instance_ = this;
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof info;
+    info.lpfnWndProc = &Procedure;
+    info.cbWndExtra = 16;
+    info.lpszClassName = name_.c_str();
+    atom_ = RegisterClassExW(&info);
+  }
+  ~RecordingClass() {
+    UnregisterClassW(name_.c_str(), nullptr);
+    instance_ = nullptr;
+  }
+
+  const char16_t* name() const { return name_.c_str(); }
+  ATOM atom() const { return atom_; }
+
+  void On(UINT message, Handler handler) {
+    std::lock_guard guard(lock_);
+    handlers_[message] = std::move(handler);
+  }
+  std::vector<Received> Log() {
+    std::lock_guard guard(lock_);
+    return log_;
+  }
+  // The messages logged for `window`, in order, among `wanted` (all when empty).
+  std::vector<UINT> MessagesOf(HWND window, std::vector<UINT> wanted = {}) {
+    std::vector<UINT> found;
+    for (const Received& r : Log())
+      if (r.window == window && (wanted.empty() || std::find(wanted.begin(), wanted.end(), r.message) != wanted.end()))
+        found.push_back(r.message);
+    return found;
+  }
+  void ClearLog() {
+    std::lock_guard guard(lock_);
+    log_.clear();
+  }
+
+  HWND Create(DWORD style = WS_POPUP, HWND parent = 0, int id = 0, RECT rect = {0, 0, 100, 80}) {
+    return CreateWindowExW(0, name_.c_str(), u"", style, rect.left, rect.top, rect.right - rect.left,
+                           rect.bottom - rect.top, parent, static_cast<HMENU>(id), nullptr, nullptr);
+  }
+
+ private:
+  static LRESULT Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    RecordingClass* self = instance_;
+    Handler handler;
+    {
+      std::lock_guard guard(self->lock_);
+      self->log_.push_back({window, message, wparam});
+      auto it = self->handlers_.find(message);
+      if (it != self->handlers_.end()) handler = it->second;
+    }
+    return handler ? handler(window, wparam, lparam) : DefWindowProcW(window, message, wparam, lparam);
+  }
+
+  static inline RecordingClass* instance_ = nullptr;
+  std::u16string name_;
+  ATOM atom_ = 0;
+  std::mutex lock_;
+  std::map<UINT, Handler> handlers_;
+  std::vector<Received> log_;
+};
+
+}  // namespace user_test

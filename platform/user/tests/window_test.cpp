@@ -1,0 +1,224 @@
+// Classes, creation, destruction, procedures and the tree.
+#include <gtest/gtest.h>
+#include <kernel/error.h>
+
+#include "support.h"
+
+#include <thread>
+
+namespace {
+
+using user_test::RecordingClass;
+
+TEST(WindowTest, CreationSendsItsMessagesInOrderBeforeReturning) {
+  RecordingClass recording;
+  int param = 0;
+  void* seen_param = nullptr;
+  recording.On(WM_CREATE, [&](HWND, WPARAM, LPARAM lparam) {
+    seen_param = reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams;
+    return 0;
+  });
+  HWND window =
+      CreateWindowExW(0, recording.name(), u"title", WS_POPUP | WS_VISIBLE, 10, 20, 300, 200, 0, 0, nullptr, &param);
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(recording.MessagesOf(window),
+            (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW}));
+  EXPECT_EQ(seen_param, &param);
+  EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE, static_cast<LONG>(WS_VISIBLE));
+  char16_t text[16];
+  EXPECT_EQ(GetWindowTextW(window, text, 16), 5);
+  EXPECT_EQ(std::u16string(text), u"title");
+  EXPECT_EQ(GetWindowTextW(window, text, 3), 2);  // cut to the buffer, terminated
+  EXPECT_EQ(std::u16string(text), u"ti");
+  DestroyWindow(window);
+}
+
+TEST(WindowTest, CreationFailsWhenTheProcedureRefuses) {
+  struct Case {
+    UINT refusing;
+    LRESULT answer;
+    std::vector<UINT> expected;
+  };
+  const Case cases[] = {
+      {WM_NCCREATE, FALSE, {WM_NCCREATE, WM_NCDESTROY}},
+      {WM_CREATE, -1, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+  };
+  for (const Case& c : cases) {
+    RecordingClass recording;
+    HWND seen = 0;
+    recording.On(c.refusing, [&](HWND window, WPARAM, LPARAM) {
+      seen = window;
+      return c.answer;
+    });
+    EXPECT_EQ(recording.Create(), 0u);
+    EXPECT_EQ(recording.MessagesOf(seen), c.expected);
+    EXPECT_FALSE(IsWindow(seen));
+  }
+}
+
+TEST(WindowTest, CreationErrors) {
+  RecordingClass recording;
+  HWND dead = recording.Create();
+  DestroyWindow(dead);
+  struct Case {
+    const char16_t* class_name;
+    DWORD style;
+    HWND parent;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {u"NoSuchClass", WS_POPUP, 0, ERROR_CANNOT_FIND_WND_CLASS},
+      {recording.name(), WS_CHILD, 0, ERROR_TLW_WITH_WSCHILD},
+      {recording.name(), WS_CHILD, dead, ERROR_INVALID_WINDOW_HANDLE},
+      {recording.name(), WS_POPUP, dead, ERROR_INVALID_WINDOW_HANDLE},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(CreateWindowExW(0, c.class_name, u"", c.style, 0, 0, 10, 10, c.parent, 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+}
+
+TEST(WindowTest, DestroyingSendsDestroyParentsFirstAndNcDestroyChildrenFirst) {
+  RecordingClass recording;
+  HWND top = recording.Create();
+  HWND owned = recording.Create(WS_POPUP, top);
+  HWND first = recording.Create(WS_CHILD, top, 1);
+  HWND grandchild = recording.Create(WS_CHILD, first, 2);
+  HWND second = recording.Create(WS_CHILD, top, 3);
+  recording.ClearLog();
+  ASSERT_TRUE(DestroyWindow(top));
+  std::vector<user_test::Received> expected;
+  for (HWND w : {owned}) expected.push_back({w, WM_DESTROY, 0});
+  expected.push_back({owned, WM_NCDESTROY, 0});
+  for (HWND w : {top, first, grandchild, second}) expected.push_back({w, WM_DESTROY, 0});
+  for (HWND w : {second, grandchild, first, top}) expected.push_back({w, WM_NCDESTROY, 0});
+  EXPECT_EQ(recording.Log(), expected);
+  for (HWND w : {top, owned, first, grandchild, second}) EXPECT_FALSE(IsWindow(w));
+
+  // A dead handle stays dead after its slot is used again.
+  HWND again = recording.Create();
+  EXPECT_NE(again, top);
+  SetLastError(0);
+  EXPECT_FALSE(DestroyWindow(top));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_EQ(SendMessageW(top, WM_USER, 0, 0), 0);
+  DestroyWindow(again);
+}
+
+TEST(WindowTest, OnlyTheOwningThreadDestroysAWindow) {
+  RecordingClass recording;
+  HWND window = recording.Create();
+  BOOL destroyed = TRUE;
+  DWORD error = 0;
+  std::thread other([&] {
+    destroyed = DestroyWindow(window);
+    error = GetLastError();
+  });
+  other.join();
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(DestroyWindow(window));
+}
+
+TEST(WindowTest, ClassesAreFoundByNameWithoutCaseAndByAtom) {
+  RecordingClass recording(u"CaseClass");
+  ASSERT_NE(recording.atom(), 0);
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof info;
+  info.lpfnWndProc = DefWindowProcW;
+  info.lpszClassName = u"CASECLASS";
+  SetLastError(0);
+  EXPECT_EQ(RegisterClassExW(&info), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+
+  HWND by_atom = CreateWindowExW(0, MAKEINTATOM(recording.atom()), u"", WS_POPUP, 0, 0, 1, 1, 0, 0, nullptr, nullptr);
+  EXPECT_NE(by_atom, 0u);
+  SetLastError(0);
+  EXPECT_FALSE(UnregisterClassW(u"caseclass", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
+  DestroyWindow(by_atom);
+}
+
+// A superclass procedure: answers WM_USER itself, passes the rest on to the
+// base class's procedure.
+WNDPROC base_procedure = nullptr;
+LRESULT SuperProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_USER) return 42;
+  return CallWindowProcW(base_procedure, window, message, wparam, lparam);
+}
+
+TEST(WindowTest, SuperclassAndSubclassPassMessagesOn) {
+  RecordingClass recording(u"BaseClass");
+  WNDCLASSEXW info{};
+  ASSERT_TRUE(GetClassInfoExW(nullptr, u"baseclass", &info));
+  base_procedure = info.lpfnWndProc;
+  info.lpfnWndProc = SuperProcedure;
+  info.lpszClassName = u"SuperClass";
+  ASSERT_NE(RegisterClassExW(&info), 0);
+  HWND window = CreateWindowExW(0, u"SuperClass", u"", WS_POPUP, 0, 0, 1, 1, 0, 0, nullptr, nullptr);
+  EXPECT_EQ(recording.MessagesOf(window, {WM_CREATE}), std::vector<UINT>{WM_CREATE});  // passed on
+  EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 42);
+  EXPECT_TRUE(recording.MessagesOf(window, {WM_USER}).empty());
+
+  // Subclassing the window: the new procedure sees the message first.
+  static WNDPROC replaced = nullptr;
+  static std::vector<UINT> seen;
+  replaced = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+                          seen.push_back(m);
+                          return m == WM_USER + 1 ? LRESULT{7} : CallWindowProcW(replaced, w, m, wp, lp);
+                        })));
+  EXPECT_EQ(replaced, SuperProcedure);
+  EXPECT_EQ(SendMessageW(window, WM_USER + 1, 0, 0), 7);
+  EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 42);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_USER}));
+  DestroyWindow(window);
+  EXPECT_TRUE(UnregisterClassW(u"SuperClass", nullptr));
+}
+
+TEST(WindowTest, WindowValuesAndTheirIndexes) {
+  RecordingClass recording;  // 16 window bytes
+  HWND window = recording.Create();
+  EXPECT_EQ(SetWindowLongPtrW(window, GWLP_USERDATA, 0x1234567890), 0);
+  EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 0x1234567890);
+  EXPECT_EQ(SetWindowLongPtrW(window, 8, -5), 0);
+  EXPECT_EQ(GetWindowLongPtrW(window, 8), -5);
+  EXPECT_EQ(SetWindowLongW(window, 12, 9), -1);  // the upper half of -5
+  struct Case {
+    int index;
+    bool wide;
+  };
+  for (Case c : {Case{9, true}, Case{13, false}, Case{-100, true}}) {
+    SetLastError(0);
+    EXPECT_EQ(c.wide ? GetWindowLongPtrW(window, c.index) : GetWindowLongW(window, c.index), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX) << c.index;
+  }
+  DestroyWindow(window);
+}
+
+TEST(WindowTest, TreeRelations) {
+  RecordingClass recording;
+  HWND top = recording.Create(WS_OVERLAPPED);
+  HWND first = recording.Create(WS_CHILD, top, 11);
+  HWND second = recording.Create(WS_CHILD, top, 12);
+  HWND inner = recording.Create(WS_CHILD, second, 13);
+  HWND owned = recording.Create(WS_POPUP, inner);  // owned by inner's top-level window
+  EXPECT_EQ(GetParent(inner), second);
+  EXPECT_EQ(GetParent(owned), top);
+  EXPECT_EQ(GetWindow(owned, GW_OWNER), top);
+  EXPECT_EQ(GetAncestor(inner, GA_ROOT), top);
+  EXPECT_EQ(GetAncestor(inner, GA_PARENT), second);
+  EXPECT_EQ(GetAncestor(owned, GA_ROOTOWNER), top);
+  EXPECT_EQ(GetWindow(top, GW_CHILD), first);  // the first child created is at the top
+  EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), second);
+  EXPECT_EQ(GetWindow(second, GW_HWNDNEXT), 0u);
+  EXPECT_TRUE(IsChild(top, inner));
+  EXPECT_FALSE(IsChild(top, owned));
+  EXPECT_EQ(GetDlgItem(top, 12), second);
+  EXPECT_EQ(GetDlgCtrlID(inner), 13);
+  DestroyWindow(top);
+  EXPECT_FALSE(IsWindow(owned));
+}
+
+}  // namespace
