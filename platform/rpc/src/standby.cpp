@@ -3,9 +3,8 @@
 #include <rpc/connection.h>
 
 #include <cerrno>
-#include <system_error>
-#include <thread>
 
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -22,12 +21,26 @@ bool Standby::Ready() {
   if (epoll_.load(std::memory_order_relaxed) >= 0) return true;
   const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
   if (epoll < 0) return false;
-  try {
-    std::thread([this, epoll] { Run(epoll); }).detach();
-  } catch (const std::system_error&) {
+  // A thread of its own, started without exceptions: failing to start it is
+  // as ordinary as failing to make the watch.
+  struct Start {
+    Standby* standby;
+    int epoll;
+  };
+  auto* start = new Start{this, epoll};
+  pthread_t thread;
+  const auto run = [](void* p) -> void* {
+    const Start s = *static_cast<Start*>(p);
+    delete static_cast<Start*>(p);
+    s.standby->Run(s.epoll);
+    return nullptr;
+  };
+  if (::pthread_create(&thread, nullptr, run, start) != 0) {
+    delete start;
     ::close(epoll);
     return false;
   }
+  ::pthread_detach(thread);
   epoll_.store(epoll, std::memory_order_release);  // kept for the life of the process
   return true;
 }

@@ -256,9 +256,9 @@ TEST_P(ServerAbuseTest, AnnouncedFramesCostOnlyWhatArrived) {
   }
   // Served meanwhile: the keeper's answer comes after every write above.
   EXPECT_EQ(keeper_->Activate(), S_OK);
-  // Allocated as bytes arrive: a few MiB per client at most, not the 64 MiB
-  // each announced.
-  EXPECT_LT(ResidentKiB() - before, kClients * 4 * 1024L);
+  // Allocated as bytes arrive: a few MiB per client (more with a memory
+  // checker's quarantine), far from the 64 MiB each announced.
+  EXPECT_LT(ResidentKiB() - before, kClients * 16 * 1024L);
   clients.clear();
   EXPECT_TRUE(ExitsWhenIdle());
 }
