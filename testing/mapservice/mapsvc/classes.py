@@ -16,7 +16,7 @@ LINE = {
 # Label table slots (also the note-font slot).
 SLOT = {"city": 0, "district": 1, "water": 2, "mountain": 3, "road": 4, "station": 8, "facility": 1}
 # Mark codes.
-MARK = {"city_office": 10, "prefecture_office": 11, "station": 12, "mountain": 14,
+MARK = {"city_office": 10, "town_office": 13, "prefecture_office": 11, "station": 12, "mountain": 14,
         "temple": 20, "shrine": 21, "school": 22, "post_office": 23, "hospital": 24, "police": 25}
 # Route shield kinds.
 SHIELD = {"national": 0, "prefectural": 1, "expressway": 2}

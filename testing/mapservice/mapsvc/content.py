@@ -5,13 +5,12 @@ import math
 from . import geodata as g
 from .classes import AREA, LINE, MARK, SHIELD, SLOT
 from .division import PREFECTURES
-from .japan import ROUTES, WATERS
+from .japan import STATION_NAMES, WATERS
 from .mesh import X0, Y0
 
 REGION = g.to_codes(122.0, 24.0) + g.to_codes(154.0, 46.0)
 CHAR_STEP = 14  # unit-local spacing of characters laid along lines
 MAX_RECORDS = 255
-RAIL_CITIES = {c for kind, _, cities in ROUTES if kind in ("railway", "shinkansen") for c in cities}
 FULL_WIDTH_DIGITS = str.maketrans("0123456789", "０１２３４５６７８９")
 TOWNS = ("本町", "栄町", "中央", "旭町", "緑町", "東町", "西町", "南町", "北町", "幸町", "末広町", "寿町", "錦町",
          "宮前", "新町", "元町", "大手町", "桜町", "港町", "駅前", "若葉", "昭和町", "泉町", "高砂")
@@ -96,10 +95,10 @@ class UnitBuilder:
 
     def coast(self):
         frame, areas = self.frame, AREA[self.city]
-        pieces = [ring for f in g.world()["islands"] if g.boxes_meet(f.box, frame.box)
-                  for ring in [g.clip_polygon(f.detail(frame.size), frame.box)] if ring]
+        pieces = list(g.land_pieces(frame.x0, frame.y0, frame.size))
         self.land = pieces
         self.all_land = len(pieces) == 1 and _ring_area(pieces[0]) >= 0.999 * frame.size ** 2
+        self.no_land = not pieces
         records = []
         if not self.all_land:
             x0, y0, x1, y1 = frame.box
@@ -111,9 +110,7 @@ class UnitBuilder:
         self.add_group(records)
 
     def is_land(self, p):
-        if self.all_land:
-            return True
-        return any(g.inside(ring, *p) for ring in self.land)
+        return self.all_land or (not self.no_land and g.is_land(*p))
 
     def rivers(self):
         if self.sid > 11:
@@ -121,8 +118,7 @@ class UnitBuilder:
         records = []
         for f in g.world()["rivers"]:
             if g.boxes_meet(f.box, self.frame.box):
-                records.append(_polyline("river", g.clip_polyline(f.detail(self.frame.size), self.frame.box),
-                                         self.frame, wide=self.sid <= 8))
+                records.append(_polyline("river", f.pieces_in(self.frame.box), self.frame, wide=self.sid <= 8))
                 self.river_name(f)
         self.add_group(records)
 
@@ -136,7 +132,7 @@ class UnitBuilder:
             for f in g.world()["routes"]:
                 if f.kind != kind or not g.boxes_meet(f.box, self.frame.box):
                     continue
-                pieces = g.clip_polyline(f.detail(self.frame.size), self.frame.box)
+                pieces = f.pieces_in(self.frame.box)
                 record = _polyline(kind, pieces, self.frame, wide=kind in ("national", "expressway", "shinkansen"),
                                    patterned=kind == "railway")
                 records.append(record)
@@ -255,38 +251,47 @@ class UnitBuilder:
 
     def near_city(self, km):
         cx, cy = self.frame.x0 + self.frame.size / 2, self.frame.y0 + self.frame.size / 2
-        nearest = g.nearest_city(cx, cy)
-        return nearest[1] < km + self.frame.size / 10
+        return g.nearest_place(cx, cy, max_rank=3)[1] < km + self.frame.size / 10
 
     # --- labels ---------------------------------------------------------------------------------
 
     def cities(self):
-        max_rank = 1 if self.sid >= 12 else 2 if self.sid >= 10 else 3
-        for c in g.world()["cities"]:
-            p = (c["x"], c["y"])
-            if c["rank"] > max_rank or not self.frame.holds(p):
-                continue
-            x, y = (int(round(v)) for v in self.frame.local(p))
+        """Place names with their office marks, the larger places first; a place is left out where
+        it would cover the name of a larger or earlier one."""
+        max_rank = 1 if self.sid >= 12 else 2 if self.sid >= 10 else 3 if self.sid >= 8 else 4
+        shown = sorted((p for p in g.world()["places"].in_box(self.frame.box)
+                        if p.rank <= max_rank and (p.municipality or self.sid >= 10)),
+                       key=lambda p: (p.rank, not p.capital, p.name))
+        taken = []
+        for c in shown:
+            x, y = (int(round(v)) for v in self.frame.local((c.x, c.y)))
             y = min(_even(y), 254)
-            capital = c["rank"] <= 2
-            mark = MARK["prefecture_office"] if capital else MARK["city_office"]
-            size = 4 - c["rank"] if self.sid >= 5 else 3
-            vertical = c["rank"] == 3 and len(c["name"]) <= 3 and self.sid % 2 == 1
-            head = {"text": c["name"], "size": size, "x": x, "y": y, "mark": mark, "placement": int(capital)}
-            head.update({"variant": 1, "dx": 12, "dy": 6} if c["rank"] == 1 else {"variant": 0, "dx": 3, "dy": 1})
+            if any(abs(x - tx) < 8 * len(c.name) and abs(y - ty) < 12 for tx, ty in taken):
+                continue
+            taken.append((x, y))
+            mark = MARK["prefecture_office" if c.capital else "city_office" if c.rank <= 3 else "town_office"]
+            size = max(0, 4 - c.rank) if self.sid >= 5 else 3
+            vertical = c.rank >= 3 and len(c.name) <= 3 and self.sid % 2 == 1
+            head = {"text": c.name, "size": size, "x": x, "y": y, "mark": mark, "placement": int(c.capital)}
+            head.update({"variant": 1, "dx": 12, "dy": 6} if c.rank == 1 else {"variant": 0, "dx": 3, "dy": 1})
             parts = [head]
-            if capital and self.sid <= 9:
-                parts.append({"text": PREFECTURES[c["prefecture"]], "size": 0, "variant": 0, "x": x, "y": y,
+            if c.capital and self.sid <= 9:
+                parts.append({"text": PREFECTURES[c.prefecture], "size": 0, "variant": 0, "x": x, "y": y,
                               "dx": 3, "dy": -3, "mark": 0})
             self.labels.append({"type": "label", "kind": 3 if vertical else 2, "slot": SLOT["city"], "parts": parts})
-            if self.sid <= 7 and c["name"] in RAIL_CITIES:
-                self.station(c, x, y)
 
-    def station(self, city, x, y):
-        sx, sy = min(255, x + 6), max(0, min(254, _even(y - 6)))
-        self.labels.append({"type": "label", "kind": 3, "slot": SLOT["station"], "parts": [{
-            "text": f"{city['name']}駅", "size": 1, "variant": 1, "x": sx, "y": sy, "dx": -10, "dy": 4,
-            "mark": MARK["station"]}]})
+    def stations(self):
+        if self.sid > 7:
+            return
+        for c in g.world()["places"].in_box(self.frame.box):
+            if c.name not in g.world()["rail_places"]:
+                continue
+            x, y = (int(round(v)) for v in self.frame.local((c.x, c.y)))
+            sx, sy = min(255, x + 6), max(0, min(254, _even(y - 6)))
+            name = STATION_NAMES.get(c.name, c.name.rstrip("市")) + "駅"
+            self.labels.append({"type": "label", "kind": 3, "slot": SLOT["station"], "parts": [{
+                "text": name, "size": 1, "variant": 1, "x": sx, "y": sy, "dx": -10, "dy": 4,
+                "mark": MARK["station"]}]})
 
     def mountains(self):
         if self.sid > 11:
@@ -417,6 +422,7 @@ def unit_description(city, scale_id, x0, y0):
     b.streets()
     b.routes()
     b.cities()
+    b.stations()
     b.mountains()
     b.waters()
     b.districts()
@@ -433,19 +439,15 @@ def _mesh_box(x, y, size):
 def has_data(scale_id, x, y):
     """Whether the unit of that scale holding unit code (x, y) exists: scale ids 8-13 in the primary
     meshes of the region (a unit larger than a primary mesh when it reaches the region), 3-7 in
-    second-level meshes that hold land, 0-2 in built-up eighths of a second-level mesh. The scale masks
-    record the same three tiers."""
+    second-level meshes that hold land of Japan, 0-2 in built-up eighths of a second-level mesh. The
+    scale masks record the same three tiers."""
     if scale_id >= 8:
         return g.boxes_meet(_mesh_box(x, y, max(1024, 2 ** scale_id)), REGION)
     if scale_id >= 3:
-        return _land_cell(*_mesh_box(x, y, 128)[:2], 128)
-    return _city_cell(*_mesh_box(x, y, 16)[:2])
+        return _japan_cell(x, y, 128)
+    cx, cy = _mesh_box(x, y, 16)[:2]
+    return g.urban(cx + 8, cy + 8) and _japan_cell(x, y, 16)
 
 
-def _land_cell(x, y, size):
-    grid = g.land_grid(size, (X0, Y0))
-    return grid.holds_land(*grid.cell(x, y))
-
-
-def _city_cell(x, y):
-    return g.urban(x + 8, y + 8) and _land_cell(x, y, 16)
+def _japan_cell(x, y, size):
+    return g.world()["japan"].cell_holds_land(*g.grid_cell(x, y, size), size)

@@ -1,54 +1,24 @@
-"""World geometry in unit codes (X = longitude x 1024, Y = latitude x 1536): the outlines of
-mapsvc.japan refined into natural-looking detail, plus clipping and point tests.
+"""World geometry in unit codes (X = longitude x 1024, Y = latitude x 1536): the land and the places
+of the open data (mapsvc.opendata), the hand-made features of mapsvc.japan, and the indexes that let
+a unit be made in milliseconds: land by rows for point tests, land clipped to aligned boxes (each
+box clipped from its parent's pieces), places by buckets.
 
-Refinement is midpoint displacement whose random numbers are seeded by the segment's own end points,
-so a coarse outline is exactly a subset of the fine one and every run gives the same data."""
-import bisect
+Hand-made lines are refined by midpoint displacement whose random numbers are seeded by the
+segment's own end points, so every run gives the same data."""
 import functools
 import math
-import random
-import struct
-import zlib
+from dataclasses import dataclass
 
-from . import japan
+from . import japan, opendata
+from .geometry import (bbox, boxes_meet, clip_half_plane, clip_polygon, clip_polyline, inside,  # noqa: F401
+                       refine, stable_random, to_codes)
 
-CODES_PER_DEGREE = (1024.0, 1536.0)
 FINE_SEGMENT = 5.0  # unit codes (about 450 m)
 COARSE_SEGMENT = 48.0
-
-
-def to_codes(lon, lat):
-    return (lon * CODES_PER_DEGREE[0], lat * CODES_PER_DEGREE[1])
-
-
-def stable_random(*values):
-    """A random source seeded by numbers, the same in every run."""
-    seed = zlib.crc32(struct.pack(f"{len(values)}d", *values))
-    return random.Random(seed)
-
-
-def refine(points, closed, roughness, min_length):
-    """Midpoint displacement of every segment until it is shorter than min_length."""
-    ends = list(points) + ([points[0]] if closed else [])
-    out = [ends[0]]
-    for a, b in zip(ends, ends[1:]):
-        out += _refine_segment(a, b, roughness, min_length)
-    return out[:-1] if closed else out
-
-
-def _refine_segment(a, b, roughness, min_length):
-    dx, dy = b[0] - a[0], b[1] - a[1]
-    length = math.hypot(dx, dy)
-    if length < min_length:
-        return [b]
-    offset = stable_random(*a, *b).uniform(-roughness, roughness)
-    mid = ((a[0] + b[0]) / 2 - dy * offset, (a[1] + b[1]) / 2 + dx * offset)
-    return _refine_segment(a, mid, roughness, min_length) + _refine_segment(mid, b, roughness, min_length)
-
-
-def bbox(points):
-    xs, ys = [p[0] for p in points], [p[1] for p in points]
-    return min(xs), min(ys), max(xs), max(ys)
+X0, Y0 = 0x1A800, 0x4400  # origin of the unit grid (106 E, 11 20' N)
+TOP_BOX = 8192  # the largest aligned box land is clipped to (a unit of 1:6,400,000)
+CODES_PER_KM = (11.4, 13.8)  # about right across Japan
+URBAN_RADIUS_KM = {1: 14.0, 2: 7.0, 3: 3.0, 4: 1.5}
 
 
 class Feature:
@@ -65,151 +35,239 @@ class Feature:
     def detail(self, unit_size):
         return self.coarse if unit_size >= 256 else self.fine
 
+    def pieces_in(self, box):
+        """The line's runs on land clipped to a box: only the chunks whose boxes meet it are clipped,
+        and pieces that continue each other across chunks are joined again."""
+        pieces = []
+        for chunk_box, chunk in (self.coarse_chunks if box[2] - box[0] >= 256 else self.fine_chunks):
+            if not boxes_meet(chunk_box, box):
+                continue
+            for piece in clip_polyline(chunk, box):
+                if pieces and pieces[-1][-1] == piece[0]:
+                    pieces[-1] = pieces[-1] + piece[1:]
+                else:
+                    pieces.append(piece)
+        return pieces
 
-def boxes_meet(a, b):
-    return a[0] <= b[2] and b[0] <= a[2] and a[1] <= b[3] and b[1] <= a[3]
 
+class LandIndex:
+    """Land rings with their edges filed by rows of ROW unit codes, for even-odd point tests that
+    look at the edges of one row only."""
+    ROW = 16.0
 
-def clip_polygon(ring, box):
-    """Sutherland-Hodgman clipping of a ring to a box (x0, y0, x1, y1)."""
-    x0, y0, x1, y1 = box
-    edges = ((0, x0, 1), (0, x1, -1), (1, y0, 1), (1, y1, -1))
-    for axis, limit, sense in edges:
-        if not ring:
-            break
+    def __init__(self, rings):
+        self.rings = rings
+        self.rows = {}
+        for ring in rings:
+            for (ax, ay), (bx, by) in zip(ring, ring[1:] + ring[:1]):
+                if ay == by:
+                    continue
+                edge = (ax, ay, bx, by)
+                for row in range(math.floor(min(ay, by) / self.ROW), math.floor(max(ay, by) / self.ROW) + 1):
+                    self.rows.setdefault(row, []).append(edge)
+
+    def holds(self, x, y):
+        crossings = False
+        for ax, ay, bx, by in self.rows.get(math.floor(y / self.ROW), ()):
+            if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+                crossings = not crossings
+        return crossings
+
+    @functools.lru_cache(maxsize=None)
+    def coast_cells(self, size):
+        """Cells (column, row from the grid origin) that a coast passes through, found by walking
+        every edge in steps of a quarter cell."""
+        cells = set()
+        for ring in self.rings:
+            for (ax, ay), (bx, by) in zip(ring, ring[1:] + ring[:1]):
+                steps = max(1, math.ceil(math.hypot(bx - ax, by - ay) / (size / 4)))
+                for i in range(steps + 1):
+                    t = i / steps
+                    cells.add(grid_cell(ax + t * (bx - ax), ay + t * (by - ay), size))
+        return frozenset(cells)
+
+    def cell_holds_land(self, col, row, size):
+        """Whether a cell of the grid holds land: a coast passes through it or its centre is land."""
+        return ((col, row) in self.coast_cells(size)
+                or self.holds(X0 + (col + 0.5) * size, Y0 + (row + 0.5) * size))
+
+    @functools.lru_cache(maxsize=16384)
+    def pieces(self, size, col, row):
+        """The land inside an aligned box (from the grid origin), as clipped rings."""
+        box = (X0 + col * size, Y0 + row * size, X0 + (col + 1) * size, Y0 + (row + 1) * size)
+        parent = self.rings if size >= TOP_BOX else self.pieces(size * 2, col // 2, row // 2)
         out = []
-        for i, cur in enumerate(ring):
-            prev = ring[i - 1]
-            cur_in, prev_in = (cur[axis] - limit) * sense >= 0, (prev[axis] - limit) * sense >= 0
-            if cur_in != prev_in:
-                t = (limit - prev[axis]) / (cur[axis] - prev[axis])
-                out.append(tuple(prev[k] + t * (cur[k] - prev[k]) if k != axis else limit for k in (0, 1)))
-            if cur_in:
-                out.append(cur)
-        ring = out
-    return ring
+        for ring in parent:
+            if boxes_meet(bbox(ring), box):
+                clipped = clip_polygon(ring, box)
+                if len(clipped) >= 3:
+                    out.append(clipped)
+        return tuple(out)
 
 
-def clip_polyline(line, box):
-    """Pieces of a polyline inside a box (Liang-Barsky per segment)."""
-    pieces, current = [], []
-    for a, b in zip(line, line[1:]):
-        clipped = _clip_segment(a, b, box)
-        if clipped is None:
-            if current:
-                pieces.append(current)
-            current = []
-            continue
-        p, q = clipped
-        if current and current[-1] == p:
-            current.append(q)
+def grid_cell(x, y, size):
+    return math.floor((x - X0) / size), math.floor((y - Y0) / size)
+
+
+@dataclass(frozen=True)
+class Place:
+    name: str
+    prefecture: int
+    x: float
+    y: float
+    rank: int  # 1 the largest cities ... 4 towns and villages
+    capital: bool
+    municipality: bool  # False for places that are no municipality of their own ("東京")
+
+
+def _rank(name):
+    if name in japan.LARGEST_CITIES:
+        return 1
+    if name in japan.LARGE_CITIES or (name in japan.CAPITALS and not name.endswith("区")):
+        return 2
+    return 3 if name.endswith(("市", "区")) else 4
+
+
+def _places():
+    entries = [(m.name, m.prefecture, m.x, m.y, True) for m in opendata.municipalities()]
+    entries += [(name, pref, *to_codes(lon, lat), name != "東京") for name, pref, lon, lat in japan.EXTRA_PLACES]
+    return [Place(name, pref, x, y, _rank(name), japan.CAPITALS[pref] == name or name == "東京", municipal)
+            for name, pref, x, y, municipal in entries]
+
+
+def km(ax, ay, bx, by):
+    return math.hypot((ax - bx) / CODES_PER_KM[0], (ay - by) / CODES_PER_KM[1])
+
+
+class PlaceIndex:
+    """Places filed by buckets of BUCKET unit codes."""
+    BUCKET = 128
+
+    def __init__(self, places):
+        self.places = places
+        self.buckets = {}
+        for p in places:
+            self.buckets.setdefault(self.bucket(p.x, p.y), []).append(p)
+
+    def bucket(self, x, y):
+        return math.floor(x / self.BUCKET), math.floor(y / self.BUCKET)
+
+    def in_box(self, box):
+        c0, r0 = self.bucket(box[0], box[1])
+        c1, r1 = self.bucket(box[2], box[3])
+        if (c1 - c0 + 1) * (r1 - r0 + 1) > len(self.buckets):
+            found = self.places
         else:
-            if current:
-                pieces.append(current)
-            current = [p, q]
-        if q != b:
-            pieces.append(current)
-            current = []
-    if current:
-        pieces.append(current)
-    return pieces
+            found = [p for c in range(c0, c1 + 1) for r in range(r0, r1 + 1) for p in self.buckets.get((c, r), ())]
+        return [p for p in found if box[0] <= p.x <= box[2] and box[1] <= p.y <= box[3]]
 
+    def near(self, x, y, radius_km):
+        rx, ry = radius_km * CODES_PER_KM[0], radius_km * CODES_PER_KM[1]
+        return [p for p in self.in_box((x - rx, y - ry, x + rx, y + ry)) if km(p.x, p.y, x, y) <= radius_km]
 
-def _clip_segment(a, b, box):
-    t0, t1 = 0.0, 1.0
-    d = (b[0] - a[0], b[1] - a[1])
-    for p, q in ((-d[0], a[0] - box[0]), (d[0], box[2] - a[0]), (-d[1], a[1] - box[1]), (d[1], box[3] - a[1])):
-        if p == 0:
-            if q < 0:
-                return None
-            continue
-        t = q / p
-        if p < 0:
-            t0 = max(t0, t)
-        else:
-            t1 = min(t1, t)
-        if t0 > t1:
-            return None
-    point = lambda t: a if t == 0 else b if t == 1 else (a[0] + t * d[0], a[1] + t * d[1])
-    return point(t0), point(t1)
-
-
-def inside(ring, x, y):
-    crossings = False
-    for (ax, ay), (bx, by) in zip(ring, ring[1:] + ring[:1]):
-        if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
-            crossings = not crossings
-    return crossings
+    def nearest(self, x, y, accept=lambda p: True):
+        """(place, distance in km) of the nearest accepted place, searching ever wider boxes."""
+        radius = 8.0
+        while True:
+            found = [(km(p.x, p.y, x, y), i, p) for i, p in enumerate(self.near(x, y, radius)) if accept(p)]
+            if found:
+                d, _, p = min(found)
+                return p, d
+            if radius > 4000:
+                return None, math.inf
+            radius *= 2
 
 
 @functools.lru_cache(maxsize=None)
 def world():
-    """All features, built once."""
+    """All features and indexes, built once."""
+    land, japan_land = opendata.coastlines()
     w = {
-        "islands": [Feature(n, p, True, 0.2) for n, p in japan.ISLANDS.items()],
+        "land": LandIndex(land),
+        "japan": LandIndex(japan_land),
         "lakes": [Feature(n, p, True, 0.15) for n, p in japan.LAKES.items()],
-        "rivers": [Feature(n, p, False, 0.3) for n, p in japan.RIVERS.items()],
-        "cities": [dict(name=n, x=lon * 1024, y=lat * 1536, prefecture=pref, rank=rank)
-                   for n, lon, lat, pref, rank in japan.CITIES],
         "mountains": [dict(name=n, x=lon * 1024, y=lat * 1536) for n, lon, lat in japan.MOUNTAINS],
     }
-    by_name = {c["name"]: (c["x"] / 1024, c["y"] / 1536) for c in w["cities"]}
+    places = _places()
+    w["places"] = PlaceIndex(places)
+    w["municipalities"] = PlaceIndex([p for p in places if p.municipality])
+    w["rivers"] = [_on_land(Feature(n, p, False, 0.3), w["land"]) for n, p in japan.RIVERS.items()]
+    by_name = {}
+    for p in places:
+        by_name.setdefault(p.name, []).append(p)
+    routes = []
     roughness = {"expressway": 0.08, "national": 0.14, "shinkansen": 0.05, "railway": 0.1}
-    w["routes"] = [Feature(f"{kind}{number}", [by_name[c] for c in cities], False, roughness[kind],
-                           kind=kind, number=number) for kind, number, cities in japan.ROUTES]
+    for kind, number, names in japan.ROUTES:
+        ends = []
+        for name in names:
+            if len(by_name.get(name, ())) != 1:
+                raise ValueError(f"route place {name} is not one place of the data")
+            ends.append((by_name[name][0].x / 1024, by_name[name][0].y / 1536))
+        feature = Feature(f"{kind}{number}", ends, False, roughness[kind], kind=kind, number=number)
+        routes.append(_on_land(feature, w["land"]))
+    w["routes"] = routes
+    w["rail_places"] = {n for kind, _, names in japan.ROUTES if kind in ("railway", "shinkansen") for n in names}
     return w
 
 
-class LandGrid:
-    """Which cells of a grid (cell size in unit codes, from the grid origin) hold land: a cell holds
-    land when a coast vertex lies in it or its centre lies inside a coast ring. Coast segments are
-    shorter than the smallest cell, so this finds every cell the coast passes through."""
-
-    def __init__(self, size, origin):
-        self.size, self.origin = size, origin
-        self.coast_cells, crossings = set(), {}
-        for f in world()["islands"]:
-            ring = f.fine
-            for (ax, ay), (bx, by) in zip(ring, ring[1:] + ring[:1]):
-                self.coast_cells.add(self.cell(ax, ay))
-                lo, hi = sorted((ay, by))
-                first = math.ceil((lo - origin[1]) / size - 0.5)
-                for row in range(first, math.floor((hi - origin[1]) / size - 0.5) + 1):
-                    y = origin[1] + (row + 0.5) * size
-                    if (ay > y) != (by > y):
-                        crossings.setdefault(row, []).append(ax + (y - ay) * (bx - ax) / (by - ay))
-        self.crossings = {row: sorted(xs) for row, xs in crossings.items()}
-
-    def cell(self, x, y):
-        return (math.floor((x - self.origin[0]) / self.size), math.floor((y - self.origin[1]) / self.size))
-
-    def holds_land(self, col, row):
-        if (col, row) in self.coast_cells:
-            return True
-        x = self.origin[0] + (col + 0.5) * self.size
-        return bisect.bisect_left(self.crossings.get(row, ()), x) % 2 == 1
+CHUNK = 32  # points of a line clipped together
 
 
-@functools.lru_cache(maxsize=None)
-def land_grid(size, origin):
-    return LandGrid(size, origin)
+def _on_land(feature, land):
+    """Splits a line feature into the runs of its vertices that lie on land, cut into chunks of
+    CHUNK points (neighbours share an end point) with their bounding boxes."""
+    def chunks(points):
+        runs, run = [], []
+        for p in points:
+            if land.holds(*p):
+                run.append(p)
+            else:
+                runs.append(run)
+                run = []
+        runs.append(run)
+        return [(bbox(run[i:i + CHUNK + 1]), run[i:i + CHUNK + 1])
+                for run in runs if len(run) >= 2 for i in range(0, len(run) - 1, CHUNK)]
+    feature.coarse_chunks, feature.fine_chunks = chunks(feature.coarse), chunks(feature.fine)
+    return feature
 
 
-def nearest_city(x, y, max_rank=3):
-    """(city, distance in kilometres) of the nearest city of at most max_rank."""
-    best = None
-    for c in world()["cities"]:
-        if c["rank"] <= max_rank:
-            d = math.hypot((c["x"] - x) / 11.4, (c["y"] - y) / 13.8)
-            if best is None or d < best[1]:
-                best = (c, d)
-    return best
+def land_pieces(x0, y0, size, japan_only=False):
+    """Land rings clipped to the box of `size` unit codes at (x0, y0). Boxes aligned to the grid
+    come from the index's cache; another box is clipped from the smallest aligned box holding it."""
+    index = world()["japan" if japan_only else "land"]
+    cover = size
+    while cover < TOP_BOX and grid_cell(x0, y0, cover) != grid_cell(x0 + size * 0.999, y0 + size * 0.999, cover):
+        cover *= 2
+    col, row = grid_cell(x0, y0, cover)
+    pieces = index.pieces(cover, col, row)
+    if cover == size and (X0 + col * size, Y0 + row * size) == (x0, y0):
+        return pieces
+    box = (x0, y0, x0 + size, y0 + size)
+    return tuple(r for r in (clip_polygon(ring, box) for ring in pieces if boxes_meet(bbox(ring), box)) if len(r) >= 3)
 
 
-URBAN_RADIUS_KM = {1: 14.0, 2: 7.0, 3: 4.0}
+def is_land(x, y):
+    return world()["land"].holds(x, y)
+
+
+def nearest_place(x, y, max_rank=4):
+    return world()["places"].nearest(x, y, lambda p: p.rank <= max_rank)
+
+
+@functools.lru_cache(maxsize=65536)
+def _urban_candidates(col, row):
+    """Places whose built-up area reaches the bucket (col, row) of the place index."""
+    size = PlaceIndex.BUCKET
+    box = (col * size, row * size, (col + 1) * size, (row + 1) * size)
+    out = []
+    for p in world()["places"].near((box[0] + box[2]) / 2, (box[1] + box[3]) / 2, 14.0 + km(*box)):
+        nx, ny = min(max(p.x, box[0]), box[2]), min(max(p.y, box[1]), box[3])
+        if km(p.x, p.y, nx, ny) < URBAN_RADIUS_KM[p.rank]:
+            out.append(p)
+    return tuple(out)
 
 
 def urban(x, y):
-    """True within the built-up area of a city."""
-    return any(math.hypot((c["x"] - x) / 11.4, (c["y"] - y) / 13.8) < URBAN_RADIUS_KM[c["rank"]]
-               for c in world()["cities"])
+    """True within the built-up area of a place."""
+    return any(km(p.x, p.y, x, y) < URBAN_RADIUS_KM[p.rank]
+               for p in _urban_candidates(*world()["places"].bucket(x, y)))

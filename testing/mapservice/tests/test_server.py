@@ -10,8 +10,8 @@ import urllib.request
 from pathlib import Path
 
 from mapsvc.division import PREFECTURES
-from mapsvc.mesh import compute_mesh_key, mesh_key_origin, unit_query
-from mapsvc.scramble import load_constants
+from mapsvc.mesh import MeshKey, compute_mesh_key, mesh_key_origin, unit_query
+from mapsvc.scramble import HEADER_LENGTH, load_constants
 from mapsvc.server import MapServer
 from tests.test_scramble import viewer_descramble
 from tests.unit_reader import Reader, read_unit
@@ -62,6 +62,19 @@ class ServerTest(unittest.TestCase):
         groups = read_unit(plain)
         self.assertEqual([[r["code"] for r in g] for g in groups],
                          [[r["code"] for r in g] for g in description["groups"]])
+
+    def test_a_unit_without_records_is_padded_to_the_header_length(self):
+        key = MeshKey(543724, 3, 0, 6)  # mountains of central Honshu: land and nothing else
+        status, _, body = self.fetch("GetDisp.cgi?Type=base&" + key.query())
+        self.assertEqual(status, 200)
+        self.assertEqual(len(body), HEADER_LENGTH)
+        self.assertEqual(read_unit(viewer_descramble(body, load_constants())), [])
+
+    def test_about_text_credits_the_data(self):
+        status, headers, body = self.fetch("about.txt")
+        self.assertEqual((status, headers["Content-Type"]), (200, "text/plain; charset=utf-8"))
+        self.assertIn("© OpenStreetMap contributors", body.decode("utf-8"))
+        self.assertIn("Natural Earth", body.decode("utf-8"))
 
     def test_head_and_conditional_requests(self):
         path = "GetDisp.cgi?" + unit_query(*codes(135.5, 34.69), 3125)
@@ -119,19 +132,40 @@ class ServerTest(unittest.TestCase):
                     status = self.fetch("GetDisp.cgi?" + query, "HEAD")[0]
                     self.assertEqual(status == 200, bool(mask >> index & 1), hex(mask))
 
-    def test_land_names(self):
-        cases = [((139.767, 35.681), "東京都", "千代田区"), ((141.35, 43.068), "北海道", "札幌市"),
-                 ((130.42, 33.59), "福岡県", "福岡市")]
-        for (lon, lat), prefecture, name in cases:
-            with self.subTest(name):
-                x, y = codes(lon, lat)
-                key = compute_mesh_key(x, y, 7)
-                status, _, body = self.fetch("GetLandName.cgi?" + key.query())
-                self.assertEqual(status, 200)
-                ox, oy = mesh_key_origin(key)
-                px = (int(lon * 921600) - ox * 900) * 4095 // 115200
-                py = (int(lat * 921600) - oy * 600) * 4095 // 76800
-                self.assertEqual(find_land_name(body, px, py), (prefecture, name))
+    def land_name(self, lon, lat):
+        """The answer a viewer finds in the division data of the point's mesh (None: no polygon)."""
+        x, y = codes(lon, lat)
+        key = compute_mesh_key(x, y, 7)
+        status, _, body = self.fetch("GetLandName.cgi?" + key.query())
+        if status == 404:
+            return None
+        self.assertEqual(status, 200)
+        ox, oy = mesh_key_origin(key)
+        px = (int(lon * 921600) - ox * 900) * 4095 // 115200
+        py = (int(lat * 921600) - oy * 600) * 4095 // 76800
+        return find_land_name(body, px, py)
+
+    def test_land_names_of_real_places(self):
+        cases = [
+            ("Tokyo Station", (139.7671, 35.6812), "東京都", {"千代田区", "中央区"}),
+            ("Osaka Station", (135.4959, 34.7025), "大阪府", {"大阪市"}),
+            ("Sapporo Station", (141.3508, 43.0687), "北海道", {"札幌市"}),
+            ("Naha, Kokusai-dori", (127.6869, 26.2155), "沖縄県", {"那覇市"}),
+            ("Fukuoka, Tenjin", (130.3990, 33.5910), "福岡県", {"福岡市"}),
+            ("Kyoto Station", (135.7588, 34.9858), "京都府", {"京都市"}),
+        ]
+        for place, (lon, lat), prefecture, names in cases:
+            with self.subTest(place):
+                answer = self.land_name(lon, lat)
+                self.assertIsNotNone(answer)
+                self.assertEqual(answer[0], prefecture)
+                self.assertIn(answer[1], names)
+
+    def test_no_land_name_at_sea_or_abroad(self):
+        for place, lon, lat in (("Tokyo Bay", 139.85, 35.55), ("Sea of Japan", 135.0, 38.0),
+                                ("Busan, Korea", 129.04, 35.1), ("Vladivostok, Russia", 131.9, 43.12)):
+            with self.subTest(place):
+                self.assertIsNone(self.land_name(lon, lat))
 
 
 class CommandLineTest(unittest.TestCase):

@@ -1,5 +1,6 @@
 """A reader of unscrambled unit bodies written from the format's tables, used to check that what the
 encoder writes reads back as the description says. It returns unit-local values, not pixels."""
+from mapsvc.scramble import HEADER_LENGTH
 
 
 class Reader:
@@ -109,7 +110,8 @@ def read_mark(r):
 
 
 def read_unit(body):
-    """[[{"code", "parts"}, ...] per group]; raises ValueError on a malformed body."""
+    """[[{"code", "parts"}, ...] per group]; raises ValueError on a malformed body. Zeros that pad a
+    short body to the scrambled header's length are allowed."""
     r = Reader(body, 4)
     counts = list(r.take(r.byte()))
     codes = list(r.take(sum(counts)))
@@ -129,6 +131,7 @@ def read_unit(body):
             group.append({"code": code, "parts": parts})
         groups.append(group)
         index += count
-    if r.position != len(body):
-        raise ValueError(f"{len(body) - r.position} bytes left after the last record")
+    padding = body[r.position:]
+    if padding and (len(body) > HEADER_LENGTH or any(padding)):
+        raise ValueError(f"{len(padding)} bytes left after the last record")
     return groups
