@@ -3,6 +3,7 @@
 #include "waitable.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <thread>
@@ -85,6 +86,22 @@ BOOL GetExitCodeThread(HANDLE handle, DWORD* exit_code) {
   }
   std::lock_guard lock(kernel::detail::StateLock());
   *exit_code = thread->ExitCode();
+  return TRUE;
+}
+
+HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(~uintptr_t{1}); }
+
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+  if (thread != GetCurrentThread() || (priority != THREAD_PRIORITY_IDLE && priority != THREAD_PRIORITY_NORMAL)) {
+    SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    return FALSE;
+  }
+  sched_param param{};
+  const int policy = priority == THREAD_PRIORITY_IDLE ? SCHED_IDLE : SCHED_OTHER;
+  if (pthread_setschedparam(pthread_self(), policy, &param) != 0) {
+    SetLastError(static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    return FALSE;
+  }
   return TRUE;
 }
 

@@ -3,6 +3,8 @@
 #include <kernel/thread.h>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -59,6 +61,34 @@ TEST(Thread, RunsReportsItsIdAndExitCode) {
                 nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 4, nullptr),
             nullptr);
   EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
+}
+
+// An idle thread runs only on an otherwise idle core; the priority is the
+// calling thread's own and can be set back.
+TEST(Thread, SetsItsOwnPriorityToIdleAndBack) {
+  std::atomic<int> policy_seen{-1};
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD {
+        auto* seen = static_cast<std::atomic<int>*>(p);
+        if (!SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE)) return 1;
+        int policy = -1;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        *seen = policy;
+        return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL) ? 0 : 2;
+      },
+      &policy_seen, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 99;
+  ASSERT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(policy_seen, SCHED_IDLE);
+  EXPECT_TRUE(CloseHandle(thread));
+
+  EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 1));
+  EXPECT_FALSE(SetThreadPriority(nullptr, THREAD_PRIORITY_IDLE));
 }
 
 TEST(Handle, BadHandlesFail) {

@@ -22,5 +22,17 @@ DWORD GetCurrentThreadId();
 // STILL_ACTIVE while the thread runs, then the routine's return value.
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exit_code);
 
+inline constexpr int THREAD_PRIORITY_IDLE = -15;
+inline constexpr int THREAD_PRIORITY_NORMAL = 0;
+
+// The calling thread, as a handle that only the thread calls below take.
+HANDLE GetCurrentThread();
+
+// Sets the calling thread's priority (the handle must be GetCurrentThread()):
+// IDLE runs it only when a core has nothing else to do (SCHED_IDLE), NORMAL
+// as every other thread. Other priorities and handles fail with
+// ERROR_INVALID_PARAMETER.
+BOOL SetThreadPriority(HANDLE thread, int priority);
+
 // Sleep(0) gives up the rest of the time slice.
 void Sleep(DWORD milliseconds);
