@@ -512,67 +512,95 @@ def m_exit(number):
     return draw
 
 
-# Mark code -> (name, drawing). Codes 131-146 and 147-162 each form one family that
-# is shown or hidden as a whole; codes no family or drawing names show the generic
-# point mark.
-NAMED_MARKS = {
-    0: ('point', m_point),
-    1: ('triangulation point', m_triangulation_point),
-    2: ('route shield, national road', m_shield(0, False)),
-    3: ('route shield, national road, three digits', m_shield(0, True)),
-    4: ('route shield, prefectural road', m_shield(1, False)),
-    5: ('route shield, prefectural road, three digits', m_shield(1, True)),
-    6: ('city office', m_city_office),
-    7: ('town or village office', m_town_office),
-    8: ('prefectural office', m_prefectural_office),
-    9: ('government office', m_government_office),
-    10: ('police station', m_police_station),
-    11: ('police box', m_police_box),
-    12: ('fire station', m_fire_station),
-    13: ('post office', m_post_office),
-    14: ('school', m_school),
-    36: ('high school', m_high_school),
-    37: ('hospital', m_hospital),
-    38: ('clinic', m_clinic),
-    39: ('shrine', m_shrine),
-    40: ('temple', m_temple),
-    41: ('summit', m_summit),
-    42: ('railway station', m_railway_station),
-    43: ('subway station', m_subway_station),
-    44: ('airport', m_airport),
-    45: ('port', m_port),
-    46: ('lighthouse', m_lighthouse),
-    47: ('hot spring', m_hot_spring),
-    48: ('factory', m_factory),
-    49: ('power plant', m_power_plant),
-    50: ('library', m_library),
-    51: ('museum', m_museum),
-    52: ('castle ruins', m_castle_ruins),
-    53: ('historic site', m_historic_site),
-    54: ('monument', m_monument),
-    55: ('park', m_park),
-    56: ('golf course', m_golf_course),
-    57: ('bank', m_bank),
-    58: ('shop', m_shop),
-    59: ('fuel station', m_fuel_station),
-    60: ('hotel', m_sign('H', 'n')),
-    61: ('parking', m_sign('P', 'b')),
-    62: ('bus stop', m_bus_stop),
-    63: ('expressway interchange', m_sign('IC', 'n')),
-    64: ('expressway junction', m_junction),
-    65: ('service area', m_sign('SA', 'n')),
-    66: ('parking area', m_sign('PA', 'n')),
-}
-for _k in range(16):
-    NAMED_MARKS[131 + _k] = ('one-way arrow, %g degrees' % (_k * 22.5), m_one_way(_k))
-    NAMED_MARKS[147 + _k] = ('exit %d' % (_k + 1), m_exit(_k + 1))
-
 MARK_COUNT = 176
 SHIELD_MARKS = range(2, 6)
 
+# Meaning -> drawing. Which code carries which meaning is the shared table of mark
+# meanings in data/; the families of codes 131-146 (one-way arrows, by direction in
+# sixteenths of a turn) and 147-162 (numbered exits) are named with their parameter.
+DRAWINGS = {
+    'point': m_point,
+    'triangulation point': m_triangulation_point,
+    'route shield, national road': m_shield(0, False),
+    'route shield, national road, three digits': m_shield(0, True),
+    'route shield, prefectural road': m_shield(1, False),
+    'route shield, prefectural road, three digits': m_shield(1, True),
+    'city office': m_city_office,
+    'town or village office': m_town_office,
+    'prefectural office': m_prefectural_office,
+    'government office': m_government_office,
+    'police station': m_police_station,
+    'police box': m_police_box,
+    'fire station': m_fire_station,
+    'post office': m_post_office,
+    'school': m_school,
+    'high school': m_high_school,
+    'hospital': m_hospital,
+    'clinic': m_clinic,
+    'shrine': m_shrine,
+    'temple': m_temple,
+    'summit': m_summit,
+    'railway station': m_railway_station,
+    'subway station': m_subway_station,
+    'airport': m_airport,
+    'port': m_port,
+    'lighthouse': m_lighthouse,
+    'hot spring': m_hot_spring,
+    'factory': m_factory,
+    'power plant': m_power_plant,
+    'library': m_library,
+    'museum': m_museum,
+    'castle ruins': m_castle_ruins,
+    'historic site': m_historic_site,
+    'monument': m_monument,
+    'park': m_park,
+    'golf course': m_golf_course,
+    'bank': m_bank,
+    'shop': m_shop,
+    'fuel station': m_fuel_station,
+    'hotel': m_sign('H', 'n'),
+    'parking': m_sign('P', 'b'),
+    'bus stop': m_bus_stop,
+    'expressway interchange': m_sign('IC', 'n'),
+    'expressway junction': m_junction,
+    'service area': m_sign('SA', 'n'),
+    'parking area': m_sign('PA', 'n'),
+}
+MARK_MEANINGS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                                  'data', 'mark-meanings.tsv')
+
+
+def drawing(meaning):
+    """The drawing of a meaning; KeyError when no picture has that meaning."""
+    if meaning.startswith('one-way arrow, ') and meaning.endswith(' degrees'):
+        return m_one_way(round(float(meaning[len('one-way arrow, '):-len(' degrees')]) / 22.5))
+    if meaning.startswith('exit '):
+        return m_exit(int(meaning[len('exit '):]))
+    return DRAWINGS[meaning]
+
+
+def read_mark_meanings(path=MARK_MEANINGS_FILE):
+    """{code: meaning} from the table (lines "code<TAB>meaning", '#' starts a comment)."""
+    meanings = {}
+    with open(path, encoding='utf-8') as f:
+        for number, line in enumerate(f, 1):
+            line = line.split('#', 1)[0].rstrip('\n')
+            if not line.strip():
+                continue
+            code, sep, meaning = line.partition('\t')
+            if not sep or not code.strip().isdigit() or not 0 <= int(code) < MARK_COUNT:
+                raise ValueError('%s:%d: not "code<TAB>meaning" with a code 0-%d' % (path, number, MARK_COUNT - 1))
+            meanings[int(code)] = meaning.strip()
+    return meanings
+
+
+MARK_MEANINGS = read_mark_meanings()
+
 
 def mark(code):
-    return NAMED_MARKS.get(code, ('other facility', m_point))
+    """(meaning, drawing) of a mark code."""
+    meaning = MARK_MEANINGS.get(code)
+    return (meaning, drawing(meaning)) if meaning else ('other facility', m_point)
 
 
 # ---------------------------------------------------------------------------
