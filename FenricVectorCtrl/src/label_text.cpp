@@ -1,5 +1,7 @@
 #include "label_text.h"
 
+#include <vector>
+
 #include <gdi/gdi.h>
 #include <gdi/scoped.h>
 #include <gdi/text.h>
@@ -21,36 +23,92 @@ void DrawBox(HDC dc, const char* text, int count, int left, int top, int right, 
   DrawTextA(dc, text, count, &box, flags | DT_NOCLIP);
 }
 
-// One character drawn on its own, as it stands in a vertical column.
-void DrawUpright(HDC dc, const char* pair, int left, int top, int right, int bottom) {
-  const bool long_vowel = pair[0] == kLongVowel[0] && pair[1] == kLongVowel[1];
-  DrawBox(dc, long_vowel ? kVerticalBar : pair, 2, left, top, right, bottom, 0);
+// Bytes of the code page 932 character at `p` (before `end`): two for a lead
+// byte with a byte after it, else one.
+int CharacterBytes(const char* p, const char* end) {
+  const auto c = static_cast<unsigned char>(*p);
+  const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+  return lead && end - p >= 2 ? 2 : 1;
 }
 
-void DrawColumn(HDC dc, const LabelTextRecord& record, const char* text, POINT at, int h) {
-  const int b = h / 2;
-  const int n = record.text_length / 2;
-  int top;
-  switch (record.placement) {
-    case 0: top = at.y - b; break;
-    case 1: top = at.y - b - h * (n - 1); break;  // the column ends at the anchor
-    case 2: top = at.y - b - (h * (n - 1)) / 2; break;
-    default: return;
+// Calls `draw(character, bytes, index)` for each character of the text in
+// turn; a line feed is no character: `column_break()` is called for it.
+template <typename Draw, typename Break>
+void ForEachCharacter(const char* text, int length, Draw draw, Break column_break) {
+  const char* end = text + length;
+  int index = 0;
+  for (const char* p = text; p < end;) {
+    if (*p == '\n') {
+      column_break();
+      ++p;
+      continue;
+    }
+    const int bytes = CharacterBytes(p, end);
+    draw(p, bytes, index++);
+    p += bytes;
   }
-  for (int i = 0; i < n; ++i) DrawUpright(dc, text + 2 * i, at.x + b - h, top + i * h, at.x + b, top + (i + 1) * h);
 }
 
+// One character drawn on its own, as it stands in a vertical column.
+void DrawUpright(HDC dc, const char* character, int bytes, int left, int top, int right, int bottom) {
+  const bool long_vowel = bytes == 2 && character[0] == kLongVowel[0] && character[1] == kLongVowel[1];
+  DrawBox(dc, long_vowel ? kVerticalBar : character, bytes, left, top, right, bottom, 0);
+}
+
+// Vertical text: one character below the other, each line of the text a
+// column of its own, the next to the left of the one before as Japanese
+// vertical text is set. The placement puts each column's start, end or
+// middle at the anchor; a centred label centres its columns on it too.
+void DrawColumn(HDC dc, const LabelTextRecord& record, const char* text, POINT at, int h) {
+  if (record.placement > 2) return;
+  const int b = h / 2;
+  std::vector<int> lengths{0};  // characters of each column
+  ForEachCharacter(
+      text, record.text_length, [&](const char*, int, int) { ++lengths.back(); }, [&] { lengths.push_back(0); });
+  const int columns = static_cast<int>(lengths.size());
+  const int first_left = at.x + b - h + (record.placement == 2 ? (h * (columns - 1)) / 2 : 0);
+  int column = 0;
+  int row = 0;
+  int top = 0;
+  auto start_column = [&] {
+    const int n = lengths[column];
+    switch (record.placement) {
+      case 0: top = at.y - b; break;
+      case 1: top = at.y - b - h * (n - 1); break;  // the column ends at the anchor
+      default: top = at.y - b - (h * (n - 1)) / 2; break;
+    }
+    row = 0;
+  };
+  start_column();
+  ForEachCharacter(
+      text, record.text_length,
+      [&](const char* character, int bytes, int) {
+        const int left = first_left - column * h;
+        DrawUpright(dc, character, bytes, left, top + row * h, left + h, top + (row + 1) * h);
+        ++row;
+      },
+      [&] {
+        ++column;
+        start_column();
+      });
+}
+
+// One character at each point, in order; characters without a point are not
+// drawn.
 void DrawAlongPoints(HDC dc, const LabelTextRecord& record, const char* text, const POINT* points, int h) {
   const int b = h / 2;
-  const int characters = record.text_length / 2;  // an odd last byte has no point
-  for (int i = 0; i < record.point_count && i < characters; ++i) {
-    const POINT p = points[i];
-    if (record.vertical) {
-      DrawUpright(dc, text + 2 * i, p.x + b - h, p.y - b, p.x + b, p.y - b + h);
-    } else {
-      DrawBox(dc, text + 2 * i, 2, p.x - b, p.y - b, p.x - b + 2 * h, p.y - b + h, DT_SINGLELINE);
-    }
-  }
+  ForEachCharacter(
+      text, record.text_length,
+      [&](const char* character, int bytes, int i) {
+        if (i >= record.point_count) return;
+        const POINT p = points[i];
+        if (record.vertical) {
+          DrawUpright(dc, character, bytes, p.x + b - h, p.y - b, p.x + b, p.y - b + h);
+        } else {
+          DrawBox(dc, character, bytes, p.x - b, p.y - b, p.x - b + 2 * h, p.y - b + h, DT_SINGLELINE);
+        }
+      },
+      [] {});
 }
 
 // The leader of a callout: an underline drawn toward the anchor's side, then

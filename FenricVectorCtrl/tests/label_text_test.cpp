@@ -101,19 +101,75 @@ TEST(LabelText, BoxesByKindAndPlacement) {
   for (const Case& c : cases) EXPECT_EQ(TextBoxes(Draw(c.label)), c.boxes) << c.name;
 }
 
+using Texts = std::vector<std::u16string>;
+
+Texts DrawnTexts(const std::vector<RecordedCall>& calls) {
+  Texts out;
+  for (const auto& c : calls) {
+    if (c.function == "DrawText") out.push_back(c.text);
+  }
+  return out;
+}
+
 TEST(LabelText, LongVowelStandsUpOnlyInUprightCharacters) {
-  auto texts = [](const std::vector<RecordedCall>& calls) {
-    std::vector<std::u16string> out;
-    for (const auto& c : calls) {
-      if (c.function == "DrawText") out.push_back(c.text);
-    }
-    return out;
-  };
-  using Texts = std::vector<std::u16string>;
+  const auto texts = DrawnTexts;
   EXPECT_EQ(texts(Draw({1, 0, 0, 1, kThree, {{300, 200}}})), (Texts{u"あ", u"｜", u"い"}));
   EXPECT_EQ(texts(Draw({6, 0, 0, 1, kThree, {{0, 0}, {0, 40}, {0, 80}}})), (Texts{u"あ", u"｜", u"い"}));
   EXPECT_EQ(texts(Draw({6, 0, 0, 0, kThree, {{0, 0}, {40, 0}, {80, 0}}})), (Texts{u"あ", u"ー", u"い"}));
   EXPECT_EQ(texts(Draw({0, 0, 0, 0, kThree, {{300, 200}}})), (Texts{u"あーい"}));
+}
+
+// "南町\n３丁目": a line feed is no character, and the characters after it keep
+// their pairs. In vertical text it starts a column to the left of the first.
+const std::string kDistrict = "\x93\xec\x92\xac\n\x82\x52\x92\x9a\x96\xda";
+
+TEST(LabelText, LineFeeds) {
+  struct Case {
+    const char* name;
+    Label label;
+    Boxes boxes;
+    Texts texts;
+  };
+  const Texts district{u"南", u"町", u"３", u"丁", u"目"};
+  const std::vector<Case> cases = {
+      {"two columns from the point",
+       {1, 1, 0, 1, kDistrict, {{300, 200}}, 4},
+       {{282, 182, 318, 218, kOne},
+        {282, 218, 318, 254, kOne},
+        {246, 182, 282, 218, kOne},
+        {246, 218, 282, 254, kOne},
+        {246, 254, 282, 290, kOne}},
+       district},
+      {"two columns ending at the point",
+       {3, 1, 1, 1, kDistrict, {{300, 200}}, 4},
+       {{282, 146, 318, 182, kOne},
+        {282, 182, 318, 218, kOne},
+        {246, 110, 282, 146, kOne},
+        {246, 146, 282, 182, kOne},
+        {246, 182, 282, 218, kOne}},
+       district},
+      {"two columns centred on the point",
+       {1, 1, 2, 1, kDistrict, {{300, 200}}, 4},
+       {{300, 164, 336, 200, kOne},
+        {300, 200, 336, 236, kOne},
+        {264, 146, 300, 182, kOne},
+        {264, 182, 300, 218, kOne},
+        {264, 218, 300, 254, kOne}},
+       district},
+      {"a single-byte character stands alone in a column",
+       {1, 1, 0, 1, "A\x82\xa0", {{300, 200}}},
+       {{282, 182, 318, 218, kOne}, {282, 218, 318, 254, kOne}},
+       {u"A", u"あ"}},
+      {"along points a line feed takes no point",
+       {6, 2, 0, 0, "\x82\xa0\n\x82\xa2", {{0, 0}, {40, 0}}, 2},
+       {{-18, -18, 54, 18, kLine}, {22, -18, 94, 18, kLine}},
+       {u"あ", u"い"}},
+  };
+  for (const Case& c : cases) {
+    const auto calls = Draw(c.label);
+    EXPECT_EQ(TextBoxes(calls), c.boxes) << c.name;
+    EXPECT_EQ(DrawnTexts(calls), c.texts) << c.name;
+  }
 }
 
 TEST(LabelText, CalloutLeaders) {
