@@ -16,10 +16,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 
 namespace gdi {
@@ -29,6 +31,7 @@ constexpr double kDefaultEm = 12;  // lfHeight 0: 9 points at 96 dots per inch
 constexpr double kItalicSlant = 0.2;
 constexpr double kPi = 3.14159265358979323846;
 constexpr size_t kMaxSharedFonts = 512;
+constexpr size_t kMaxRecentDescriptions = 64;
 
 // Recursive: dropping a shared font under the lock runs its destructor, which takes it too.
 std::recursive_mutex& EngineLock() {
@@ -289,8 +292,22 @@ std::string FontConfigFile() {
   return {};
 }
 
-std::shared_ptr<RealizedFont> Realize(const LOGFONTW& log) {
-  std::lock_guard guard(EngineLock());
+namespace {
+
+// A font description as a cache key: every field, with the face name's
+// characters after its terminator cleared, so equal descriptions compare equal.
+struct Description {
+  explicit Description(const LOGFONTW& log) : log(log) {
+    char16_t* end = std::find(this->log.lfFaceName, this->log.lfFaceName + LF_FACESIZE, u'\0');
+    std::fill(end, this->log.lfFaceName + LF_FACESIZE, u'\0');
+  }
+  bool operator<(const Description& other) const { return std::memcmp(&log, &other.log, sizeof log) < 0; }
+  LOGFONTW log;
+};
+static_assert(std::has_unique_object_representations_v<LOGFONTW>, "descriptions compare as bytes");
+
+// Under the engine lock.
+std::shared_ptr<RealizedFont> RealizeUncached(const LOGFONTW& log) {
   Engine& e = TheEngine();
   const bool japanese = log.lfCharSet == SHIFTJIS_CHARSET || log.lfCharSet == DEFAULT_CHARSET;
   const bool bold = log.lfWeight >= FW_SEMIBOLD;
@@ -318,6 +335,20 @@ std::shared_ptr<RealizedFont> Realize(const LOGFONTW& log) {
   if (auto found = shared->find(scale); found != shared->end()) return found->second;
   if (shared->size() >= kMaxSharedFonts) shared->clear();  // holders keep theirs
   return shared->emplace(scale, std::make_shared<FreeTypeFont>(scale)).first->second;
+}
+
+}  // namespace
+
+std::shared_ptr<RealizedFont> Realize(const LOGFONTW& log) {
+  std::lock_guard guard(EngineLock());
+  // Drawing code creates and deletes the same few fonts over and over (a map
+  // unit makes dozens): a description seen before is found here without
+  // matching its face or reading its file again.
+  static base::NoDestructor<std::map<Description, std::shared_ptr<RealizedFont>>> recent;
+  const Description key(log);
+  if (auto found = recent->find(key); found != recent->end()) return found->second;
+  if (recent->size() >= kMaxRecentDescriptions) recent->clear();  // holders keep theirs
+  return recent->emplace(key, RealizeUncached(key.log)).first->second;
 }
 
 }  // namespace gdi

@@ -3,8 +3,9 @@
 // realised font measures characters and renders them as monochrome glyph
 // bitmaps, already turned by the escapement and slanted for simulated italic.
 // Realised fonts are shared by every font object with the same match and
-// scale, and their glyphs are kept once rendered. All FreeType work happens
-// under one process-wide lock.
+// scale, and their glyphs are kept once rendered; the fonts of the last few
+// dozen descriptions are kept by description, so realising one of them again
+// makes no system call. All FreeType work happens under one process-wide lock.
 #pragma once
 
 #include <gdi/text.h>

@@ -3,13 +3,13 @@
 // glyphs (with its background box and underlines) through the DC's clip.
 #pragma once
 
+#include <base/mutex.h>
 #include <gdi/text.h>
 
 #include "dc_paint.h"
 #include "font_engine.h"
 
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +26,11 @@ struct Font : Object {
   const LOGFONTW log;
 
  private:
-  std::once_flag once_;
-  std::shared_ptr<RealizedFont> realized_;
-  // Set once realized_ is: later calls skip call_once, which costs as much as a small text.
+  // Guards the first realisation; once `ready_` is set it is never taken
+  // again. A plain mutex rather than a once flag: finishing a once flag wakes
+  // possible waiters with a system call, and drawing creates many fonts.
+  base::Mutex realize_lock_;
+  std::shared_ptr<RealizedFont> realized_ GUARDED_BY(realize_lock_);
   std::atomic<RealizedFont*> ready_{nullptr};
 };
 

@@ -12,10 +12,11 @@ namespace gdi {
 
 RealizedFont& Font::Realized() {
   if (RealizedFont* font = ready_.load(std::memory_order_acquire)) return *font;
-  std::call_once(once_, [this] {
+  base::MutexLock guard(realize_lock_);
+  if (!realized_) {
     realized_ = Realize(log);
     ready_.store(realized_.get(), std::memory_order_release);
-  });
+  }
   return *realized_;
 }
 
