@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
 
 using namespace gdi;
@@ -50,6 +51,54 @@ class Converter {
     return convert;
   }
 
+  // Whether CopyRow can convert: a same-format copy of whole bytes, or an
+  // 8-bit indexed source through its colour lookup.
+  bool CopiesRows() const {
+    if (identity_) return src_.bpp >= 8;
+    return lookup_ && src_.bpp == 8 && dst_.bpp >= 8;
+  }
+
+  // Converts `count` pixels of source row `sy` from column `sx` into
+  // destination row `dy` from column `dx`, as pixel by pixel would.
+  void CopyRow(int sy, int sx, int dy, int dx, int count) const {
+    const uint8_t* in = src_.Row(sy);
+    uint8_t* out = dst_.Row(dy);
+    const auto n = static_cast<size_t>(count);
+    if (identity_ && src_.bpp == 32) {
+      // Pixel values have no alpha byte: a copied pixel's fourth byte is 0.
+      const uint8_t* from = in + 4 * static_cast<size_t>(sx);
+      uint8_t* to = out + 4 * static_cast<size_t>(dx);
+      // Four pixels at a time as one vector.
+      using Four = uint32_t __attribute__((vector_size(16)));
+      constexpr Four kMask = {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu};
+      size_t i = 0;
+      for (; i + 4 <= n; i += 4) {
+        Four v;
+        std::memcpy(&v, from + 4 * i, sizeof v);
+        v &= kMask;
+        std::memcpy(to + 4 * i, &v, sizeof v);
+      }
+      for (; i < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, from + 4 * i, 4);
+        v &= 0xFFFFFFu;
+        std::memcpy(to + 4 * i, &v, 4);
+      }
+    } else if (identity_) {
+      const size_t bytes = static_cast<size_t>(src_.bpp / 8);
+      std::memmove(out + bytes * static_cast<size_t>(dx), in + bytes * static_cast<size_t>(sx), bytes * n);
+    } else {
+      const uint8_t* from = in + sx;
+      const auto to = [&](size_t bytes) { return out + bytes * static_cast<size_t>(dx); };
+      switch (dst_.bpp) {
+        case 8: LookUpRow<1>(from, to(1), n); break;
+        case 16: LookUpRow<2>(from, to(2), n); break;
+        case 24: LookUpRow<3>(from, to(3), n); break;
+        default: LookUpRow<4>(from, to(4), n);
+      }
+    }
+  }
+
   uint32_t operator()(uint32_t pixel) {
     if (identity_) return pixel;
     if (lookup_) return table_[pixel];
@@ -62,6 +111,19 @@ class Converter {
   }
 
  private:
+  // Stores the looked-up value of each of `n` source bytes as `kBytes`
+  // bytes, least significant first (the values fit the destination's pixels;
+  // like Surface, this takes the machine to be little-endian).
+  template <size_t kBytes>
+  void LookUpRow(const uint8_t* from, uint8_t* to, size_t n) const {
+    size_t i = 0;
+    if constexpr (kBytes == 3) {
+      // Four bytes at a time, the fourth overwritten by the next pixel.
+      for (; i + 1 < n; ++i) std::memcpy(to + 3 * i, &table_[from[i]], 4);
+    }
+    for (; i < n; ++i) std::memcpy(to + kBytes * i, &table_[from[i]], kBytes);
+  }
+
   // Colour to monochrome: the source's background colour is 1, everything else 0.
   uint32_t FromColor(COLORREF color) const {
     if (dst_.bpp == 1) return color == src_bk_ ? 1 : 0;
@@ -101,6 +163,30 @@ void Normalise(int64_t* start, int64_t* extent, bool* mirror) {
   }
 }
 
+// A one-to-one copy through the clip, a run of pixels at a time: the
+// destination columns [first_column, end_column) and rows [first_row,
+// end_row) whose source pixel exists.
+void CopyRows(const Target& target, int64_t x, int64_t y, const SourceArea& source, const Converter& convert,
+              int64_t first_column, int64_t end_column, int64_t first_row, int64_t end_row) {
+  // Destination column dx reads source column dx + shift_x, likewise for rows.
+  const int64_t shift_x = source.left - x, shift_y = source.top - y;
+  first_column = std::max(first_column, -shift_x);
+  end_column = std::min(end_column, source.surface->width - shift_x);
+  first_row = std::max(first_row, -shift_y);
+  end_row = std::min(end_row, source.surface->height - shift_y);
+  for (int64_t dy = first_row; dy < end_row; ++dy) {
+    for (const RECT& r : target.clip) {
+      if (dy < r.top || dy >= r.bottom) continue;
+      const int64_t from = std::max<int64_t>(first_column, r.left);
+      const int64_t to = std::min<int64_t>(end_column, r.right);
+      if (from < to) {
+        convert.CopyRow(static_cast<int>(dy + shift_y), static_cast<int>(from + shift_x), static_cast<int>(dy),
+                        static_cast<int>(from), static_cast<int>(to - from));
+      }
+    }
+  }
+}
+
 void Transfer(const Dc& dst, int64_t x, int64_t y, int64_t width, int64_t height, const SourceArea* source,
               Converter* convert, DWORD rop) {
   const uint8_t code = RopCode(rop);
@@ -121,6 +207,11 @@ void Transfer(const Dc& dst, int64_t x, int64_t y, int64_t width, int64_t height
   }
   const int64_t first_row = std::max<int64_t>(y, target.top);
   const int64_t end_row = std::min<int64_t>(y + height, target.bottom);
+  if (source && rop == SRCCOPY && width == source->width && height == source->height && !source->mirror_x &&
+      !source->mirror_y && convert->CopiesRows()) {
+    CopyRows(target, x, y, *source, *convert, first_column, end_column, first_row, end_row);
+    return;
+  }
   for (int64_t dy = first_row; dy < end_row; ++dy) {
     int64_t sy = 0;
     if (source) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace gdi_test;
 
 TEST(Blit, RasterOperationsOnPixelValues) {
@@ -121,6 +123,58 @@ TEST(Blit, ClipsToSourceAndDestination) {
   EXPECT_EQ(dst.At(3, 5), Bgr(255, 255, 255)) << "clipped";
   EXPECT_TRUE(BitBlt(dst.dc, 1 << 30, -(1 << 30), 1 << 30, 1 << 30, src.dc, 0, 0, SRCCOPY));
   EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 1, 1, 0, 0, 0, SRCCOPY)) << "a source operation needs a source";
+}
+
+// One-to-one copies run a row at a time; each pixel must still come out as
+// its own conversion would give it, clipped to the source and the destination.
+TEST(Blit, OneToOneCopiesConvertEveryPixelInsideSourceAndClip) {
+  std::vector<RGBQUAD> reversed = GreyRamp();
+  std::reverse(reversed.begin(), reversed.end());
+  struct Case {
+    int src_bpp;
+    int dst_bpp;
+    bool reversed_table;  // an 8-bit destination's grey ramp runs from white to black
+  };
+  for (const Case& k : {Case{8, 8, false}, Case{8, 8, true}, Case{8, 16, false}, Case{8, 24, false}, Case{8, 32, false},
+                        Case{16, 16, false}, Case{24, 24, false}, Case{32, 32, false}}) {
+    SCOPED_TRACE(testing::Message() << k.src_bpp << " to " << k.dst_bpp << " bits");
+    Canvas src(16, 12, k.src_bpp, k.src_bpp == 8 ? GreyRamp() : std::vector<RGBQUAD>{});
+    const size_t src_bytes = static_cast<size_t>(src.dib.Stride()) * 12;
+    for (size_t i = 0; i < src_bytes; ++i) src.dib.bits[i] = static_cast<uint8_t>(i * 37 + 11);
+    const std::vector<RGBQUAD> dst_colors = k.dst_bpp != 8     ? std::vector<RGBQUAD>{}
+                                            : k.reversed_table ? reversed
+                                                               : GreyRamp();
+    Canvas dst(24, 16, k.dst_bpp, dst_colors);
+    const size_t dst_bytes = static_cast<size_t>(dst.dib.Stride()) * 16;
+    std::fill(dst.dib.bits, dst.dib.bits + dst_bytes, uint8_t{0x5A});
+    const std::vector<uint32_t> before = dst.Pixels();
+    IntersectClipRect(dst.dc, 1, 0, 20, 13);
+    // Source columns -2 .. 17 and rows 1 .. 14: some lie outside the source.
+    ASSERT_TRUE(BitBlt(dst.dc, 3, 2, 20, 14, src.dc, -2, 1, SRCCOPY));
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        const int sx = x - 5, sy = y - 1;
+        const bool copied = x >= 3 && y >= 2 && x >= 1 && x < 20 && y < 13 && sx >= 0 && sx < 16 && sy >= 0 && sy < 12;
+        uint32_t want = before[static_cast<size_t>(y * 24 + x)];
+        if (copied) {
+          const uint32_t s = src.At(sx, sy);
+          if (k.dst_bpp == 8) {
+            want = k.reversed_table ? 255 - s : s;
+          } else if (k.src_bpp == k.dst_bpp) {
+            want = s;
+          } else if (k.dst_bpp == 16) {
+            want = ((s >> 3) << 10) | ((s >> 3) << 5) | (s >> 3);
+          } else {
+            want = Bgr(static_cast<BYTE>(s), static_cast<BYTE>(s), static_cast<BYTE>(s));
+          }
+        }
+        ASSERT_EQ(dst.At(x, y), want) << "at " << x << "," << y;
+      }
+    }
+    if (k.dst_bpp == 32) {
+      EXPECT_EQ(dst.dib.bits[(16 - 1 - 5) * dst.dib.Stride() + 4 * 6 + 3], 0) << "a copied pixel has no alpha byte";
+    }
+  }
 }
 
 TEST(Blit, OverlappingCopyWithinOneDc) {
