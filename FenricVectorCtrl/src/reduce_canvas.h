@@ -26,6 +26,10 @@ class ReductionTables {
               int out_height) const;
 
  private:
+  // Reduces the block whose bottom-left canvas pixel is column `x` of
+  // `bottom` into the pixel at byte `x` of the output row.
+  void ReduceBlock(const uint8_t* bottom, const uint8_t* middle, const uint8_t* top, size_t x, uint8_t* row) const;
+
   // Per palette index, blue | green << 8 | red << 16: the entry itself, and
   // with each value shifted right by 3, so eight of them add up without carries.
   std::array<uint32_t, 256> exact_{};

@@ -259,40 +259,51 @@ TEST(ReduceCanvas, UniformBlocksAreExactAndMixedBlocksSumEightEighths) {
   EXPECT_EQ(pixel(3), std::make_tuple(0x70, 0x34, 0xD0));  // blue, green, red
 }
 
-// Patches of one index with stray pixels, on a width that is no multiple of
-// four, against the rule worked out block by block.
+// Patches of one index with stray pixels, on widths that are no multiple of
+// the groups the reduction checks at once, against the rule worked out block
+// by block.
 TEST(ReduceCanvas, AnyMixOfUniformAndMixedBlocksFollowsTheRule) {
   std::vector<COLORREF> palette(256);
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<COLORREF>(i * 0x010305 + 0x203040) & 0xFFFFFF;
   ReductionTables tables;
   tables.Build(palette.data());
-  constexpr int kWidth = 23, kHeight = 4;
-  Bitmap8 canvas(3 * kWidth, 3 * kHeight, 0);
-  std::mt19937 random(7);
-  for (int y = 0; y < 3 * kHeight; ++y) {
-    for (int x = 0; x < 3 * kWidth; ++x) {
-      *canvas.pixels.At(x, y) = random() % 31 == 0 ? static_cast<uint8_t>(random()) : static_cast<uint8_t>(x / 20 * 40);
-    }
-  }
-  std::vector<uint8_t> out(3 * kWidth * kHeight);
-  tables.Reduce(canvas.bytes.data(), canvas.pixels.stride, out.data(), 3 * kWidth, kWidth, kHeight);
-  for (int r = 0; r < kHeight; ++r) {
-    for (int c = 0; c < kWidth; ++c) {
-      // Memory rows are bottom-up: block row r's top canvas row is 3r + 2.
-      std::vector<uint8_t> block;
-      for (int dy = 0; dy < 3; ++dy) {
-        for (int dx = 0; dx < 3; ++dx) block.push_back(canvas.bytes[(3 * r + dy) * canvas.pixels.stride + 3 * c + dx]);
+  struct Layout {
+    int width;
+    int height;
+    int patch_width;  // canvas pixels
+    uint32_t stray_one_in;
+  };
+  for (const Layout& k : {Layout{23, 4, 20, 31}, Layout{45, 5, 50, 97}}) {
+    Bitmap8 canvas(3 * k.width, 3 * k.height, 0);
+    std::mt19937 random(7);
+    for (int y = 0; y < 3 * k.height; ++y) {
+      for (int x = 0; x < 3 * k.width; ++x) {
+        *canvas.pixels.At(x, y) = random() % k.stray_one_in == 0 ? static_cast<uint8_t>(random())
+                                                                 : static_cast<uint8_t>(x / k.patch_width * 40);
       }
-      const bool uniform = std::count(block.begin(), block.end(), block[0]) == 9;
-      for (int channel = 0; channel < 3; ++channel) {
-        const int shift = 16 - 8 * channel;  // blue, green, red
-        int want = 0;
-        if (uniform) {
-          want = palette[block[0]] >> shift & 0xFF;
-        } else {
-          for (int i = 0; i < 8; ++i) want += (palette[block[i]] >> shift & 0xFF) >> 3;  // block[8] is the top right
+    }
+    std::vector<uint8_t> out(3 * k.width * k.height);
+    tables.Reduce(canvas.bytes.data(), canvas.pixels.stride, out.data(), 3 * k.width, k.width, k.height);
+    for (int r = 0; r < k.height; ++r) {
+      for (int c = 0; c < k.width; ++c) {
+        // Memory rows are bottom-up: block row r's top canvas row is 3r + 2.
+        std::vector<uint8_t> block;
+        for (int dy = 0; dy < 3; ++dy) {
+          for (int dx = 0; dx < 3; ++dx)
+            block.push_back(canvas.bytes[(3 * r + dy) * canvas.pixels.stride + 3 * c + dx]);
         }
-        EXPECT_EQ(out[3 * (r * kWidth + c) + channel], want) << "pixel " << c << "," << r << " channel " << channel;
+        const bool uniform = std::count(block.begin(), block.end(), block[0]) == 9;
+        for (int channel = 0; channel < 3; ++channel) {
+          const int shift = 16 - 8 * channel;  // blue, green, red
+          int want = 0;
+          if (uniform) {
+            want = palette[block[0]] >> shift & 0xFF;
+          } else {
+            for (int i = 0; i < 8; ++i) want += (palette[block[i]] >> shift & 0xFF) >> 3;  // block[8] is the top right
+          }
+          ASSERT_EQ(out[3 * (r * k.width + c) + channel], want)
+              << "pixel " << c << "," << r << " channel " << channel << " of width " << k.width;
+        }
       }
     }
   }
