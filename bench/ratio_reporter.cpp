@@ -4,8 +4,10 @@
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {
-    if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-      nsPerIteration_[run.benchmark_name()] =
+    // A repeated benchmark counts by its median, which comes after its repetitions.
+    const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+    if (median || (run.run_type == Run::RT_Iteration && run.iterations > 0 && run.repetitions <= 1)) {
+      nsPerIteration_[run.run_name.str()] =
           run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond   ? 1e3
                                        : run.time_unit == benchmark::kMillisecond ? 1e6
                                                                                   : 1.0);

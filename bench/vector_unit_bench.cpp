@@ -2,20 +2,32 @@
 // style 0 and in map style 1 through the real renderers into a real 320 x 240,
 // 24-bit unit picture, with the component's symbol sheets, the default note
 // fonts and a map-like palette; the baseline writes as many bytes as the
-// decoded unit holds with memset. A rendering is one whole unit as the map
-// object draws it: its shapes, then the labels of the 3 x 3 block around it
-// (here the unit's own list in all nine places), then the end of the unit.
+// decoded unit holds with memset. A unit rendering is one whole unit as the
+// map object draws it: its shapes, then the labels of the 3 x 3 block around
+// it (here the unit's own list in all nine places), then the end of the unit;
+// it is repeated and its median reported.
+//
+// A view is a real one: the 7 x 6 units from the test map service that cover
+// a 1920 x 1080 view of land at 1:25,000, each rendered with the labels of its
+// own eight neighbours and copied with BitBlt to its place in the view's
+// 24-bit picture, in each style.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gdi/gdi.h>
 #include <gdi/resource.h>
+#include <gdi/scoped.h>
+#include <zn_testing/oracle.h>
 
 #include "default_note_font.h"
 #include "ratio_reporter.h"
@@ -92,8 +104,8 @@ void DecodeTypicalUnit(benchmark::State& state) {
 }
 BENCHMARK(DecodeTypicalUnit)->Arg(0)->Arg(1);
 
-// A renderer of one style set up as the map object sets it up, the typical
-// unit decoded by it, and the unit picture selected into a memory DC.
+// A renderer of one style set up as the map object sets it up, drawing into
+// a unit picture selected into a memory DC.
 class RenderSetup {
  public:
   explicit RenderSetup(int32_t map_style) : palette_(ReferencePalette()) {
@@ -116,10 +128,6 @@ class RenderSetup {
     if (renderer_->SetColorTable(palette_.data(), 256) != S_OK) Fail("the palette is refused");
     decoder_->SetPalette(palette_.data());
     for (size_t slot : kFontSlots) decoder_->SetCharWidth(slot, kCharWidth);
-    const std::vector<uint8_t> body = TypicalUnit();
-    if (DecodeUnit(*decoder_, TypicalRequest(), body.data(), body.size(), &list_) != S_OK) {
-      Fail("the typical unit does not decode");
-    }
     BITMAPINFO info{};
     info.bmiHeader = BITMAPINFOHEADER{sizeof info.bmiHeader, 320, 240, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
@@ -129,20 +137,33 @@ class RenderSetup {
     if (!picture_ || !replaced_) Fail("cannot make the unit picture");
   }
   ~RenderSetup() {
-    FreeUnitDisplayList(list_);
     SelectObject(target_, replaced_);
     DeleteDC(target_);
     DeleteObject(picture_);
   }
 
-  void RenderUnit() {
+  // The display list of `body`, which the caller frees.
+  UnitDisplayList Decode(const std::vector<uint8_t>& body) {
+    UnitDisplayList list;
+    if (DecodeUnit(*decoder_, TypicalRequest(), body.data(), body.size(), &list) != S_OK)
+      Fail("a unit does not decode");
+    return list;
+  }
+
+  // Renders one unit: its shapes, then the labels of `neighbour(east, north)`
+  // for each unit of the 3 x 3 block around it (north up).
+  template <class Neighbour>
+  void RenderUnit(const UnitDisplayList& list, Neighbour neighbour) {
     renderer_->Begin(target_, kRealScale, false);
-    renderer_->DrawShapes(list_, 0, 0);
+    renderer_->DrawShapes(list, 0, 0);
     for (int north = -1; north <= 1; ++north) {
-      for (int east = -1; east <= 1; ++east) renderer_->DrawLabels(list_, east * width_, -north * height_);
+      for (int east = -1; east <= 1; ++east)
+        renderer_->DrawLabels(neighbour(east, north), east * width_, -north * height_);
     }
     renderer_->End();
   }
+
+  HDC target() const { return target_; }
 
  private:
   std::array<COLORREF, 256> palette_;
@@ -150,7 +171,6 @@ class RenderSetup {
   UnitDecoder* decoder_ = nullptr;
   int width_ = 0;
   int height_ = 0;
-  UnitDisplayList list_;
   HBITMAP picture_ = 0;
   HDC target_ = 0;
   HGDIOBJ replaced_ = 0;
@@ -158,12 +178,65 @@ class RenderSetup {
 
 void RenderTypicalUnit(benchmark::State& state) {
   RenderSetup setup(static_cast<int32_t>(state.range(0)));
+  UnitDisplayList list = setup.Decode(TypicalUnit());
   for (auto _ : state) {
-    setup.RenderUnit();
+    setup.RenderUnit(list, [&](int, int) -> const UnitDisplayList& { return list; });
     benchmark::ClobberMemory();
   }
+  FreeUnitDisplayList(list);
 }
-BENCHMARK(RenderTypicalUnit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RenderTypicalUnit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
+
+constexpr int kViewWidth = 1920;
+constexpr int kViewHeight = 1080;
+constexpr int kUnitWidth = 320;
+constexpr int kUnitHeight = 240;
+constexpr int kViewColumns = 7;  // units covering the view, the view's left and top edges inside the first ones
+constexpr int kViewRows = 6;
+constexpr int kViewLeft = 100;  // where the view starts in its top-left unit
+constexpr int kViewTop = 60;
+
+// The view's units and their neighbours from the test map service, by (east, north) from the top-left unit.
+std::map<std::pair<int, int>, std::vector<uint8_t>> ViewBodies() {
+  std::map<std::pair<int, int>, std::vector<uint8_t>> bodies;
+  std::istringstream lines(zn_testing::RunCommand(std::string(ZN_PYTHON) + " " ZN_BENCH_DATA "/view_units.py"));
+  int east, north;
+  std::string hex;
+  while (lines >> east >> north >> hex) {
+    std::vector<uint8_t>& body = bodies[{east, north}];
+    for (size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2)
+      body.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  if (bodies.size() != (kViewColumns + 2) * (kViewRows + 2)) Fail("the test map service gave no view");
+  return bodies;
+}
+
+void RenderView(benchmark::State& state) {
+  RenderSetup setup(static_cast<int32_t>(state.range(0)));
+  std::map<std::pair<int, int>, UnitDisplayList> lists;
+  for (const auto& [pos, body] : ViewBodies()) lists[pos] = body.empty() ? UnitDisplayList{} : setup.Decode(body);
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof info.bmiHeader, kViewWidth, kViewHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const gdi::ScopedObject view(CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const gdi::ScopedDC view_dc(CreateCompatibleDC(0));
+  const gdi::ScopedSelection view_selected(view_dc.get(), view.get());
+  for (auto _ : state) {
+    for (int row = 0; row < kViewRows; ++row) {
+      for (int column = 0; column < kViewColumns; ++column) {
+        setup.RenderUnit(lists.at({column, -row}), [&](int east, int north) -> const UnitDisplayList& {
+          return lists.at({column + east, -row + north});
+        });
+        BitBlt(view_dc.get(), column * kUnitWidth - kViewLeft, row * kUnitHeight - kViewTop, kUnitWidth, kUnitHeight,
+               setup.target(), 0, 0, SRCCOPY);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  for (auto& [pos, list] : lists) FreeUnitDisplayList(list);
+  state.counters["units"] = kViewColumns * kViewRows;
+}
+BENCHMARK(RenderView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 void MemsetDecodedBytes(benchmark::State& state) {
   std::vector<uint8_t> target(DecodedBytes());

@@ -52,7 +52,7 @@ void Store(uint8_t* pixel, uint32_t value) {
 
 }  // namespace
 
-void ReductionTables::ReduceBlock(const uint8_t* bottom, const uint8_t* middle, const uint8_t* top, size_t x,
+[[gnu::always_inline]] inline void ReductionTables::ReduceBlock(const uint8_t* bottom, const uint8_t* middle, const uint8_t* top, size_t x,
                                   uint8_t* row) const {
   const uint8_t k = bottom[x];
   const unsigned differing = (bottom[x + 1] ^ k) | (bottom[x + 2] ^ k) | (middle[x] ^ k) | (middle[x + 1] ^ k) |
