@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Unscrambled bodies of a 5 x 5 block of units from the test map service, for the
-renderer's reference picture: base data at 1:25,000 around a unit of central Tokyo.
+"""Unscrambled bodies of 5 x 5 blocks of units from the test map service, for pictures of real
+units: by default one block, base data at 1:25,000 around a unit of central Tokyo (the renderer's
+reference picture); else one block for each "LONGITUDE LATITUDE SCALE_ID" given, around the unit
+holding that point (city data at scale ids 0-2).
 
-Prints one line per unit: <east offset> <north offset> <body hex, or - when the
-service has no data for it>.
+Prints one line per unit: <block> <east offset> <north offset> <body hex, or - when the service has
+no data for it>.
 """
 import sys
 from pathlib import Path
@@ -17,16 +19,27 @@ from mapsvc.service import MapService  # noqa: E402
 CENTRE = MeshKey(533946, 5, 1, 1)
 
 
-def main():
+def centres(argv):
+    if not argv:
+        return [CENTRE]
+    if len(argv) % 3:
+        raise SystemExit("arguments come in threes: LONGITUDE LATITUDE SCALE_ID")
+    return [compute_mesh_key(int(float(lon) * 1024), int(float(lat) * 1536), int(sid))
+            for lon, lat, sid in zip(argv[::3], argv[1::3], argv[2::3])]
+
+
+def main(argv):
     service = MapService(load_constants())
-    x, y = mesh_key_origin(CENTRE)
-    step = 2 ** CENTRE.scale_id
-    for north in range(-2, 3):
-        for east in range(-2, 3):
-            key = compute_mesh_key(x + east * step, y + north * step, CENTRE.scale_id)
-            status, _, description = service.unit(key, "base")
-            print(east, north, description["unit"]["plain"] if status == 200 else "-")
+    for block, centre in enumerate(centres(argv)):
+        x, y = mesh_key_origin(centre)
+        step = 2 ** centre.scale_id
+        kind = "city" if centre.scale_id <= 2 else "base"
+        for north in range(-2, 3):
+            for east in range(-2, 3):
+                key = compute_mesh_key(x + east * step, y + north * step, centre.scale_id)
+                status, _, description = service.unit(key, kind) if key else (404, None, None)
+                print(block, east, north, description["unit"]["plain"] if status == 200 else "-")
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

@@ -29,6 +29,7 @@ inline std::array<COLORREF, 256> ReferencePalette() {
   p[45] = 0xFFFFFF;
   p[46] = 0xF0F0F0;
   p[49] = 0x840000;
+  p[71] = 0xE4F0F0;  // the background of city data, as light as the land
   for (int i = 0; i < 14; ++i) p[128 + i] = 0x111111 * static_cast<COLORREF>(i + 1);
   const COLORREF symbols[9] = {0x0000FF, 0x0000FF, 0x0000FF, 0xFF0000, 0x800000,
                                0x800000, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
