@@ -65,6 +65,7 @@ HGDIOBJ SelectBitmap(Dc& dc, HBITMAP handle) {
   auto bitmap = Find<Bitmap>(handle);
   if (!bitmap) return 0;
   if (handle == dc.bitmap_handle) return handle;
+  if (dc.shares_surface) return 0;
   if (handle != StockBitmap()) {
     uint32_t none = 0;
     if (!bitmap->selected_in.compare_exchange_strong(none, dc.handle)) return 0;
@@ -93,8 +94,20 @@ BOOL DeleteDC(HDC dc) {
   auto removed = std::static_pointer_cast<Dc>(Find<Dc>(dc) ? RemoveObject(dc) : nullptr);
   if (!removed) return FALSE;
   std::lock_guard guard(removed->lock);
-  if (removed->bitmap_handle != StockBitmap()) removed->bitmap->selected_in.store(0);
+  if (!removed->shares_surface && removed->bitmap_handle != StockBitmap()) removed->bitmap->selected_in.store(0);
   return TRUE;
+}
+
+HDC CreateSurfaceDC(HBITMAP surface) {
+  auto bitmap = Find<Bitmap>(surface);
+  if (!bitmap) return 0;
+  auto created = std::make_shared<Dc>();
+  created->bitmap = std::move(bitmap);
+  created->bitmap_handle = surface;
+  created->shares_surface = true;
+  const HDC handle = Add(created);
+  created->handle = handle;
+  return handle;
 }
 
 int GetDeviceCaps(HDC dc, int index) {

@@ -48,6 +48,7 @@ struct Dc : Object {
   std::vector<DcState> saved;
   std::shared_ptr<Bitmap> bitmap;  // not part of the saved state
   HBITMAP bitmap_handle = 0;
+  bool shares_surface = false;  // made by CreateSurfaceDC
   HDC handle = 0;
   std::unique_ptr<std::vector<RecordedCall>> log;  // recording DCs only
 

@@ -4,6 +4,11 @@
 #include <user/message_ids.h>
 #include <user/queue.h>
 
+#include <gdi/objects.h>
+#include <user/geometry.h>
+
+#include "notify.h"
+#include "paint_impl.h"
 #include "thread_queue.h"
 #include "window_impl.h"
 
@@ -19,16 +24,22 @@ constexpr int kDefaultHeight = 480;
 // Takes a window whose WM_NCDESTROY has run out of the tree and the table.
 void Dismantle(HWND handle) {
   std::shared_ptr<Window> window;
+  bool top_level;
   {
     base::MutexLock guard(tree_lock);
     window = LookUp(handle);
     if (!window) return;
+    top_level = !window->parent;
     if (auto parent = LookUp(window->parent)) std::erase(parent->children, handle);
     --window->window_class->windows;
+    DropPaintState(*window);
+    for (HGDIOBJ owned : {static_cast<HGDIOBJ>(window->shape), static_cast<HGDIOBJ>(window->surface)})
+      if (owned) DeleteObject(owned);
     RemoveWindow(handle);
   }
   window->queue->KillTimersOf(handle);
   window->queue->DropPostedFor(handle);
+  if (top_level) NotifyDestroyed(handle);
 }
 
 // The window and its descendants, parents before their children.
@@ -128,11 +139,8 @@ HWND CreateWindowExW(DWORD ex_style, const char16_t* class_name, const char16_t*
       MAKELPARAM(static_cast<WORD>(client.right - client.left), static_cast<WORD>(client.bottom - client.top)));
   user::CallWindow(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(client.left), static_cast<WORD>(client.top)));
   if (style & WS_VISIBLE) {
-    {
-      base::MutexLock guard(tree_lock);
-      window->style |= WS_VISIBLE;
-    }
     user::CallWindow(handle, WM_SHOWWINDOW, TRUE, 0);
+    SetWindowPos(handle, 0, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return IsWindow(handle) ? handle : 0;
 }
@@ -158,15 +166,16 @@ BOOL DestroyWindow(HWND handle) {
   for (HWND window : owned) DestroyWindow(window);
 
   std::vector<HWND> subtree;
+  bool shown;
   {
     base::MutexLock guard(tree_lock);
     user::CollectSubtree(handle, subtree);
-    for (HWND window : subtree) {
-      auto found = LookUp(window);
-      found->destroying = true;
-      found->style &= ~WS_VISIBLE;
-    }
+    for (HWND window : subtree) LookUp(window)->destroying = true;
+    shown = LookUp(handle)->style & WS_VISIBLE;
   }
+  // Hidden first, so what it covered is painted again.
+  if (shown)
+    SetWindowPos(handle, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   for (HWND window : subtree) SendMessageW(window, WM_DESTROY, 0, 0);
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     SendMessageW(*it, WM_NCDESTROY, 0, 0);

@@ -2,6 +2,7 @@
 // procedure passes on.
 #include <user/message_ids.h>
 
+#include "default_handlers.h"
 #include "window_impl.h"
 #include "window_text.h"
 
@@ -35,8 +36,14 @@ LRESULT OnClose(HWND window, WPARAM, LPARAM) {
 
 const std::map<UINT, Handler>& Handlers() {
   static const std::map<UINT, Handler> handlers{
-      {WM_NCCREATE, OnNcCreate},           {WM_SETTEXT, OnSetText}, {WM_GETTEXT, OnGetText},
-      {WM_GETTEXTLENGTH, OnGetTextLength}, {WM_CLOSE, OnClose},
+      {WM_NCCREATE, OnNcCreate},
+      {WM_SETTEXT, OnSetText},
+      {WM_GETTEXT, OnGetText},
+      {WM_GETTEXTLENGTH, OnGetTextLength},
+      {WM_CLOSE, OnClose},
+      {WM_PAINT, user::DefaultPaint},
+      {WM_ERASEBKGND, user::DefaultEraseBackground},
+      {WM_WINDOWPOSCHANGED, user::DefaultWindowPosChanged},
   };
   return handlers;
 }

@@ -5,6 +5,7 @@
 #include <user/message_ids.h>
 #include <user/queue.h>
 
+#include "paint_impl.h"
 #include "thread_queue.h"
 #include "window_impl.h"
 
@@ -34,7 +35,15 @@ std::optional<MSG> LookAtQueue(ThreadQueue& queue, const Filter& filter, bool re
   auto accept = [&](const MSG& m) { return filter.Accepts(m); };
   if (auto posted = queue.TakePosted(accept, remove)) return posted;
   if (auto code = queue.TakeQuit(remove)) return MakeMessage(0, WM_QUIT, static_cast<WPARAM>(*code), 0);
+  const HWND to_paint =
+      WindowToPaint(queue.thread, [&](HWND window) { return filter.Accepts(MakeMessage(window, WM_PAINT, 0, 0)); });
+  if (to_paint) return MakeMessage(to_paint, WM_PAINT, 0, 0);
   return queue.TakeTimer(accept, remove);
+}
+
+// What is waiting in the queue, painting included.
+DWORD QueueStatus(ThreadQueue& queue) {
+  return queue.Status() | (WindowToPaint(queue.thread, [](HWND) { return true; }) ? QS_PAINT : 0);
 }
 
 }  // namespace
@@ -150,7 +159,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_al
       const DWORD signalled = WaitForMultipleObjects(count, handles, FALSE, 0);
       if (signalled != WAIT_TIMEOUT) return signalled;
     }
-    if (queue->Status() & wake_mask) return WAIT_OBJECT_0 + count;
+    if (user::QueueStatus(*queue) & wake_mask) return WAIT_OBJECT_0 + count;
     DWORD left = INFINITE;
     if (milliseconds != INFINITE) {
       const auto spent =
@@ -164,7 +173,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_al
 }
 
 DWORD GetQueueStatus(UINT flags) {
-  const DWORD status = user::CurrentQueue()->Status() & flags & 0xFFFF;
+  const DWORD status = user::QueueStatus(*user::CurrentQueue()) & flags & 0xFFFF;
   return status << 16 | status;
 }
 

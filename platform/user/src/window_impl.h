@@ -35,11 +35,17 @@ struct Window {
   RECT rect{};                 // in the parent's client coordinates; screen for a top-level window
   RECT client{};               // in the same coordinates as `rect`
   std::u16string text;
-  HINSTANCE instance = nullptr;
+  HINSTANCE instance = 0;
   LONG_PTR id = 0;
   LONG_PTR user_data = 0;
   std::vector<uint8_t> extra;
   bool destroying = false;  // DestroyWindow has begun
+  // Painting: the invalid part of the client area (client coordinates, 0
+  // when none) and whether it is to be erased first.
+  HRGN update = 0;
+  bool erase = false;
+  HRGN shape = 0;       // SetWindowRgn's region, window coordinates; 0 for none
+  HBITMAP surface = 0;  // top-level windows: what they and their children draw on
 };
 
 // The one lock of the window tree and the classes.
@@ -58,6 +64,15 @@ std::vector<HWND>& TopLevelWindows() REQUIRES(tree_lock);
 
 // The class called `name` (or with atom MAKEINTATOM), or null.
 std::shared_ptr<WindowClass> FindClass(const char16_t* name) REQUIRES(tree_lock);
+
+// The top-level window a window belongs to (itself for a top-level window).
+std::shared_ptr<Window> TopLevelOf(std::shared_ptr<Window> window) REQUIRES(tree_lock);
+// The client area's top-left corner and the window rectangle in screen
+// coordinates.
+POINT ClientOriginOnScreen(const Window& window) REQUIRES(tree_lock);
+RECT WindowRectOnScreen(const Window& window) REQUIRES(tree_lock);
+// Whether the window and all its ancestors are visible.
+bool IsShownOnScreen(const Window& window) REQUIRES(tree_lock);
 
 // Runs the window's current procedure on the calling thread; 0 for a dead
 // window.

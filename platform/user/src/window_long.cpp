@@ -18,7 +18,7 @@ uint8_t* ExtraBytes(user::Window& window, int index, size_t size) {
 std::optional<LONG_PTR> Value(user::Window& window, int index, size_t size) {
   switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(window.procedure);
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(window.instance);
+    case GWLP_HINSTANCE: return window.instance;
     case GWLP_HWNDPARENT: return window.parent ? window.parent : window.owner;
     case GWLP_ID: return window.id;
     case GWL_STYLE: return static_cast<LONG>(window.style);
@@ -40,7 +40,7 @@ std::optional<LONG_PTR> Value(user::Window& window, int index, size_t size) {
 void Store(user::Window& window, int index, size_t size, LONG_PTR value) {
   switch (index) {
     case GWLP_WNDPROC: window.procedure = reinterpret_cast<WNDPROC>(value); return;
-    case GWLP_HINSTANCE: window.instance = reinterpret_cast<HINSTANCE>(value); return;
+    case GWLP_HINSTANCE: window.instance = static_cast<HINSTANCE>(value); return;
     case GWLP_HWNDPARENT:
       if (!window.parent) window.owner = static_cast<HWND>(value);
       return;

@@ -37,7 +37,7 @@ class RecordingClass {
     atom_ = RegisterClassExW(&info);
   }
   ~RecordingClass() {
-    UnregisterClassW(name_.c_str(), nullptr);
+    UnregisterClassW(name_.c_str(), 0);
     instance_ = nullptr;
   }
 
@@ -67,7 +67,7 @@ class RecordingClass {
 
   HWND Create(DWORD style = WS_POPUP, HWND parent = 0, int id = 0, RECT rect = {0, 0, 100, 80}) {
     return CreateWindowExW(0, name_.c_str(), u"", style, rect.left, rect.top, rect.right - rect.left,
-                           rect.bottom - rect.top, parent, static_cast<HMENU>(id), nullptr, nullptr);
+                           rect.bottom - rect.top, parent, static_cast<HMENU>(id), 0, nullptr);
   }
 
  private:

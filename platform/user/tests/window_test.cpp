@@ -19,10 +19,11 @@ TEST(WindowTest, CreationSendsItsMessagesInOrderBeforeReturning) {
     return 0;
   });
   HWND window =
-      CreateWindowExW(0, recording.name(), u"title", WS_POPUP | WS_VISIBLE, 10, 20, 300, 200, 0, 0, nullptr, &param);
+      CreateWindowExW(0, recording.name(), u"title", WS_POPUP | WS_VISIBLE, 10, 20, 300, 200, 0, 0, 0, &param);
   ASSERT_NE(window, 0u);
   EXPECT_EQ(recording.MessagesOf(window),
-            (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW}));
+            (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
+                               WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}));
   EXPECT_EQ(seen_param, &param);
   EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE, static_cast<LONG>(WS_VISIBLE));
   char16_t text[16];
@@ -74,7 +75,7 @@ TEST(WindowTest, CreationErrors) {
   };
   for (const Case& c : cases) {
     SetLastError(0);
-    EXPECT_EQ(CreateWindowExW(0, c.class_name, u"", c.style, 0, 0, 10, 10, c.parent, 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(CreateWindowExW(0, c.class_name, u"", c.style, 0, 0, 10, 10, c.parent, 0, 0, nullptr), 0u);
     EXPECT_EQ(GetLastError(), c.error);
   }
 }
@@ -132,10 +133,10 @@ TEST(WindowTest, ClassesAreFoundByNameWithoutCaseAndByAtom) {
   EXPECT_EQ(RegisterClassExW(&info), 0);
   EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
 
-  HWND by_atom = CreateWindowExW(0, MAKEINTATOM(recording.atom()), u"", WS_POPUP, 0, 0, 1, 1, 0, 0, nullptr, nullptr);
+  HWND by_atom = CreateWindowExW(0, MAKEINTATOM(recording.atom()), u"", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
   EXPECT_NE(by_atom, 0u);
   SetLastError(0);
-  EXPECT_FALSE(UnregisterClassW(u"caseclass", nullptr));
+  EXPECT_FALSE(UnregisterClassW(u"caseclass", 0));
   EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
   DestroyWindow(by_atom);
 }
@@ -151,12 +152,12 @@ LRESULT SuperProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
 TEST(WindowTest, SuperclassAndSubclassPassMessagesOn) {
   RecordingClass recording(u"BaseClass");
   WNDCLASSEXW info{};
-  ASSERT_TRUE(GetClassInfoExW(nullptr, u"baseclass", &info));
+  ASSERT_TRUE(GetClassInfoExW(0, u"baseclass", &info));
   base_procedure = info.lpfnWndProc;
   info.lpfnWndProc = SuperProcedure;
   info.lpszClassName = u"SuperClass";
   ASSERT_NE(RegisterClassExW(&info), 0);
-  HWND window = CreateWindowExW(0, u"SuperClass", u"", WS_POPUP, 0, 0, 1, 1, 0, 0, nullptr, nullptr);
+  HWND window = CreateWindowExW(0, u"SuperClass", u"", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
   EXPECT_EQ(recording.MessagesOf(window, {WM_CREATE}), std::vector<UINT>{WM_CREATE});  // passed on
   EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 42);
   EXPECT_TRUE(recording.MessagesOf(window, {WM_USER}).empty());
@@ -174,7 +175,7 @@ TEST(WindowTest, SuperclassAndSubclassPassMessagesOn) {
   EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 42);
   EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_USER}));
   DestroyWindow(window);
-  EXPECT_TRUE(UnregisterClassW(u"SuperClass", nullptr));
+  EXPECT_TRUE(UnregisterClassW(u"SuperClass", 0));
 }
 
 TEST(WindowTest, WindowValuesAndTheirIndexes) {

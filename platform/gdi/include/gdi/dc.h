@@ -55,6 +55,10 @@ inline constexpr int LOGPIXELSY = 90;
 // A memory DC compatible with `dc` (0 = the screen).
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
+// A DC drawing on `surface` beside any other DC on it, as windows of one
+// top-level window draw on that window's surface. No bitmap can be selected
+// into it; deleting it leaves the surface as it is.
+HDC CreateSurfaceDC(HBITMAP surface);
 int GetDeviceCaps(HDC dc, int index);
 
 // Returns the object of the same kind selected before, or 0 on failure (a

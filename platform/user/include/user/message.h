@@ -2,11 +2,11 @@
 // record a message loop passes around.
 #pragma once
 
+#include <gdi/resource.h>  // HINSTANCE
 #include <gdi/types.h>
 
 using HWND = uint32_t;  // a 32-bit identifier; 0 is no window
 using HMENU = uint32_t;
-using HINSTANCE = void*;
 using ATOM = uint16_t;
 using WPARAM = uint64_t;
 using LPARAM = int64_t;

@@ -1,8 +1,11 @@
-// The window manager: windows, message queues and timers.
+// The window manager: windows, message queues, timers and painting.
 #pragma once
 
+#include <user/geometry.h>
 #include <user/message.h>
 #include <user/message_ids.h>
+#include <user/paint.h>
+#include <user/presenter.h>
 #include <user/queue.h>
 #include <user/timer.h>
 #include <user/window.h>

@@ -6,8 +6,8 @@
 // thread, messages sent to it from another thread wait there to be served,
 // and only that thread may destroy it. Creation sends, in order,
 // WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE and WM_MOVE, all before
-// CreateWindowEx returns; WM_NCCREATE answering FALSE or WM_CREATE answering
-// -1 makes creation fail. DestroyWindow destroys the windows the window owns
+// CreateWindowEx returns, and then shows a WS_VISIBLE window; WM_NCCREATE
+// answering FALSE or WM_CREATE answering -1 makes creation fail. DestroyWindow destroys the windows the window owns
 // first, then sends WM_DESTROY to the window and then to its children (parent
 // first), and WM_NCDESTROY to the children and then to the window (children
 // first); the handle is dead afterwards.

@@ -1,0 +1,12 @@
+// The default procedure's handlers that live beside the parts they serve.
+#pragma once
+
+#include <user/message.h>
+
+namespace user {
+
+LRESULT DefaultPaint(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT DefaultEraseBackground(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT DefaultWindowPosChanged(HWND window, WPARAM wparam, LPARAM lparam);
+
+}  // namespace user

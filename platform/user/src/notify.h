@@ -1,0 +1,15 @@
+// Tells the presenter, when there is one, what changed.
+#pragma once
+
+#include <user/presenter.h>
+
+namespace user {
+
+void NotifyShown(HWND window, bool shown);
+void NotifyMoved(HWND window, const RECT& rect);
+void NotifyShapeChanged(HWND window);
+void NotifySurfaceUpdated(HWND window, const RECT& area);
+void NotifyDestroyed(HWND window);
+void NotifyCursorChanged(HCURSOR cursor);
+
+}  // namespace user

@@ -1,0 +1,158 @@
+// Update regions, WM_PAINT and drawing on the top-level window's surface.
+#include <gdi/gdi.h>
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace {
+
+using user_test::RecordingClass;
+
+// The colour of a surface pixel as 0x00RRGGBB.
+uint32_t Pixel(HWND window, int x, int y) {
+  DIBSECTION section{};
+  GetObject(user::GetWindowSurface(window), sizeof section, &section);
+  const auto* row = static_cast<const uint8_t*>(section.dsBm.bmBits) +
+                    static_cast<size_t>(section.dsBm.bmHeight - 1 - y) * section.dsBm.bmWidthBytes;
+  const uint8_t* p = row + x * 4;
+  return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+}
+
+// Fills the whole client area of the DC's window.
+void Fill(HWND window, HDC dc, COLORREF color) {
+  RECT client;
+  GetClientRect(window, &client);
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &client, brush);
+  DeleteObject(brush);
+}
+
+// Looks at the queue once, and dispatches what it took.
+UINT Next() {
+  MSG m;
+  if (!PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) return WM_NULL;
+  DispatchMessageW(&m);
+  return m.message;
+}
+
+class PaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    top_ = recording_.Create(WS_POPUP | WS_VISIBLE, 0, 0, RECT{100, 100, 200, 180});
+    child_ = recording_.Create(WS_CHILD | WS_VISIBLE, top_, 1, RECT{10, 10, 40, 30});
+    while (Next() != WM_NULL) {
+    }
+    recording_.ClearLog();
+  }
+  void TearDown() override { DestroyWindow(top_); }
+
+  RecordingClass recording_;
+  HWND top_ = 0;
+  HWND child_ = 0;
+};
+
+TEST_F(PaintTest, PaintComesAfterPostedMessagesAndStaysUntilValidated) {
+  recording_.On(WM_PAINT, [](HWND, WPARAM, LPARAM) { return LRESULT{0}; });  // validates nothing
+  RECT part{0, 0, 5, 5};
+  InvalidateRect(child_, &part, FALSE);
+  PostMessageW(top_, WM_USER, 0, 0);
+  EXPECT_EQ(Next(), WM_USER);
+  EXPECT_EQ(Next(), WM_PAINT);
+  EXPECT_EQ(Next(), WM_PAINT);
+  ValidateRect(child_, nullptr);
+  EXPECT_EQ(Next(), WM_NULL);
+}
+
+TEST_F(PaintTest, BeginPaintErasesOnlyWhenAsked) {
+  struct Case {
+    BOOL erase;
+    std::vector<UINT> expected;
+  };
+  const Case cases[] = {{FALSE, {WM_PAINT}}, {TRUE, {WM_PAINT, WM_ERASEBKGND}}};
+  for (const Case& c : cases) {
+    recording_.ClearLog();
+    RECT a{1, 1, 3, 3}, b{5, 2, 8, 4};
+    InvalidateRect(child_, &a, FALSE);
+    InvalidateRect(child_, &b, c.erase);
+    RECT painted{};
+    recording_.On(WM_PAINT, [&](HWND window, WPARAM, LPARAM) {
+      PAINTSTRUCT paint;
+      BeginPaint(window, &paint);
+      painted = paint.rcPaint;
+      EndPaint(window, &paint);
+      return LRESULT{0};
+    });
+    while (Next() != WM_NULL) {
+    }
+    EXPECT_EQ(recording_.MessagesOf(child_, {WM_PAINT, WM_ERASEBKGND}), c.expected);
+    EXPECT_EQ(painted.left, 1);
+    EXPECT_EQ(painted.top, 1);
+    EXPECT_EQ(painted.right, 8);
+    EXPECT_EQ(painted.bottom, 4);
+  }
+}
+
+TEST_F(PaintTest, InvalidationReachesChildrenUnlessClipped) {
+  struct Case {
+    DWORD parent_style;
+    bool child_shown;
+    std::vector<HWND> painted;
+  };
+  const Case cases[] = {
+      {0, true, {top_, child_}},
+      {WS_CLIPCHILDREN, true, {top_}},
+      {0, false, {top_}},
+  };
+  for (const Case& c : cases) {
+    SetWindowLongW(top_, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE | c.parent_style));
+    SetWindowPos(child_, 0, 0, 0, 0, 0,
+                 (c.child_shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    while (Next() != WM_NULL) {
+    }
+    recording_.ClearLog();
+    InvalidateRect(top_, nullptr, FALSE);
+    UpdateWindow(top_);  // paints at once, parents first
+    std::vector<HWND> painted;
+    for (const auto& r : recording_.Log())
+      if (r.message == WM_PAINT) painted.push_back(r.window);
+    EXPECT_EQ(painted, c.painted);
+    EXPECT_EQ(Next(), WM_NULL);
+  }
+}
+
+TEST_F(PaintTest, ChildrenDrawOnTheTopLevelSurfaceWithinTheirClip) {
+  HDC dc = GetDC(child_);
+  Fill(child_, dc, RGB(255, 0, 0));
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  RECT outside{-5, -5, 100, 100};  // reaches past the child: clipped
+  FillRect(dc, &outside, green);
+  ReleaseDC(child_, dc);
+
+  // The parent paints only its invalid corner; with WS_CLIPCHILDREN it leaves
+  // the child alone.
+  SetWindowLongW(top_, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN));
+  RECT corner{0, 0, 20, 20};
+  InvalidateRect(top_, &corner, FALSE);
+  ValidateRect(child_, nullptr);
+  recording_.On(WM_PAINT, [&](HWND window, WPARAM, LPARAM) {
+    PAINTSTRUCT paint;
+    HDC paint_dc = BeginPaint(window, &paint);
+    Fill(window, paint_dc, RGB(0, 0, 255));
+    EndPaint(window, &paint);
+    return LRESULT{0};
+  });
+  while (Next() != WM_NULL) {
+  }
+  struct Case {
+    int x, y;
+    uint32_t color;
+  };
+  const Case cases[] = {
+      {10, 10, 0x00FF00}, {39, 29, 0x00FF00}, {5, 5, 0x0000FF},   {19, 9, 0x0000FF},
+      {40, 10, 0x000000}, {25, 25, 0x00FF00}, {50, 50, 0x000000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Pixel(top_, c.x, c.y), c.color) << c.x << "," << c.y;
+  DeleteObject(green);
+}
+
+}  // namespace
