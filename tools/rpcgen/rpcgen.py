@@ -6,6 +6,10 @@ Output: <name>_rpc.h declaring rpc::Register<Name>Marshalers(), and
 <name>_rpc.cpp with one proxy class and one stub function per interface,
 using the slot numbers as method numbers on the wire.
 
+A method marked [batchable] has a result its callers ignore and only [in]
+parameters: its proxy lets the call layer send it ahead of the reply that the
+calling thread owes the peer, without waiting for an answer.
+
 Interfaces listed with --by-value travel as copies (memory blocks), never as
 references, so they get no proxy; parameters of those types are copied.
 """
@@ -213,11 +217,18 @@ def generate(desc, name, by_value):
             body += ["std::vector<uint8_t> in_, out_;", "Writer w(in_);"]
             for p in params:
                 body += p.proxy_write()
-            body += [f"HRESULT hr = ref_.Call({m['slot']}, std::move(in_), &out_);", "if (FAILED(hr)) return hr;",
-                     "Reader r(out_);"]
-            for p in params:
-                body += p.proxy_read()
-            body += ["return hr;"]
+            if "batchable" in m["attributes"]:
+                if any(p.direction != "in" for p in params):
+                    raise Unsupported(f"{iname}::{m['name']}: a batchable method takes only [in] parameters")
+                body = [line for line in body if line != "std::vector<uint8_t> in_, out_;"]
+                body.insert(body.index("Writer w(in_);"), "std::vector<uint8_t> in_;")
+                body += [f"return ref_.CallBatchable({m['slot']}, std::move(in_));"]
+            else:
+                body += [f"HRESULT hr = ref_.Call({m['slot']}, std::move(in_), &out_);", "if (FAILED(hr)) return hr;",
+                         "Reader r(out_);"]
+                for p in params:
+                    body += p.proxy_read()
+                body += ["return hr;"]
             proxy += [f"HRESULT {m['cpp_name']}({decl}) override {{", *indent(body, 2), "}"]
 
             case = []

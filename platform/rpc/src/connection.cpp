@@ -47,6 +47,13 @@ thread_local uint64_t t_chain = 0;
 // times as long.
 constexpr auto kSpin = std::chrono::microseconds(50);
 
+// Set on a received answer that runs on another thread than the one waiting
+// for the reply it preceded; never taken from the wire.
+constexpr uint8_t kHoldsReply = 0x80;
+// Set on a received answer whose object holds a reference for it until it
+// has run: the release of the peer's reference may come in right behind it.
+constexpr uint8_t kPinsObject = 0x40;
+
 // How many calls of one connection may wait for a pool thread or be served
 // there at a time.
 constexpr size_t kMaxUnclaimed = 128;
@@ -59,7 +66,7 @@ struct Owed {
   Frame frame;
 };
 thread_local std::vector<Owed> t_owed;
-// The connection whose request this thread serves, if any.
+// The connection whose request this thread serves and owes a reply, if any.
 thread_local const Connection* t_serving = nullptr;
 
 uint64_t NewChain() {
@@ -320,6 +327,21 @@ HRESULT Connection::Call(uint64_t object, REFIID iid, uint32_t method, std::vect
   return reply.result;
 }
 
+HRESULT Connection::CallBatchable(uint64_t object, REFIID iid, uint32_t method, std::vector<uint8_t> in) {
+  if (t_serving != this) return Call(object, iid, method, std::move(in), nullptr);
+  Frame request;
+  request.kind = FrameKind::kRequest;
+  request.flags = kNoReply;
+  request.method = method;
+  request.call = next_call_++;
+  request.chain = t_chain;
+  request.object = object;
+  request.iid = iid;
+  request.payload = std::move(in);
+  t_owed.push_back({weak_from_this(), std::move(request)});  // goes out ahead of the reply
+  return S_OK;
+}
+
 Frame Connection::AwaitReply(uint64_t call, Inbox& inbox, ReadTurn& turn) {
   auto mine = [&](const Inbox::Item& i) {
     return i.frame.kind == FrameKind::kRequest || (i.connection.get() == this && i.frame.call == call);
@@ -484,16 +506,17 @@ uint64_t Connection::Export(IUnknown* object) {
   return id;
 }
 
-void Connection::AddExportRef(uint64_t object) {
+bool Connection::AddExportRef(uint64_t object) {
   {
     base::MutexLock guard(lock_);
     auto it = exports_.find(object);
-    if (it == exports_.end()) return;  // not ours: ignored
+    if (it == exports_.end()) return false;  // not ours: ignored
     ++it->second.refs;
   }
   Lifetime& l = Life();
   base::MutexLock guard(l.lock);
   ++l.refs;
+  return true;
 }
 
 void Connection::DropExport(uint64_t object, uint64_t count) {
@@ -544,6 +567,7 @@ HRESULT Connection::TakeBack(uint64_t object, REFIID iid, void** ppv) {
 }
 
 std::optional<Frame> Connection::Route(Frame frame) {
+  frame.flags &= kNoReply;  // the only flag a peer may set
   switch (frame.kind) {
     case FrameKind::kReply: {
       std::shared_ptr<Inbox> inbox;
@@ -552,6 +576,11 @@ std::optional<Frame> Connection::Route(Frame frame) {
         auto it = pending_.find(frame.call);
         if (it == pending_.end()) return std::nullopt;  // not a call of ours: ignored
         inbox = it->second;
+        auto held = held_replies_.find(frame.chain);
+        if (held != held_replies_.end() && held->second.waiter == inbox) {
+          held->second.replies.push_back(std::move(frame));
+          return std::nullopt;
+        }
       }
       inbox->Push({shared_from_this(), std::move(frame)});
       return std::nullopt;
@@ -559,6 +588,7 @@ std::optional<Frame> Connection::Route(Frame frame) {
     case FrameKind::kRelease: DropExport(frame.object, frame.method); return std::nullopt;
     case FrameKind::kAddRef: AddExportRef(frame.object); return std::nullopt;
     case FrameKind::kRequest: {
+      if ((frame.flags & kNoReply) && AddExportRef(frame.object)) frame.flags |= kPinsObject;
       // A call to an object homed on a thread goes to that thread; a callback
       // of a call some thread here is waiting in goes to the waiting thread.
       std::shared_ptr<Inbox> inbox;
@@ -569,7 +599,20 @@ std::optional<Frame> Connection::Route(Frame frame) {
       }
       // A home thread that gave up its queue no longer serves its objects.
       CallQueue* queue = inbox ? inbox->queue.load() : nullptr;
-      if (!queue) inbox = WaiterOf(frame.chain);
+      if (!queue) {
+        inbox = WaiterOf(frame.chain);
+      } else if (frame.flags & kNoReply) {
+        // An answer that runs on its object's home thread while another
+        // thread waits for the reply it precedes: that reply waits for it.
+        const std::shared_ptr<Inbox> waiter = WaiterOf(frame.chain);
+        if (waiter && waiter != inbox) {
+          frame.flags |= kHoldsReply;
+          base::MutexLock guard(lock_);
+          HeldChain& held = held_replies_[frame.chain];
+          held.waiter = waiter;
+          ++held.answers;
+        }
+      }
       if (!inbox) {
         // A peer with more calls outstanding than any real client makes, or
         // that never reads its answers, is dropped with the calls beyond.
@@ -589,8 +632,10 @@ std::optional<Frame> Connection::Route(Frame frame) {
 }
 
 void Connection::Serve(const Frame& request) {
+  const bool reply_wanted = !(request.flags & kNoReply);
   const uint64_t outer_chain = std::exchange(t_chain, request.chain);
-  const Connection* outer_serving = std::exchange(t_serving, this);
+  // Releases made while serving go out with the reply; with none owed, at once.
+  const Connection* outer_serving = std::exchange(t_serving, reply_wanted ? this : nullptr);
   Frame reply;
   reply.kind = FrameKind::kReply;
   reply.call = request.call;
@@ -598,11 +643,29 @@ void Connection::Serve(const Frame& request) {
   reply.result = com::Guarded([&] { return Dispatch(request, &reply.payload); });
   t_chain = outer_chain;
   t_serving = outer_serving;
+  if (!reply_wanted) {
+    DropHandedBack();  // no result carries them
+    if (request.flags & kPinsObject) DropExport(request.object, 1);
+    if (request.flags & kHoldsReply) AnswerRan(request.chain);
+    return;
+  }
   if (FAILED(reply.result)) {
     reply.payload.clear();
     DropHandedBack();  // the results that carried them are not sent
   }
   Send(reply);
+}
+
+void Connection::AnswerRan(uint64_t chain) {
+  std::vector<Frame> replies;
+  {
+    base::MutexLock guard(lock_);
+    auto it = held_replies_.find(chain);
+    if (it == held_replies_.end() || --it->second.answers > 0) return;
+    replies = std::move(it->second.replies);
+    held_replies_.erase(it);
+  }
+  for (Frame& reply : replies) Route(std::move(reply));
 }
 
 HRESULT Connection::Dispatch(const Frame& request, std::vector<uint8_t>* out) {
@@ -654,6 +717,7 @@ void Connection::Disconnected() {
     reading_ = false;
     watched_ = false;
     pending.swap(pending_);
+    held_replies_.clear();
     exports.swap(exports_);
     export_ids_.clear();
   }

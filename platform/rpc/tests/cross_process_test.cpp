@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -112,7 +113,8 @@ class RecordingCallback : public com::Object<IRpcTestCallback> {
     std::u16string body;
   };
   std::vector<Event> events;
-  std::function<void()> on_sent;  // runs inside OnSent
+  std::function<void()> on_sent;      // runs inside OnSent
+  std::function<void()> on_complete;  // runs inside OnComplete
 
   HRESULT OnSent(LONG id) override {
     Record("sent", id);
@@ -136,6 +138,7 @@ class RecordingCallback : public com::Object<IRpcTestCallback> {
       CoTaskMemFree(bytes);
     }
     events.push_back(std::move(e));
+    if (on_complete) std::exchange(on_complete, nullptr)();
     return S_OK;
   }
 
@@ -380,6 +383,50 @@ TEST_F(CrossProcessTest, ReenteringTheRequestFromItsOwnCallbackFailsFast) {
   callback->on_sent = [&] { nested = shared->get_SharedValue(&value); };
   EXPECT_EQ(shared->Echo(3, text.Get(), callback.Get()), S_OK);
   EXPECT_EQ(nested, S_OK);
+}
+
+// The final answer travels with the reply and runs after the server's call
+// has ended: a call made from inside it is a new call, not a re-entry.
+TEST_F(CrossProcessTest, ACallFromInsideTheFinalAnswerRunsAsANewCall) {
+  com::ComPtr<IRpcTestServer> shared = Create();
+  ASSERT_TRUE(shared);
+  auto callback = com::Make<RecordingCallback>();
+  auto inner = com::Make<RecordingCallback>();
+  HRESULT nested = E_FAIL;
+  automation::Bstr text(u"u");
+  callback->on_complete = [&] { nested = shared->Echo(2, text.Get(), inner.Get()); };
+  EXPECT_EQ(shared->Echo(1, text.Get(), callback.Get()), S_OK);
+  EXPECT_EQ(nested, S_OK);
+  ASSERT_EQ(inner->events.size(), 2u);
+  EXPECT_EQ(inner->events[1].name, "complete HEAD");
+  EXPECT_EQ(inner->events[1].thread, std::this_thread::get_id());
+}
+
+// An answer for a callback homed on a queue thread runs there, and the call
+// it answers, waiting on another thread, returns only after it has run.
+TEST_F(CrossProcessTest, AnAnswerHomedOnAnotherThreadRunsBeforeTheCallReturns) {
+  com::ComPtr<IRpcTestServer> shared = Create();
+  ASSERT_TRUE(shared);
+  rpc::MessageQueue queue;
+  rpc::SetThreadCallQueue(&queue);
+  auto callback = com::Make<RecordingCallback>();
+  ASSERT_EQ(shared->KeepSink(callback.Get()), S_OK);  // exported from this thread: homed here
+  std::vector<RecordingCallback::Event> seen_at_return;
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    automation::Bstr text(u"homed");
+    EXPECT_EQ(shared->Echo(5, text.Get(), callback.Get()), S_OK);
+    seen_at_return = callback->events;
+    returned = true;
+    queue.Post([] {});  // wakes the queue thread
+  });
+  EXPECT_TRUE(queue.RunUntil([&] { return returned.load(); }, 10s));
+  worker.join();
+  ASSERT_EQ(seen_at_return.size(), 2u);
+  EXPECT_EQ(seen_at_return[1].name, "complete HEAD");
+  for (auto& e : seen_at_return) EXPECT_EQ(e.thread, std::this_thread::get_id());
+  EXPECT_EQ(shared->DropSink(), S_OK);
+  rpc::SetThreadCallQueue(nullptr);
 }
 
 TEST_F(CrossProcessTest, SinkHomedOnAQueueThreadRunsThereWhenIdleAndWhileItWaits) {

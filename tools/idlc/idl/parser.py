@@ -28,6 +28,9 @@ ATTRIBUTES = {
     "version": ("version", {"interface", "library", "coclass", "typedef"}),
     "pointer_default": ("ident", {"interface"}),
     "id": ("expr", {"method", "property"}),
+    # The caller ignores the method's result: a call across processes may
+    # travel with the reply of the call it answers (rpcgen).
+    "batchable": (None, {"method"}),
     "propget": (None, {"method"}),
     "propput": (None, {"method"}),
     "propputref": (None, {"method"}),

@@ -6,7 +6,10 @@
 // counted here, keeps the object alive, and counts toward this process's
 // lifetime; all of them are dropped when the peer disconnects.
 //
-// Calls are synchronous. The calling thread waits for its reply and meanwhile
+// Calls are synchronous, except calls whose result the caller ignores, made
+// while the calling thread serves a call of the same peer: those go out just
+// ahead of that call's reply and wait for nothing, and the peer runs them, in
+// order, before the call they answer returns there. The calling thread waits for its reply and meanwhile
 // serves every request of the same call chain (a callback of the call it
 // made), so callbacks run on the thread that is blocked in the call, before
 // the call returns. While it waits it reads the connection itself, so its
@@ -51,6 +54,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Calls `method` of interface `iid` on the peer's object `object`.
   HRESULT Call(uint64_t object, REFIID iid, uint32_t method, std::vector<uint8_t> in, std::vector<uint8_t>* out);
+  // Calls a method whose result the caller ignores. While this thread serves
+  // a call of this connection's peer, the request goes out ahead of that
+  // call's reply, wanting none, and S_OK is returned at once; the peer runs
+  // it before the call it answers returns there, also when the object's home
+  // thread is another than the one waiting in that call. Otherwise as Call.
+  HRESULT CallBatchable(uint64_t object, REFIID iid, uint32_t method, std::vector<uint8_t> in);
   // Adds one peer reference to `object` (exporting it when new) and returns
   // its id; 0 for a null pointer, when the connection is closed, or when the
   // process no longer accepts references (the server is stopping).
@@ -75,6 +84,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Serve(const Frame& request);
 
  private:
+  // The replies to `waiter`'s calls in one chain, held back until the answers
+  // sent ahead of them, running on another thread, have run.
+  struct HeldChain {
+    std::shared_ptr<Inbox> waiter;
+    size_t answers = 0;
+    std::vector<Frame> replies;
+  };
   struct ExportEntry {
     com::ComPtr<IUnknown> object;  // the object's identity
     uint64_t refs = 0;             // held by the peer
@@ -109,11 +125,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // many outstanding (the connection is closed then).
   std::optional<Frame> Route(Frame frame);
   void ServeOnPool(Frame request);
+  // An answer sent ahead of a reply of `chain` ran on another thread: the
+  // reply goes on once no other such answer is left.
+  void AnswerRan(uint64_t chain);
   // Serves a request that Route gave back, served inline or on the pool.
   void ServeUnclaimed(const Frame& request);
   HRESULT Dispatch(const Frame& request, std::vector<uint8_t>* out);
   void DropExport(uint64_t object, uint64_t count);
-  void AddExportRef(uint64_t object);
+  // False when `object` is not one of ours.
+  bool AddExportRef(uint64_t object);
   // With the read turn, once the stream has ended: fails the calls waiting
   // here and releases the peer's references.
   void Disconnected();
@@ -132,6 +152,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::map<uint64_t, std::shared_ptr<Inbox>> pending_ GUARDED_BY(lock_);  // calls waiting for a reply, by call id
   std::map<uint64_t, ExportEntry> exports_ GUARDED_BY(lock_);             // by object id
   std::map<IUnknown*, uint64_t> export_ids_ GUARDED_BY(lock_);            // by identity
+  std::map<uint64_t, HeldChain> held_replies_ GUARDED_BY(lock_);          // by call chain
   uint64_t next_object_ GUARDED_BY(lock_) = 1;
   std::atomic<uint64_t> next_call_{1};
   std::atomic<size_t> unclaimed_{0};  // requests Route gave back that are not answered yet

@@ -47,6 +47,10 @@ class RemoteRef {
   HRESULT Call(uint32_t method, std::vector<uint8_t> in, std::vector<uint8_t>* out) const {
     return connection_->Call(object_, iid_, method, std::move(in), out);
   }
+  // For a method whose result callers ignore: see Connection::CallBatchable.
+  HRESULT CallBatchable(uint32_t method, std::vector<uint8_t> in) const {
+    return connection_->CallBatchable(object_, iid_, method, std::move(in));
+  }
   // For a call given up after its arguments were written: `hr`, once the
   // references the arguments handed back are forgotten.
   HRESULT Abandon(HRESULT hr) const {

@@ -37,6 +37,10 @@ enum class FrameKind : uint8_t {
   kAddRef = 4,   // the peer adds one reference to `object`, which a later frame hands back to us
 };
 
+// Flags of a request: the sender waits for no reply (a call whose result
+// its caller ignores, sent ahead of the reply to the call it answers).
+inline constexpr uint8_t kNoReply = 1;
+
 struct Frame {
   FrameKind kind = FrameKind::kRequest;
   uint8_t flags = 0;
