@@ -124,13 +124,21 @@ class ServerTest(unittest.TestCase):
         return mask
 
     def test_scale_masks_say_where_units_exist(self):
-        for lon, lat in ((139.767, 35.681), (145.0, 30.0), (137.6, 36.3), (141.35, 43.06), (110.0, 20.0)):
+        for lon, lat in ((139.767, 35.681), (145.0, 30.0), (137.6, 36.3), (141.35, 43.06), (110.0, 20.0),
+                         (127.68, 26.21), (129.04, 35.1)):
             mask = self.scale_mask(lon, lat)
             for index, scale in enumerate(REAL_SCALES[:12]):
                 with self.subTest(lon=lon, lat=lat, scale=scale):
                     query = unit_query(*codes(lon, lat), scale, magnification=1)
                     status = self.fetch("GetDisp.cgi?" + query, "HEAD")[0]
                     self.assertEqual(status == 200, bool(mask >> index & 1), hex(mask))
+
+    def test_detailed_data_only_in_japan(self):
+        cases = [("Tokyo", 139.767, 35.681, 0xFF), ("Naha", 127.68, 26.21, 0xFF), ("Busan, Korea", 129.04, 35.1, 0),
+                 ("Vladivostok, Russia", 131.9, 43.12, 0), ("Pacific Ocean", 145.0, 30.0, 0)]
+        for place, lon, lat, detailed in cases:
+            with self.subTest(place):
+                self.assertEqual(self.scale_mask(lon, lat) & 0xFF, detailed)
 
     def land_name(self, lon, lat):
         """The answer a viewer finds in the division data of the point's mesh (None: no polygon)."""
