@@ -188,17 +188,23 @@ BOOL GetUpdateRect(HWND handle, RECT* rect, BOOL) {
   return any ? TRUE : FALSE;
 }
 
+namespace {
+
+// `handle` and every window below it, parents before their children.
+void CollectSubtree(HWND handle, std::vector<HWND>* out) REQUIRES(tree_lock) {
+  out->push_back(handle);
+  for (HWND child : LookUp(handle)->children) CollectSubtree(child, out);
+}
+
+}  // namespace
+
 BOOL UpdateWindow(HWND handle) {
   std::vector<HWND> subtree;
   {
     base::MutexLock guard(tree_lock);
     auto window = LookUp(handle);
     if (!window) return FALSE;
-    std::function<void(HWND)> collect = [&](HWND h) {
-      subtree.push_back(h);
-      for (HWND child : LookUp(h)->children) collect(child);
-    };
-    collect(handle);
+    CollectSubtree(handle, &subtree);
   }
   for (HWND h : subtree) {
     bool needs;

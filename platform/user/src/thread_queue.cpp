@@ -164,10 +164,11 @@ UINT_PTR ThreadQueue::SetTimer(HWND window, UINT_PTR id, UINT interval, TIMERPRO
     if (it == timers_.end()) {
       if (!window) {
         // A windowless timer gets a new id unless `id` names one of them.
-        while (std::any_of(timers_.begin(), timers_.end(),
-                           [&](const Timer& t) { return !t.window && t.id == next_thread_timer_; }))
-          ++next_thread_timer_;
-        id = next_thread_timer_++;
+        UINT_PTR fresh = next_thread_timer_;
+        while (std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return !t.window && t.id == fresh; }))
+          ++fresh;
+        id = fresh;
+        next_thread_timer_ = fresh + 1;
       }
       it = timers_.insert(timers_.end(), Timer{window, id, 0, nullptr, 0});
     }
