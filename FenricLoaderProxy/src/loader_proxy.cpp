@@ -7,6 +7,7 @@
 #include <com/taskmem.h>
 #include <http_date.h>
 #include <inet/raw_headers.h>
+#include <memblock/blocks.h>
 #include <rpc/connection.h>
 #include <rpc/errors.h>
 
@@ -26,24 +27,6 @@ bool RevalidationDue(const CacheEntryInfo& info, DATE whole_update, DATE now) {
   if (whole_update != 0) return whole_update > info.CheckDate;
   return now > info.CheckDate + kRevalidationDays;
 }
-
-// The bytes of a block, in task memory freed on destruction.
-class BlockBytes {
- public:
-  explicit BlockBytes(IMemoryBlockObject* block) {
-    if (block && FAILED(block->GetBuffer(&bytes_, &size_))) bytes_ = nullptr, size_ = 0;
-  }
-  ~BlockBytes() { CoTaskMemFree(bytes_); }
-  BlockBytes(const BlockBytes&) = delete;
-  BlockBytes& operator=(const BlockBytes&) = delete;
-  const BYTE* data() const { return bytes_; }
-  size_t size() const { return bytes_ ? size_ : 0; }
-  std::string_view text() const { return {reinterpret_cast<const char*>(bytes_), size()}; }
-
- private:
-  BYTE* bytes_ = nullptr;
-  ULONG size_ = 0;
-};
 
 }  // namespace
 
@@ -252,7 +235,7 @@ HRESULT LoaderProxy::OnErrorRequestHeader(LONG, LONG lStatus) {
 }
 
 void LoaderProxy::HandleHeaderAnswer(Request& r, IMemoryBlockObject* head) {
-  const BlockBytes header(head);
+  const memblock::BlockBytes header(head);
   const uint32_t status = inet::StatusCodeOf(header.text()).value_or(kHttpOk);
   // Gone from the server: no data any more, found out by fetching again.
   if (status == kHttpNotFound) {

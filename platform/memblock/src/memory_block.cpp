@@ -22,10 +22,32 @@ HRESULT MemoryBlock::GetBuffer(BYTE** pMem, ULONG* cbSize) {
   return S_OK;
 }
 
+namespace {
+
+// New storage for a block's bytes; null when there is no memory for it.
+std::shared_ptr<BYTE[]> NewStorage(ULONG size) {
+  try {
+    return std::shared_ptr<BYTE[]>(new BYTE[size]);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// Holds lent bytes for the borrower.
+class LentBytes : public com::Object<IUnknown> {
+ public:
+  explicit LentBytes(std::shared_ptr<BYTE[]> bytes) : bytes_(std::move(bytes)) {}
+
+ private:
+  const std::shared_ptr<BYTE[]> bytes_;
+};
+
+}  // namespace
+
 HRESULT MemoryBlock::SetBuffer(BYTE* pMem, ULONG cbSize) {
   if (!pMem && cbSize > 0) return E_POINTER;
   // Copied before the lock is taken; a second SetBuffer replaces the bytes.
-  std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[cbSize]);
+  std::shared_ptr<BYTE[]> copy = NewStorage(cbSize);
   if (!copy) return E_OUTOFMEMORY;
   if (cbSize > 0) std::memcpy(copy.get(), pMem, cbSize);
   base::MutexLock guard(lock_);
@@ -37,12 +59,26 @@ HRESULT MemoryBlock::SetBuffer(BYTE* pMem, ULONG cbSize) {
 HRESULT MemoryBlock::Allocate(ULONG cbSize, BYTE** ppStorage) {
   if (!ppStorage) return E_POINTER;
   *ppStorage = nullptr;
-  std::unique_ptr<BYTE[]> storage(new (std::nothrow) BYTE[cbSize]);
+  std::shared_ptr<BYTE[]> storage = NewStorage(cbSize);
   if (!storage) return E_OUTOFMEMORY;
   base::MutexLock guard(lock_);
   bytes_.swap(storage);
   size_ = cbSize;
   *ppStorage = bytes_.get();
+  return S_OK;
+}
+
+HRESULT MemoryBlock::Lend(const BYTE** ppBytes, ULONG* pcbSize, IUnknown** ppKeeper) {
+  if (!ppBytes || !pcbSize || !ppKeeper) return E_POINTER;
+  *ppBytes = nullptr;
+  *pcbSize = 0;
+  *ppKeeper = nullptr;
+  base::MutexLock guard(lock_);
+  com::ComPtr<LentBytes> keeper = com::Make<LentBytes>(bytes_);
+  if (!keeper) return E_OUTOFMEMORY;
+  *ppBytes = bytes_.get();
+  *pcbSize = static_cast<ULONG>(size_);
+  *ppKeeper = keeper.Detach();
   return S_OK;
 }
 

@@ -1,5 +1,6 @@
 // The memory-block class: keeps a copy of the bytes it is given and hands out
-// a new copy in task memory on every read. Safe to use from any thread; the
+// a new copy in task memory on every read, or lends them in place. Replacing
+// the bytes puts new storage in place of the old, so lent bytes never change. Safe to use from any thread; the
 // storage a maker fills in place is written before the block is handed on.
 #pragma once
 
@@ -19,10 +20,12 @@ class MemoryBlock : public com::Object<IMemoryBlockObject, IMemoryBlockStorage> 
   HRESULT GetBuffer(BYTE** pMem, ULONG* cbSize) override;
   HRESULT SetBuffer(BYTE* pMem, ULONG cbSize) override;
   HRESULT Allocate(ULONG cbSize, BYTE** ppStorage) override;
+  HRESULT Lend(const BYTE** ppBytes, ULONG* pcbSize, IUnknown** ppKeeper) override;
 
  private:
   base::Mutex lock_;
-  std::unique_ptr<BYTE[]> bytes_ GUARDED_BY(lock_);
+  // Shared with the keepers of lent bytes.
+  std::shared_ptr<BYTE[]> bytes_ GUARDED_BY(lock_);
   size_t size_ GUARDED_BY(lock_) = 0;
 };
 

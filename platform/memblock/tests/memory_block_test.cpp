@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,29 @@ TEST(MemoryBlock, IsReadSafelyFromSeveralThreadsWhileReplaced) {
   for (int i = 0; i < 200; ++i) block->SetBuffer((i % 2 ? a : b).data(), static_cast<ULONG>((i % 2 ? a : b).size()));
   for (auto& r : readers) r.join();
   EXPECT_FALSE(torn);
+}
+
+// Bytes read in place stay as they were while the reader holds them, though
+// the block replaces its bytes or goes away meanwhile.
+TEST(BlockBytes, LentBytesOutliveTheirReplacementAndTheBlock) {
+  auto block = Create();
+  std::string first(20480, 'a');
+  ASSERT_EQ(block->SetBuffer(reinterpret_cast<BYTE*>(first.data()), static_cast<ULONG>(first.size())), S_OK);
+  auto lent = std::make_unique<memblock::BlockBytes>(block.Get());
+  ASSERT_TRUE(lent->ok());
+  BYTE replacement[] = {'n', 'e', 'w'};
+  ASSERT_EQ(block->SetBuffer(replacement, 3), S_OK);
+  const memblock::BlockBytes now(block.Get());
+  block.Reset();
+  EXPECT_EQ(lent->text(), first);
+  EXPECT_EQ(now.text(), "new");
+  lent.reset();
+
+  auto empty = Create();
+  const memblock::BlockBytes none(empty.Get());
+  EXPECT_TRUE(none.ok());
+  EXPECT_EQ(none.size(), 0u);
+  EXPECT_FALSE(memblock::BlockBytes(nullptr).ok());
 }
 
 TEST(BlockMaker, MakesBlocksThroughTheRegistryWhoseBytesAreWrittenInPlace) {

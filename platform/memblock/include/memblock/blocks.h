@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace memblock {
 
@@ -72,6 +73,48 @@ class BlockMaker {
   const DWORD context_;
   base::Mutex lock_;
   com::ComPtr<IClassFactory> factory_ GUARDED_BY(lock_);
+};
+
+// The bytes a block holds, read where they are: in place when the block
+// lends them (a block of this process), otherwise in the copy it hands out in
+// task memory, which is freed on destruction.
+class BlockBytes {
+ public:
+  explicit BlockBytes(IMemoryBlockObject* block) {
+    if (!block) return;
+    com::ComPtr<IMemoryBlockStorage> storage;
+    if (SUCCEEDED(block->QueryInterface(IMemoryBlockStorage::iid,
+                                        reinterpret_cast<void**>(storage.ReleaseAndGetAddressOf()))) &&
+        storage && SUCCEEDED(storage->Lend(&data_, &size_, keeper_.ReleaseAndGetAddressOf()))) {
+      ok_ = data_ || size_ == 0;
+      return;
+    }
+    data_ = nullptr;
+    size_ = 0;
+    if (SUCCEEDED(block->GetBuffer(&copy_, &size_))) {
+      data_ = copy_;
+      ok_ = data_ || size_ == 0;
+    } else {
+      copy_ = nullptr;
+      size_ = 0;
+    }
+  }
+  ~BlockBytes() { CoTaskMemFree(copy_); }
+  BlockBytes(const BlockBytes&) = delete;
+  BlockBytes& operator=(const BlockBytes&) = delete;
+
+  // False for a null block or one that could not hand out its bytes.
+  bool ok() const { return ok_; }
+  const BYTE* data() const { return data_; }
+  size_t size() const { return data_ ? size_ : 0; }
+  std::string_view text() const { return {reinterpret_cast<const char*>(data_), size()}; }
+
+ private:
+  const BYTE* data_ = nullptr;
+  ULONG size_ = 0;
+  BYTE* copy_ = nullptr;          // task memory of a copy
+  com::ComPtr<IUnknown> keeper_;  // keeps lent bytes
+  bool ok_ = false;
 };
 
 // The bytes a block holds, copied out of the task memory it hands out; nothing

@@ -1,6 +1,7 @@
 // The in-process side of the memory-block class: the maker of a new block
 // writes the block's bytes in place, instead of handing over a buffer that
-// the block would copy. Never crosses a process boundary.
+// the block would copy, and a reader may read them in place, instead of
+// taking a copy. Never crosses a process boundary.
 #pragma once
 
 #include <com/unknown.h>
@@ -12,4 +13,8 @@ struct IMemoryBlockStorage : IUnknown {
   // returns where they are, for the caller to fill before it hands the block
   // on; valid until the block's bytes are replaced again.
   virtual HRESULT Allocate(ULONG cbSize, BYTE** ppStorage) = 0;
+  // Lends the block's `*pcbSize` bytes where they are: they stay there,
+  // unchanged, for as long as the caller holds `*ppKeeper`, also when the
+  // block's bytes are replaced meanwhile.
+  virtual HRESULT Lend(const BYTE** ppBytes, ULONG* pcbSize, IUnknown** ppKeeper) = 0;
 };
