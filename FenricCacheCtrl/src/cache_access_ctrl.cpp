@@ -14,7 +14,6 @@
 #include <memory>
 #include <new>
 #include <span>
-#include <vector>
 
 namespace fenric_cache {
 namespace {
@@ -34,13 +33,6 @@ constexpr DATE cache::EntryDates::*kClearDates[] = {&cache::EntryDates::expire, 
 
 constexpr DATE kReduceWindow = 0.25;  // days: entries accessed within 6 hours of the oldest go together
 constexpr DATE kNoDate = std::numeric_limits<DATE>::infinity();
-
-// The bytes of a memory block, copied out of the task memory it hands out.
-std::optional<std::vector<uint8_t>> BytesOf(IMemoryBlockObject* block) {
-  auto bytes = memblock::ReadBlock(block);
-  if (!bytes) return std::nullopt;
-  return std::vector<uint8_t>(bytes->begin(), bytes->end());
-}
 
 cache::EntryDates DatesOf(const CacheEntryInfo& info) {
   return {info.ExpireDate, info.CheckDate, info.AccessDate, info.ModifiedDate};
@@ -149,15 +141,17 @@ HRESULT CacheAccessCtrl::WriteLocked(BSTR url, IMemoryBlockObject* header, IMemo
       case SpaceWatch::FreeSpace::kEnough: break;
     }
   }
-  const auto header_bytes = BytesOf(header);
-  const auto body_bytes = header_bytes ? BytesOf(body) : std::nullopt;
-  if (!body_bytes) {
+  // The store writes the bytes from where the blocks hand them out.
+  const memblock::BlockBytes header_bytes(header);
+  const memblock::BlockBytes body_bytes(body);
+  if (!header_bytes.ok() || !body_bytes.ok()) {
     pending.error = kErrorBlockBytes;
     return E_FAIL;
   }
   const auto& key = KeyOf(url);
   if (!key) return E_FAIL;
-  const auto result = store_.Write(*key, *header_bytes, *body_bytes);
+  const auto result =
+      store_.Write(*key, {header_bytes.data(), header_bytes.size()}, {body_bytes.data(), body_bytes.size()});
   if (result.status != cache::CacheStore::WriteStatus::kOk) {
     pending.error = ErrorOf(result.status);
     return E_FAIL;

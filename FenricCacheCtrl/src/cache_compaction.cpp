@@ -93,7 +93,7 @@ CacheStore::Outcome CacheStore::Defragment(int partition, int file, const Progre
     FilePair* found = OpenFile(partition, file, false);
     if (!found) return Outcome::kDamaged;
     FilePair& pair = *found;
-    shortcut_.reset();  // blocks move
+    recent_.Clear();  // blocks move
     BlockMap map;
     if (!map.Build(pair)) return Outcome::kDamaged;
     uint32_t used = 0;
@@ -234,7 +234,7 @@ bool CacheStore::CompactPartition(int partition, const ProgressFunction& progres
         FilePair* to = OpenFile(partition, i, false);
         FilePair* later = to ? OpenFile(partition, j, false) : nullptr;
         if (!later) continue;
-        shortcut_.reset();  // blocks move
+        recent_.Clear();  // blocks move
         MoveEntries(partition, *to, *later, &used);
         uint32_t left = 0;
         if (Defragment(partition, j, progress, &left) == Outcome::kStopped) return false;
@@ -259,7 +259,7 @@ bool CacheStore::Optimize(const ProgressFunction& progress) {
   sizes_.used = totals.used;
   sizes_.disk = totals.disk;
   SaveSizes();
-  shortcut_.reset();
+  recent_.Clear();
   return finished;
 }
 

@@ -362,10 +362,13 @@ bool FilePair::ReadBlocks(uint32_t block, uint32_t count, uint32_t skip, const i
   return ::preadv(data_fd_.get(), pieces, piece_count, offset) == static_cast<ssize_t>(wanted);
 }
 
-bool FilePair::WriteBlock(uint32_t block, const uint8_t* data) {
+bool FilePair::WriteBlocks(uint32_t block, uint32_t count, const iovec* pieces, int piece_count) {
+  size_t size = 0;
+  for (int i = 0; i < piece_count; ++i) size += pieces[i].iov_len;
+  if (count == 0 || !IsBlock(block) || !IsBlock(block + count - 1) || size != size_t{count} * kBlockSize) return false;
   const int64_t offset = (int64_t{block} + 1) * kBlockSize;
-  if (!IsBlock(block) || !WriteAll(data_fd_.get(), data, kBlockSize, offset)) return false;
-  data_length_ = std::max(data_length_, offset + kBlockSize);
+  if (::pwritev(data_fd_.get(), pieces, piece_count, offset) != static_cast<ssize_t>(size)) return false;
+  data_length_ = std::max<int64_t>(data_length_, offset + static_cast<int64_t>(size));
   return true;
 }
 

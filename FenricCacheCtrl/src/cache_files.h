@@ -126,7 +126,13 @@ class FilePair {
   // Reads from `skip` bytes into `count` consecutive blocks into `pieces`, in
   // one read; every block must lie within the data file.
   bool ReadBlocks(uint32_t block, uint32_t count, uint32_t skip, const iovec* pieces, int piece_count) const;
-  bool WriteBlock(uint32_t block, const uint8_t* data);
+  bool WriteBlock(uint32_t block, const uint8_t* data) {
+    const iovec piece{const_cast<uint8_t*>(data), kBlockSize};
+    return WriteBlocks(block, 1, &piece, 1);
+  }
+  // Writes `count` consecutive blocks from `pieces`, which hold exactly their
+  // bytes, in one write.
+  bool WriteBlocks(uint32_t block, uint32_t count, const iovec* pieces, int piece_count);
   // Overwrites the first `size` bytes of a block that lies within the data file.
   bool WriteBlockStart(uint32_t block, const uint8_t* data, uint32_t size);
   // Cuts the data file to `blocks` blocks; the bytes it shrank by.

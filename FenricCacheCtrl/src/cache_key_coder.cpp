@@ -20,6 +20,8 @@ struct CodeGroup {
   int payload;
 };
 constexpr std::array<CodeGroup, 6> kGroups{{{8, 0, 3}, {16, 1, 4}, {32, 2, 5}, {64, 3, 6}, {128, 4, 7}, {9, 5, 8}}};
+// The last group's codes are the longest.
+constexpr size_t kLongestCode = kGroups.back().ones + 1 + kGroups.back().payload;
 
 using CodeTable = std::array<CacheKeyCoder::Code, kSymbolCount>;
 
@@ -65,10 +67,12 @@ std::optional<CacheKey> CacheKeyCoder::FromBytes(std::string_view cp932) {
   // Every symbol takes at least 4 bits, so a text this long can never fit.
   if (cp932.size() >= 2 * kMaxKeyLength) return std::nullopt;
   CacheKey key;
+  key.bytes.reserve(((cp932.size() + 1) * kLongestCode + 7) / 8);
+  const CodeTable& table = Table();
   uint32_t pending = 0;  // bits not yet stored, right-aligned
   int pending_bits = 0;
   auto put = [&](int symbol) {
-    const Code code = Table()[symbol];
+    const Code code = table[symbol];
     pending = (pending << code.length) | code.bits;
     pending_bits += code.length;
     while (pending_bits >= 8) {

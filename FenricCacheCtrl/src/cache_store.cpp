@@ -3,6 +3,7 @@
 #include <http_date.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <sys/uio.h>
@@ -12,25 +13,34 @@
 namespace cache {
 namespace {
 
-// The entry record as one run of bytes: entry header, key, reply header, body.
+// The entry record as one run of bytes (entry header, key, reply header,
+// body) and zeros up to the end of its last block, lent out in place.
 class RecordBytes {
  public:
+  // The most pieces a range of the record takes: its four parts and the zeros.
+  static constexpr int kMaxPieces = 5;
+
   RecordBytes(const uint8_t* entry_header, std::span<const uint8_t> key, std::span<const uint8_t> header,
               std::span<const uint8_t> body)
       : parts_{std::span<const uint8_t>(entry_header, kEntryHeaderSize), key, header, body} {}
 
-  // Copies block `index` of the record into `out`, zero after the record's end.
-  void CopyBlock(uint32_t index, uint8_t* out) const {
-    std::memset(out, 0, kBlockSize);
-    int64_t begin = int64_t{index} * kBlockSize;
+  // The pieces that bytes [begin, end) of the record are, in order; `end` is
+  // at most one block past the record's end.
+  int Pieces(int64_t begin, int64_t end, iovec* pieces) const {
+    static const uint8_t kZeros[kBlockSize] = {};
+    int count = 0;
     int64_t part_start = 0;
     for (const auto& part : parts_) {
       const int64_t part_end = part_start + static_cast<int64_t>(part.size());
       const int64_t from = std::max(begin, part_start);
-      const int64_t to = std::min(begin + int64_t{kBlockSize}, part_end);
-      if (from < to) std::memcpy(out + (from - begin), part.data() + (from - part_start), to - from);
+      const int64_t to = std::min(end, part_end);
+      if (from < to)
+        pieces[count++] = {const_cast<uint8_t*>(part.data() + (from - part_start)), static_cast<size_t>(to - from)};
       part_start = part_end;
     }
+    if (end > std::max(begin, part_start))
+      pieces[count++] = {const_cast<uint8_t*>(kZeros), static_cast<size_t>(end - std::max(begin, part_start))};
+    return count;
   }
 
  private:
@@ -129,7 +139,7 @@ void CacheStore::Close() {
 
 void CacheStore::CloseAll() {
   for (auto& partition : partitions_) partition.clear();
-  shortcut_.reset();
+  recent_.Clear();
 }
 
 void CacheStore::SaveSizes() {
@@ -195,16 +205,17 @@ bool CacheStore::HoldsKey(const FilePair& pair, uint16_t block, const CacheKey& 
          std::memcmp(start + kEntryHeaderSize, key.bytes.data(), key.bytes.size()) == 0;
 }
 
-std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool use_shortcut, EntryHeader* header,
+std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool use_recent, EntryHeader* header,
                                                      const Location* skip) {
   if (!is_open()) return std::nullopt;
   const int p = key.partition;
-  if (use_shortcut && shortcut_ && shortcut_->partition == p && shortcut_->key == key.bytes) {
-    const FilePair* pair = OpenFile(p, shortcut_->file, false);
-    if (pair && pair->InUse(shortcut_->block) && pair->Record(shortcut_->block).hash == key.hash) {
-      *header = shortcut_->header;
-      return Location{shortcut_->file, shortcut_->block, -1};
+  if (const RecentEntries::Entry* recent = use_recent ? recent_.Find(key) : nullptr) {
+    const FilePair* pair = OpenFile(p, recent->file, false);
+    if (pair && pair->InUse(recent->block) && pair->Record(recent->block).hash == key.hash) {
+      *header = recent->header;
+      return Location{recent->file, recent->block, -1};
     }
+    recent_.Forget(key);
   }
   for (int f = 0; f < kFilesPerPartition; ++f) {
     const bool was_open = IsOpen(p, f);
@@ -217,7 +228,7 @@ std::optional<CacheStore::Location> CacheStore::Find(const CacheKey& key, bool u
       return !found;
     });
     if (found) {
-      shortcut_ = Shortcut{p, f, found->block, key.bytes, *header};
+      recent_.Remember(key, {f, found->block, *header});
       CloseOthers(p, f);
       return found;
     }
@@ -250,8 +261,11 @@ bool CacheStore::Read(const CacheKey& key, const StorageFunction& allocate) {
   if (!complete) return false;
   const auto storage = allocate(header.header_length(), header.body_length());
   if (!storage || !ReadPayload(pair, blocks, header, *storage)) return false;
-  header.dates.access = GetGmtNowDate();
-  StoreDates(key.partition, *at, header);
+  const DATE now = GetGmtNowDate();
+  if (!(std::abs(now - header.dates.access) <= kAccessDateTolerance)) {
+    header.dates.access = now;
+    StoreDates(key.partition, *at, header);
+  }
   return true;
 }
 
@@ -273,12 +287,11 @@ bool CacheStore::StoreDates(int partition, const Location& at, const EntryHeader
   uint8_t start[kEntryHeaderSize];
   header.Store(start);
   const bool stored = OpenFile(partition, at.file, false)->WriteBlockStart(at.block, start, kEntryDatesSize);
-  // Finding the entry made it the shortcut's.
-  if (stored && shortcut_ && shortcut_->partition == partition && shortcut_->file == at.file &&
-      shortcut_->block == at.block)
-    shortcut_->header.dates = header.dates;
+  // A failed write may have left any of the dates on disk.
+  if (stored)
+    recent_.SetDates(partition, at.file, at.block, header.dates);
   else
-    shortcut_.reset();
+    recent_.Forget(partition, at.file, at.block);
   return stored;
 }
 
@@ -293,7 +306,7 @@ void CacheStore::FreeBlocks(FilePair& pair, const std::vector<uint16_t>& blocks)
 }
 
 void CacheStore::Remove(int partition, FilePair& pair, int bucket, uint16_t first, int previous, uint32_t blocks) {
-  shortcut_.reset();
+  recent_.Forget(partition, pair.file(), first);
   const uint16_t next = pair.Record(first).next_entry;
   if (previous < 0) {
     pair.SetHead(bucket, next);
@@ -308,9 +321,22 @@ void CacheStore::Remove(int partition, FilePair& pair, int bucket, uint16_t firs
   FreeBlocks(pair, EntryBlocks(pair, first, blocks, &complete));
 }
 
+bool CacheStore::RemoveRemembered(const CacheKey& key) {
+  const RecentEntries::Entry* found = recent_.Find(key);
+  if (!found) return false;
+  const RecentEntries::Entry known = *found;
+  FilePair* pair = OpenFile(key.partition, known.file, false);
+  if (!pair || !pair->InUse(known.block) || pair->Record(known.block).hash != key.hash) return false;
+  const int previous = FindPrevious(*pair, key.bucket, known.block);
+  if (previous == -2) return false;
+  Remove(key.partition, *pair, key.bucket, known.block, previous,
+         BlocksForEntry(known.header.key_length, known.header.payload_length));
+  return true;
+}
+
 bool CacheStore::Delete(const CacheKey& key) {
   EntryHeader header;
-  bool deleted = false;
+  bool deleted = RemoveRemembered(key);
   // Each round takes one entry off the chain, so the chains bound the loop.
   while (const auto at = Find(key, false, &header)) {
     FilePair& pair = *OpenFile(key.partition, at->file, false);
@@ -318,7 +344,7 @@ bool CacheStore::Delete(const CacheKey& key) {
            BlocksForEntry(header.key_length, header.payload_length));
     deleted = true;
   }
-  shortcut_.reset();
+  recent_.Forget(key);
   return deleted;
 }
 
@@ -418,38 +444,46 @@ CacheStore::WriteResult CacheStore::Write(const CacheKey& key, std::span<const u
   const uint16_t head = pair->Head(key.bucket);
   if (!IsValidLink(head) || (IsBlock(head) && !pair->InUse(head))) return fail(0, WriteStatus::kFailed);
 
-  // Each block's data before its record, and the bucket head last: a write
-  // cut short leaves only blocks no chain reaches, and never a block in use
-  // beyond the end of the data file.
-  uint8_t data[kBlockSize];
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint16_t block = blocks[i];
-    const int64_t growth = pair->GrowthFor(block);
-    if (!RoomFor(growth)) return fail(i, WriteStatus::kNoRoom);
-    record.CopyBlock(i, data);
-    if (!pair->WriteBlock(block, data)) return fail(i, WriteStatus::kFailed);
-    BlockRecord block_record;
-    block_record.next_entry = i == 0 ? head : 0;
-    block_record.next_block = i + 1 < count ? blocks[i + 1] : kChainEnd;
-    block_record.hash = i == 0 ? key.hash : 0;
-    pair->SetRecord(block, block_record);
-    sizes_.used += kBlockSize;
+  // The free blocks come in ascending order, so the last one tells how far
+  // the data file grows.
+  if (!RoomFor(pair->GrowthFor(blocks.back()))) return fail(0, WriteStatus::kNoRoom);
+  // Each run of consecutive blocks in one write, its data before its
+  // records, and the bucket head last: a write cut short leaves only blocks
+  // no chain reaches, and never a block in use beyond the end of the data
+  // file.
+  for (uint32_t run = 0; run < count;) {
+    uint32_t next = run + 1;
+    while (next < count && blocks[next] == blocks[next - 1] + 1) ++next;
+    iovec pieces[RecordBytes::kMaxPieces];
+    const int piece_count = record.Pieces(int64_t{run} * kBlockSize, int64_t{next} * kBlockSize, pieces);
+    const int64_t growth = pair->GrowthFor(blocks[next - 1]);
+    if (!pair->WriteBlocks(blocks[run], next - run, pieces, piece_count)) return fail(run, WriteStatus::kFailed);
+    for (uint32_t i = run; i < next; ++i) {
+      BlockRecord block_record;
+      block_record.next_entry = i == 0 ? head : 0;
+      block_record.next_block = i + 1 < count ? blocks[i + 1] : kChainEnd;
+      block_record.hash = i == 0 ? key.hash : 0;
+      pair->SetRecord(blocks[i], block_record);
+    }
+    sizes_.used += int64_t{next - run} * kBlockSize;
     sizes_.disk += growth;
     SaveSizes();
-    if (sizes_.disk * 10 >= sizes_.cache * 9) result.nearly_full = true;
+    run = next;
   }
+  result.nearly_full = sizes_.disk * 10 >= sizes_.cache * 9;
   pair->SetHead(key.bucket, blocks[0]);
-  shortcut_.reset();
   const Location written{pair->file(), blocks[0], -1};
   if (pair->file() > 0) ChangeLinkEnds(key.partition, pair->file(), key.bucket, kChainEnd, kChainNextFile);
   CloseOthers(key.partition, pair->file());
-  // Now the older entries of the key go; one in an earlier file would hide
-  // the new one.
+  // Now the older entries of the key go (one in an earlier file would hide
+  // the new one): the remembered one without its key read again, then any
+  // other a search finds.
+  RemoveRemembered(key);
   EntryHeader older;
   while (const auto at = Find(key, false, &older, &written))
     Remove(key.partition, *OpenFile(key.partition, at->file, false), key.bucket, at->block, at->previous,
            BlocksForEntry(older.key_length, older.payload_length));
-  shortcut_.reset();
+  recent_.Remember(key, {written.file, written.block, entry});
   result.status = WriteStatus::kOk;
   return result;
 }

@@ -17,6 +17,7 @@
 #include "cache_files.h"
 #include "cache_key_coder.h"
 #include "cache_layout.h"
+#include "cache_recent_entries.h"
 
 namespace cache {
 
@@ -25,6 +26,14 @@ inline constexpr int64_t kDefaultCacheSize = 52428800;  // 50 MB
 inline constexpr int64_t kDefaultStockSize = 20971520;  // 20 MB
 // The largest size the cache object can set: 2^31 - 1 megabytes.
 inline constexpr int64_t kMaxLimitSize = int64_t{0x7FFFFFFF} * 1048576;
+
+// How far a read lets an entry's access date lag behind now, in days: five
+// minutes. The date only sorts entries into the six-hour windows in which
+// reduction removes the least recently used, so the lag can only move an entry
+// read within five minutes of a window's edge into the window before, while
+// rewriting the date on every read would cost a file write per cached
+// request. Dates further off, also ones in the future, are rewritten.
+inline constexpr DATE kAccessDateTolerance = 5.0 / (24 * 60);
 
 // Returns false to stop a long operation.
 using ProgressFunction = std::function<bool()>;
@@ -74,7 +83,7 @@ class CacheStore {
     std::vector<uint8_t> header;
     std::vector<uint8_t> body;
   };
-  // The entry's bytes; its access date becomes now.
+  // The entry's bytes; its access date becomes now (see kAccessDateTolerance).
   std::optional<Entry> Read(const CacheKey& key);
   // Where Read puts an entry's reply header and body: storage of the sizes
   // asked for, or nothing to give up.
@@ -84,7 +93,7 @@ class CacheStore {
   };
   using StorageFunction = std::function<std::optional<EntryStorage>(uint32_t header_size, uint32_t body_size)>;
   // Reads the entry's bytes straight into the storage `allocate` gives; its
-  // access date becomes now. False when the entry is absent or damaged or no
+  // access date becomes now (see kAccessDateTolerance). False when the entry is absent or damaged or no
   // storage was given.
   bool Read(const CacheKey& key, const StorageFunction& allocate);
   std::optional<EntryDates> GetInfo(const CacheKey& key);
@@ -116,16 +125,6 @@ class CacheStore {
     uint16_t block;
     int previous;  // first block of the newer entry before it, -1 for none
   };
-  // The entry last found. Only this store writes the folder's files while it
-  // holds them, so its entry header, kept as last read or written, is the one
-  // on disk until the entry's chain changes (which drops the shortcut).
-  struct Shortcut {
-    int partition;
-    int file;
-    uint16_t block;
-    std::vector<uint8_t> key;  // the coded key stored in the entry
-    EntryHeader header;
-  };
   using Partition = std::map<int, std::unique_ptr<FilePair>>;
 
   FilePair* OpenFile(int partition, int file, bool create, FilePair::OpenStatus* status = nullptr,
@@ -141,10 +140,15 @@ class CacheStore {
   bool ReadEntryStart(const FilePair& pair, uint16_t block, uint32_t size, uint8_t* data, EntryHeader* header) const;
   bool HoldsKey(const FilePair& pair, uint16_t block, const CacheKey& key, EntryHeader* header) const;
   // The key's first entry in search order, passing over the one at `skip`.
-  std::optional<Location> Find(const CacheKey& key, bool use_shortcut, EntryHeader* header,
+  // `use_recent` takes a remembered entry as it is, without its place in the
+  // chain (`previous` is then -1).
+  std::optional<Location> Find(const CacheKey& key, bool use_recent, EntryHeader* header,
                                const Location* skip = nullptr);
   // Writes the header's dates over those of the entry just found at `at`.
   bool StoreDates(int partition, const Location& at, const EntryHeader& header);
+  // Removes the key's remembered entry, found on its chain; false when none
+  // was removed.
+  bool RemoveRemembered(const CacheKey& key);
   // Takes the entry out of its bucket's chain and frees its blocks.
   void Remove(int partition, FilePair& pair, int bucket, uint16_t first, int previous, uint32_t blocks);
   void FreeBlocks(FilePair& pair, const std::vector<uint16_t>& blocks);
@@ -181,7 +185,7 @@ class CacheStore {
   std::unique_ptr<PropertyFile> property_;
   Sizes sizes_{0, kDefaultCacheSize, 0, kDefaultStockSize};
   std::array<Partition, kPartitionCount> partitions_;
-  std::optional<Shortcut> shortcut_;
+  RecentEntries recent_;
 };
 
 }  // namespace cache
