@@ -1,6 +1,7 @@
 #include "ratio_reporter.h"
 
 #include <cstdio>
+#include <vector>
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {
@@ -16,13 +17,31 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
 }
 
+std::string RatioReporter::BaselineOf(const std::string& name) const {
+  const size_t arguments = name.find('/');
+  if (arguments != std::string::npos) {
+    const std::string same_arguments = baseline_ + name.substr(arguments);
+    if (nsPerIteration_.count(same_arguments)) return same_arguments;
+  }
+  return baseline_;
+}
+
 void RatioReporter::Finalize() {
   ConsoleReporter::Finalize();
-  const auto base = nsPerIteration_.find(baseline_);
-  if (base == nsPerIteration_.end() || base->second <= 0) return;
-  std::printf("\nRatios to %s (%.1f ns):\n", baseline_.c_str(), base->second);
-  for (const auto& [name, ns] : nsPerIteration_) {
-    if (name != baseline_) std::printf("  %-40s %8.2f x  (%.1f ns)\n", name.c_str(), ns / base->second, ns);
+  std::map<std::string, std::vector<std::string>> compared;  // baseline -> benchmarks
+  for (const auto& item : nsPerIteration_) {
+    const std::string baseline = BaselineOf(item.first);
+    if (item.first != baseline && item.first.compare(0, baseline_.size() + 1, baseline_ + "/") != 0)
+      compared[baseline].push_back(item.first);
+  }
+  for (const auto& [baseline, names] : compared) {
+    const auto base = nsPerIteration_.find(baseline);
+    if (base == nsPerIteration_.end() || base->second <= 0) continue;
+    std::printf("\nRatios to %s (%.1f ns):\n", baseline.c_str(), base->second);
+    for (const std::string& name : names) {
+      const double ns = nsPerIteration_.at(name);
+      std::printf("  %-40s %8.2f x  (%.1f ns)\n", name.c_str(), ns / base->second, ns);
+    }
   }
 }
 

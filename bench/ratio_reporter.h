@@ -1,5 +1,6 @@
 // A console reporter that also prints, after the run, how many times slower
-// each benchmark is than the run's baseline benchmark.
+// each benchmark is than the run's baseline benchmark, or than the baseline's
+// run of the same arguments ("Name/20480") when there is one.
 #pragma once
 
 #include <map>
@@ -15,6 +16,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override;
 
  private:
+  // The baseline `name` is compared with.
+  std::string BaselineOf(const std::string& name) const;
+
   std::string baseline_;
   std::map<std::string, double> nsPerIteration_;
 };
