@@ -112,13 +112,18 @@ HRESULT MapReqEvents::OnCompleteRequestUnit(LONG lRequestID, IUnknown* Picture, 
       base::MutexLock cache(cache_lock_);
       cache_.Store(*unit, com::QueryTo<IPicture>(Picture), complete ? UnitState::kComplete : UnitState::kPartial);
     }
+    // On the arrived list before it leaves the queue: a timer tick in
+    // between must not find both empty and end the screen before the unit
+    // is repainted.
+    {
+      base::MutexLock arrived(arrived_lock_);
+      arrived_.push_back(*unit);
+    }
     if (complete) {
       Dequeue(*unit);
     } else {
       SendBack(*unit, kPartialLimit);
     }
-    base::MutexLock arrived(arrived_lock_);
-    arrived_.push_back(*unit);
     return S_OK;
   });
 }

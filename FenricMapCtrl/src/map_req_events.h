@@ -11,7 +11,9 @@
 // Three locks: the cache lock (picture cache), the queue lock (queue, retry
 // counts, unit last sent) and the arrived lock (arrived list). Where two are
 // held at once, the queue lock is taken inside the cache lock; the arrived
-// lock is never held with another, and the provider is called with none.
+// lock is never held with another, and the provider is called with none. An
+// answer stores the picture, then puts the unit on the arrived list, then
+// takes it out of the queue, so that the unit is always in one of the two.
 #pragma once
 
 #include "picture_cache.h"
