@@ -3,17 +3,19 @@
 #pragma once
 
 #include <com/ptr.h>
-#include <gdi/gdi.h>
+#include <gdi/bitmap.h>
+#include <gdi/objects.h>
 #include <ole/picture.h>
-#include <zn_testing/gdi_handles.h>
 
 #include <cstdint>
 
 namespace fenric_map_test {
 
 inline com::ComPtr<IPicture> MakeUnitPicture(COLORREF colour) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 320, 240, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  HBITMAP bitmap = zn_testing::MakeRgbSection(320, 240, &bits);
+  HBITMAP bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   auto* row = static_cast<uint8_t*>(bits);
   for (int i = 0; i < 320 * 240; ++i) {  // rows of 960 bytes: no padding
     row[3 * i] = static_cast<uint8_t>(colour >> 16);
