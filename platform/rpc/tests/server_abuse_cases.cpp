@@ -81,8 +81,7 @@ bool WriteBytes(int fd, const void* data, size_t n) {
 }  // namespace
 
 RawClient::RawClient(const std::filesystem::path& socket) {
-  int error = 0;
-  fd = Connect(socket, &error);
+  fd = Connect(socket, &connect_error);
   const timeval patience{static_cast<time_t>(kPatience.count()), 0};
   if (!fd) return;
   ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
@@ -283,7 +282,10 @@ TEST_P(ServerAbuseTest, ManyClientsCallingAtOnceGetABoundedPoolOfThreads) {
   ASSERT_FALSE(HasFatalFailure());
   std::vector<RawClient> clients;
   for (int i = 0; i < 300; ++i) clients.emplace_back(Socket());
-  for (RawClient& c : clients) ASSERT_TRUE(SendFrame(c.fd.get(), Bootstrap(c.next_call++)));
+  for (RawClient& c : clients) {
+    ASSERT_TRUE(c.fd) << "connect: " << std::strerror(c.connect_error);
+    ASSERT_TRUE(SendFrame(c.fd.get(), Bootstrap(c.next_call++))) << "send: " << std::strerror(errno);
+  }
   for (RawClient& c : clients) {
     std::optional<Frame> reply = c.reader.Receive(c.fd.get());
     ASSERT_TRUE(reply);

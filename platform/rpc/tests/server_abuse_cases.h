@@ -35,6 +35,7 @@ inline void PrintTo(const AbusedServer& server, std::ostream* os) { *os << serve
 // A client connection speaking frames by hand.
 struct RawClient {
   UniqueFd fd;
+  int connect_error = 0;  // errno of a failed connect
   FrameReader reader;
   uint64_t next_call = 1;
 
