@@ -52,8 +52,8 @@ void Store(uint8_t* pixel, uint32_t value) {
 
 }  // namespace
 
-[[gnu::always_inline]] inline void ReductionTables::ReduceBlock(const uint8_t* bottom, const uint8_t* middle, const uint8_t* top, size_t x,
-                                  uint8_t* row) const {
+[[gnu::always_inline]] inline void ReductionTables::ReduceBlock(const uint8_t* bottom, const uint8_t* middle,
+                                                                const uint8_t* top, size_t x, uint8_t* row) const {
   const uint8_t k = bottom[x];
   const unsigned differing = (bottom[x + 1] ^ k) | (bottom[x + 2] ^ k) | (middle[x] ^ k) | (middle[x + 1] ^ k) |
                              (middle[x + 2] ^ k) | (top[x] ^ k) | (top[x + 1] ^ k) | (top[x + 2] ^ k);
@@ -80,7 +80,8 @@ void ReductionTables::Reduce(const uint8_t* canvas, size_t canvas_stride, uint8_
         StoreEight(row + x, exact_[bottom[x]]);
         continue;
       }
-      for (int i = c; i < std::min(c + kGroup, out_width); ++i) ReduceBlock(bottom, middle, top, 3 * static_cast<size_t>(i), row);
+      for (int i = c; i < std::min(c + kGroup, out_width); ++i)
+        ReduceBlock(bottom, middle, top, 3 * static_cast<size_t>(i), row);
     }
   }
 }
