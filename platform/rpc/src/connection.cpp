@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <poll.h>
-#include <sched.h>
 #include <sys/socket.h>
 
 namespace rpc {
@@ -40,12 +39,10 @@ Lifetime& Life() {
 
 thread_local uint64_t t_chain = 0;
 
-// How long a thread polls a socket before it sleeps: a caller waiting for its
-// reply, and a listener that has just served a call (the next call of the
-// same client mostly follows at once). A local peer mostly answers within
-// this, and a thread that never slept needs no waking, which costs several
-// times as long.
-constexpr auto kSpin = std::chrono::microseconds(50);
+// How long a listener that has just served a call stays blocked on the
+// socket for the next one (a client mostly makes its calls in turn) before it
+// leaves the connection to the standby. It burns no processor meanwhile.
+constexpr int kLingerMs = 2;
 
 // Set on a received answer that runs on another thread than the one waiting
 // for the reply it preceded; never taken from the wire.
@@ -278,18 +275,34 @@ void Connection::PassReadTurn() {
 void Connection::UpdateWatch() {
   const bool unread = !closed_ && !reading_ && waiting_.empty() && listener_state_ != ListenerState::kPolling;
   if (unread == watched_) return;
+  // Input that arrived while somebody read was reported to the standby
+  // then, and will not be again: unless it was all read, a listener starts
+  // at once. The standby's reports are counted under this lock, so one that
+  // comes after the look finds the connection watched.
+  if (unread && std::exchange(inputs_checked_, inputs_reported_) != inputs_reported_) {
+    pollfd p{fd_.get(), POLLIN, 0};
+    if (::poll(&p, 1, 0) != 0) {
+      StartListener();
+      return;
+    }
+  }
   watched_ = unread;
-  Standby::Get().Watch(standby_id_, fd_.get(), unread);
+}
+
+void Connection::StartListener() {
+  watched_ = false;
+  const uint64_t generation = ++listener_generation_;
+  listener_state_ = ListenerState::kPolling;
+  WorkerPool::Get().Read([self = shared_from_this(), generation] { self->Listen(generation); });
 }
 
 void Connection::InputWhileUnread() {
   base::MutexLock guard(lock_);
-  if (!std::exchange(watched_, false)) return;  // someone reads it already
+  ++inputs_reported_;
+  if (!watched_) return;  // someone reads it, and accounts for this when it stops
   // No listener, or it is serving a call: a thread listens from now on.
-  const uint64_t generation = ++listener_generation_;
-  listener_state_ = ListenerState::kPolling;
-  guard.Unlock();
-  WorkerPool::Get().Read([self = shared_from_this(), generation] { self->Listen(generation); });
+  inputs_checked_ = inputs_reported_;
+  StartListener();
 }
 
 HRESULT Connection::Call(uint64_t object, REFIID iid, uint32_t method, std::vector<uint8_t> in,
@@ -375,22 +388,9 @@ Frame Connection::AwaitReply(uint64_t call, Inbox& inbox, ReadTurn& turn) {
         continue;
       case Input::kNone: break;
     }
-    // Nothing yet: look again for a little while, then sleep until either
-    // the socket or the inbox has something.
-    if (!PollBriefly([&] { return inbox.Arrived(); })) inbox.Sleep(fd_.get());
+    // Nothing yet: sleep until either the socket or the inbox has something.
+    if (inbox.Sleep(fd_.get())) readable_ = true;
   }
-}
-
-template <class Stop>
-bool Connection::PollBriefly(Stop&& stop) {
-  const auto until = std::chrono::steady_clock::now() + kSpin;
-  do {
-    pollfd p{fd_.get(), POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0) return true;
-    // On a busy machine the peer may need this processor to answer.
-    ::sched_yield();
-  } while (!stop() && std::chrono::steady_clock::now() < until);
-  return false;
 }
 
 Connection::Input Connection::NextFrame(Frame* frame) {
@@ -400,9 +400,12 @@ Connection::Input Connection::NextFrame(Frame* frame) {
       case FrameReader::Next::kBroken: return Input::kEnded;  // a malformed frame: the stream cannot be trusted further
       case FrameReader::Next::kNeedMore: break;
     }
+    // Reads only what a poll announced, or what a read that filled all its
+    // room may have left.
+    if (!readable_) return Input::kNone;
     switch (reader_.ReadFrom(fd_.get(), false)) {
-      case FrameReader::Fill::kData: continue;
-      case FrameReader::Fill::kNothing: return Input::kNone;
+      case FrameReader::Fill::kData: readable_ = reader_.MayHoldMore(); continue;
+      case FrameReader::Fill::kNothing: readable_ = false; return Input::kNone;
       case FrameReader::Fill::kEnded: return Input::kEnded;
     }
   }
@@ -421,13 +424,15 @@ void Connection::Listen(uint64_t generation) {
       UpdateWatch();
       return;
     }
-    // Looks for input without the turn, so that a caller can take it; right
+    // Waits for input without the turn, so that a caller can take it; right
     // after a call the next one often follows at once.
     guard.Unlock();
-    const bool input = PollBriefly([] { return false; });
+    pollfd p{fd_.get(), POLLIN, 0};
+    const bool input = ::poll(&p, 1, kLingerMs) > 0;
     guard.Lock();
     if (!input || closed_ || reading_ || !waiting_.empty()) continue;
     reading_ = true;
+    readable_ = true;
     guard.Unlock();
     Frame frame;
     Input read;

@@ -37,10 +37,10 @@ void Inbox::Announce(Add&& add) {
   }
 }
 
-void Inbox::Sleep(int fd) {
+bool Inbox::Sleep(int fd) {
   {
     base::MutexLock guard(lock_);
-    if (arrivals_.load(std::memory_order_relaxed) != seen_) return;
+    if (arrivals_.load(std::memory_order_relaxed) != seen_) return false;
     sleeping_ = true;
   }
   pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {fd, POLLIN, 0}};
@@ -54,6 +54,7 @@ void Inbox::Sleep(int fd) {
     uint64_t count = 0;
     [[maybe_unused]] ssize_t n = ::read(wake_.get(), &count, sizeof count);
   }
+  return fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
 }
 
 namespace {

@@ -55,9 +55,9 @@ class Inbox {
   // The owner: whether something arrived since it last looked.
   bool Arrived() const { return arrivals_.load(std::memory_order_acquire) != seen_; }
   // The owner: sleeps until something arrives or, when `fd` is not -1,
-  // until `fd` is readable. Returns at once if something arrived since the
-  // owner last looked.
-  void Sleep(int fd);
+  // until `fd` is readable; true when `fd` is readable. Returns at once if
+  // something arrived since the owner last looked.
+  bool Sleep(int fd);
 
  private:
   // Runs `add` under the lock, counts an arrival and wakes a sleeping owner

@@ -1,8 +1,10 @@
 // Watches the connections that nobody reads at the moment, so that their
 // listener may serve a call or sleep meanwhile and is called on only when
-// input arrives. One thread per process waits on all of them (epoll, each
-// connection armed for one event at a time), and arming or disarming one
-// wakes no thread.
+// input arrives. One thread per process waits on all of them (epoll). Each
+// socket stays registered for as long as its connection lives and reports
+// every arrival of input (edge-triggered); the connection itself tells
+// whether anybody reads it then, so handing the reading from one thread to
+// another costs no system call.
 #pragma once
 
 #include <base/mutex.h>
@@ -26,11 +28,9 @@ class Standby {
   // made again on a later call when the process was out of descriptors or
   // memory then.
   bool Ready();
-  // Adds `connection`, reading `fd`, unwatched; the id names it from then on.
-  // 0 when it cannot be watched (no watch, or out of resources).
+  // Adds `connection`, reading `fd`; the id names it from then on. 0 when
+  // it cannot be watched (no watch, or out of resources).
   uint64_t Add(const std::shared_ptr<Connection>& connection, int fd);
-  // Watches for the next input on `fd` (one event), or stops watching.
-  void Watch(uint64_t id, int fd, bool on);
   void Remove(uint64_t id, int fd);
 
  private:

@@ -183,9 +183,11 @@ FrameReader::Fill FrameReader::ReadFrom(int fd, bool wait) {
   for (;;) {
     ssize_t r = ::recv(fd, buffer_.data() + end_, buffer_.size() - end_, wait ? 0 : MSG_DONTWAIT);
     if (r > 0) {
+      filled_ = static_cast<size_t>(r) == buffer_.size() - end_;
       end_ += static_cast<size_t>(r);
       return Fill::kData;
     }
+    filled_ = false;
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Fill::kNothing;
     return Fill::kEnded;

@@ -107,19 +107,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Input came while nobody read (called by the standby): has a thread
   // listen, also while the previous listener still serves a call.
   void InputWhileUnread();
-  // Has the standby watch the socket exactly while nobody reads it and the
-  // listener does not poll it.
+  // Has the standby act on input exactly while nobody reads the socket and
+  // the listener does not poll it.
   void UpdateWatch() REQUIRES(lock_);
+  // Has a thread listen from now on.
+  void StartListener() REQUIRES(lock_);
   // Waits for the reply to `call`, reading the socket whenever no other
   // thread does, and serves the requests meant for this thread meanwhile.
   Frame AwaitReply(uint64_t call, Inbox& inbox, ReadTurn& turn);
   // With the read turn: the next whole frame, reading what the socket holds
   // without waiting for it.
   Input NextFrame(Frame* frame);
-  // Polls the socket without sleeping for a short while, as long as `stop`
-  // answers false; true when it became readable.
-  template <class Stop>
-  bool PollBriefly(Stop&& stop);
   // Gives `frame` to the thread it is for; a request no thread here claims
   // comes back, to be served with ServeUnclaimed, unless the peer has too
   // many outstanding (the connection is closed then).
@@ -162,13 +160,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool reading_ GUARDED_BY(lock_) = false;
   std::vector<Inbox*> waiting_ GUARDED_BY(lock_);  // callers waiting here, ready to read
   FrameReader reader_;                             // used only by the thread reading
+  bool readable_ = false;                          // by it too: the socket may hold input
   // A listener thread reads the socket, or there is none (callers read, or
   // the standby watches), or it serves a call while the standby watches.
   enum class ListenerState { kPolling, kParked, kServing };
   ListenerState listener_state_ GUARDED_BY(lock_) = ListenerState::kParked;
   uint64_t listener_generation_ GUARDED_BY(lock_) = 0;  // which listener is the current one
   uint64_t standby_id_ = 0;
-  bool watched_ GUARDED_BY(lock_) = false;  // the standby watches the socket
+  bool watched_ GUARDED_BY(lock_) = false;  // the standby acts on input
+  // Inputs the standby reported, and how many of them UpdateWatch has
+  // accounted for (by a look at the socket, or by starting a listener).
+  uint64_t inputs_reported_ GUARDED_BY(lock_) = 0;
+  uint64_t inputs_checked_ GUARDED_BY(lock_) = 0;
 };
 
 // The chain of the call the calling thread is serving (0 when none): a server

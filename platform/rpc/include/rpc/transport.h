@@ -65,6 +65,9 @@ class FrameReader {
   // Reads what `fd` holds into the buffer, waiting for data only when `wait`;
   // kEnded at the end of the stream or when the connection broke.
   Fill ReadFrom(int fd, bool wait);
+  // Whether the last read filled all the room it had, so that the socket
+  // may hold more without announcing it again.
+  bool MayHoldMore() const { return filled_; }
 
   // Waits for and reads the next whole frame; nothing on end of stream, a
   // broken connection or a malformed frame.
@@ -78,6 +81,7 @@ class FrameReader {
   size_t begin_ = 0;    // first byte not yet taken
   size_t end_ = 0;      // one past the last byte read
   size_t missing_ = 0;  // bytes the frame begun in the buffer still lacks
+  bool filled_ = false;
 };
 
 }  // namespace rpc
