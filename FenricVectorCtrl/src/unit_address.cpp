@@ -1,7 +1,5 @@
 #include "unit_address.h"
 
-#include "mesh_key.h"
-
 #include <array>
 #include <string>
 
@@ -34,8 +32,11 @@ int64_t DataScale(int64_t real_scale, int64_t magnification) {
 int64_t AlignToUnit(int64_t code, int64_t size, int64_t origin) { return size * ((code - origin) / size) + origin; }
 
 std::u16string MeshQuery(int32_t x, int32_t y, int32_t scale_id) {
-  const MeshKey key = ComputeMeshKey(x, y, scale_id).value_or(MeshKey{0, scale_id, 0, 0});
-  return Ascii("MeshCode=" + std::to_string(key.MeshCode) + "&ScaleID=" + std::to_string(scale_id) +
+  return MeshQuery(ComputeMeshKey(x, y, scale_id).value_or(MeshKey{0, scale_id, 0, 0}));
+}
+
+std::u16string MeshQuery(const MeshKey& key) {
+  return Ascii("MeshCode=" + std::to_string(key.MeshCode) + "&ScaleID=" + std::to_string(key.ScaleID) +
                "&Xpos=" + std::to_string(key.Xpos) + "&Ypos=" + std::to_string(key.Ypos));
 }
 

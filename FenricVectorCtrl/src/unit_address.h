@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "mesh_key.h"
+
 namespace fenric_vector {
 
 // The scale identifier of a real scale (781 -> 0 ... 6,400,000 -> 13), -1 for any other.
@@ -32,8 +34,11 @@ inline bool IsCityData(int64_t data_scale) { return data_scale <= 3125; }
 // in steps of s from the grid origin `origin`.
 int64_t AlignToUnit(int64_t code, int64_t size, int64_t origin);
 
-// "MeshCode=%d&ScaleID=%d&Xpos=%d&Ypos=%d" of the unit at (x, y) and that
-// scale identifier; all three of the mesh key are 0 when the point has no key.
+// "MeshCode=%d&ScaleID=%d&Xpos=%d&Ypos=%d" of a mesh key.
+std::u16string MeshQuery(const MeshKey& key);
+
+// The mesh query of the unit at (x, y) and that scale identifier; all three
+// of the mesh key are 0 when the point has no key.
 std::u16string MeshQuery(int32_t x, int32_t y, int32_t scale_id);
 
 // A unit request's URL: the prefix, then "Type=city|base&" and the mesh query.

@@ -209,6 +209,8 @@ HRESULT VectorAccessCtrl::OnRequestComplete(LONG lRequestID, IMemoryBlockObject*
     std::vector<uint8_t> body = BodyBytes(pBody);
     kernel::CriticalSectionLock hold(lock_);
     if (pending_units_.count(lRequestID)) CompleteUnit(lRequestID, body.data(), body.size());
+    if (pending_scale_masks_.count(lRequestID)) CompleteScaleMask(lRequestID, body.data(), body.size());
+    if (pending_land_names_.count(lRequestID)) CompleteLandName(lRequestID, body.data(), body.size());
     return S_OK;
   });
 }
@@ -216,6 +218,14 @@ HRESULT VectorAccessCtrl::OnRequestComplete(LONG lRequestID, IMemoryBlockObject*
 HRESULT VectorAccessCtrl::OnErrorRequest(LONG lRequestID, LONG lStatus) {
   return Locked([&] {
     if (pending_units_.count(lRequestID)) FailUnit(lRequestID, lStatus);
+    if (auto it = pending_scale_masks_.find(lRequestID); it != pending_scale_masks_.end()) {
+      const PendingScaleMask pending = it->second;
+      pending_scale_masks_.erase(it);
+      const MeshKey& key = pending.request->keys[pending.slot];
+      if (lStatus == kNotFound && !scale_masks_.Contains(key)) scale_masks_.Insert(key, std::nullopt);
+      SettleScaleMask(pending, lStatus == kNotFound ? Settled::kNoData : Settled::kFailed);
+    }
+    pending_land_names_.erase(lRequestID);
     return S_OK;
   });
 }

@@ -30,8 +30,10 @@
 #include <ole/font.h>
 
 #include "decoded_unit_cache.h"
+#include "division.h"
 #include "loader_link.h"
 #include "palette.h"
+#include "scale_mask.h"
 #include "style0_renderer.h"
 #include "style1_renderer.h"
 
@@ -113,6 +115,30 @@ class VectorAccessCtrl : public com::Object<IMapRequest, INetAccessCtrlCallback,
     int64_t data_scale;
   };
 
+  // A scale-mask request: its two maps, each settled when the loader answered
+  // (or failed) for it.
+  enum class Settled { kWaiting, kMap, kNoData, kFailed };
+  struct ScaleMaskRequest {
+    LONG client_id;
+    IMapRequestCallback* callback;  // not counted
+    int32_t x;
+    int32_t y;
+    MeshKey keys[2];
+    Settled settled[2] = {Settled::kWaiting, Settled::kWaiting};
+    bool answered = false;
+  };
+  struct PendingScaleMask {
+    std::shared_ptr<ScaleMaskRequest> request;
+    int slot;  // 0: the block's map, 1: the primary mesh's
+  };
+  struct PendingLandName {
+    LONG client_id;
+    IVectorAccessCtrlCallback* callback;  // not counted
+    int32_t longitude;
+    int32_t latitude;
+    MeshKey key;
+  };
+
   // Runs `body` under the object lock, guarded like every method.
   template <class Body>
   HRESULT Locked(Body&& body) {
@@ -135,6 +161,15 @@ class VectorAccessCtrl : public com::Object<IMapRequest, INetAccessCtrlCallback,
   // Draws the picture of a decoded unit with the labels of its neighbours and
   // answers the request; the entry of `request` must be in the cache.
   void AnswerFromCache(LONG client_id, IMapRequestCallback* callback, const UnitRequest& request);
+  // Settles one map of a scale-mask request, and answers once both are.
+  void SettleScaleMask(const PendingScaleMask& pending, Settled settled);
+  void CompleteScaleMask(LONG loader_id, const uint8_t* body, size_t length);
+  void CompleteLandName(LONG loader_id, const uint8_t* body, size_t length);
+  // Sends the request's URL through the loader with the lock released; the
+  // record is filed under the loader's identifier first. The call's result,
+  // or E_FAIL without a loader.
+  template <class Record>
+  HRESULT SendRequest(const std::u16string& url, std::map<LONG, Record>& pending, Record record);
 
   CRITICAL_SECTION lock_;
   com::ComPtr<IUnknown> site_;
@@ -153,6 +188,10 @@ class VectorAccessCtrl : public com::Object<IMapRequest, INetAccessCtrlCallback,
   LONG last_request_id_ = 0;
   DecodedUnitCache units_;
   std::map<LONG, PendingUnit> pending_units_;
+  ScaleMaskCache scale_masks_;
+  std::map<LONG, PendingScaleMask> pending_scale_masks_;
+  DivisionCache divisions_;
+  std::map<LONG, PendingLandName> pending_land_names_;
 };
 
 }  // namespace fenric_vector
