@@ -17,8 +17,8 @@ constexpr int32_t kDivisionScaleId = 7;
 template <class Record>
 HRESULT VectorAccessCtrl::SendRequest(const std::u16string& url, std::map<LONG, Record>& pending, Record record) {
   com::ComPtr<INetAccessCtrl> loader = loader_.Get();
-  LONG loader_id = 0;
-  if (!loader || FAILED(loader->GetRequestId(&loader_id))) return E_FAIL;
+  if (!loader) return E_FAIL;
+  const LONG loader_id = ++last_loader_id_;
   {
     kernel::CriticalSectionLock hold(lock_);
     pending[loader_id] = std::move(record);

@@ -94,11 +94,11 @@ void VectorAccessCtrl::RequestUnitAt(LONG client_id, IMapRequestCallback* callba
   }
 
   com::ComPtr<INetAccessCtrl> loader = loader_.Get();
-  LONG loader_id = 0;
-  if (!loader || FAILED(loader->GetRequestId(&loader_id))) {
+  if (!loader) {
     callback->OnErrorRequestUnit(client_id, E_FAIL);
     return;
   }
+  const LONG loader_id = ++last_loader_id_;
   {
     kernel::CriticalSectionLock hold(lock_);
     pending_units_[loader_id] = record;
@@ -208,7 +208,7 @@ HRESULT VectorAccessCtrl::OnRequestComplete(LONG lRequestID, IMemoryBlockObject*
   return com::Guarded([&] {
     std::vector<uint8_t> body = BodyBytes(pBody);
     kernel::CriticalSectionLock hold(lock_);
-    if (pending_units_.count(lRequestID)) CompleteUnit(lRequestID, body.data(), body.size());
+    if (pending_units_.count(lRequestID)) CompleteUnit(lRequestID, body);
     if (pending_scale_masks_.count(lRequestID)) CompleteScaleMask(lRequestID, body.data(), body.size());
     if (pending_land_names_.count(lRequestID)) CompleteLandName(lRequestID, body.data(), body.size());
     return S_OK;
@@ -238,10 +238,9 @@ HRESULT VectorAccessCtrl::OnErrorRequestHeader(LONG, LONG) { return S_OK; }
 
 HRESULT VectorAccessCtrl::OnErrorCancelRequestHeader(LONG, LONG) { return E_NOTIMPL; }
 
-void VectorAccessCtrl::CompleteUnit(LONG loader_id, const uint8_t* body, size_t length) {
+void VectorAccessCtrl::CompleteUnit(LONG loader_id, std::vector<uint8_t>& plain) {
   const PendingUnit record = pending_units_.at(loader_id);
   pending_units_.erase(loader_id);
-  std::vector<uint8_t> plain(body, body + length);
   UnitDisplayList list;
   // A body too short to carry the scrambling header fails like one that
   // does not decode.

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <FenricVectorCtrl/FenricVectorCtrl.h>
 #include <com/connection_point.h>
@@ -156,7 +157,8 @@ class VectorAccessCtrl : public com::Object<IMapRequest, INetAccessCtrlCallback,
   // The unit request at magnification m (a retry when `fallback`).
   void RequestUnitAt(LONG client_id, IMapRequestCallback* callback, int32_t unit_x, int32_t unit_y, int32_t real_scale,
                      int32_t magnification, bool fallback);
-  void CompleteUnit(LONG loader_id, const uint8_t* body, size_t length);
+  // Unscrambles the reply's body in place, decodes and answers.
+  void CompleteUnit(LONG loader_id, std::vector<uint8_t>& body);
   void FailUnit(LONG loader_id, LONG status);
   // Draws the picture of a decoded unit with the labels of its neighbours and
   // answers the request; the entry of `request` must be in the cache.
@@ -186,6 +188,10 @@ class VectorAccessCtrl : public com::Object<IMapRequest, INetAccessCtrlCallback,
   gdi::ScopedDC measure_dc_;  // for the widths of note fonts
   gdi::ScopedDC unit_dc_;     // holds a unit picture while it is drawn
   LONG last_request_id_ = 0;
+  // Numbers of the object's own loader requests: the loader only quotes them
+  // back to this object's callback, so the object numbers them itself rather
+  // than asking the loader in another process for each one.
+  std::atomic<LONG> last_loader_id_{0};
   DecodedUnitCache units_;
   std::map<LONG, PendingUnit> pending_units_;
   ScaleMaskCache scale_masks_;

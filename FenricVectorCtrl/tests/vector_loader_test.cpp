@@ -1,0 +1,104 @@
+// The vector map object across processes: the object here, the real loader
+// program in another process, and the map service stand-in on loopback. The
+// object's unit pictures are the pictures of the stand-in's units decoded and
+// drawn directly; a second object's requests are served from the loader's
+// disk cache without a request to the stand-in.
+#include <gtest/gtest.h>
+
+#include <automation/bstr.h>
+#include <com/activation.h>
+#include <gdi/resource.h>
+#include <zn_testing/temp_root.h>
+
+#include <fstream>
+#include <string>
+
+#include "fake_loader.h"
+#include "loader_program.h"
+#include "loader_session.h"
+#include "mesh_key.h"
+#include "servers.h"
+#include "service_pictures.h"
+#include "vector_access_ctrl.h"
+
+namespace fenric_vector {
+namespace {
+
+using automation::Bstr;
+
+// The stand-in's neighbourhood: the centre unit at 1:25,000.
+constexpr int32_t kRealScale = 25000;
+constexpr int32_t kUnitSize = 32;
+const MeshUnitOrigin kCentre = *MeshKeyOrigin(533946, 5, 1, 1);
+
+size_t LogLines(const std::filesystem::path& log) {
+  std::ifstream in(log);
+  size_t lines = 0;
+  for (std::string line; std::getline(in, line);) lines += line.find("GET /cgi-bin/") != std::string::npos;
+  return lines;
+}
+
+class VectorLoaderTest : public loader_testing::LoaderProgramTest {
+ protected:
+  // A new object on the shared loader, in a map style, with the stand-in's URL.
+  com::ComPtr<VectorAccessCtrl> NewObject(int map_style) {
+    auto object = com::Make<VectorAccessCtrl>(ResourceModuleAt(VECTOR_RESOURCES_DIR));
+    EXPECT_EQ(object->SetSite(session_.requests.Get()), S_OK);
+    object->put_MapURL(Bstr(u"http://127.0.0.1/cgi-bin/zendra/GetDisp.cgi?").Get());
+    object->put_MapStyle(map_style);
+    return object;
+  }
+
+  // Requests the eight neighbours, then the centre unit; its picture.
+  std::vector<uint8_t> CentrePicture(VectorAccessCtrl* object, std::vector<std::string>* answers) {
+    auto callback = com::Make<RecordingMapCallback>();
+    for (int n = -1; n <= 1; ++n) {
+      for (int e = -1; e <= 1; ++e) {
+        if (e == 0 && n == 0) continue;
+        object->RequestUnit(1, kCentre.X + e * kUnitSize, kCentre.Y + n * kUnitSize, kRealScale, callback.Get());
+      }
+    }
+    callback->calls.clear();
+    object->RequestUnit(2, kCentre.X, kCentre.Y, kRealScale, callback.Get());
+    *answers = callback->calls;
+    return callback->pictures.empty() ? std::vector<uint8_t>{} : PictureBytes(callback->pictures.back().Get());
+  }
+
+  void SetUp() override {
+    LoaderProgramTest::SetUp();
+    ASSERT_EQ(session_.Open(port_, cache_.path().string()), S_OK);
+    ASSERT_EQ(session_.loader->put_NetworkConnect(VARIANT_TRUE), S_OK);
+  }
+
+  zn_testing::TempDir cache_;
+  zn_testing::TempDir logs_;
+  const std::filesystem::path log_ = logs_.path() / "requests.log";
+  inet_testing::ChildProcess server_{
+      {"/bin/sh", "-c", "exec " ZN_PYTHON " " MAP_SERVICE " --port 0 --verbose 2>" + log_.string()}, true};
+  uint16_t port_ = static_cast<uint16_t>(std::stoi(server_.first_line().substr(5)));
+  loader_testing::LoaderSession session_;
+};
+
+TEST_F(VectorLoaderTest, PicturesMatchTheServiceUnitsDrawnDirectlyAndComeFromTheCacheAgain) {
+  const auto bodies = ServiceNeighbourhood();
+  ASSERT_EQ(bodies.size(), 25u);
+  std::vector<std::string> answers;
+  const std::vector<uint8_t> fetched = CentrePicture(NewObject(1).Get(), &answers);
+  EXPECT_EQ(answers, (std::vector<std::string>{"Start(2)", "Complete(2, picture, 1)"}));
+  EXPECT_TRUE(fetched == DirectPicture(bodies, 1, {0, 0})) << "the object's picture differs";
+  const size_t requests = LogLines(log_);
+  EXPECT_GT(requests, 0u);
+
+  // New objects decode again, from the loader's disk cache, in both styles.
+  for (int style : {1, 0}) {
+    const std::vector<uint8_t> direct = DirectPicture(bodies, style, {0, 0});
+    ASSERT_EQ(direct.size(), 320u * 240 * 3);
+    const std::vector<uint8_t> cached = CentrePicture(NewObject(style).Get(), &answers);
+    EXPECT_EQ(answers, (std::vector<std::string>{"Complete(2, picture, 1)"})) << style;
+    EXPECT_TRUE(cached == direct) << "style " << style << ": the object's picture differs";
+  }
+  EXPECT_EQ(LogLines(log_), requests) << "the stand-in was asked again";
+}
+
+}  // namespace
+}  // namespace fenric_vector
