@@ -36,9 +36,9 @@ std::vector<uint8_t> PixelsOf(HBITMAP bitmap) {
 std::map<UnitOffset, std::vector<uint8_t>> ServiceNeighbourhood() {
   std::map<UnitOffset, std::vector<uint8_t>> bodies;
   std::istringstream lines(zn_testing::RunCommand(std::string(ZN_PYTHON) + " " + NEIGHBOURHOOD_SCRIPT));
-  int east, north;
+  int block, east, north;
   std::string hex;
-  while (lines >> east >> north >> hex) {
+  while (lines >> block >> east >> north >> hex) {
     if (hex == "-") continue;
     std::vector<uint8_t>& body = bodies[{east, north}];
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {

@@ -8,9 +8,12 @@
 #include <automation/bstr.h>
 #include <com/activation.h>
 #include <gdi/resource.h>
+#include <zn_testing/oracle.h>
 #include <zn_testing/temp_root.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "fake_loader.h"
@@ -98,6 +101,66 @@ TEST_F(VectorLoaderTest, PicturesMatchTheServiceUnitsDrawnDirectlyAndComeFromThe
     EXPECT_TRUE(cached == direct) << "style " << style << ": the object's picture differs";
   }
   EXPECT_EQ(LogLines(log_), requests) << "the stand-in was asked again";
+}
+
+class RecordingLandNames : public com::Object<IVectorAccessCtrlCallback> {
+ public:
+  std::vector<std::pair<std::u16string, std::u16string>> names;
+  HRESULT OnCompleteLandName(LONG, BSTR prefecture, BSTR municipality) override {
+    names.emplace_back(automation::BstrView(prefecture), automation::BstrView(municipality));
+    return S_OK;
+  }
+};
+
+// Real places: the names of the stand-in's municipality data, and the scale
+// masks of the data it serves there (as its own content reports them).
+TEST_F(VectorLoaderTest, RealPlacesHaveTheirLandNamesAndScaleMasks) {
+  auto object = NewObject(1);
+  object->put_ScaleURL(Bstr(u"http://127.0.0.1/cgi-bin/zendra/GetScaleMask.cgi?").Get());
+  object->put_DivisionURL(Bstr(u"http://127.0.0.1/cgi-bin/zendra/GetLandName.cgi?").Get());
+  struct Place {
+    const char* name;
+    double longitude, latitude;
+    std::u16string prefecture;
+    std::vector<std::u16string> municipalities;  // any of these; none for no answer
+  };
+  const Place places[] = {
+      {"Tokyo Station", 139.7671, 35.6812, u"東京都", {u"千代田区", u"中央区"}},
+      {"Osaka Station", 135.4959, 34.7025, u"大阪府", {u"大阪市", u"大阪市北区", u"北区"}},
+      {"Sapporo Station",
+       141.3508,
+       43.0687,
+       u"北海道",
+       {u"札幌市", u"札幌市北区", u"札幌市中央区", u"北区", u"中央区"}},
+      {"Tokyo Bay", 139.80, 35.50, u"", {}},
+  };
+  std::string points;
+  for (const Place& place : places) {
+    points += " " + std::to_string(place.longitude) + " " + std::to_string(place.latitude);
+  }
+  std::istringstream expected_masks(zn_testing::RunCommand(std::string(ZN_PYTHON) + " " + SCALE_MASK_SCRIPT + points));
+  for (const Place& place : places) {
+    const auto longitude = static_cast<LONG>(place.longitude * 921600);
+    const auto latitude = static_cast<LONG>(place.latitude * 921600);
+    auto names = com::Make<RecordingLandNames>();
+    EXPECT_EQ(object->RequestLandName(1, longitude, latitude, names.Get()), S_OK) << place.name;
+    if (place.municipalities.empty()) {
+      // No polygon holds it; a polygon without names would do as well.
+      using Names = std::pair<std::u16string, std::u16string>;
+      EXPECT_TRUE(names->names.empty() || names->names[0] == Names()) << place.name;
+    } else {
+      ASSERT_EQ(names->names.size(), 1u) << place.name;
+      EXPECT_EQ(names->names[0].first, place.prefecture) << place.name;
+      EXPECT_NE(std::find(place.municipalities.begin(), place.municipalities.end(), names->names[0].second),
+                place.municipalities.end())
+          << place.name << ": " << automation::Bstr(names->names[0].second).ToUtf8();
+    }
+    auto masks = com::Make<RecordingMapCallback>();
+    EXPECT_EQ(object->RequestScaleMask(2, longitude, latitude, masks.Get()), S_OK);
+    std::string mask;
+    expected_masks >> mask;
+    EXPECT_EQ(masks->calls, std::vector<std::string>{"Mask(2, 0x0000" + mask + ")"}) << place.name;
+  }
 }
 
 }  // namespace
