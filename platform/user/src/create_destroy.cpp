@@ -6,7 +6,9 @@
 
 #include <gdi/objects.h>
 #include <user/geometry.h>
+#include <user/input.h>
 
+#include "input_state.h"
 #include "notify.h"
 #include "paint_impl.h"
 #include "thread_queue.h"
@@ -39,6 +41,7 @@ void Dismantle(HWND handle) {
   }
   window->queue->KillTimersOf(handle);
   window->queue->DropPostedFor(handle);
+  ForgetInputWindow(handle);
   if (top_level) NotifyDestroyed(handle);
 }
 
@@ -177,9 +180,13 @@ BOOL DestroyWindow(HWND handle) {
   if (shown)
     SetWindowPos(handle, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   for (HWND window : subtree) SendMessageW(window, WM_DESTROY, 0, 0);
+  const HWND owner = GetWindow(handle, GW_OWNER);
+  const bool was_active = GetActiveWindow() == handle;
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     SendMessageW(*it, WM_NCDESTROY, 0, 0);
     user::Dismantle(*it);
   }
+  // The owner of an active window takes the activation over.
+  if (was_active && IsWindow(owner)) SetActiveWindow(owner);
   return TRUE;
 }

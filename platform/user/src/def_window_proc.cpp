@@ -44,6 +44,12 @@ const std::map<UINT, Handler>& Handlers() {
       {WM_PAINT, user::DefaultPaint},
       {WM_ERASEBKGND, user::DefaultEraseBackground},
       {WM_WINDOWPOSCHANGED, user::DefaultWindowPosChanged},
+      {WM_NCHITTEST, user::DefaultNcHitTest},
+      {WM_SETCURSOR, user::DefaultSetCursor},
+      {WM_MOUSEACTIVATE, user::DefaultMouseActivate},
+      {WM_MOUSEWHEEL, user::DefaultMouseWheel},
+      {WM_CANCELMODE, user::DefaultCancelMode},
+      {WM_ACTIVATE, user::DefaultActivate},
   };
   return handlers;
 }

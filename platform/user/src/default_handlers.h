@@ -8,5 +8,11 @@ namespace user {
 LRESULT DefaultPaint(HWND window, WPARAM wparam, LPARAM lparam);
 LRESULT DefaultEraseBackground(HWND window, WPARAM wparam, LPARAM lparam);
 LRESULT DefaultWindowPosChanged(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT DefaultNcHitTest(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT DefaultSetCursor(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT DefaultMouseActivate(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT DefaultMouseWheel(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT DefaultCancelMode(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT DefaultActivate(HWND window, WPARAM wparam, LPARAM lparam);
 
 }  // namespace user

@@ -5,6 +5,7 @@
 #include <user/message_ids.h>
 #include <user/queue.h>
 
+#include "input_source.h"
 #include "paint_impl.h"
 #include "thread_queue.h"
 #include "window_impl.h"
@@ -34,6 +35,7 @@ std::optional<MSG> LookAtQueue(ThreadQueue& queue, const Filter& filter, bool re
   queue.ServeIncoming();
   auto accept = [&](const MSG& m) { return filter.Accepts(m); };
   if (auto posted = queue.TakePosted(accept, remove)) return posted;
+  if (auto input = TakeInputMessage(queue, accept, remove)) return input;
   if (auto code = queue.TakeQuit(remove)) return MakeMessage(0, WM_QUIT, static_cast<WPARAM>(*code), 0);
   const HWND to_paint =
       WindowToPaint(queue.thread, [&](HWND window) { return filter.Accepts(MakeMessage(window, WM_PAINT, 0, 0)); });
@@ -118,10 +120,6 @@ LRESULT SendMessageW(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
     self->Wait(0, nullptr, INFINITE, false);
   }
   return sent->result;
-}
-
-BOOL TranslateMessage(const MSG* message) {
-  return message && (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN) ? TRUE : FALSE;
 }
 
 void PostQuitMessage(int exit_code) { user::CurrentQueue()->SetQuit(exit_code); }

@@ -76,6 +76,43 @@ bool ThreadQueue::AddTask(std::function<void()> task) {
   return true;
 }
 
+bool ThreadQueue::PostInput(InputMessage input) {
+  {
+    base::MutexLock guard(lock_);
+    if (closed_) return false;
+    input.serial = next_serial_++;
+    if (input.message.message == WM_MOUSEMOVE && !input_.empty() && input_.back().message.message == WM_MOUSEMOVE &&
+        input_.back().message.hwnd == input.message.hwnd)
+      input_.back() = std::move(input);
+    else
+      input_.push_back(std::move(input));
+  }
+  Wake();
+  return true;
+}
+
+std::optional<InputMessage> ThreadQueue::PeekInput(const std::function<bool(const MSG&)>& accept) {
+  base::MutexLock guard(lock_);
+  for (const InputMessage& input : input_)
+    if (accept(input.message)) return input;
+  return std::nullopt;
+}
+
+void ThreadQueue::RemoveInput(uint64_t serial) {
+  base::MutexLock guard(lock_);
+  std::erase_if(input_, [&](const InputMessage& input) { return input.serial == serial; });
+}
+
+void ThreadQueue::SetLastKey(WPARAM key, std::u16string text) {
+  last_key_ = key;
+  last_key_text_ = std::move(text);
+}
+
+std::optional<std::u16string> ThreadQueue::TextOfLastKey(WPARAM key) {
+  if (key != last_key_) return std::nullopt;
+  return last_key_text_;
+}
+
 bool ThreadQueue::ServeIncoming() {
   bool served = false;
   for (;;) {
@@ -118,8 +155,8 @@ std::optional<MSG> ThreadQueue::TakePosted(const std::function<bool(const MSG&)>
 
 void ThreadQueue::DropPostedFor(HWND window) {
   base::MutexLock guard(lock_);
-  posted_.erase(std::remove_if(posted_.begin(), posted_.end(), [&](const MSG& m) { return m.hwnd == window; }),
-                posted_.end());
+  std::erase_if(posted_, [&](const MSG& m) { return m.hwnd == window; });
+  std::erase_if(input_, [&](const InputMessage& input) { return input.message.hwnd == window; });
 }
 
 DWORD ThreadQueue::Wait(DWORD count, const HANDLE* handles, DWORD milliseconds, bool timers) {
@@ -134,6 +171,10 @@ DWORD ThreadQueue::Status() {
   DWORD status = 0;
   if (!posted_.empty() || quit_) status |= QS_POSTMESSAGE;
   if (!sent_.empty() || !tasks_.empty()) status |= QS_SENDMESSAGE;
+  for (const InputMessage& input : input_) {
+    const UINT m = input.message.message;
+    status |= m == WM_MOUSEMOVE ? QS_MOUSEMOVE : m >= WM_KEYFIRST && m <= WM_KEYLAST ? QS_KEY : QS_MOUSEBUTTON;
+  }
   const uint64_t now = Now();
   for (const Timer& timer : timers_)
     if (timer.due <= now) status |= QS_TIMER;
@@ -231,6 +272,7 @@ void ThreadQueue::Close() {
     closed_ = true;
     waiting.swap(sent_);
     tasks_.clear();
+    input_.clear();
     timers_.clear();
   }
   for (auto& sent : waiting) {

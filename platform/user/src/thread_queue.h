@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace user {
@@ -27,6 +28,13 @@ struct SentMessage {
   LRESULT result = 0;
   std::atomic<bool> done{false};
   std::shared_ptr<ThreadQueue> sender;
+};
+
+// Input waiting in a queue, with the text a key types.
+struct InputMessage {
+  MSG message{};
+  std::u16string text;
+  uint64_t serial = 0;
 };
 
 struct Timer {
@@ -50,6 +58,8 @@ class ThreadQueue {
   bool Post(const MSG& message);
   bool Send(std::shared_ptr<SentMessage> message);
   bool AddTask(std::function<void()> task);
+  // A mouse move replaces a mouse move to the same window still waiting last.
+  bool PostInput(InputMessage input);
   void Wake();
 
   // The owner: serves every sent message and task waiting now; true when
@@ -57,6 +67,12 @@ class ThreadQueue {
   bool ServeIncoming();
   // The owner: the first posted message `accept` takes; removed when `remove`.
   std::optional<MSG> TakePosted(const std::function<bool(const MSG&)>& accept, bool remove);
+  // The owner: the first input `accept` takes, left in the queue.
+  std::optional<InputMessage> PeekInput(const std::function<bool(const MSG&)>& accept);
+  void RemoveInput(uint64_t serial);
+  // The owner: the key message last taken, for TranslateMessage.
+  void SetLastKey(WPARAM key, std::u16string text);
+  std::optional<std::u16string> TextOfLastKey(WPARAM key);
   // The owner: drops what was posted to a window being destroyed.
   void DropPostedFor(HWND window);
   // The owner: sleeps until woken, one of `handles` is signalled or the next
@@ -92,6 +108,10 @@ class ThreadQueue {
   std::deque<MSG> posted_ GUARDED_BY(lock_);
   std::deque<std::shared_ptr<SentMessage>> sent_ GUARDED_BY(lock_);
   std::deque<std::function<void()>> tasks_ GUARDED_BY(lock_);
+  std::deque<InputMessage> input_ GUARDED_BY(lock_);
+  uint64_t next_serial_ GUARDED_BY(lock_) = 1;
+  WPARAM last_key_ = 0;  // the owner's alone
+  std::u16string last_key_text_;
   std::optional<int> quit_ GUARDED_BY(lock_);
   std::vector<Timer> timers_ GUARDED_BY(lock_);
   UINT_PTR next_thread_timer_ GUARDED_BY(lock_) = 1;

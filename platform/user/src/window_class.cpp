@@ -5,6 +5,7 @@
 
 #include "window_impl.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -148,4 +149,18 @@ ULONG_PTR SetClassLongPtrW(HWND handle, int index, LONG_PTR value) {
   }
   StoreClassValue(window->window_class->info, index, static_cast<ULONG_PTR>(value));
   return *previous;
+}
+
+int GetClassNameW(HWND handle, char16_t* name, int count) {
+  base::MutexLock guard(tree_lock);
+  auto window = user::LookUp(handle);
+  if (!window || !name || count <= 0) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  const std::u16string& class_name = window->window_class->name;
+  const int copied = std::min(count - 1, static_cast<int>(class_name.size()));
+  std::copy_n(class_name.begin(), copied, name);
+  name[copied] = 0;
+  return copied;
 }

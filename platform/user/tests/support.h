@@ -27,10 +27,11 @@ class RecordingClass {
  public:
   using Handler = std::function<LRESULT(HWND, WPARAM, LPARAM)>;
 
-  explicit RecordingClass(const char16_t* name = u"RecordingClass") : name_(name) {
-    instance_ = this;
+  explicit RecordingClass(const char16_t* name = u"RecordingClass", UINT style = 0) : name_(name) {
+    Instances()[name_] = this;
     WNDCLASSEXW info{};
     info.cbSize = sizeof info;
+    info.style = style;
     info.lpfnWndProc = &Procedure;
     info.cbWndExtra = 16;
     info.lpszClassName = name_.c_str();
@@ -38,10 +39,12 @@ class RecordingClass {
   }
   ~RecordingClass() {
     UnregisterClassW(name_.c_str(), 0);
-    instance_ = nullptr;
+    std::erase_if(Instances(), [this](const auto& entry) { return entry.second == this; });
   }
 
   const char16_t* name() const { return name_.c_str(); }
+  // Records windows of a superclass whose procedure passes messages on here.
+  void AlsoRecord(const char16_t* superclass) { Instances()[superclass] = this; }
   ATOM atom() const { return atom_; }
 
   void On(UINT message, Handler handler) {
@@ -72,7 +75,9 @@ class RecordingClass {
 
  private:
   static LRESULT Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    RecordingClass* self = instance_;
+    char16_t name[64];
+    GetClassNameW(window, name, 64);
+    RecordingClass* self = Instances().at(name);
     Handler handler;
     {
       std::lock_guard guard(self->lock_);
@@ -83,7 +88,10 @@ class RecordingClass {
     return handler ? handler(window, wparam, lparam) : DefWindowProcW(window, message, wparam, lparam);
   }
 
-  static inline RecordingClass* instance_ = nullptr;
+  static std::map<std::u16string, RecordingClass*>& Instances() {
+    static std::map<std::u16string, RecordingClass*> instances;
+    return instances;
+  }
   std::u16string name_;
   ATOM atom_ = 0;
   std::mutex lock_;

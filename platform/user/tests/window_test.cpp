@@ -157,6 +157,7 @@ TEST(WindowTest, SuperclassAndSubclassPassMessagesOn) {
   info.lpfnWndProc = SuperProcedure;
   info.lpszClassName = u"SuperClass";
   ASSERT_NE(RegisterClassExW(&info), 0);
+  recording.AlsoRecord(u"SuperClass");
   HWND window = CreateWindowExW(0, u"SuperClass", u"", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
   EXPECT_EQ(recording.MessagesOf(window, {WM_CREATE}), std::vector<UINT>{WM_CREATE});  // passed on
   EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 42);

@@ -1,7 +1,9 @@
-// The window manager: windows, message queues, timers and painting.
+// The window manager: windows, message queues, timers, painting and input.
 #pragma once
 
+#include <user/cursor.h>
 #include <user/geometry.h>
+#include <user/input.h>
 #include <user/message.h>
 #include <user/message_ids.h>
 #include <user/paint.h>

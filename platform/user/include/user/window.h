@@ -142,6 +142,9 @@ BOOL UnregisterClassW(const char16_t* class_name, HINSTANCE instance);
 // Copies a class's description (to make a superclass of it).
 BOOL GetClassInfoExW(HINSTANCE instance, const char16_t* class_name, WNDCLASSEXW* window_class);
 ULONG_PTR GetClassLongPtrW(HWND window, int index);
+// Copies at most count - 1 characters of the window's class name and a
+// terminator; the number copied.
+int GetClassNameW(HWND window, char16_t* name, int count);
 ULONG_PTR SetClassLongPtrW(HWND window, int index, LONG_PTR value);
 
 HWND CreateWindowExW(DWORD ex_style, const char16_t* class_name, const char16_t* window_name, DWORD style, int x, int y,
