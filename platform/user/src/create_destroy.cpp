@@ -7,6 +7,7 @@
 #include <gdi/objects.h>
 #include <user/geometry.h>
 #include <user/input.h>
+#include <user/window_state.h>
 
 #include "input_state.h"
 #include "notify.h"
@@ -141,10 +142,7 @@ HWND CreateWindowExW(DWORD ex_style, const char16_t* class_name, const char16_t*
       handle, WM_SIZE, 0,
       MAKELPARAM(static_cast<WORD>(client.right - client.left), static_cast<WORD>(client.bottom - client.top)));
   user::CallWindow(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(client.left), static_cast<WORD>(client.top)));
-  if (style & WS_VISIBLE) {
-    user::CallWindow(handle, WM_SHOWWINDOW, TRUE, 0);
-    SetWindowPos(handle, 0, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOWNA);
   return IsWindow(handle) ? handle : 0;
 }
 

@@ -50,6 +50,9 @@ const std::map<UINT, Handler>& Handlers() {
       {WM_MOUSEWHEEL, user::DefaultMouseWheel},
       {WM_CANCELMODE, user::DefaultCancelMode},
       {WM_ACTIVATE, user::DefaultActivate},
+      {WM_NCLBUTTONDOWN, user::DefaultNcButtonDown},
+      {WM_NCLBUTTONDBLCLK, user::DefaultNcButtonDoubleClick},
+      {WM_SYSCOMMAND, user::DefaultSysCommand},
   };
   return handlers;
 }

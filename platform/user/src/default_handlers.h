@@ -14,5 +14,8 @@ LRESULT DefaultMouseActivate(HWND window, WPARAM wparam, LPARAM lparam);
 LRESULT DefaultMouseWheel(HWND window, WPARAM wparam, LPARAM lparam);
 LRESULT DefaultCancelMode(HWND window, WPARAM wparam, LPARAM lparam);
 LRESULT DefaultActivate(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT DefaultNcButtonDown(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT DefaultNcButtonDoubleClick(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT DefaultSysCommand(HWND window, WPARAM wparam, LPARAM lparam);
 
 }  // namespace user

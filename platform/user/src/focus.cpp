@@ -6,6 +6,7 @@
 #include <user/window.h>
 
 #include "input_state.h"
+#include "notify.h"
 #include "window_impl.h"
 
 namespace user {
@@ -56,6 +57,7 @@ HWND Activate(HWND window, WORD how) {
     if (focus && (focus == old || IsChild(old, focus))) SetFocus(0);
   }
   if (window) {
+    NotifyActivated(window);
     SendMessageW(window, WM_NCACTIVATE, TRUE, 0);
     SendMessageW(window, WM_ACTIVATE, MAKELPARAM(how, Minimized(window)), old);
   }
@@ -69,12 +71,14 @@ using user::InputState;
 HWND SetCapture(HWND window) {
   if (!IsWindow(window)) return 0;
   const HWND old = user::Exchange(&InputState::capture, window);
+  if (old != window) user::NotifyCaptureChanged(window);
   if (old && old != window) SendMessageW(old, WM_CAPTURECHANGED, 0, window);
   return old;
 }
 
 BOOL ReleaseCapture() {
   const HWND old = user::Exchange(&InputState::capture, 0);
+  if (old) user::NotifyCaptureChanged(0);
   if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }

@@ -35,4 +35,18 @@ void NotifyCursorChanged(HCURSOR cursor) {
   Tell([&](Presenter& p) { p.CursorChanged(cursor); });
 }
 
+void NotifyStateChanged(HWND window, bool minimized, bool maximized) {
+  Tell([&](Presenter& p) { p.WindowStateChanged(window, minimized, maximized); });
+}
+void NotifyActivated(HWND window) {
+  Tell([&](Presenter& p) { p.WindowActivated(window); });
+}
+void NotifyCaptureChanged(HWND window) {
+  Tell([&](Presenter& p) { p.CaptureChanged(window); });
+}
+bool AskStartMoveOrSize(HWND window, int edge) {
+  Presenter* p = presenter.load(std::memory_order_acquire);
+  return p && p->StartMoveOrSize(window, edge);
+}
+
 }  // namespace user

@@ -11,5 +11,9 @@ void NotifyShapeChanged(HWND window);
 void NotifySurfaceUpdated(HWND window, const RECT& area);
 void NotifyDestroyed(HWND window);
 void NotifyCursorChanged(HCURSOR cursor);
+void NotifyStateChanged(HWND window, bool minimized, bool maximized);
+void NotifyActivated(HWND window);
+void NotifyCaptureChanged(HWND window);
+bool AskStartMoveOrSize(HWND window, int edge);
 
 }  // namespace user

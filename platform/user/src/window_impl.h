@@ -46,6 +46,11 @@ struct Window {
   bool erase = false;
   HRGN shape = 0;       // SetWindowRgn's region, window coordinates; 0 for none
   HBITMAP surface = 0;  // top-level windows: what they and their children draw on
+  // Show state: where the window goes when restored, whether a restore from
+  // minimized maximizes it again, and whether its owner's minimizing hid it.
+  RECT normal{};
+  bool restore_to_maximized = false;
+  bool hidden_with_owner = false;
 };
 
 // The one lock of the window tree and the classes.

@@ -17,7 +17,10 @@ struct Received {
   HWND window;
   UINT message;
   WPARAM wparam;
-  bool operator==(const Received&) const = default;
+  LPARAM lparam = 0;
+  bool operator==(const Received& other) const {
+    return window == other.window && message == other.message && wparam == other.wparam;
+  }
 };
 
 // A class whose procedure records every message and then runs the test's
@@ -81,7 +84,7 @@ class RecordingClass {
     Handler handler;
     {
       std::lock_guard guard(self->lock_);
-      self->log_.push_back({window, message, wparam});
+      self->log_.push_back({window, message, wparam, lparam});
       auto it = self->handlers_.find(message);
       if (it != self->handlers_.end()) handler = it->second;
     }

@@ -22,6 +22,16 @@ class Presenter {
   virtual void SurfaceUpdated(HWND window, const RECT& area) = 0;
   virtual void WindowDestroyed(HWND window) = 0;
   virtual void CursorChanged(HCURSOR cursor) = 0;
+  virtual void WindowStateChanged(HWND window, bool minimized, bool maximized) = 0;
+  // The window manager made `window` the active window.
+  virtual void WindowActivated(HWND window) = 0;
+  // The capture went to `window` (0: released); the pointer's events are
+  // to come to it wherever the pointer is.
+  virtual void CaptureChanged(HWND window) = 0;
+  // Asks the window system to move (edge 0) or size (a WMSZ_ edge) the
+  // window while the pressed button is held; false when it cannot, and the
+  // window manager then follows the pointer itself.
+  virtual bool StartMoveOrSize(HWND window, int edge) = 0;
 };
 
 // Installs the presenter (nullptr: headless). Set it before creating windows.

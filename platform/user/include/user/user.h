@@ -11,3 +11,4 @@
 #include <user/queue.h>
 #include <user/timer.h>
 #include <user/window.h>
+#include <user/window_state.h>
