@@ -1,7 +1,11 @@
 // The holder of one image of either format.
 #include <image_codec/formats.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace image_codec {
 
@@ -32,7 +36,11 @@ bool ImageHolder::Create(int width, int height, int bits_per_pixel, ImageType ty
 
 bool ImageHolder::ReadAt(int fd, int64_t offset, size_t length, ImageType type) {
   DibImage* image = Ensure(type);
-  if (!image || offset < 0 || length > kMaxFileBytes) return false;
+  struct stat info {};
+  if (!image || offset < 0 || ::fstat(fd, &info) != 0 || offset > info.st_size) return false;
+  // A length past the end of the file reads as far as the file goes.
+  length = std::min<uint64_t>(length, static_cast<uint64_t>(info.st_size - offset));
+  if (length > kMaxFileBytes) return false;
   std::vector<uint8_t> bytes(length);
   size_t got = 0;
   while (got < length) {
