@@ -8,12 +8,16 @@
 #include <rpc/errors.h>
 #include <rpc/rpc_test_rpc.h>
 #include <rpc/transport.h>
+#include <rpc/window_call_queue.h>
+#include <user/message_ids.h>
+#include <user/queue.h>
 
 #include <automation/bstr.h>
 #include <com/activation.h>
 #include <com/connection_point.h>
 #include <com/object.h>
 #include <com/taskmem.h>
+#include <kernel/thread.h>
 #include <registry/registrar.h>
 #include <registry/registry.h>
 #include <rpc_test/rpc_test.h>
@@ -458,6 +462,33 @@ TEST_F(CrossProcessTest, SinkHomedOnAQueueThreadRunsThereWhenIdleAndWhileItWaits
   EXPECT_EQ(fired, S_OK);
   ASSERT_EQ(sink->events.size(), 2u);
   EXPECT_EQ(sink->events[1].thread, std::this_thread::get_id());
+  EXPECT_EQ(shared->DropSink(), S_OK);
+  rpc::SetThreadCallQueue(nullptr);
+}
+
+TEST_F(CrossProcessTest, SinkHomedOnAWindowThreadRunsFromItsMessageLoop) {
+  com::ComPtr<IRpcTestServer> shared = Create();
+  ASSERT_TRUE(shared);
+  rpc::WindowCallQueue queue;
+  rpc::SetThreadCallQueue(&queue);
+  auto sink = com::Make<RecordingCallback>();
+  ASSERT_EQ(shared->KeepSink(sink.Get()), S_OK);
+  // The sink's call wakes our blocked GetMessage and runs inside it; the
+  // thread that made the server call it then posts the message that ends
+  // our wait.
+  const DWORD self = GetCurrentThreadId();
+  HRESULT fired = E_FAIL;
+  std::thread other([&] {
+    fired = shared->CallBack(5, nullptr);
+    PostThreadMessageW(self, WM_USER, 0, 0);
+  });
+  MSG message;
+  ASSERT_EQ(GetMessageW(&message, 0, 0, 0), TRUE);
+  other.join();
+  EXPECT_EQ(message.message, WM_USER);
+  EXPECT_EQ(fired, S_OK);
+  ASSERT_EQ(sink->events.size(), 1u);
+  EXPECT_EQ(sink->events[0].thread, std::this_thread::get_id());
   EXPECT_EQ(shared->DropSink(), S_OK);
   rpc::SetThreadCallQueue(nullptr);
 }
