@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "copying_callback.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -41,27 +42,6 @@ std::vector<uint8_t> TypicalUnit() {
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
   return body;
 }
-
-// Copies the body out, as a client does during the callback.
-class CopyingCallback : public com::Object<INetAccessCtrlCallback> {
- public:
-  size_t bytes = 0;
-  HRESULT OnRequestSent(LONG) override { return S_OK; }
-  HRESULT OnRequestStatus(LONG, LONG) override { return S_OK; }
-  HRESULT OnRequestComplete(LONG, IMemoryBlockObject* body, IMemoryBlockObject*) override {
-    BYTE* mem = nullptr;
-    ULONG size = 0;
-    if (!body || FAILED(body->GetBuffer(&mem, &size))) std::abort();
-    bytes = size;
-    CoTaskMemFree(mem);
-    return S_OK;
-  }
-  HRESULT OnErrorRequest(LONG, LONG) override { std::abort(); }
-  HRESULT OnErrorCancel(LONG, LONG) override { return S_OK; }
-  HRESULT OnResultRequestHeader(LONG, IMemoryBlockObject*) override { return S_OK; }
-  HRESULT OnErrorRequestHeader(LONG, LONG) override { return S_OK; }
-  HRESULT OnErrorCancelRequestHeader(LONG, LONG) override { return S_OK; }
-};
 
 // The unit URLs of one view, as the map object asks for them.
 std::vector<automation::Bstr> ViewUrls() {
@@ -106,7 +86,7 @@ struct CachedLoader {
       benchmark::DoNotOptimize(callback->bytes);
       if (++next == urls.size()) next = 0;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(callback->bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(callback->bytes));
   }
 
   zn_testing::TempDir folder;

@@ -36,6 +36,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "copying_callback.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -59,27 +60,6 @@ std::vector<uint8_t> UnitBody(int i) {
   std::fprintf(stderr, "%s\n", what);
   std::exit(1);
 }
-
-// Copies the body out, as a client does during the callback.
-class CopyingCallback : public com::Object<INetAccessCtrlCallback> {
- public:
-  size_t bytes = 0;
-  HRESULT OnRequestSent(LONG) override { return S_OK; }
-  HRESULT OnRequestStatus(LONG, LONG) override { return S_OK; }
-  HRESULT OnRequestComplete(LONG, IMemoryBlockObject* body, IMemoryBlockObject*) override {
-    BYTE* mem = nullptr;
-    ULONG size = 0;
-    if (!body || FAILED(body->GetBuffer(&mem, &size))) std::abort();
-    bytes += size;
-    CoTaskMemFree(mem);
-    return S_OK;
-  }
-  HRESULT OnErrorRequest(LONG, LONG) override { std::abort(); }
-  HRESULT OnErrorCancel(LONG, LONG) override { return S_OK; }
-  HRESULT OnResultRequestHeader(LONG, IMemoryBlockObject*) override { return S_OK; }
-  HRESULT OnErrorRequestHeader(LONG, LONG) override { return S_OK; }
-  HRESULT OnErrorCancelRequestHeader(LONG, LONG) override { return S_OK; }
-};
 
 // Processor time of this process and, when given, of another one.
 class CpuClock {

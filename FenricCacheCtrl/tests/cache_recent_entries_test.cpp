@@ -62,21 +62,11 @@ class RecentEntriesTest : public CacheStoreTest {
       }
     }
   }
-  // Runs `work` on a store of the folder in a child process that closes it
-  // again, while this process holds nothing.
+  // Runs `work` on a store of the folder in another process, while this
+  // process holds nothing, then holds the folder again.
   void InAnotherProcess(const std::function<void(CacheStore&)>& work) {
-    store_.Close();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      CacheStore store([](const std::string&) { return int64_t{1} << 40; });
-      if (!store.Open(folder())) _exit(2);
-      work(store);
-      _exit(testing::Test::HasFailure() ? 3 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    InChildProcess(work);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(store_.Open(folder()));
   }
 

@@ -21,20 +21,7 @@ class CacheRecoveryTest : public CacheStoreTest {
  protected:
   // Runs `work` on a store of the folder in a child process that then ends
   // without closing it, as a killed holder does.
-  void HoldAndEnd(const std::function<void(CacheStore&)>& work) {
-    store_.Close();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      CacheStore store([](const std::string&) { return int64_t{1} << 40; });
-      if (!store.Open(folder())) _exit(2);
-      work(store);
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  void HoldAndEnd(const std::function<void(CacheStore&)>& work) { InChildProcess(work); }
   void ExpectSizesOfTheFiles() {
     const ReaderReport report = Reader();
     EXPECT_TRUE(report.problems.empty()) << report.problems[0];

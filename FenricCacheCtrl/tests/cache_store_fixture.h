@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <zn_testing/temp_root.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cache_store.h"
 #include "cache_test_support.h"
@@ -51,6 +55,24 @@ class CacheStoreTest : public ::testing::Test {
     PatchFile(path, cache::kIndexHeaderSize, records);
     std::filesystem::resize_file(file(cache::DataFileName(partition, number)), cache::kMaxDataFileSize);
     ASSERT_TRUE(store_.Open(folder()));
+  }
+
+  // Runs `work` on a store of the folder in a child process, while this
+  // process holds nothing; the child ends without closing it, as a killed
+  // holder does. This process's store stays closed.
+  void InChildProcess(const std::function<void(cache::CacheStore&)>& work) {
+    store_.Close();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      cache::CacheStore store([](const std::string&) { return int64_t{1} << 40; });
+      if (!store.Open(folder())) _exit(2);
+      work(store);
+      _exit(testing::Test::HasFailure() ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
 
   zn_testing::TempDir dir_;
