@@ -108,8 +108,10 @@ class Output {
       written_ += total;
       return;
     }
+    // What fits of a string that runs past the end (nothing, for an image
+    // without pixels).
     const size_t room = out_.size() - written_;
-    std::memcpy(out_.data() + written_, spill_.data(), room);
+    if (room > 0) std::memcpy(out_.data() + written_, spill_.data(), room);
     written_ += room;
   }
 
