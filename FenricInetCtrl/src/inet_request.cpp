@@ -47,11 +47,8 @@ HRESULT InetRequest::PutSetting(T Settings::*field, T value) {
 }
 
 HRESULT InetRequest::GetText(std::u16string Settings::*field, BSTR* out) {
-  if (!out) return E_POINTER;
   base::MutexLock lock(settings_lock_);
-  const std::u16string& text = settings_.*field;
-  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return *out ? S_OK : E_OUTOFMEMORY;
+  return automation::CopyTextOut(settings_.*field, out);
 }
 
 HRESULT InetRequest::get_ServerPort(SHORT* pVal) { return GetSetting(&Settings::server_port, pVal); }

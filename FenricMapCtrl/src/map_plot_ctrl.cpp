@@ -3,6 +3,7 @@
 #include "view_points.h"
 
 #include <com/guarded.h>
+#include <com/out_param.h>
 #include <gdi/blit.h>
 #include <gdi/dc.h>
 #include <gdi/draw.h>
@@ -41,13 +42,6 @@ OLE_COLOR WindowTextColor() {
   return color;
 }
 
-template <class T>
-HRESULT Get(const T& value, T* out) {
-  if (!out) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
-
 }  // namespace
 
 MapPlotCtrl::MapPlotCtrl() : fore_color_(WindowTextColor()) { AddConnectionPoint(&events_); }
@@ -77,35 +71,35 @@ void MapPlotCtrl::FireEndScreen() {
 
 // The colour is used as it is, as RGB; a system-colour or palette high byte
 // is dropped.
-HRESULT MapPlotCtrl::get_BackColor(OLE_COLOR* pVal) { return Get<OLE_COLOR>(engine_.back_color(), pVal); }
+HRESULT MapPlotCtrl::get_BackColor(OLE_COLOR* pVal) { return com::CopyOut(engine_.back_color(), pVal); }
 
 HRESULT MapPlotCtrl::put_BackColor(OLE_COLOR newVal) {
   engine_.set_back_color(newVal & kRgbMask);
   return S_OK;
 }
 
-HRESULT MapPlotCtrl::get_ForeColor(OLE_COLOR* pVal) { return Get(fore_color_, pVal); }
+HRESULT MapPlotCtrl::get_ForeColor(OLE_COLOR* pVal) { return com::CopyOut(fore_color_, pVal); }
 
 HRESULT MapPlotCtrl::put_ForeColor(OLE_COLOR newVal) {
   fore_color_ = newVal;
   return S_OK;
 }
 
-HRESULT MapPlotCtrl::get_Longitude(LONG* pVal) { return Get(longitude_, pVal); }
+HRESULT MapPlotCtrl::get_Longitude(LONG* pVal) { return com::CopyOut(longitude_, pVal); }
 
 HRESULT MapPlotCtrl::put_Longitude(LONG newVal) {
   longitude_ = newVal;
   return S_OK;
 }
 
-HRESULT MapPlotCtrl::get_Latitude(LONG* pVal) { return Get(latitude_, pVal); }
+HRESULT MapPlotCtrl::get_Latitude(LONG* pVal) { return com::CopyOut(latitude_, pVal); }
 
 HRESULT MapPlotCtrl::put_Latitude(LONG newVal) {
   latitude_ = newVal;
   return S_OK;
 }
 
-HRESULT MapPlotCtrl::get_RealScale(LONG* pVal) { return Get(real_scale_, pVal); }
+HRESULT MapPlotCtrl::get_RealScale(LONG* pVal) { return com::CopyOut(real_scale_, pVal); }
 
 HRESULT MapPlotCtrl::put_RealScale(LONG newVal) {
   return com::Guarded([&] {
@@ -117,14 +111,14 @@ HRESULT MapPlotCtrl::put_RealScale(LONG newVal) {
   });
 }
 
-HRESULT MapPlotCtrl::get_CenterMark(VARIANT_BOOL* pVal) { return Get(center_mark_, pVal); }
+HRESULT MapPlotCtrl::get_CenterMark(VARIANT_BOOL* pVal) { return com::CopyOut(center_mark_, pVal); }
 
 HRESULT MapPlotCtrl::put_CenterMark(VARIANT_BOOL newVal) {
   center_mark_ = newVal;
   return S_OK;
 }
 
-HRESULT MapPlotCtrl::get_MapCacheSize(LONG* pVal) { return Get(map_cache_size_, pVal); }
+HRESULT MapPlotCtrl::get_MapCacheSize(LONG* pVal) { return com::CopyOut(map_cache_size_, pVal); }
 
 HRESULT MapPlotCtrl::put_MapCacheSize(LONG newVal) {
   map_cache_size_ = newVal;
@@ -202,7 +196,7 @@ HRESULT MapPlotCtrl::GetViewPoint(RECT* pRect, LONG lLongitude, LONG lLatitude, 
 }
 
 HRESULT MapPlotCtrl::HasScale(LONG lLongitude, LONG lLatitude, LONG lRealScale, VARIANT_BOOL* pbFound) {
-  return Get(VARIANT_TRUE, pbFound);
+  return com::CopyOut(VARIANT_TRUE, pbFound);
 }
 
 // Scale masks come from the map windows' own location worker.

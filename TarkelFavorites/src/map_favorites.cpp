@@ -34,11 +34,7 @@ HRESULT TarkelMapFavorites::FinalConstruct() {
   return com::CreateInstance(CLSID_PositionCollection, &positions_, CLSCTX_ALL);
 }
 
-HRESULT TarkelMapFavorites::get_FullPath(BSTR* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = SysAllocStringLen(full_path_.data(), static_cast<UINT>(full_path_.size()));
-  return *pVal ? S_OK : E_OUTOFMEMORY;
-}
+HRESULT TarkelMapFavorites::get_FullPath(BSTR* pVal) { return automation::CopyTextOut(full_path_, pVal); }
 
 HRESULT TarkelMapFavorites::put_FullPath(BSTR newVal) {
   return com::Guarded([&] {

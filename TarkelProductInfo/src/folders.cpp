@@ -60,11 +60,7 @@ std::optional<SpecialFolders> ReadSpecialFolders() {
   return folders;
 }
 
-HRESULT CopyText(std::u16string_view text, BSTR* out) {
-  if (!out) return E_POINTER;
-  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return *out ? S_OK : E_FAIL;
-}
+HRESULT CopyText(std::u16string_view text, BSTR* out) { return automation::CopyTextOut(text, out, E_FAIL); }
 
 HRESULT CopyText(const std::string& utf8, BSTR* out) {
   return CopyText(std::u16string_view(kernel::Utf8ToUtf16(utf8).value_or(u"")), out);

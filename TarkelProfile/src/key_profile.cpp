@@ -15,8 +15,7 @@ HRESULT KeyProfile::GetHalf(std::u16string Credentials::*half, BSTR* out) const 
     StoredCredentials stored = ReadCredentials(file_.path());
     const std::u16string& text = stored.pair.*half;
     if (!stored.found || text.empty()) return S_OK;
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    return *out ? S_OK : E_FAIL;
+    return automation::CopyTextOut(text, out, E_FAIL);
   });
 }
 

@@ -9,11 +9,6 @@
 namespace tarkel_profile {
 namespace {
 
-HRESULT ReturnText(std::u16string_view text, BSTR* out) {
-  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return *out ? S_OK : E_FAIL;
-}
-
 std::optional<LONG> ParseLong(const std::u16string& text) {
   std::string digits = kernel::Utf16ToUtf8Lossy(text);
   const char* begin = digits.data();
@@ -29,7 +24,7 @@ std::optional<LONG> ParseLong(const std::u16string& text) {
 
 HRESULT ProfileFile::GetPath(BSTR* out) const {
   if (!out) return E_POINTER;
-  return ReturnText(path_text_, out);
+  return automation::CopyTextOut(path_text_, out, E_FAIL);
 }
 
 HRESULT ProfileFile::PutPath(BSTR path) {
@@ -66,7 +61,7 @@ HRESULT ProfileFile::GetText(const char* element, BSTR* out) const {
   if (!out) return E_POINTER;
   return com::Guarded([&] {
     if (!bound()) return S_OK;
-    if (auto text = ReadProfileValue(path_, element)) return ReturnText(*text, out);
+    if (auto text = ReadProfileValue(path_, element)) return automation::CopyTextOut(*text, out, E_FAIL);
     return S_OK;
   });
 }

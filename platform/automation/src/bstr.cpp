@@ -72,6 +72,12 @@ UINT SysStringLen(BSTR bstr) { return SysStringByteLen(bstr) / sizeof(OLECHAR); 
 
 namespace automation {
 
+HRESULT CopyTextOut(std::u16string_view text, BSTR* out, HRESULT no_memory) {
+  if (!out) return E_POINTER;
+  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return *out ? S_OK : no_memory;
+}
+
 Bstr::Bstr(std::u16string_view text) : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
 
 }  // namespace automation

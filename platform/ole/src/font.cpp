@@ -52,10 +52,8 @@ class FontObject : public com::Object<IFont, automation::DualImpl<IFontDisp>> {
   explicit FontObject(FontState state) : state_(std::move(state)) {}
 
   HRESULT get_Name(BSTR* out) override {
-    if (!out) return E_POINTER;
     std::lock_guard lock(mutex_);
-    *out = SysAllocStringLen(state_.name.data(), static_cast<UINT>(state_.name.size()));
-    return *out ? S_OK : E_OUTOFMEMORY;
+    return automation::CopyTextOut(state_.name, out);
   }
   HRESULT put_Name(BSTR name) override {
     return com::Guarded([&] { return Put(&FontState::name, std::u16string(automation::BstrView(name))); });

@@ -5,6 +5,7 @@
 #include <automation/variant.h>
 #include <com/guarded.h>
 #include <com/object.h>
+#include <com/out_param.h>
 #include <gdi/gdi.h>
 #include <gdi/scoped.h>
 #include <kernel/codepage.h>
@@ -50,14 +51,14 @@ class StdPicture : public com::Object<IPicture, IPictureDisp> {
   // frees the caller's handle.
   void TakeOwnership() { own_ = true; }
 
-  HRESULT get_Handle(OLE_HANDLE* out) override { return Get(out, handle_); }
+  HRESULT get_Handle(OLE_HANDLE* out) override { return com::CopyOut(handle_, out); }
   HRESULT get_hPal(OLE_HANDLE* out) override {
     std::lock_guard lock(mutex_);
-    return Get(out, palette_);
+    return com::CopyOut(palette_, out);
   }
-  HRESULT get_Type(SHORT* out) override { return Get(out, type_); }
-  HRESULT get_Width(OLE_XSIZE_HIMETRIC* out) override { return Get(out, width_); }
-  HRESULT get_Height(OLE_YSIZE_HIMETRIC* out) override { return Get(out, height_); }
+  HRESULT get_Type(SHORT* out) override { return com::CopyOut(type_, out); }
+  HRESULT get_Width(OLE_XSIZE_HIMETRIC* out) override { return com::CopyOut(width_, out); }
+  HRESULT get_Height(OLE_YSIZE_HIMETRIC* out) override { return com::CopyOut(height_, out); }
 
   // A bitmap's source rectangle is in HIMETRIC with its origin at the bottom
   // left, so the whole picture upright is (0, height, width, -height). An
@@ -76,11 +77,11 @@ class StdPicture : public com::Object<IPicture, IPictureDisp> {
     palette_ = palette;
     return S_OK;
   }
-  HRESULT get_CurDC(HDC* out) override { return Get(out, HDC{0}); }
+  HRESULT get_CurDC(HDC* out) override { return com::CopyOut(HDC{0}, out); }
   HRESULT SelectPicture(HDC, HDC*, OLE_HANDLE*) override { return E_NOTIMPL; }
   HRESULT get_KeepOriginalFormat(BOOL* out) override {
     std::lock_guard lock(mutex_);
-    return Get(out, keep_original_format_);
+    return com::CopyOut(keep_original_format_, out);
   }
   HRESULT put_KeepOriginalFormat(BOOL keep) override {
     std::lock_guard lock(mutex_);
@@ -91,12 +92,12 @@ class StdPicture : public com::Object<IPicture, IPictureDisp> {
   HRESULT SaveAsFile(IStream*, BOOL, LONG*) override { return E_NOTIMPL; }
   // Icons have transparent parts; neither kind scales other than by stretching.
   HRESULT get_Attributes(DWORD* out) override {
-    return Get(out, type_ == PICTYPE_ICON ? PICTURE_TRANSPARENT : DWORD{0});
+    return com::CopyOut(type_ == PICTYPE_ICON ? PICTURE_TRANSPARENT : DWORD{0}, out);
   }
 
   // IPictureDisp: the read-only properties, for script and for callers that
   // hand pictures out as IDispatch.
-  HRESULT GetTypeInfoCount(UINT* count) override { return Get(count, UINT{0}); }
+  HRESULT GetTypeInfoCount(UINT* count) override { return com::CopyOut(UINT{0}, count); }
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
     if (info) *info = nullptr;
     return DISP_E_BADINDEX;
@@ -144,12 +145,6 @@ class StdPicture : public com::Object<IPicture, IPictureDisp> {
     const BOOL drawn = selected && StretchBlt(dc, x, y, cx, cy, memory.get(), ToPixels(src_x),
                                               ToPixels(height_ - src_y), ToPixels(src_cx), -ToPixels(src_cy), SRCCOPY);
     return drawn ? S_OK : E_FAIL;
-  }
-  template <class T, class V>
-  static HRESULT Get(T* out, V value) {
-    if (!out) return E_POINTER;
-    *out = static_cast<T>(value);
-    return S_OK;
   }
   static int ToPixels(LONG himetric) { return MulDiv(himetric, 96, 2540); }
 

@@ -19,9 +19,7 @@ bool IsAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node) {
 }  // namespace
 
 HRESULT ReturnText(const std::string& utf8, BSTR* out) {
-  std::u16string text = kernel::Utf8ToUtf16Lossy(utf8);
-  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return *out ? S_OK : E_OUTOFMEMORY;
+  return automation::CopyTextOut(kernel::Utf8ToUtf16Lossy(utf8), out);
 }
 
 HRESULT WrapNode(const std::shared_ptr<Tree>& tree, xmlNodePtr node, IXMLDOMNode** out) {

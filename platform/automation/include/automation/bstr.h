@@ -3,6 +3,7 @@
 // may contain zero characters. A null BSTR is the empty text.
 #pragma once
 
+#include <base/hresult.h>
 #include <base/types.h>
 #include <kernel/codepage.h>
 
@@ -27,6 +28,10 @@ namespace automation {
 
 // The characters of a BSTR (empty for null), embedded zeros included.
 inline std::u16string_view BstrView(BSTR b) { return {b ? b : u"", SysStringLen(b)}; }
+
+// Copies `text` into the caller's [out] BSTR: E_POINTER when there is none,
+// `no_memory` when the copy cannot be made.
+HRESULT CopyTextOut(std::u16string_view text, BSTR* out, HRESULT no_memory = E_OUTOFMEMORY);
 
 // Owns one BSTR.
 class Bstr {
