@@ -1,6 +1,7 @@
 // BitBlt of one unit picture (320 x 240) between DIB sections: same format at
-// 24 and 32 bits, and an 8-bit section with a colour table into 24 bits. The
-// baseline copies the 24-bit picture's rows with memcpy.
+// 24 and 32 bits, an 8-bit section with a colour table into 24 and 32 bits,
+// and 24 into 32 bits. The baseline copies the 24-bit picture's rows with
+// memcpy.
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -59,6 +60,8 @@ void Blit(benchmark::State& state, int src_bpp, int dst_bpp) {
 BENCHMARK_CAPTURE(Blit, same_24, 24, 24);
 BENCHMARK_CAPTURE(Blit, same_32, 32, 32);
 BENCHMARK_CAPTURE(Blit, palette_8_to_24, 8, 24);
+BENCHMARK_CAPTURE(Blit, palette_8_to_32, 8, 32);
+BENCHMARK_CAPTURE(Blit, widen_24_to_32, 24, 32);
 
 void MemcpyRows(benchmark::State& state) {
   constexpr size_t kRow = kWidth * 3;

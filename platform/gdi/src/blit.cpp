@@ -7,6 +7,7 @@
 
 #include "blit_impl.h"
 #include "dc_paint.h"
+#include "row_convert.h"
 
 #include <algorithm>
 #include <array>
@@ -30,16 +31,27 @@ class Converter {
  public:
   Converter(const Surface& src, bool src_mono_ddb, COLORREF src_bk, const Surface& dst, const DcState& dst_state)
       : src_(src), dst_(dst), src_bk_(src_bk) {
-    if (src.bpp == dst.bpp && (!src.Indexed() || SameColorTable(src, dst))) {
+    // 24- and 32-bit surfaces hold the same pixel values.
+    const bool true_colour = (src.bpp == 24 || src.bpp == 32) && (dst.bpp == 24 || dst.bpp == 32);
+    if (true_colour || (src.bpp == dst.bpp && (!src.Indexed() || SameColorTable(src, dst)))) {
       identity_ = true;
     } else if (src_mono_ddb) {
       lookup_ = true;
-      table_[0] = ColorToPixel(dst, dst_state.text_color);
-      table_[1] = ColorToPixel(dst, dst_state.bk_color);
+      table_.Set(0, ColorToPixel(dst, dst_state.text_color));
+      table_.Set(1, ColorToPixel(dst, dst_state.bk_color));
+    } else if (src.Indexed() && (dst.bpp == 24 || dst.bpp == 32)) {
+      // A colour-table entry holds blue, green and red as a true-colour pixel
+      // does; values past the table are black.
+      lookup_ = true;
+      for (int i = 0; i < src.color_count; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, &src.colors[i], sizeof pixel);
+        table_.Set(static_cast<size_t>(i), pixel & 0xFFFFFFu);
+      }
     } else if (src.Indexed()) {
       lookup_ = true;
       for (int i = 0; i < (1 << src.bpp); ++i)
-        table_[static_cast<size_t>(i)] = FromColor(PixelToColor(src, static_cast<uint32_t>(i)));
+        table_.Set(static_cast<size_t>(i), FromColor(PixelToColor(src, static_cast<uint32_t>(i))));
     }
   }
 
@@ -47,12 +59,12 @@ class Converter {
   static Converter MaskBits(const Surface& src, const Surface& dst) {
     Converter convert(src, dst);
     convert.lookup_ = true;
-    convert.table_[1] = dst.Mask();
+    convert.table_.Set(1, dst.Mask());
     return convert;
   }
 
-  // Whether CopyRow can convert: a same-format copy of whole bytes, or an
-  // 8-bit indexed source through its colour lookup.
+  // Whether CopyRow can convert: a copy of whole bytes between surfaces of
+  // the same values, or an 8-bit indexed source through its colour lookup.
   bool CopiesRows() const {
     if (identity_) return src_.bpp >= 8;
     return lookup_ && src_.bpp == 8 && dst_.bpp >= 8;
@@ -64,7 +76,14 @@ class Converter {
     const uint8_t* in = src_.Row(sy);
     uint8_t* out = dst_.Row(dy);
     const auto n = static_cast<size_t>(count);
-    if (identity_ && src_.bpp == 32) {
+    if (identity_ && src_.bpp != dst_.bpp) {
+      const size_t from = static_cast<size_t>(sx), to = static_cast<size_t>(dx);
+      if (src_.bpp == 24) {
+        WidenRow(in + 3 * from, out + 4 * to, n);
+      } else {
+        NarrowRow(in + 4 * from, out + 3 * to, n);
+      }
+    } else if (identity_ && src_.bpp == 32) {
       // Pixel values have no alpha byte: a copied pixel's fourth byte is 0.
       const uint8_t* from = in + 4 * static_cast<size_t>(sx);
       uint8_t* to = out + 4 * static_cast<size_t>(dx);
@@ -88,14 +107,8 @@ class Converter {
       const size_t bytes = static_cast<size_t>(src_.bpp / 8);
       std::memmove(out + bytes * static_cast<size_t>(dx), in + bytes * static_cast<size_t>(sx), bytes * n);
     } else {
-      const uint8_t* from = in + sx;
-      const auto to = [&](size_t bytes) { return out + bytes * static_cast<size_t>(dx); };
-      switch (dst_.bpp) {
-        case 8: LookUpRow<1>(from, to(1), n); break;
-        case 16: LookUpRow<2>(from, to(2), n); break;
-        case 24: LookUpRow<3>(from, to(3), n); break;
-        default: LookUpRow<4>(from, to(4), n);
-      }
+      const int bytes = dst_.bpp / 8;
+      table_.Row(in + sx, out + static_cast<size_t>(bytes) * static_cast<size_t>(dx), n, bytes);
     }
   }
 
@@ -111,19 +124,6 @@ class Converter {
   }
 
  private:
-  // Stores the looked-up value of each of `n` source bytes as `kBytes`
-  // bytes, least significant first (the values fit the destination's pixels;
-  // like Surface, this takes the machine to be little-endian).
-  template <size_t kBytes>
-  void LookUpRow(const uint8_t* from, uint8_t* to, size_t n) const {
-    size_t i = 0;
-    if constexpr (kBytes == 3) {
-      // Four bytes at a time, the fourth overwritten by the next pixel.
-      for (; i + 1 < n; ++i) std::memcpy(to + 3 * i, &table_[from[i]], 4);
-    }
-    for (; i < n; ++i) std::memcpy(to + kBytes * i, &table_[from[i]], kBytes);
-  }
-
   // Colour to monochrome: the source's background colour is 1, everything else 0.
   uint32_t FromColor(COLORREF color) const {
     if (dst_.bpp == 1) return color == src_bk_ ? 1 : 0;
@@ -137,7 +137,7 @@ class Converter {
   COLORREF src_bk_;
   bool identity_ = false;
   bool lookup_ = false;
-  std::array<uint32_t, 256> table_{};
+  PixelLookup table_;
   COLORREF last_color_ = CLR_INVALID;
   uint32_t last_pixel_ = 0;
 };
@@ -198,19 +198,19 @@ void Transfer(const Dc& dst, int64_t x, int64_t y, int64_t width, int64_t height
   const int64_t first_column = std::max<int64_t>(x, 0);
   const int64_t end_column = std::min<int64_t>(x + width, out.width);
   if (first_column >= end_column) return;
-  std::vector<int64_t> columns;  // the source column of each destination column, -1 outside the source
-  if (source) {
-    for (int64_t dx = first_column; dx < end_column; ++dx) {
-      const int64_t sx = source->left + MapOffset(dx - x, width, source->width, source->mirror_x);
-      columns.push_back(sx >= 0 && sx < source->surface->width ? sx : -1);
-    }
-  }
   const int64_t first_row = std::max<int64_t>(y, target.top);
   const int64_t end_row = std::min<int64_t>(y + height, target.bottom);
   if (source && rop == SRCCOPY && width == source->width && height == source->height && !source->mirror_x &&
       !source->mirror_y && convert->CopiesRows()) {
     CopyRows(target, x, y, *source, *convert, first_column, end_column, first_row, end_row);
     return;
+  }
+  std::vector<int64_t> columns;  // the source column of each destination column, -1 outside the source
+  if (source) {
+    for (int64_t dx = first_column; dx < end_column; ++dx) {
+      const int64_t sx = source->left + MapOffset(dx - x, width, source->width, source->mirror_x);
+      columns.push_back(sx >= 0 && sx < source->surface->width ? sx : -1);
+    }
   }
   for (int64_t dy = first_row; dy < end_row; ++dy) {
     int64_t sy = 0;

@@ -177,6 +177,47 @@ TEST(Blit, OneToOneCopiesConvertEveryPixelInsideSourceAndClip) {
   }
 }
 
+// Rows long enough to be copied in groups of 16 and 64 pixels, with pixels
+// left over, from an odd column; colours whose three bytes differ, so that a
+// byte taken from the wrong place or the wrong pixel shows.
+TEST(Blit, LongRowsBetweenDepthsConvertEveryPixel) {
+  std::vector<RGBQUAD> table;
+  for (int i = 0; i < 256; ++i)
+    table.push_back(RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i * 3 + 1), static_cast<BYTE>(255 - i), 0x77});
+  struct Case {
+    int src_bpp;
+    int dst_bpp;
+  };
+  for (const Case& k : {Case{8, 24}, Case{8, 32}, Case{24, 32}, Case{32, 24}}) {
+    SCOPED_TRACE(testing::Message() << k.src_bpp << " to " << k.dst_bpp << " bits");
+    constexpr int kWidth = 150, kHeight = 3, kRun = 2 * 64 + 13;
+    Canvas src(kWidth, kHeight, k.src_bpp, k.src_bpp == 8 ? table : std::vector<RGBQUAD>{});
+    const size_t src_bytes = static_cast<size_t>(src.dib.Stride()) * kHeight;
+    for (size_t i = 0; i < src_bytes; ++i) src.dib.bits[i] = static_cast<uint8_t>(i * 37 + 11);
+    Canvas dst(kWidth + 10, kHeight, k.dst_bpp);
+    const size_t dst_bytes = static_cast<size_t>(dst.dib.Stride()) * kHeight;
+    std::fill(dst.dib.bits, dst.dib.bits + dst_bytes, uint8_t{0x5A});
+    const std::vector<uint32_t> before = dst.Pixels();
+    ASSERT_TRUE(BitBlt(dst.dc, 3, 0, kRun, kHeight, src.dc, 5, 0, SRCCOPY));
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth + 10; ++x) {
+        uint32_t want = before[static_cast<size_t>(y * (kWidth + 10) + x)];
+        if (x >= 3 && x < 3 + kRun) {
+          want = src.At(x + 2, y);
+          if (k.src_bpp == 8) {
+            const RGBQUAD& q = table[want];
+            want = Bgr(q.rgbRed, q.rgbGreen, q.rgbBlue);
+          }
+        }
+        ASSERT_EQ(dst.At(x, y), want) << "at " << x << "," << y;
+        if (k.dst_bpp == 32 && x >= 3 && x < 3 + kRun) {
+          ASSERT_EQ(dst.dib.bits[(kHeight - 1 - y) * dst.dib.Stride() + 4 * x + 3], 0) << "no alpha byte at " << x;
+        }
+      }
+    }
+  }
+}
+
 TEST(Blit, OverlappingCopyWithinOneDc) {
   Canvas c(5, 1, 8, GreyRamp());
   for (int x = 0; x < 5; ++x) c.dib.bits[x] = static_cast<uint8_t>(x + 1);

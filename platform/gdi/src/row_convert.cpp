@@ -1,0 +1,225 @@
+#include "row_convert.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace gdi {
+namespace {
+
+void WidenPlain(const uint8_t* from, uint8_t* to, size_t n) {
+  size_t i = 0;
+  // Four bytes read a pixel, the fourth belonging to the next one; the last
+  // pixel reads its own three, as the row may end there.
+  for (; i + 1 < n; ++i) {
+    uint32_t v;
+    std::memcpy(&v, from + 3 * i, 4);
+    v &= 0xFFFFFFu;
+    std::memcpy(to + 4 * i, &v, 4);
+  }
+  for (; i < n; ++i) {
+    uint32_t v = 0;
+    std::memcpy(&v, from + 3 * i, 3);
+    std::memcpy(to + 4 * i, &v, 4);
+  }
+}
+
+void NarrowPlain(const uint8_t* from, uint8_t* to, size_t n) {
+  size_t i = 0;
+  // Four bytes written a pixel, the fourth overwritten by the next one.
+  for (; i + 1 < n; ++i) std::memcpy(to + 3 * i, from + 4 * i, 4);
+  for (; i < n; ++i) std::memcpy(to + 3 * i, from + 4 * i, 3);
+}
+
+template <size_t kBytes>
+void LookUpPlain(const std::array<uint32_t, 256>& values, const uint8_t* from, uint8_t* to, size_t n) {
+  size_t i = 0;
+  if constexpr (kBytes == 3) {
+    for (; i + 1 < n; ++i) std::memcpy(to + 3 * i, &values[from[i]], 4);
+  }
+  for (; i < n; ++i) std::memcpy(to + kBytes * i, &values[from[i]], kBytes);
+}
+
+#if defined(__x86_64__)
+
+// Byte permutations of 64-byte vectors: one index a destination byte, and
+// the mask of the destination bytes that take a byte at all.
+struct BytePermutation {
+  std::array<uint8_t, 64> index{};
+  uint64_t mask = 0;
+};
+
+// 16 pixels of 3 bytes spread to 4 bytes, the fourth left 0.
+constexpr BytePermutation kWiden = [] {
+  BytePermutation p;
+  for (int j = 0; j < 64; ++j) {
+    if (j % 4 == 3) continue;
+    p.index[static_cast<size_t>(j)] = static_cast<uint8_t>(3 * (j / 4) + j % 4);
+    p.mask |= uint64_t{1} << j;
+  }
+  return p;
+}();
+
+// 16 pixels of 4 bytes packed to 48 bytes.
+constexpr BytePermutation kNarrow = [] {
+  BytePermutation p;
+  for (int j = 0; j < 48; ++j) {
+    p.index[static_cast<size_t>(j)] = static_cast<uint8_t>(4 * (j / 3) + j % 3);
+    p.mask |= uint64_t{1} << j;
+  }
+  return p;
+}();
+
+// The looked-up bytes of 64 pixels come as three vectors, byte k of each
+// pixel in vector k. Output vector `chunk` of pixels `bytes` wide takes its
+// bytes 0 and 1 from the first two vectors in one permutation (`low`, the
+// second vector's bytes counted from 64) and its bytes 2 from the third
+// (`high`); any fourth byte stays 0.
+struct Interleave {
+  BytePermutation low, high;
+};
+
+template <int kBytes>
+constexpr std::array<Interleave, kBytes> kInterleave = [] {
+  std::array<Interleave, kBytes> chunks{};
+  for (int chunk = 0; chunk < kBytes; ++chunk) {
+    for (int j = 0; j < 64; ++j) {
+      const int at = 64 * chunk + j;
+      const int pixel = at / kBytes, byte = at % kBytes;
+      const uint64_t bit = uint64_t{1} << j;
+      Interleave& out = chunks[static_cast<size_t>(chunk)];
+      if (byte < 2) {
+        out.low.index[static_cast<size_t>(j)] = static_cast<uint8_t>(pixel + 64 * byte);
+        out.low.mask |= bit;
+      } else if (byte == 2) {
+        out.high.index[static_cast<size_t>(j)] = static_cast<uint8_t>(pixel);
+        out.high.mask |= bit;
+      }
+    }
+  }
+  return chunks;
+}();
+
+#define ZN_BYTE_VECTORS __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+bool HasByteVectors() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  }();
+  return has;
+}
+
+ZN_BYTE_VECTORS __m512i Load(const BytePermutation& p) { return _mm512_loadu_si512(p.index.data()); }
+
+// Returns how many pixels it converted: whole groups of 16.
+ZN_BYTE_VECTORS size_t WidenVector(const uint8_t* from, uint8_t* to, size_t n) {
+  const __m512i index = Load(kWiden);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i in = _mm512_maskz_loadu_epi8((uint64_t{1} << 48) - 1, from + 3 * i);
+    _mm512_storeu_si512(to + 4 * i, _mm512_mask_permutexvar_epi8(_mm512_setzero_si512(), kWiden.mask, index, in));
+  }
+  return i;
+}
+
+ZN_BYTE_VECTORS size_t NarrowVector(const uint8_t* from, uint8_t* to, size_t n) {
+  const __m512i index = Load(kNarrow);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i in = _mm512_loadu_si512(from + 4 * i);
+    _mm512_mask_storeu_epi8(to + 3 * i, kNarrow.mask, _mm512_mask_permutexvar_epi8(in, kNarrow.mask, index, in));
+  }
+  return i;
+}
+
+// One byte of every pixel value, 256 bytes held as four vectors.
+struct PlaneVectors {
+  __m512i quarter[4];
+};
+
+ZN_BYTE_VECTORS PlaneVectors LoadPlane(const std::array<uint8_t, 256>& plane) {
+  PlaneVectors v;
+  for (size_t k = 0; k < 4; ++k) v.quarter[k] = _mm512_loadu_si512(plane.data() + 64 * k);
+  return v;
+}
+
+// Looks up 64 indices in a plane: their low seven bits choose within a half,
+// their top bit (`upper`) which half.
+ZN_BYTE_VECTORS __m512i LookUpPlane(const PlaneVectors& plane, __m512i index, __mmask64 upper) {
+  const __m512i low = _mm512_permutex2var_epi8(plane.quarter[0], index, plane.quarter[1]);
+  const __m512i high = _mm512_permutex2var_epi8(plane.quarter[2], index, plane.quarter[3]);
+  return _mm512_mask_blend_epi8(upper, low, high);
+}
+
+template <int kBytes>
+ZN_BYTE_VECTORS size_t LookUpVector(const std::array<std::array<uint8_t, 256>, 3>& planes, const uint8_t* from,
+                                    uint8_t* to, size_t n) {
+  // Held in registers for the whole row: the stores below could otherwise
+  // alias them and have them loaded again for every group.
+  const PlaneVectors first_plane = LoadPlane(planes[0]), second_plane = LoadPlane(planes[1]),
+                     third_plane = LoadPlane(planes[2]);
+  __m512i low[kBytes], high[kBytes];
+  for (size_t chunk = 0; chunk < kBytes; ++chunk) {
+    low[chunk] = Load(kInterleave<kBytes>[chunk].low);
+    high[chunk] = Load(kInterleave<kBytes>[chunk].high);
+  }
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i index = _mm512_loadu_si512(from + i);
+    const __mmask64 upper = _mm512_movepi8_mask(index);
+    const __m512i first = LookUpPlane(first_plane, index, upper);
+    const __m512i second = LookUpPlane(second_plane, index, upper);
+    const __m512i third = LookUpPlane(third_plane, index, upper);
+    for (size_t chunk = 0; chunk < kBytes; ++chunk) {
+      const Interleave& order = kInterleave<kBytes>[chunk];
+      __m512i out = _mm512_maskz_permutex2var_epi8(order.low.mask, first, low[chunk], second);
+      out = _mm512_mask_permutexvar_epi8(out, order.high.mask, high[chunk], third);
+      _mm512_storeu_si512(to + kBytes * i + 64 * chunk, out);
+    }
+  }
+  return i;
+}
+
+#else
+
+bool HasByteVectors() { return false; }
+size_t WidenVector(const uint8_t*, uint8_t*, size_t) { return 0; }
+size_t NarrowVector(const uint8_t*, uint8_t*, size_t) { return 0; }
+template <int kBytes>
+size_t LookUpVector(const std::array<std::array<uint8_t, 256>, 3>&, const uint8_t*, uint8_t*, size_t) {
+  return 0;
+}
+
+#endif
+
+}  // namespace
+
+void WidenRow(const uint8_t* from, uint8_t* to, size_t n) {
+  const size_t done = HasByteVectors() ? WidenVector(from, to, n) : 0;
+  WidenPlain(from + 3 * done, to + 4 * done, n - done);
+}
+
+void NarrowRow(const uint8_t* from, uint8_t* to, size_t n) {
+  const size_t done = HasByteVectors() ? NarrowVector(from, to, n) : 0;
+  NarrowPlain(from + 4 * done, to + 3 * done, n - done);
+}
+
+void PixelLookup::Row(const uint8_t* from, uint8_t* to, size_t n, int bytes) const {
+  size_t done = 0;
+  switch (bytes) {
+    case 1: LookUpPlain<1>(values_, from, to, n); break;
+    case 2: LookUpPlain<2>(values_, from, to, n); break;
+    case 3:
+      if (HasByteVectors()) done = LookUpVector<3>(planes_, from, to, n);
+      LookUpPlain<3>(values_, from + done, to + 3 * done, n - done);
+      break;
+    default:
+      if (HasByteVectors()) done = LookUpVector<4>(planes_, from, to, n);
+      LookUpPlain<4>(values_, from + done, to + 4 * done, n - done);
+  }
+}
+
+}  // namespace gdi
