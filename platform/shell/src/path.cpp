@@ -1,5 +1,7 @@
 #include <shell/path.h>
 
+#include <vector>
+
 namespace shell {
 
 namespace {
@@ -15,6 +17,30 @@ std::string PathAppend(std::string_view base, std::string_view more) {
   joined += '/';
   joined += more;
   return joined;
+}
+
+std::string QualifyPath(std::string_view path) {
+  if (path.empty() || !IsSeparator(path.front())) return {};
+  std::vector<std::string_view> names;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    std::string_view name = path.substr(start, end - start);
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    start = end + 1;
+  }
+  std::string qualified;
+  for (std::string_view name : names) {
+    qualified += '/';
+    qualified += name;
+  }
+  if (qualified.empty() || IsSeparator(path.back())) qualified += '/';
+  return qualified;
 }
 
 }  // namespace shell

@@ -23,4 +23,26 @@ TEST(PathAppend, PutsExactlyOneSeparatorBetween) {
   for (const auto& c : cases) EXPECT_EQ(shell::PathAppend(c.base, c.more), c.joined) << c.base << " + " << c.more;
 }
 
+TEST(QualifyPath, ResolvesNamesByTextOnly) {
+  const struct {
+    const char* path;
+    const char* qualified;
+  } cases[] = {
+      {"/skin/Default/../Blue/./main.bmp", "/skin/Blue/main.bmp"},
+      {"/skin/Default/parts\\button.bmp", "/skin/Default/parts/button.bmp"},
+      {"\\skin\\a", "/skin/a"},
+      {"/skin//a///b", "/skin/a/b"},
+      {"/skin/a/", "/skin/a/"},
+      {"/../../a", "/a"},
+      {"/a/..", "/"},
+      {"/", "/"},
+      {"/地図/スキン/../画像.bmp", "/地図/画像.bmp"},
+      {"/a/...", "/a/..."},
+      {"relative/a.bmp", ""},
+      {"./a.bmp", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell::QualifyPath(c.path), c.qualified) << c.path;
+}
+
 }  // namespace
