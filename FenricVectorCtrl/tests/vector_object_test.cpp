@@ -9,6 +9,7 @@
 #include <gdi/resource.h>
 
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "fake_loader.h"
@@ -176,6 +177,57 @@ TEST_F(VectorObjectTest, SiteMustBeALoaderAndCanBeSetAgain) {
   ASSERT_EQ(object_->SetSite(loader_.Get()), S_OK);
   Request(0x1A800 + 256, 0x4400 + 256, 25000);
   EXPECT_EQ(loader_->urls().size(), 2u);
+}
+
+// A loader that stops answering for its own interface after a number of
+// queries: the object's when the site is set, the interface table's when it
+// is registered, then the table's for each request.
+class FadingLoader : public FakeLoader {
+ public:
+  explicit FadingLoader(int answers) : answers_(answers) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == INetAccessCtrl::iid && answers_-- <= 0) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    return FakeLoader::QueryInterface(riid, ppv);
+  }
+
+ private:
+  int answers_;
+};
+
+std::mutex g_boxes_lock;
+std::vector<std::u16string> g_boxes;
+
+void CaptureErrorBox(std::u16string_view text) {
+  std::lock_guard<std::mutex> hold(g_boxes_lock);
+  g_boxes.emplace_back(text);
+}
+
+// Failures of the interface table show their error box through the hook, and
+// the object goes on without a loader.
+TEST_F(VectorObjectTest, InterfaceTableFailuresShowTheirErrorBoxes) {
+  const ErrorBoxHook previous = SetErrorBoxHook(CaptureErrorBox);
+  struct Case {
+    int answers;
+    std::u16string box;
+  };
+  const Case cases[] = {
+      {1, u"ERROR:\nRegisterInterfaceInGlobal "},
+      {2, u"ERROR:\nGetInterfaceFromGlobal "},
+  };
+  for (const Case& c : cases) {
+    g_boxes.clear();
+    auto loader = com::Make<FadingLoader>(c.answers);
+    ASSERT_EQ(object_->SetSite(loader.Get()), S_OK) << c.answers;
+    EXPECT_EQ(Request(0x1A800 + 256, 0x4400 + 256, 25000), (Calls{"Error(7, 0x80004005)"})) << c.answers;
+    EXPECT_TRUE(loader->urls().empty());
+    std::lock_guard<std::mutex> hold(g_boxes_lock);
+    EXPECT_EQ(g_boxes, std::vector<std::u16string>{c.box}) << c.answers;
+  }
+  object_->SetSite(nullptr);
+  EXPECT_EQ(SetErrorBoxHook(previous), CaptureErrorBox);
 }
 
 // Tokyo Station's unit at 1:25,000, and the URLs of units of the scales
