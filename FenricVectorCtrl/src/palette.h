@@ -1,5 +1,4 @@
-// The 256-colour palette of the vector map, one COLORREF (0x00BBGGRR) per
-// object class, and its files: XML with a root `colors` of `color` elements,
+// Palette files of the vector map: XML with a root `colors` of `color` elements,
 // each with an `id` child (decimal 0-255) and an `rgb` child ("#rrggbb").
 #pragma once
 
@@ -9,12 +8,9 @@
 #include <base/hresult.h>
 #include <gdi/types.h>
 
+#include "default_palette.h"
+
 namespace fenric_vector {
-
-using Palette = std::array<COLORREF, 256>;
-
-// The palette a new vector map object starts with.
-const Palette& DefaultPalette();
 
 // Reads a palette file into `palette`. Entries the file does not list are
 // black; ids outside 0-255 are skipped; the same id twice keeps the last.

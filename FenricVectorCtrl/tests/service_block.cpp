@@ -9,7 +9,7 @@
 #include <zn_testing/oracle.h>
 
 #include "default_note_font.h"
-#include "reference_palette.h"
+#include "default_palette.h"
 #include "unit_decoder.h"
 
 namespace fenric_vector {
@@ -44,7 +44,7 @@ std::vector<BlockBodies> ServiceBlocks(const std::string& arguments) {
 }
 
 ReferenceRenderer::ReferenceRenderer()
-    : palette(ReferencePalette()), renderer(LoadSymbolSheets(ResourceModuleAt(VECTOR_RESOURCES_DIR))) {
+    : palette(DefaultPalette()), renderer(LoadSymbolSheets(ResourceModuleAt(VECTOR_RESOURCES_DIR))) {
   renderer.SetColorTable(palette.data(), 256);
   UnitDecoder& decoder = renderer.decoder();
   decoder.SetPalette(palette.data());

@@ -25,7 +25,7 @@ using BlockBodies = std::map<UnitPos, std::vector<uint8_t>>;
 // data for are left out.
 std::vector<BlockBodies> ServiceBlocks(const std::string& arguments = "");
 
-// A renderer with the symbol sheets, the reference palette (which the
+// A renderer with the symbol sheets, the default palette (which the
 // renderer and its decoder point at) and the default note font in the slots
 // the service uses.
 struct ReferenceRenderer {
