@@ -153,6 +153,39 @@ TEST(KrtProvider, CoverageMasksAndLevels) {
                                       "find 4 -1", "find 5 -1", "start 6 0", "complete 6 -1 picture"}));
 }
 
+// The scale mask looks for tiles in the unit box holding the point with its
+// codes aligned to the unit factor from code 0, not from the plot grid's
+// origin (0x1A800, 0x4400). At 1:3,200,000 (factor 4096) the two differ in
+// both directions: the point below lies in the box [110592, 114688) x
+// [24576, 28672) but in the plot unit [108544, 112640) x [21504, 25600).
+TEST(KrtProvider, ScaleMaskBoxesAreAlignedFromCodeZero) {
+  constexpr int kPointX = 110692, kPointY = 24676;
+  struct Case {
+    const char* name;
+    int tile_x, tile_y;  // codes of a quarter-unit tile's south-west corner
+    ULONG mask;
+  };
+  const Case cases[] = {
+      {"a tile holding the point", 110592, 24576, 0x1000},
+      {"a tile of the aligned box away from the point, outside its plot unit", 112640, 26624, 0x1000},
+      {"a tile of the point's plot unit outside the aligned box", 108544, 21504, 0},
+  };
+  zn_testing::TempDir dir;
+  const auto maps = dir.path() / "maps";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(maps);
+    std::filesystem::create_directory(maps);
+    MakePackage(maps / "a.krt",
+                R"({"tile_px": [160, 120], "tile11": [1800, 1200], "chunks": [{"tag": "L-", "level": 1, "x": )" +
+                    std::to_string(c.tile_x * 900) + ", \"y\": " + std::to_string(c.tile_y * 600) + "}]}");
+    auto provider = ProviderOver(maps);
+    auto callback = com::Make<RecordingCallback>();
+    provider->RequestScaleMask(1, kPointX * 900 + 5, kPointY * 600 + 5, callback.Get());
+    EXPECT_EQ(callback->Summary(), std::vector<std::string>{"mask 1 " + std::to_string(c.mask)});
+  }
+}
+
 TEST(KrtProvider, ARefusedFileEndsTheScanAndUnreadableTilesLowerTheStatus) {
   zn_testing::TempDir dir;
   const auto maps = dir.path() / "maps";
