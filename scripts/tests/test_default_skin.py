@@ -259,11 +259,14 @@ class DefaultSkinTest(unittest.TestCase):
                         self.assertEqual(covered, (255, 255), f'{name} {rect} leaves the region')
 
     def test_controls_do_not_overlap(self):
+        """Controls, the body and the sizing grip are disjoint: the windows
+        hit-test the body before the grip, and controls over the body would
+        hide the map."""
         for window, parts in ITEMS.items():
             if window.startswith('MessageBox'):
                 continue  # its buttons share places; checked by button set below
             for _ in self.layouts(window):
-                rects = {name: self.skin.rect(f'{window}.{name}') for name, kind in parts.items() if kind != LISTED}
+                rects = {name: self.skin.rect(f'{window}.{name}') for name in parts}
                 for a in rects:
                     for b in rects:
                         if a < b:
