@@ -7,8 +7,6 @@ namespace fenric_vector {
 
 namespace {
 
-constexpr int kStepsPerDash = 7;  // the counter runs from 6 down past 0
-
 unsigned OutsideCode(POINT p, const RECT& area) {
   return (p.x < area.left ? 1u : 0u) | (p.x >= area.right ? 2u : 0u) | (p.y < area.top ? 4u : 0u) |
          (p.y >= area.bottom ? 8u : 0u);
@@ -55,9 +53,12 @@ struct SegmentWalk {
 
 }  // namespace
 
-void WalkDashes(const POINT* points, size_t count, const RECT& area, const std::function<void(POINT, POINT)>& dash) {
-  if (count < 2) return;
-  int64_t counter = kStepsPerDash - 1;
+void WalkDashes(const POINT* points, size_t count, const RECT& area, const std::function<void(POINT, POINT)>& dash,
+                int steps_per_dash) {
+  if (count < 2 || steps_per_dash < 1) return;
+  // The counter runs from steps_per_dash - 1 down past 0.
+  const int64_t period = steps_per_dash;
+  int64_t counter = period - 1;
   bool pen_down = true;
   POINT current = points[0];
 
@@ -76,8 +77,8 @@ void WalkDashes(const POINT* points, size_t count, const RECT& area, const std::
     }
     // The pen turns before steps counter, counter + 7, ... of this segment.
     const int64_t first = counter;
-    const int64_t turns = (steps - 1 - first) / kStepsPerDash + 1;
-    const int64_t last = first + kStepsPerDash * (turns - 1);
+    const int64_t turns = (steps - 1 - first) / period + 1;
+    const int64_t last = first + period * (turns - 1);
     if (BeyondOneEdge(points[k], points[k + 1], area)) {
       // Every turn lies beyond the same edge: only the first (which may end a
       // dash begun before this segment) and the last (which may begin one that
@@ -88,9 +89,9 @@ void WalkDashes(const POINT* points, size_t count, const RECT& area, const std::
         turn(walk.At(last));
       }
     } else {
-      for (int64_t j = first; j <= last; j += kStepsPerDash) turn(walk.At(j));
+      for (int64_t j = first; j <= last; j += period) turn(walk.At(j));
     }
-    counter = kStepsPerDash - 1 - (steps - 1 - last);
+    counter = period - 1 - (steps - 1 - last);
   }
 }
 

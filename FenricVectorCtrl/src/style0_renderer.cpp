@@ -20,9 +20,10 @@ namespace {
 constexpr int kIconSize = 32;
 constexpr int kSheetColumns = 16;
 constexpr int kFirstShieldIcon = 2;
-constexpr int kLeaderWidth = 1;
 constexpr LONG kShieldFontHeight = 10;
 constexpr COLORREF kShieldDigitColor = RGB(255, 255, 255);
+constexpr int kShieldDigitEntry = 7;  // white in the palette
+constexpr BYTE kSwissVariablePitch = 0x22;
 constexpr size_t kDefaultFontSlots[] = {0, 1, 2, 3, 4, 8};
 
 // Buildings cast a one-pixel shadow to their lower right.
@@ -57,11 +58,12 @@ HICON CutIcon(HDC icons_dc, HDC mask_dc, int n) {
 IconSheets LoadIconSheets(HINSTANCE module) {
   constexpr WORD kIconSheetId = 203;
   constexpr WORD kIconMaskId = 204;
-  return IconSheets{LoadBitmap(module, MAKEINTRESOURCE(kIconSheetId)),
-                    LoadBitmap(module, MAKEINTRESOURCE(kIconMaskId))};
+  return IconSheets{LoadImage(module, MAKEINTRESOURCE(kIconSheetId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION),
+                    LoadImage(module, MAKEINTRESOURCE(kIconMaskId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)};
 }
 
-Style0UnitRenderer::Style0UnitRenderer(IconSheets sheets) : null_pen_(CreatePen(PS_NULL, 0, 0)) {
+Style0UnitRenderer::Style0UnitRenderer(IconSheets sheets)
+    : decoder_(CanvasOfStyle(0)), null_pen_(CreatePen(PS_NULL, 0, 0)) {
   const LOGFONT note_font = DefaultNoteFont();
   for (size_t slot : kDefaultFontSlots) fonts_.SetSlot(slot, &note_font);
   LOGFONT shield = *fonts_.Slot(0);
@@ -76,6 +78,28 @@ Style0UnitRenderer::Style0UnitRenderer(IconSheets sheets) : null_pen_(CreatePen(
   const gdi::ScopedSelection icons_selected(icons_dc.get(), icon_sheet.get());
   const gdi::ScopedSelection mask_selected(mask_dc.get(), mask_sheet.get());
   for (int n = 0; n < kIconCount; ++n) icons_[n].reset(CutIcon(icons_dc.get(), mask_dc.get(), n));
+}
+
+Style0UnitRenderer::Style0UnitRenderer(IconSheets sheets, const DeviceUnit& device)
+    : decoder_(DeviceCanvas(device.width, device.height)),
+      null_pen_(CreatePen(PS_NULL, 0, 0)),
+      on_device_(true),
+      icon_sheet_(sheets.icons),
+      mask_sheet_(sheets.mask),
+      icon_pixels_(sheets.icons),
+      mask_pixels_(sheets.mask),
+      icon_colors_(ColorTableOf(sheets.icons)) {
+  decoder_.coords().SelectMagnification(device.double_size ? 2 : 1);
+  const LOGFONT note_font = DefaultNoteFont();
+  for (size_t slot : kDefaultFontSlots) fonts_.SetSlot(slot, &note_font);
+  // The shield digits: a proportional Japanese sans of no face in particular.
+  LOGFONT shield{};
+  shield.lfHeight = -13 * device.width / 320;
+  shield.lfWidth = -4 * device.width / 320;
+  shield.lfWeight = 550;
+  shield.lfCharSet = SHIFTJIS_CHARSET;
+  shield.lfPitchAndFamily = kSwissVariablePitch;
+  shield_font_.reset(CreateFontIndirect(&shield));
 }
 
 Style0UnitRenderer::~Style0UnitRenderer() { End(); }
@@ -114,7 +138,7 @@ void Style0UnitRenderer::FillBackground() {
   if (!palette_) return;
   const int m = decoder_.coords().magnification();
   const gdi::ScopedObject brush(CreateSolidBrush(palette_[BackgroundEntry(city_)]));
-  const RECT all{0, 0, kPictureWidth * m, kPictureHeight * m};
+  const RECT all{0, 0, unit_width() * m, decoder_.coords().height() * m};
   FillRect(dc_, &all, brush.get());
 }
 
@@ -168,7 +192,7 @@ void Style0UnitRenderer::DrawPolygon(const ShapeRecord& record) {
 void Style0UnitRenderer::DrawPolyline(const ShapeRecord& record) {
   if (record.first) {
     pen_.Drop(dc_);
-    pen_.Select(dc_, CreatePen(PS_SOLID, record.pen_width, record.line_color));
+    pen_.Select(dc_, CreatePen(PS_SOLID, record.pen_width * unit_width() / kPictureWidth, record.line_color));
   }
   Polyline(dc_, points_.data(), static_cast<int>(points_.size()));
 }
@@ -178,7 +202,7 @@ HRESULT Style0UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
   dx_ = dx;
   dy_ = dy;
   DrawLabelBlock(
-      dc_, list, dx, dy, fonts_, kLeaderWidth,
+      dc_, list, dx, dy, fonts_, unit_width() / kPictureWidth,
       [this](COLORREF color) {
         if (text_color_ == color) return;
         SetTextColor(dc_, color);
@@ -189,14 +213,34 @@ HRESULT Style0UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int 
   return S_OK;
 }
 
+void Style0UnitRenderer::StretchIcon(int n, int x, int y) {
+  const int side = kIconSize * unit_width() / kPictureWidth;
+  const int g = kIconSize / 2 * unit_width() / kPictureWidth;
+  const MaskedCell cell{icon_pixels_,
+                        icon_colors_.data(),
+                        icon_colors_.size(),
+                        mask_pixels_,
+                        (n % kSheetColumns) * kIconSize,
+                        (n / kSheetColumns) * kIconSize,
+                        kIconSize};
+  StretchMasked(dc_, x - g, y - g, side, side, cell);
+}
+
 void Style0UnitRenderer::DrawMark(const LabelMarkRecord& record) {
   // Codes past the icons name nothing and are skipped.
-  if (record.mark_code >= kIconCount || !icons_[record.mark_code]) return;
-  DrawIcon(dc_, record.x - kIconSize / 2, record.y - kIconSize / 2, icons_[record.mark_code].get());
+  if (record.mark_code >= kIconCount) return;
+  if (on_device_) return StretchIcon(record.mark_code, record.x, record.y);
+  if (icons_[record.mark_code]) {
+    DrawIcon(dc_, record.x - kIconSize / 2, record.y - kIconSize / 2, icons_[record.mark_code].get());
+  }
 }
 
 void Style0UnitRenderer::DrawShield(const LabelShieldRecord& record) {
   const int n = kFirstShieldIcon + (record.shield_kind != 0 ? 2 : 0) + (record.number >= 100 ? 1 : 0);
+  if (on_device_) {
+    StretchIcon(n, record.x, record.y);
+    return DrawShieldDigits(record);
+  }
   if (icons_[n]) DrawIcon(dc_, record.x - kIconSize / 2, record.y - kIconSize / 2, icons_[n].get());
   // Numbers beyond three digits keep the three-digit box.
   const std::string digits = std::to_string(record.number);
@@ -205,6 +249,20 @@ void Style0UnitRenderer::DrawShield(const LabelShieldRecord& record) {
   const gdi::ScopedSelection shield_font(dc_, shield_font_.get());
   const COLORREF color_before = SetTextColor(dc_, kShieldDigitColor);
   DrawTextA(dc_, digits.data(), static_cast<int>(digits.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  SetTextColor(dc_, color_before);
+}
+
+// On a device the digits take the palette's white, in boxes that widen by
+// one digit's width for each digit.
+void Style0UnitRenderer::DrawShieldDigits(const LabelShieldRecord& record) {
+  const std::string digits = std::to_string(record.number);
+  const int half = 48 * static_cast<int>(std::min<size_t>(digits.size(), 3));
+  const int t = unit_width() / kPictureWidth;
+  RECT box{record.x + t - half, record.y - t - 30, record.x + t + half + 1, record.y - t + 29};
+  const gdi::ScopedSelection shield_font(dc_, shield_font_.get());
+  const COLORREF color_before = SetTextColor(dc_, palette_ ? palette_[kShieldDigitEntry] : kShieldDigitColor);
+  DrawTextA(dc_, digits.data(), static_cast<int>(digits.size()), &box,
+            DT_NOCLIP | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
   SetTextColor(dc_, color_before);
 }
 

@@ -14,6 +14,7 @@
 
 #include "note_fonts.h"
 #include "selected_object.h"
+#include "stretch_masked.h"
 #include "unit_decoder.h"
 #include "unit_drawer.h"
 
@@ -27,7 +28,8 @@ struct IconSheets {
   HBITMAP mask = 0;
 };
 
-// Bitmap resources 203 and 204 of `module`; a sheet that cannot be loaded is 0.
+// Bitmap resources 203 and 204 of `module` as DIB sections; a sheet that
+// cannot be loaded is 0.
 IconSheets LoadIconSheets(HINSTANCE module);
 
 class Style0UnitRenderer final : public UnitDrawer {
@@ -39,6 +41,10 @@ class Style0UnitRenderer final : public UnitDrawer {
   // Note-font slots 0-4 and 8 start with the default note font; the shield
   // font is slot 0's with lfHeight 10, made here once.
   explicit Style0UnitRenderer(IconSheets sheets);
+  // A renderer that draws straight into the target DC of Begin (printing):
+  // sizes grow with the device unit, and icons are stretched by fills from
+  // the sheets, which it keeps.
+  Style0UnitRenderer(IconSheets sheets, const DeviceUnit& device);
   ~Style0UnitRenderer() override;
   Style0UnitRenderer(const Style0UnitRenderer&) = delete;
   Style0UnitRenderer& operator=(const Style0UnitRenderer&) = delete;
@@ -63,13 +69,26 @@ class Style0UnitRenderer final : public UnitDrawer {
   void DrawPolyline(const ShapeRecord& record);
   void DrawMark(const LabelMarkRecord& record);
   void DrawShield(const LabelShieldRecord& record);
+  void DrawShieldDigits(const LabelShieldRecord& record);
+  // The width of one unit where it is drawn: 320 in the unit picture.
+  int unit_width() const { return decoder_.coords().width(); }
+  // Icon n of the sheets stretched into a square of side trunc(32 W / 320)
+  // centred on (x, y).
+  void StretchIcon(int n, int x, int y);
 
-  UnitDecoder decoder_{0};
+  UnitDecoder decoder_;
   const COLORREF* palette_ = nullptr;
   NoteFonts fonts_;
   gdi::ScopedObject null_pen_;
   gdi::ScopedObject shield_font_;
   std::array<gdi::ScopedIcon, kIconCount> icons_;
+  // On a device: the sheets, read pixel by pixel.
+  bool on_device_ = false;
+  gdi::ScopedObject icon_sheet_;
+  gdi::ScopedObject mask_sheet_;
+  SheetPixels icon_pixels_;
+  SheetPixels mask_pixels_;
+  std::vector<COLORREF> icon_colors_;
 
   // State of one unit, from Begin to End.
   HDC dc_ = 0;

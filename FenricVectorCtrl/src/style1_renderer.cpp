@@ -25,12 +25,12 @@ constexpr int kSheetColumns = 16;
 constexpr int kMarkCount = 176;  // cells 0-175; the codes above would show shields or lie below the sheet
 constexpr int kShieldCell = 176;
 constexpr int kShieldDigitEntry = 7;
-constexpr int kLeaderWidth = 3;
 
-LOGFONT ShieldFont() {
+// The digits of route shields, -42 x -15 on the canvas.
+LOGFONT ShieldFont(int unit_width) {
   LOGFONT font{};
-  font.lfHeight = -42;
-  font.lfWidth = -15;
+  font.lfHeight = -14 * unit_width / 320;
+  font.lfWidth = -5 * unit_width / 320;
   font.lfWeight = FW_BOLD;
   font.lfCharSet = SHIFTJIS_CHARSET;
   const std::u16string_view face = u"ＭＳ ゴシック";
@@ -67,8 +67,18 @@ SymbolSheets LoadSymbolSheets(HINSTANCE module) {
 }
 
 Style1UnitRenderer::Style1UnitRenderer(SymbolSheets sheets, HDC canvas_dc)
-    : canvas_(CreateCanvasBitmap()),
-      canvas_dc_(canvas_dc ? canvas_dc : CreateCompatibleDC(0)),
+    : Style1UnitRenderer(sheets, canvas_dc, std::nullopt) {}
+
+Style1UnitRenderer::Style1UnitRenderer(SymbolSheets sheets, const DeviceUnit& device)
+    : Style1UnitRenderer(sheets, 0, device) {}
+
+Style1UnitRenderer::Style1UnitRenderer(SymbolSheets sheets, HDC canvas_dc, std::optional<DeviceUnit> device)
+    : on_device_(device.has_value()),
+      decoder_(device ? DeviceCanvas(device->width, device->height) : CanvasOfStyle(1)),
+      canvas_(device ? 0 : CreateCanvasBitmap()),
+      canvas_dc_(device      ? 0
+                 : canvas_dc ? canvas_dc
+                             : CreateCompatibleDC(0)),
       canvas_selected_(canvas_dc_.get(), canvas_.get()),
       canvas_pixels_(IndexedPixelsOf(canvas_.get())),
       symbols_(sheets.symbols),
@@ -78,7 +88,11 @@ Style1UnitRenderer::Style1UnitRenderer(SymbolSheets sheets, HDC canvas_dc)
       mask_(sheets.mask),
       mask_dc_(CreateCompatibleDC(0)),
       mask_selected_(mask_dc_.get(), mask_.get()),
-      null_pen_(CreatePen(PS_NULL, 0, 0)) {}
+      null_pen_(CreatePen(PS_NULL, 0, 0)),
+      symbol_sheet_(device ? SheetPixels(symbols_.get()) : SheetPixels()),
+      mask_sheet_(device ? SheetPixels(mask_.get()) : SheetPixels()) {
+  if (device) decoder_.coords().SelectMagnification(device->double_size ? 2 : 1);
+}
 
 Style1UnitRenderer::~Style1UnitRenderer() { End(); }
 
@@ -90,35 +104,47 @@ HRESULT Style1UnitRenderer::SetColorTable(const COLORREF* palette, int count) {
                         static_cast<BYTE>(palette[i]), 0};
   }
   SetDIBColorTable(symbols_dc_.get(), 0, 256, colors);
+  palette_ = palette;
+  if (on_device_) return S_OK;                       // no canvas, nothing to reduce
   SetDIBColorTable(mask_dc_.get(), 0, 256, colors);  // a 1-bit mask takes the first two
   SetDIBColorTable(canvas_dc(), 0, 256, colors);
-  palette_ = palette;
   reduction_.Build(palette);
   return S_OK;
 }
 
 HRESULT Style1UnitRenderer::Begin(HDC target, LONG real_scale, bool city) {
-  // A unit that was begun but not ended left its objects in the canvas,
-  // which is this renderer's own: put them away rather than forget them.
-  pen_.Drop(canvas_dc());
-  brush_.Drop(canvas_dc());
-  fonts_.Drop(canvas_dc());
+  // A unit that was begun but not ended left its objects where it drew:
+  // put them away rather than forget them.
+  if (dc_) {
+    pen_.Drop(dc_);
+    brush_.Drop(dc_);
+    fonts_.Drop(dc_);
+  }
   fonts_.Restart();
   target_ = target;
+  dc_ = on_device_ ? target : canvas_dc();
   scale_index_ = ScaleIndexOf(real_scale);
   city_ = city;
-  casing_color_ = palette_ ? palette_[CasingColorEntry(scale_index_)] : 0;
-  outline_pen_.reset(CreatePen(PS_SOLID, kOutlineWidth, casing_color_));
-  SetBkMode(canvas_dc(), OPAQUE);
+  // On a device the casings and outlines are black and thin.
+  const int casing_entry = on_device_ ? 0 : CasingColorEntry(scale_index_);
+  casing_color_ = palette_ ? palette_[casing_entry] : 0;
+  outline_pen_.reset(CreatePen(PS_SOLID, on_device_ ? 1 : kOutlineWidth, casing_color_));
+  SetBkMode(dc_, on_device_ ? TRANSPARENT : OPAQUE);
   return S_OK;
 }
 
 HRESULT Style1UnitRenderer::End() {
-  pen_.Drop(canvas_dc());
-  brush_.Drop(canvas_dc());
-  fonts_.Drop(canvas_dc());
+  if (dc_) {
+    pen_.Drop(dc_);
+    brush_.Drop(dc_);
+    fonts_.Drop(dc_);
+  }
+  dc_ = 0;
   outline_pen_.reset();
-  if (!target_) return S_OK;
+  if (!target_ || on_device_) {
+    target_ = 0;
+    return S_OK;
+  }
   DIBSECTION picture{};
   if (canvas_pixels_.bits &&
       GetObject(GetCurrentObject(target_, OBJ_BITMAP), sizeof picture, &picture) == static_cast<int>(sizeof picture) &&
@@ -134,18 +160,21 @@ HRESULT Style1UnitRenderer::End() {
   return S_OK;
 }
 
-int Style1UnitRenderer::canvas_width_px() const { return kCanvasWidth * decoder_.coords().magnification(); }
-int Style1UnitRenderer::canvas_height_px() const { return kCanvasHeight * decoder_.coords().magnification(); }
+int Style1UnitRenderer::canvas_width_px() const { return unit_width() * decoder_.coords().magnification(); }
+int Style1UnitRenderer::canvas_height_px() const {
+  return decoder_.coords().height() * decoder_.coords().magnification();
+}
 
 void Style1UnitRenderer::FillBackground() {
   if (!palette_) return;
   const gdi::ScopedObject brush(CreateSolidBrush(palette_[BackgroundEntry(city_)]));
   const RECT all{0, 0, canvas_width_px(), canvas_height_px()};
-  FillRect(canvas_dc(), &all, brush.get());
+  FillRect(dc_, &all, brush.get());
 }
 
 HRESULT Style1UnitRenderer::DrawShapes(const UnitDisplayList& list, int dx, int dy) {
-  SetViewportOrgEx(canvas_dc(), dx, dy, nullptr);
+  if (!dc_) return S_OK;
+  SetViewportOrgEx(dc_, dx, dy, nullptr);
   dx_ = dx;
   dy_ = dy;
   FillBackground();
@@ -191,25 +220,24 @@ void Style1UnitRenderer::DrawGroup(const uint8_t* block, size_t begin, size_t en
 
 void Style1UnitRenderer::DrawPolygon(const ShapeRecord& record, const uint8_t* flags) {
   if (record.first) {
-    brush_.Drop(canvas_dc());
+    brush_.Drop(dc_);
     if (record.object_class == kHatchedClass) {
-      SetBkMode(canvas_dc(), TRANSPARENT);
-      brush_.Select(canvas_dc(), CreateHatchBrush(HS_CROSS, record.fill_color));
+      SetBkMode(dc_, TRANSPARENT);
+      brush_.Select(dc_, CreateHatchBrush(HS_CROSS, record.fill_color));
     } else {
-      brush_.Select(canvas_dc(), CreateSolidBrush(record.fill_color));
+      brush_.Select(dc_, CreateSolidBrush(record.fill_color));
     }
     outlined_ = Outlined(record.object_class);
   }
-  const gdi::ScopedSelection null_pen(canvas_dc(), null_pen_.get());
-  Polygon(canvas_dc(), points_.data(), static_cast<int>(points_.size()));
+  const gdi::ScopedSelection null_pen(dc_, null_pen_.get());
+  Polygon(dc_, points_.data(), static_cast<int>(points_.size()));
   if (outlined_) {
-    const gdi::ScopedSelection outline_pen(canvas_dc(), outline_pen_.get());
+    const gdi::ScopedSelection outline_pen(dc_, outline_pen_.get());
     const POINT* points = points_.data();
     ForEachFlaggedRun(flags, points_.size(), [&](size_t begin, size_t end) {
-      ForEachCanvasRun(points + begin, end - begin + 1, canvas_width_px(), canvas_height_px(),
-                       [&](size_t from, size_t to) {
-                         Polyline(canvas_dc(), points + begin + from, static_cast<int>(to - from + 1));
-                       });
+      ForEachCanvasRun(
+          points + begin, end - begin + 1, canvas_width_px(), canvas_height_px(),
+          [&](size_t from, size_t to) { Polyline(dc_, points + begin + from, static_cast<int>(to - from + 1)); });
     });
   }
 }
@@ -219,7 +247,7 @@ void Style1UnitRenderer::DrawPolyline(const ShapeRecord& record, Pass pass) {
   // without a row or a column is not drawn, and makes no pen.
   if (record.cased && !RoadDrawnAt(record.code, scale_index_)) return;
   if (record.first) {
-    pen_.Drop(canvas_dc());
+    pen_.Drop(dc_);
     int width = PlainLineWidth(record.object_class);
     COLORREF color = record.line_color;
     if (record.cased) {
@@ -228,62 +256,91 @@ void Style1UnitRenderer::DrawPolyline(const ShapeRecord& record, Pass pass) {
       if (pass == Pass::kCasing) color = casing_color_;
     }
     dashed_ = record.patterned == 1;
-    pen_pixels_ = CanvasPenWidth(width);
-    pen_.Select(canvas_dc(), CreatePen(PS_SOLID, pen_pixels_, color));
+    pen_pixels_ = PenPixels(width, unit_width());
+    pen_.Select(dc_, CreatePen(PS_SOLID, pen_pixels_, color));
   }
   if (!record.cased && dashed_) {
     DrawDashes();
   } else {
-    Polyline(canvas_dc(), points_.data(), static_cast<int>(points_.size()));
+    Polyline(dc_, points_.data(), static_cast<int>(points_.size()));
   }
 }
 
 void Style1UnitRenderer::DrawDashes() {
-  // The canvas in logical coordinates, grown by the pen's reach.
+  // Where dashes can show, in logical coordinates, grown by the pen's reach:
+  // the canvas, or on a device the data unit's own pixels (its cells clip).
   const int reach = pen_pixels_ + 1;
-  const RECT area{-dx_ - reach, -dy_ - reach, kCanvasWidth - dx_ + reach, kCanvasHeight - dy_ + reach};
-  WalkDashes(points_.data(), points_.size(), area, [this](POINT from, POINT to) {
-    MoveToEx(canvas_dc(), from.x, from.y, nullptr);
-    LineTo(canvas_dc(), to.x, to.y);
-  });
+  const RECT shown = on_device_ ? RECT{0, 0, canvas_width_px(), canvas_height_px()}
+                                : RECT{-dx_, -dy_, kCanvasWidth - dx_, kCanvasHeight - dy_};
+  const RECT area{shown.left - reach, shown.top - reach, shown.right + reach, shown.bottom + reach};
+  // Seven steps of pen and seven of gap on the canvas.
+  const int steps_per_dash = 2 * unit_width() / 320 + 1;
+  WalkDashes(
+      points_.data(), points_.size(), area,
+      [this](POINT from, POINT to) {
+        MoveToEx(dc_, from.x, from.y, nullptr);
+        LineTo(dc_, to.x, to.y);
+      },
+      steps_per_dash);
 }
 
 HRESULT Style1UnitRenderer::DrawLabels(const UnitDisplayList& list, int dx, int dy) {
+  if (!dc_) return S_OK;
   dx_ = dx;
   dy_ = dy;
   DrawLabelBlock(
-      canvas_dc(), list, dx, dy, fonts_, kLeaderWidth, [this](COLORREF color) { SetTextColor(canvas_dc(), color); },
+      dc_, list, dx, dy, fonts_, unit_width() / 320, [this](COLORREF color) { SetTextColor(dc_, color); },
       [this](const LabelMarkRecord& record) { DrawMark(record); },
       [this](const LabelShieldRecord& record) { DrawShield(record); });
   return S_OK;
 }
 
+void Style1UnitRenderer::StretchSymbol(int x, int y, int side, int sx, int sy, int size) {
+  if (!palette_) return;
+  StretchMasked(dc_, x, y, side, side, MaskedCell{symbol_sheet_, palette_, 256, mask_sheet_, sx, sy, size});
+}
+
 void Style1UnitRenderer::DrawMark(const LabelMarkRecord& record) {
   if (record.mark_code >= kMarkCount) return;
+  const int sx = (record.mark_code % kSheetColumns) * kSymbolCell;
+  const int sy = (record.mark_code / kSheetColumns) * kSymbolCell;
+  if (on_device_) {
+    // A third of the cell's size on the canvas, as the reduction makes it.
+    const int side = kSymbolCell * unit_width() / 320 / 3;
+    const int g = kSymbolCell / 2 * unit_width() / 320 / 3;
+    StretchSymbol(record.x - g, record.y - g, side, sx, sy, kSymbolCell);
+    return;
+  }
   // On the 3 x 3 grid, so that the symbol becomes exactly 16 x 16 output pixels.
   const int x = dx_ + ((record.x - kSymbolCell / 2) / 3) * 3;
   const int y = dy_ + ((record.y - kSymbolCell / 2) / 3) * 3;
-  BlitSymbol(canvas_pixels_, symbol_pixels_, x, y, kSymbolCell, kSymbolCell,
-             (record.mark_code % kSheetColumns) * kSymbolCell, (record.mark_code / kSheetColumns) * kSymbolCell);
+  BlitSymbol(canvas_pixels_, symbol_pixels_, x, y, kSymbolCell, kSymbolCell, sx, sy);
 }
 
 void Style1UnitRenderer::DrawShield(const LabelShieldRecord& record) {
   const int cell = kShieldCell + (record.shield_kind != 0 ? 4 : 0) + (record.number >= 100 ? 2 : 0);
-  BlitSymbol(canvas_pixels_, symbol_pixels_, dx_ + record.x - kSymbolCell, dy_ + record.y - kSymbolCell,
-             2 * kSymbolCell, 2 * kSymbolCell, (cell % kSheetColumns) * kSymbolCell,
-             (cell / kSheetColumns) * kSymbolCell);
+  const int sx = (cell % kSheetColumns) * kSymbolCell;
+  const int sy = (cell / kSheetColumns) * kSymbolCell;
+  if (on_device_) {
+    const int side = 2 * kSymbolCell * unit_width() / 320 / 3;
+    const int a = kSymbolCell * unit_width() / 320 / 3;
+    StretchSymbol(record.x - a, record.y - a, side, sx, sy, 2 * kSymbolCell);
+  } else {
+    BlitSymbol(canvas_pixels_, symbol_pixels_, dx_ + record.x - kSymbolCell, dy_ + record.y - kSymbolCell,
+               2 * kSymbolCell, 2 * kSymbolCell, sx, sy);
+  }
   // Numbers beyond three digits keep the three-digit box.
   const std::string digits = std::to_string(record.number);
   const int half = 48 * static_cast<int>(std::min<size_t>(digits.size(), 3));
   RECT box{record.x - half, record.y - 30, record.x + half + 1, record.y + 29};
   if (!shield_font_) {
-    const LOGFONT font = ShieldFont();
+    const LOGFONT font = ShieldFont(unit_width());
     shield_font_.reset(CreateFontIndirect(&font));
   }
-  const gdi::ScopedSelection shield_font(canvas_dc(), shield_font_.get());
-  const COLORREF color = SetTextColor(canvas_dc(), palette_ ? palette_[kShieldDigitEntry] : 0);
-  DrawTextA(canvas_dc(), digits.data(), static_cast<int>(digits.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  SetTextColor(canvas_dc(), color);
+  const gdi::ScopedSelection shield_font(dc_, shield_font_.get());
+  const COLORREF color = SetTextColor(dc_, palette_ ? palette_[kShieldDigitEntry] : 0);
+  DrawTextA(dc_, digits.data(), static_cast<int>(digits.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  SetTextColor(dc_, color);
 }
 
 }  // namespace fenric_vector

@@ -19,6 +19,7 @@
 #include "note_fonts.h"
 #include "reduce_canvas.h"
 #include "selected_object.h"
+#include "stretch_masked.h"
 #include "symbol_blit.h"
 #include "unit_decoder.h"
 #include "unit_drawer.h"
@@ -47,6 +48,10 @@ class Style1UnitRenderer final : public UnitDrawer {
   // `canvas_dc` is the memory DC the canvas is drawn in (tests pass a
   // recording DC); the renderer owns it.
   explicit Style1UnitRenderer(SymbolSheets sheets, HDC canvas_dc = 0);
+  // A renderer that draws straight into the target DC of Begin (printing):
+  // no canvas and no reduction, sizes that grow with the device unit,
+  // symbols stretched by fills, on a transparent background.
+  Style1UnitRenderer(SymbolSheets sheets, const DeviceUnit& device);
   ~Style1UnitRenderer() override;
   Style1UnitRenderer(const Style1UnitRenderer&) = delete;
   Style1UnitRenderer& operator=(const Style1UnitRenderer&) = delete;
@@ -69,6 +74,8 @@ class Style1UnitRenderer final : public UnitDrawer {
  private:
   enum class Pass { kCasing, kInner };
 
+  Style1UnitRenderer(SymbolSheets sheets, HDC canvas_dc, std::optional<DeviceUnit> device);
+
   void FillBackground();
   // Draws the records of one group, offsets [begin, end) of the shape block.
   void DrawGroup(const uint8_t* block, size_t begin, size_t end, Pass pass);
@@ -79,8 +86,14 @@ class Style1UnitRenderer final : public UnitDrawer {
   void DrawShield(const LabelShieldRecord& record);
   int canvas_width_px() const;
   int canvas_height_px() const;
+  // The width of one unit where it is drawn: 960 on the canvas.
+  int unit_width() const { return decoder_.coords().width(); }
+  // A symbol cell of the sheet (side `size` at sx, sy) stretched into a
+  // square of side `side` at (x, y), logical coordinates.
+  void StretchSymbol(int x, int y, int side, int sx, int sy, int size);
 
-  UnitDecoder decoder_{1};
+  bool on_device_;
+  UnitDecoder decoder_;
   ReductionTables reduction_;
   const COLORREF* palette_ = nullptr;
 
@@ -100,10 +113,13 @@ class Style1UnitRenderer final : public UnitDrawer {
   gdi::ScopedSelection mask_selected_;
   gdi::ScopedObject null_pen_;
   gdi::ScopedObject shield_font_;  // made on first use, kept
+  SheetPixels symbol_sheet_;       // both sheets read pixel by pixel on a device
+  SheetPixels mask_sheet_;
   NoteFonts fonts_;
 
   // State of one unit, from Begin to End.
   HDC target_ = 0;
+  HDC dc_ = 0;  // what is drawn on: the canvas, or the target on a device
   int dx_ = 0;
   int dy_ = 0;
   int scale_index_ = -1;

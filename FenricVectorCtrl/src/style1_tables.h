@@ -28,7 +28,11 @@ int PlainLineWidth(uint8_t object_class);
 // code bits 0-2 are 7 have no row, and scale index -1 no column: never drawn.
 bool RoadDrawnAt(uint8_t code, int scale_index);
 
-// Tenths of an output pixel to pixels of the three-times canvas, truncated.
-constexpr int CanvasPenWidth(int tenths) { return tenths * 3 / 10; }
+// Tenths of an output pixel to pixels of a drawing whose unit is
+// `unit_width` pixels wide (the output picture's unit is 320), truncated at
+// each step.
+constexpr int PenPixels(int tenths, int unit_width) { return tenths * unit_width / 320 / 10; }
+// The same on the three-times canvas.
+constexpr int CanvasPenWidth(int tenths) { return PenPixels(tenths, 960); }
 
 }  // namespace fenric_vector

@@ -21,9 +21,14 @@ constexpr size_t kMaxPartPoints = 4098;  // a 12-bit count gives 4097 points, po
 
 const UnitBlockAllocator kTaskMemoryAllocator{CoTaskMemAlloc, CoTaskMemFree};
 
-UnitDecoder::UnitDecoder(int32_t map_style)
-    : coords_(map_style == 0 ? kStyle0Width : kStyle1Width, map_style == 0 ? kStyle0Height : kStyle1Height),
-      label_scale_(map_style == 0 ? 1 : 3),
+UnitCanvas CanvasOfStyle(int32_t map_style) {
+  return map_style == 0 ? UnitCanvas{kStyle0Width, kStyle0Height, 1, 1} : UnitCanvas{kStyle1Width, kStyle1Height, 3, 1};
+}
+
+UnitDecoder::UnitDecoder(const UnitCanvas& canvas)
+    : coords_(canvas.width, canvas.height),
+      label_numerator_(canvas.label_numerator),
+      label_denominator_(canvas.label_denominator),
       line_table_a_(kLineClassTableA),
       line_table_b_(kLineClassTableBBase),
       area_table_(kAreaClassTableBase),

@@ -23,6 +23,25 @@ namespace fenric_vector {
 
 enum class UnitDataKind : uint8_t { kNone = 0, kBase = 1, kCity = 2 };
 
+// The pixels a decoder lays a unit out in: a unit of width x height pixels at
+// magnification 1, and label sizes (character sizes and the offsets that
+// follow from them) multiplied by label_numerator / label_denominator,
+// truncated.
+struct UnitCanvas {
+  int32_t width;
+  int32_t height;
+  int32_t label_numerator;
+  int32_t label_denominator;
+};
+
+// Map style 0 draws on a 320 x 240 canvas; any other style on 960 x 720,
+// with three times the character size.
+UnitCanvas CanvasOfStyle(int32_t map_style);
+
+// A unit drawn into a device context at width x height device pixels: label
+// sizes grow with the width, as the unit picture's 320 pixels grow to it.
+inline UnitCanvas DeviceCanvas(int32_t width, int32_t height) { return UnitCanvas{width, height, width, 320}; }
+
 // The decoder state each renderer carries: class tables of the current data
 // kind, the palette, the visibility of object classes and marks, the width of
 // "あ" in each note-font slot, the coordinate tables of the renderer's canvas,
@@ -33,9 +52,8 @@ class UnitDecoder {
   static constexpr size_t kLabelBufferSize = 61440;
   static constexpr size_t kFontSlots = 16;
 
-  // Map style 0 draws on a 320 x 240 canvas; any other style on 960 x 720,
-  // with three times the character size.
-  explicit UnitDecoder(int32_t map_style);
+  explicit UnitDecoder(int32_t map_style) : UnitDecoder(CanvasOfStyle(map_style)) {}
+  explicit UnitDecoder(const UnitCanvas& canvas);
 
   // 256 entries owned by the caller, indexed by object class.
   void SetPalette(const COLORREF* palette) { palette_ = palette; }
@@ -49,7 +67,6 @@ class UnitDecoder {
   UnitCoordTable& coords() { return coords_; }
   const UnitCoordTable& coords() const { return coords_; }
   UnitDataKind data_kind() const { return data_kind_; }
-  int32_t label_scale() const { return label_scale_; }
   const COLORREF* palette() const { return palette_; }
   bool class_visible(uint8_t object_class) const { return class_visible_[object_class]; }
   bool mark_visible(uint8_t mark_code) const { return mark_visible_[mark_code]; }
@@ -60,7 +77,8 @@ class UnitDecoder {
   friend class UnitBodyDecoder;
 
   UnitCoordTable coords_;
-  int32_t label_scale_;
+  int32_t label_numerator_;
+  int32_t label_denominator_;
   ClassTable line_table_a_;
   ClassTable line_table_b_;
   ClassTable area_table_;

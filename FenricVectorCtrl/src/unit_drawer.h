@@ -5,6 +5,8 @@
 // target DC.
 #pragma once
 
+#include <cstdint>
+
 #include <gdi/types.h>
 
 #include "unit_display_list.h"
@@ -13,6 +15,15 @@ namespace fenric_vector {
 
 // The palette entry a unit's background is filled with, in every style.
 inline int BackgroundEntry(bool city) { return city ? 71 : 8; }
+
+// A renderer that draws into a device context (printing) instead of a unit
+// picture: one unit covers width x height device pixels, twice that in each
+// direction for data drawn at twice its scale.
+struct DeviceUnit {
+  int32_t width;
+  int32_t height;
+  bool double_size;
+};
 
 class UnitDrawer {
  public:

@@ -65,7 +65,8 @@ bool UnitBodyDecoder::DecodeLabelPart(uint8_t code, uint8_t object_class, bool v
   const size_t characters = n / 2;
 
   // Character size S in pixels, kept within its byte.
-  const int64_t size = int64_t{factor} * decoder_.char_width(code & 0x0F) / 12 * decoder_.label_scale_;
+  const int64_t size =
+      int64_t{factor} * decoder_.char_width(code & 0x0F) / 12 * decoder_.label_numerator_ / decoder_.label_denominator_;
   const int32_t s = static_cast<int32_t>(std::clamp<int64_t>(size, 0, 255));
   const int32_t text_pixels = s * static_cast<int32_t>(n) / 2;
 
