@@ -14,22 +14,6 @@ constexpr int32_t kDivisionScaleId = 7;
 
 }  // namespace
 
-template <class Record>
-HRESULT VectorAccessCtrl::SendRequest(const std::u16string& url, std::map<LONG, Record>& pending, Record record) {
-  com::ComPtr<INetAccessCtrl> loader = loader_.Get();
-  if (!loader) return E_FAIL;
-  const LONG loader_id = ++last_loader_id_;
-  {
-    kernel::CriticalSectionLock hold(lock_);
-    pending[loader_id] = std::move(record);
-  }
-  const HRESULT sent = loader->RequestFile(loader_id, automation::Bstr(url).Get(), this);
-  // A request the loader did not answer is over all the same.
-  kernel::CriticalSectionLock hold(lock_);
-  pending.erase(loader_id);
-  return sent;
-}
-
 // Scale masks ---------------------------------------------------------------------
 
 HRESULT VectorAccessCtrl::RequestScaleMask(LONG lRequestID, LONG lLongitude, LONG lLatitude,

@@ -211,6 +211,7 @@ HRESULT VectorAccessCtrl::OnRequestComplete(LONG lRequestID, IMemoryBlockObject*
     if (pending_units_.count(lRequestID)) CompleteUnit(lRequestID, body);
     if (pending_scale_masks_.count(lRequestID)) CompleteScaleMask(lRequestID, body.data(), body.size());
     if (pending_land_names_.count(lRequestID)) CompleteLandName(lRequestID, body.data(), body.size());
+    if (pending_areas_.count(lRequestID)) CompleteArea(lRequestID, body);
     return S_OK;
   });
 }
@@ -226,6 +227,8 @@ HRESULT VectorAccessCtrl::OnErrorRequest(LONG lRequestID, LONG lStatus) {
       SettleScaleMask(pending, lStatus == kNotFound ? Settled::kNoData : Settled::kFailed);
     }
     pending_land_names_.erase(lRequestID);
+    // A failed area request is over; the prefetch tries again.
+    pending_areas_.erase(lRequestID);
     return S_OK;
   });
 }

@@ -116,7 +116,8 @@ VectorAccessCtrl::VectorAccessCtrl(HINSTANCE resources)
       style0_(std::make_unique<Style0UnitRenderer>(LoadIconSheets(resources))),
       style1_(std::make_unique<Style1UnitRenderer>(LoadSymbolSheets(resources))),
       measure_dc_(CreateCompatibleDC(0)),
-      unit_dc_(CreateCompatibleDC(0)) {
+      unit_dc_(CreateCompatibleDC(0)),
+      resources_(resources) {
   InitializeCriticalSection(&lock_);
   SetPalette(palette_);
   const LOGFONT gothic = DefaultNoteFont();
@@ -136,19 +137,28 @@ UnitDrawer& VectorAccessCtrl::drawer() {
 
 UnitDecoder& VectorAccessCtrl::decoder() { return map_style_ == 0 ? style0_->decoder() : style1_->decoder(); }
 
-void VectorAccessCtrl::UseNoteFont(size_t slot, com::ComPtr<IFont> font) {
+std::optional<VectorAccessCtrl::MeasuredFont> VectorAccessCtrl::Measure(IFont* font) {
   HFONT handle = 0;
-  LOGFONT logfont{};
-  if (!font || FAILED(font->get_hFont(&handle)) || GetObject(handle, sizeof logfont, &logfont) == 0) return;
-  fonts_[slot] = std::move(font);
-  style0_->SetNoteFont(slot, &logfont);
-  style1_->SetNoteFont(slot, &logfont);
+  MeasuredFont measured{};
+  if (!font || FAILED(font->get_hFont(&handle)) || GetObject(handle, sizeof measured.logfont, &measured.logfont) == 0) {
+    return std::nullopt;
+  }
   // The width of "あ" sets the size of the slot's labels.
   RECT box{0, 0, 0, 0};
   const gdi::ScopedSelection selected(measure_dc_.get(), handle);
   DrawText(measure_dc_.get(), u"あ", 1, &box, DT_CALCRECT);
-  style0_->decoder().SetCharWidth(slot, box.right - box.left);
-  style1_->decoder().SetCharWidth(slot, box.right - box.left);
+  measured.char_width = box.right - box.left;
+  return measured;
+}
+
+void VectorAccessCtrl::UseNoteFont(size_t slot, com::ComPtr<IFont> font) {
+  const std::optional<MeasuredFont> measured = Measure(font.Get());
+  if (!measured) return;
+  fonts_[slot] = std::move(font);
+  style0_->SetNoteFont(slot, &measured->logfont);
+  style1_->SetNoteFont(slot, &measured->logfont);
+  style0_->decoder().SetCharWidth(slot, measured->char_width);
+  style1_->decoder().SetCharWidth(slot, measured->char_width);
 }
 
 void VectorAccessCtrl::SetPalette(const Palette& palette) {

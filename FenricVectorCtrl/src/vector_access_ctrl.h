@@ -3,6 +3,10 @@
 // its settings (style, server URLs, palette, note fonts, visibility of marks
 // and object classes, object colours, virtual zoom).
 //
+// It also draws areas straight into a device context for printing: a
+// prefetch fetches the data units that cover the area into an area cache,
+// and the drawing that follows decodes and draws them at the device's size.
+//
 // One recursive lock guards the object's state, but it is never held while
 // the object waits in the loader: a request takes what it needs under the
 // lock, releases it for RequestFile, and the loader's replies (which arrive
@@ -17,10 +21,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <FenricVectorCtrl/FenricVectorCtrl.h>
+#include <automation/bstr.h>
 #include <com/connection_point.h>
 #include <com/guarded.h>
 #include <com/object.h>
@@ -30,6 +36,7 @@
 #include <kernel/critical_section.h>
 #include <ole/font.h>
 
+#include "area_grid.h"
 #include "decoded_unit_cache.h"
 #include "division.h"
 #include "loader_link.h"
@@ -41,7 +48,7 @@
 namespace fenric_vector {
 
 class VectorAccessCtrl : public com::Object<IMapRequest, INetAccessCtrlCallback, IVectorAccessCtrl, IObjectWithSite,
-                                            com::ConnectionPointContainerImpl> {
+                                            com::ConnectionPointContainerImpl, IVectorAreaDraw> {
  public:
   // The symbol and icon sheets come from the library's own resources.
   VectorAccessCtrl();
@@ -98,6 +105,14 @@ class VectorAccessCtrl : public com::Object<IMapRequest, INetAccessCtrlCallback,
   HRESULT get_VirtualZoom(VARIANT_BOOL* pVal) override;
   HRESULT put_VirtualZoom(VARIANT_BOOL newVal) override;
 
+  // IVectorAreaDraw. E_INVALIDARG, with nothing fetched or drawn, for an
+  // empty or inverted area or view or a scale that is not one of the
+  // fourteen. A prefetch asks for no data unit it holds already, and a
+  // drawing draws each data unit's labels once.
+  HRESULT PrefetchArea(LONG lWest, LONG lSouth, LONG lEast, LONG lNorth, LONG lRealScale, RECT* prcView, LONG lReserved,
+                       IVectorAreaDrawCallback* pCallback, LONG* plResult) override;
+  HRESULT DrawArea(LONG hDC, LONG lWest, LONG lSouth, LONG lEast, LONG lNorth, LONG lRealScale, RECT* prcView) override;
+
   // IObjectWithSite: the site is the loader; E_FAIL for a site that is not one.
   HRESULT SetSite(IUnknown* pUnkSite) override;
   HRESULT GetSite(REFIID riid, void** ppvSite) override;
@@ -149,6 +164,13 @@ class VectorAccessCtrl : public com::Object<IMapRequest, INetAccessCtrlCallback,
     });
   }
   UnitDrawer& drawer();
+  // A note font's LOGFONT and the width of "あ" in it; none for a font
+  // without a usable HFONT.
+  struct MeasuredFont {
+    LOGFONT logfont;
+    int32_t char_width;
+  };
+  std::optional<MeasuredFont> Measure(IFont* font);
   UnitDecoder& decoder();
   // Puts the font into the slot of both renderers and measures its "あ".
   void UseNoteFont(size_t slot, com::ComPtr<IFont> font);
@@ -167,6 +189,8 @@ class VectorAccessCtrl : public com::Object<IMapRequest, INetAccessCtrlCallback,
   void SettleScaleMask(const PendingScaleMask& pending, Settled settled);
   void CompleteScaleMask(LONG loader_id, const uint8_t* body, size_t length);
   void CompleteLandName(LONG loader_id, const uint8_t* body, size_t length);
+  // The unit of an area request arrived: its body joins the area cache.
+  void CompleteArea(LONG loader_id, std::vector<uint8_t>& body);
   // Sends the request's URL through the loader with the lock released; the
   // record is filed under the loader's identifier first. The call's result,
   // or E_FAIL without a loader.
@@ -198,6 +222,27 @@ class VectorAccessCtrl : public com::Object<IMapRequest, INetAccessCtrlCallback,
   std::map<LONG, PendingScaleMask> pending_scale_masks_;
   DivisionCache divisions_;
   std::map<LONG, PendingLandName> pending_land_names_;
+  // Area requests for printing: reply bodies by data unit, kept from the
+  // prefetch to the drawing.
+  std::map<AreaKey, std::vector<uint8_t>> area_data_;
+  std::map<LONG, AreaKey> pending_areas_;
+  HINSTANCE resources_;  // for the sheets of the device renderers
 };
+
+template <class Record>
+HRESULT VectorAccessCtrl::SendRequest(const std::u16string& url, std::map<LONG, Record>& pending, Record record) {
+  com::ComPtr<INetAccessCtrl> loader = loader_.Get();
+  if (!loader) return E_FAIL;
+  const LONG loader_id = ++last_loader_id_;
+  {
+    kernel::CriticalSectionLock hold(lock_);
+    pending[loader_id] = std::move(record);
+  }
+  const HRESULT sent = loader->RequestFile(loader_id, automation::Bstr(url).Get(), this);
+  // A request the loader did not answer is over all the same.
+  kernel::CriticalSectionLock hold(lock_);
+  pending.erase(loader_id);
+  return sent;
+}
 
 }  // namespace fenric_vector
