@@ -7,7 +7,10 @@
 
 #include <automation/bstr.h>
 #include <com/activation.h>
+#include <gdi/bitmap.h>
+#include <gdi/dc.h>
 #include <gdi/resource.h>
+#include <gdi/scoped.h>
 #include <zn_testing/oracle.h>
 #include <zn_testing/temp_root.h>
 
@@ -101,6 +104,42 @@ TEST_F(VectorLoaderTest, PicturesMatchTheServiceUnitsDrawnDirectlyAndComeFromThe
     EXPECT_TRUE(cached == direct) << "style " << style << ": the object's picture differs";
   }
   EXPECT_EQ(LogLines(log_), requests) << "the stand-in was asked again";
+}
+
+// An area of the stand-in's neighbourhood drawn into a page through the real
+// loader, at the unit pictures' own size: the centre cell is the centre
+// unit's picture but for the symbols, which are stretched by fills, and the
+// route shields' digits, set in the page's font.
+TEST_F(VectorLoaderTest, AreaDrawnIntoAPageShowsTheUnitPictures) {
+  const auto bodies = ServiceNeighbourhood();
+  const std::vector<uint8_t> unit = DirectPicture(bodies, 0, {0, 0});
+  ASSERT_EQ(unit.size(), 320u * 240 * 3);
+  auto object = NewObject(0);
+  const LONG west = (kCentre.X - kUnitSize) * 900, east = (kCentre.X + 2 * kUnitSize) * 900;
+  const LONG south = (kCentre.Y - kUnitSize) * 600, north = (kCentre.Y + 2 * kUnitSize) * 600;
+  RECT view{0, 0, 960, 720};
+  LONG result = -1;
+  ASSERT_EQ(object->PrefetchArea(west, south, east, north, kRealScale, &view, 10000, nullptr, &result), S_OK);
+  EXPECT_EQ(result, 0);
+
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof info.bmiHeader, 960, 720, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const gdi::ScopedObject page(CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const gdi::ScopedDC dc(CreateCompatibleDC(0));
+  const gdi::ScopedSelection selected(dc.get(), page.get());
+  ASSERT_EQ(object->DrawArea(static_cast<LONG>(dc.get()), west, south, east, north, kRealScale, &view), S_OK);
+  // The page's rows from the bottom: the centre cell is rows 240-479, columns 320-639.
+  const auto* pixels = static_cast<const uint8_t*>(bits);
+  size_t differing = 0;
+  for (size_t y = 0; y < 240; ++y) {
+    for (size_t x = 0; x < 320; ++x) {
+      const uint8_t* on_page = pixels + ((240 + y) * 960 + 320 + x) * 3;
+      const uint8_t* in_unit = unit.data() + (y * 320 + x) * 3;
+      differing += !std::equal(on_page, on_page + 3, in_unit);
+    }
+  }
+  EXPECT_LT(differing, 320u * 240 / 50) << "pixels that differ from the unit picture";
 }
 
 class RecordingLandNames : public com::Object<IVectorAccessCtrlCallback> {
