@@ -54,6 +54,7 @@ TEST(GifRead, DecodesFilesFromRealEncodersAsGiflibDoes) {
                    {"gifsicle delay, no transparency", base + "gifsicle --delay 10 base.gif -o out.gif"},
                    {"gifsicle interlaced 4 colours", base + "gifsicle --interlace --colors 4 base.gif -o out.gif"},
                    {"a local colour table", base + "ORACLE local-table base.gif out.gif"},
+                   {"giflib's gifbuild", base + "gifbuild -d base.gif > dump.txt && gifbuild dump.txt > out.gif"},
                });
   std::set<int> code_sizes;
   for (const MadeGif& c : cases) {
