@@ -82,6 +82,7 @@ std::optional<size_t> SideIndex(std::u16string_view name) {
 
 HRESULT SkinDocument::Load(const std::string& path) {
   natural_sizes_.clear();
+  windows_.clear();
   base_directory_.clear();
   const size_t separator = path.find_last_of("/\\");
   if (separator == std::string::npos) return E_FAIL;
@@ -96,11 +97,40 @@ HRESULT SkinDocument::Load(const std::string& path) {
   const Bstr file = Bstr::FromUtf8(shell::QualifyPath(path));
   VARIANT_BOOL loaded = VARIANT_FALSE;
   if (FAILED(document_->load(zn_xml::PathVariant(file), &loaded)) || loaded != VARIANT_TRUE) return E_FAIL;
+  IndexItems();
   return S_OK;
 }
 
+namespace {
+
+// The items with their identifiers, first in document order first.
+template <class F>
+void ForEachItem(IXMLDOMNode* parent, std::u16string_view path, F&& f) {
+  com::ComPtr<IXMLDOMNodeList> items;
+  if (FAILED(parent->selectNodes(Bstr(path).Get(), items.GetAddressOf())) || !items) return;
+  LONG count = 0;
+  items->get_length(&count);
+  for (LONG i = 0; i < count; ++i) {
+    com::ComPtr<IXMLDOMNode> item;
+    if (FAILED(items->get_item(i, item.GetAddressOf())) || !item) continue;
+    if (std::optional<std::u16string> id = ChildText(item.Get(), u"ObjectID")) f(*id, item);
+  }
+}
+
+}  // namespace
+
+void SkinDocument::IndexItems() {
+  ForEachItem(document_.Get(), u"Skin/ObjectItem", [this](const std::u16string& id, com::ComPtr<IXMLDOMNode>& node) {
+    if (windows_.count(id)) return;
+    Window& window = windows_[id];
+    window.node = node;
+    ForEachItem(node.Get(), u"ObjectItem", [&window](const std::u16string& part, com::ComPtr<IXMLDOMNode>& item) {
+      window.parts.emplace(part, item);  // the first one stays
+    });
+  });
+}
+
 com::ComPtr<IXMLDOMNode> SkinDocument::FindItem(const std::u16string& id, std::u16string* context) const {
-  if (!document_) return nullptr;
   std::u16string owner;
   if (context->empty()) {
     const size_t dot = id.find(u'.');
@@ -108,22 +138,14 @@ com::ComPtr<IXMLDOMNode> SkinDocument::FindItem(const std::u16string& id, std::u
   } else if (*context != id) {
     owner = *context;
   }
-  const auto find_in = [](IXMLDOMNode* parent, std::u16string_view path,
-                          const std::u16string& wanted) -> com::ComPtr<IXMLDOMNode> {
-    com::ComPtr<IXMLDOMNodeList> items;
-    if (FAILED(parent->selectNodes(Bstr(path).Get(), items.GetAddressOf())) || !items) return nullptr;
-    LONG count = 0;
-    items->get_length(&count);
-    for (LONG i = 0; i < count; ++i) {
-      com::ComPtr<IXMLDOMNode> item;
-      if (FAILED(items->get_item(i, item.GetAddressOf())) || !item) continue;
-      if (ChildText(item.Get(), u"ObjectID") == wanted) return item;
-    }
-    return nullptr;
-  };
-  if (owner.empty()) return find_in(document_.Get(), u"Skin/ObjectItem", id);
-  com::ComPtr<IXMLDOMNode> window = find_in(document_.Get(), u"Skin/ObjectItem", owner);
-  return window ? find_in(window.Get(), u"ObjectItem", id) : nullptr;
+  if (owner.empty()) {
+    auto window = windows_.find(id);
+    return window == windows_.end() ? nullptr : window->second.node;
+  }
+  auto window = windows_.find(owner);
+  if (window == windows_.end()) return nullptr;
+  auto part = window->second.parts.find(id);
+  return part == window->second.parts.end() ? nullptr : part->second;
 }
 
 std::optional<std::u16string> SkinDocument::Info(const std::u16string& id, const std::u16string& path) {
@@ -150,7 +172,8 @@ std::optional<RECT> SkinDocument::Rect(const std::u16string& id) {
 
 std::optional<RECT> SkinDocument::Resolve(const std::u16string& id, Resolution* resolution) {
   if (auto done = resolution->resolved.find(id); done != resolution->resolved.end()) return done->second;
-  if (resolution->resolving.count(id)) return std::nullopt;  // a cycle: the edge closing it fails
+  // A cycle, or a chain too deep: the edge that would close or deepen it fails.
+  if (resolution->resolving.count(id) || resolution->resolving.size() >= kMaxReferenceDepth) return std::nullopt;
   com::ComPtr<IXMLDOMNode> item = FindItem(id, &resolution->context);
   std::optional<RECT> rect;
   if (item) {

@@ -7,7 +7,8 @@
 // document order with an identifier wins. Each rectangle resolution keeps the
 // rectangles it has resolved (so a wide web of references costs each item
 // once) and the items it is resolving (so a reference back to one of them, a
-// cycle, fails that edge, which then counts as 0).
+// cycle, fails that edge, which then counts as 0); references nest at most
+// kMaxReferenceDepth items deep, and the edge that would go deeper fails too.
 #pragma once
 
 #include "natural_size.h"
@@ -22,6 +23,8 @@
 #include <string>
 
 namespace tarkel_skin {
+
+inline constexpr size_t kMaxReferenceDepth = 256;
 
 class SkinDocument {
  public:
@@ -52,6 +55,13 @@ class SkinDocument {
     std::set<std::u16string> resolving;
   };
 
+  // A window item and its parts, each the first with its identifier.
+  struct Window {
+    com::ComPtr<IXMLDOMNode> node;
+    std::map<std::u16string, com::ComPtr<IXMLDOMNode>> parts;
+  };
+
+  void IndexItems();
   com::ComPtr<IXMLDOMNode> FindItem(const std::u16string& id, std::u16string* context) const;
   std::optional<RECT> Resolve(const std::u16string& id, Resolution* resolution);
   std::optional<RECT> ResolveItem(IXMLDOMNode* item, const std::u16string& id, Resolution* resolution);
@@ -60,6 +70,7 @@ class SkinDocument {
 
   std::string base_directory_;
   com::ComPtr<IXMLDOMDocument> document_;
+  std::map<std::u16string, Window> windows_;
   std::map<std::u16string, SIZE> natural_sizes_;
 };
 

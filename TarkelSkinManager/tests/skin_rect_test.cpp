@@ -1,5 +1,6 @@
 // Rectangle resolution: Absolute and Relative edges, missing edges from the
 // natural picture size, edges that fail and count as 0, cycles.
+#include "skin_document.h"
 #include "skin_fixture.h"
 
 namespace tarkel_skin_test {
@@ -116,6 +117,21 @@ TEST_F(SkinTest, ResolvesEachReferencedItemOnce) {
   }
   ASSERT_EQ(LoadSkin(Skin("<ObjectItem><ObjectID>W</ObjectID>" + parts + "</ObjectItem>")), S_OK);
   EXPECT_EQ(Show(Rect(u"W.P39")), Show(RECT{39, 0, 49, 10}));
+}
+
+// A chain of references deeper than resolution goes (each part's left edge
+// one past the left edge of the part before) is cut where it gets too deep:
+// that edge counts as 0, and resolution does not exhaust the stack.
+TEST_F(SkinTest, CutsReferenceChainsTooDeepToFollow) {
+  constexpr int kParts = 20000;
+  std::string parts = Item("W.P0", Abs("LeftPos", "0"));
+  for (int i = 1; i < kParts; ++i) {
+    parts += Item("W.P" + std::to_string(i), Rel("LeftPos", "W.P" + std::to_string(i - 1), "Left", "1"));
+  }
+  ASSERT_EQ(LoadSkin(Skin("<ObjectItem><ObjectID>W</ObjectID>" + parts + "</ObjectItem>")), S_OK);
+  EXPECT_EQ(Show(Rect(u"W.P100")), Show(RECT{100, 0, 100, 0}));
+  EXPECT_EQ(Show(Rect(u"W.P19999")), Show(RECT{static_cast<LONG>(tarkel_skin::kMaxReferenceDepth) - 1, 0,
+                                               static_cast<LONG>(tarkel_skin::kMaxReferenceDepth) - 1, 0}));
 }
 
 // The natural size is measured once per item until the next Load.
