@@ -3,6 +3,7 @@
 #include <base/no_destructor.h>
 #include <kernel/error.h>
 
+#include "builtin_classes.h"
 #include "window_impl.h"
 
 #include <algorithm>
@@ -12,9 +13,30 @@
 namespace user {
 namespace {
 
+std::u16string Folded(const char16_t* name) {
+  std::u16string folded(name);
+  for (char16_t& c : folded)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return folded;
+}
+
 struct Classes {
   std::map<std::u16string, std::shared_ptr<WindowClass>> by_name;  // folded names
   ATOM next_atom = 0xC000;
+
+  Classes() {
+    for (const WNDCLASSEXW& info : BuiltInClasses()) Add(info);
+  }
+  ATOM Add(const WNDCLASSEXW& info) {
+    auto window_class = std::make_shared<WindowClass>();
+    window_class->atom = next_atom++;
+    window_class->name = info.lpszClassName;
+    window_class->info = info;
+    window_class->info.lpszClassName = window_class->name.c_str();
+    window_class->info.lpszMenuName = nullptr;
+    by_name[Folded(info.lpszClassName)] = window_class;
+    return window_class->atom;
+  }
 };
 
 Classes& TheClasses() {
@@ -23,13 +45,6 @@ Classes& TheClasses() {
 }
 
 bool IsAtom(const char16_t* name) { return reinterpret_cast<uintptr_t>(name) <= 0xFFFF; }
-
-std::u16string Folded(const char16_t* name) {
-  std::u16string folded(name);
-  for (char16_t& c : folded)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return folded;
-}
 
 }  // namespace
 
@@ -62,15 +77,7 @@ ATOM RegisterClassExW(const WNDCLASSEXW* info) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
-  auto& classes = user::TheClasses();
-  auto window_class = std::make_shared<user::WindowClass>();
-  window_class->atom = classes.next_atom++;
-  window_class->name = info->lpszClassName;
-  window_class->info = *info;
-  window_class->info.lpszClassName = window_class->name.c_str();
-  window_class->info.lpszMenuName = nullptr;
-  classes.by_name[user::Folded(info->lpszClassName)] = window_class;
-  return window_class->atom;
+  return user::TheClasses().Add(*info);
 }
 
 BOOL UnregisterClassW(const char16_t* name, HINSTANCE) {

@@ -1,6 +1,7 @@
 // The window manager: windows, message queues, timers, painting and input.
 #pragma once
 
+#include <user/controls.h>
 #include <user/cursor.h>
 #include <user/geometry.h>
 #include <user/input.h>

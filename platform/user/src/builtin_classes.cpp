@@ -1,0 +1,54 @@
+// The built-in classes and what the controls among them share.
+#include <gdi/dc.h>
+#include <gdi/objects.h>
+#include <gdi/text.h>
+#include <user/controls.h>
+#include <user/paint.h>
+#include <user/queue.h>
+
+#include "builtin_classes.h"
+#include "control_support.h"
+
+namespace user {
+
+std::vector<WNDCLASSEXW> BuiltInClasses() {
+  struct Entry {
+    const char16_t* name;
+    WNDPROC procedure;
+    UINT style;
+    int extra;
+  };
+  const Entry entries[] = {
+      {WC_BUTTON, ButtonProcedure, CS_DBLCLKS, sizeof(void*)},
+      {WC_STATIC, StaticProcedure, CS_DBLCLKS, sizeof(void*)},
+      {TRACKBAR_CLASS, TrackbarProcedure, CS_DBLCLKS, sizeof(void*)},
+  };
+  std::vector<WNDCLASSEXW> classes;
+  for (const Entry& entry : entries) {
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof info;
+    info.style = entry.style;
+    info.lpfnWndProc = entry.procedure;
+    info.cbWndExtra = entry.extra;
+    info.lpszClassName = entry.name;
+    classes.push_back(info);
+  }
+  return classes;
+}
+
+void RepaintNow(HWND window) {
+  InvalidateRect(window, nullptr, FALSE);
+  UpdateWindow(window);
+}
+
+HGDIOBJ SelectControlFont(HDC dc, HFONT font) { return SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT)); }
+
+HBRUSH ControlBrush(HWND window, UINT ctlcolor_message, HDC dc) {
+  const HWND parent = GetParent(window);
+  if (parent)
+    if (const auto brush = static_cast<HBRUSH>(SendMessageW(parent, ctlcolor_message, dc, window))) return brush;
+  static const HBRUSH face = CreateSolidBrush(kFaceColor);
+  return face;
+}
+
+}  // namespace user

@@ -1,0 +1,338 @@
+// The built-in BUTTON, STATIC and trackbar classes as the skinned controls
+// rely on them, and reflection of notifications back to the control.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "control_fixture.h"
+#include "support.h"
+
+namespace {
+
+using user_test::Click;
+using user_test::Drain;
+using user_test::RecordingClass;
+using user_test::SurfacePixel;
+
+// A subclass procedure for one test at a time: records what reaches the
+// control and may answer some messages itself.
+struct Subclass {
+  static inline WNDPROC previous = nullptr;
+  static inline std::function<std::optional<LRESULT>(UINT, WPARAM, LPARAM)> answer;
+  static inline std::vector<UINT> seen;
+  static LRESULT Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    seen.push_back(message);
+    if (answer)
+      if (auto own = answer(message, wparam, lparam)) return *own;
+    return CallWindowProcW(previous, window, message, wparam, lparam);
+  }
+  static void Install(HWND window, std::function<std::optional<LRESULT>(UINT, WPARAM, LPARAM)> handler) {
+    seen.clear();
+    answer = std::move(handler);
+    previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass::Procedure)));
+  }
+};
+
+// A parent at (100, 100) that records what its controls send it.
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parent_ = recording_.Create(WS_POPUP | WS_VISIBLE, 0, 0, RECT{100, 100, 400, 300});
+    SetActiveWindow(parent_);
+    Drain();
+  }
+  void TearDown() override {
+    ReleaseCapture();
+    DestroyWindow(parent_);
+    Subclass::answer = nullptr;
+  }
+  HWND Make(const char16_t* class_name, DWORD style, int id, RECT rect, const char16_t* text = u"") {
+    const HWND control = CreateWindowExW(0, class_name, text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                         rect.right - rect.left, rect.bottom - rect.top, parent_, id, 0, nullptr);
+    Drain();
+    recording_.ClearLog();
+    return control;
+  }
+  // The notification codes of the WM_COMMANDs `control` sent its parent.
+  std::vector<WORD> Commands(HWND control) {
+    std::vector<WORD> codes;
+    for (const auto& r : recording_.Log())
+      if (r.window == parent_ && r.message == WM_COMMAND && static_cast<HWND>(r.lparam) == control)
+        codes.push_back(HIWORD(r.wparam));
+    return codes;
+  }
+  // The itemState of every WM_DRAWITEM the parent got, in order.
+  void RecordDrawStates() {
+    recording_.On(WM_DRAWITEM, [this](HWND, WPARAM, LPARAM lparam) {
+      draw_states_.push_back(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam)->itemState);
+      return LRESULT{TRUE};
+    });
+  }
+
+  RecordingClass recording_;
+  HWND parent_ = 0;
+  std::vector<UINT> draw_states_;
+};
+
+constexpr RECT kButton{10, 10, 90, 40};  // on the screen (110, 110) to (190, 140)
+constexpr POINT kInside{150, 125};
+constexpr POINT kOutside{250, 250};
+
+void RedrawWindowNow(HWND window) {
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+}
+
+// Input is routed when it is injected, so each step is taken before the
+// next one (the press sets the capture the move then follows).
+void Down(POINT p) {
+  user::InjectMouseButton(user::MouseButton::kLeft, true, p);
+  Drain();
+}
+void Up(POINT p) {
+  user::InjectMouseButton(user::MouseButton::kLeft, false, p);
+  Drain();
+}
+void Move(POINT p) {
+  user::InjectMouseMove(p);
+  Drain();
+}
+
+TEST_F(ControlsTest, AClickNotifiesOnlyWhenThePushedStateSurvivesToTheRelease) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    bool swallow_set_state;
+    std::function<void()> act;
+    size_t clicks;
+    LRESULT check;
+  };
+  const auto press_and_release = [] {
+    Down(kInside);
+    Up(kInside);
+  };
+  const Case cases[] = {
+      {"push click", BS_PUSHBUTTON, false, press_and_release, 1, 0},
+      {"released outside", BS_PUSHBUTTON, false, [] { Down(kInside), Move(kOutside), Up(kOutside); }, 0, 0},
+      {"out and back", BS_PUSHBUTTON, false, [] { Down(kInside), Move(kOutside), Move(kInside), Up(kInside); }, 1, 0},
+      {"two quick clicks", BS_PUSHBUTTON, false, [&] { press_and_release(), press_and_release(); }, 2, 0},
+      {"owner-drawn, mouse", BS_OWNERDRAW, false, press_and_release, 0, 0},
+      {"owner-drawn, space", BS_OWNERDRAW, false, [] { user_test::Press(VK_SPACE); }, 1, 0},
+      {"push-like check box", BS_AUTOCHECKBOX | BS_PUSHLIKE, false, press_and_release, 1, BST_CHECKED},
+      {"BM_SETSTATE swallowed", BS_AUTOCHECKBOX | BS_PUSHLIKE, true, press_and_release, 0, BST_UNCHECKED},
+      {"swallowed, space", BS_AUTOCHECKBOX | BS_PUSHLIKE, true, [] { user_test::Press(VK_SPACE); }, 0, BST_UNCHECKED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HWND button = Make(WC_BUTTON, c.style, 7, kButton, u"OK");
+    if (c.swallow_set_state)
+      Subclass::Install(button, [](UINT message, WPARAM, LPARAM) {
+        return message == BM_SETSTATE ? std::optional<LRESULT>(0) : std::nullopt;
+      });
+    SetFocus(button);
+    c.act();
+    Drain();
+    EXPECT_EQ(Commands(button), std::vector<WORD>(c.clicks, BN_CLICKED));
+    EXPECT_EQ(SendMessageW(button, BM_GETCHECK, 0, 0), c.check);
+    EXPECT_EQ(GetCapture(), 0u);
+    EXPECT_FALSE(SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED);
+    DestroyWindow(button);
+  }
+}
+
+TEST_F(ControlsTest, TheAutoCheckToggleGoesThroughTheButtonsOwnProcedure) {
+  const HWND button = Make(WC_BUTTON, BS_AUTOCHECKBOX | BS_PUSHLIKE, 7, kButton);
+  LRESULT own_check = BST_UNCHECKED;  // the subclass keeps the check itself
+  Subclass::Install(button, [&](UINT message, WPARAM wparam, LPARAM) -> std::optional<LRESULT> {
+    if (message == BM_GETCHECK) return own_check;
+    if (message == BM_SETCHECK) return own_check = static_cast<LRESULT>(wparam), 0;
+    return std::nullopt;
+  });
+  Click(kInside);
+  Drain();
+  EXPECT_EQ(own_check, BST_CHECKED);
+  EXPECT_EQ(Commands(button), std::vector<WORD>{BN_CLICKED});
+}
+
+TEST_F(ControlsTest, AnOwnerDrawnButtonAsksItsParentToDrawEachStateAtOnce) {
+  RecordDrawStates();
+  const HWND button = Make(WC_BUTTON, BS_OWNERDRAW, 7, kButton);
+  draw_states_.clear();
+  Down(kInside);
+  Drain();
+  ASSERT_FALSE(draw_states_.empty());
+  EXPECT_EQ(draw_states_.back(), ODS_SELECTED | ODS_FOCUS);
+  Move(kOutside);
+  Drain();
+  EXPECT_EQ(draw_states_.back(), ODS_FOCUS);
+  Up(kOutside);
+  Drain();
+  draw_states_.clear();
+  EnableWindow(button, FALSE);  // drawn before EnableWindow returns
+  ASSERT_FALSE(draw_states_.empty());
+  EXPECT_EQ(draw_states_.back(), ODS_DISABLED);
+}
+
+TEST_F(ControlsTest, AParentReflectsDrawingAndCustomDrawBackWithTheControlsAnswer) {
+  recording_.On(WM_DRAWITEM, [this](HWND window, WPARAM wparam, LPARAM lparam) {
+    LRESULT result = 0;
+    return user::ReflectNotification(window, WM_DRAWITEM, wparam, lparam, &result) ? result : LRESULT{0};
+  });
+  recording_.On(WM_NOTIFY, [](HWND window, WPARAM wparam, LPARAM lparam) {
+    LRESULT result = 0;
+    return user::ReflectNotification(window, WM_NOTIFY, wparam, lparam, &result) ? result : LRESULT{0};
+  });
+  const HWND button = Make(WC_BUTTON, BS_OWNERDRAW, 7, kButton);
+  Subclass::Install(button, [](UINT, WPARAM, LPARAM) { return std::nullopt; });
+  RedrawWindowNow(button);
+  EXPECT_NE(std::find(Subclass::seen.begin(), Subclass::seen.end(), OCM__BASE + WM_DRAWITEM), Subclass::seen.end());
+
+  // A trackbar whose reflected NM_CUSTOMDRAW answers CDRF_SKIPDEFAULT draws
+  // nothing over the parent's white.
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip);
+    const HWND trackbar = Make(TRACKBAR_CLASS, TBS_NOTICKS, 9, RECT{10, 60, 210, 90});
+    Subclass::Install(trackbar, [skip](UINT message, WPARAM, LPARAM lparam) -> std::optional<LRESULT> {
+      if (message != OCM__BASE + WM_NOTIFY) return std::nullopt;
+      const auto* draw = reinterpret_cast<const NMCUSTOMDRAW*>(lparam);
+      EXPECT_EQ(draw->hdr.code, NM_CUSTOMDRAW);
+      EXPECT_EQ(draw->dwDrawStage, CDDS_PREPAINT);
+      return skip ? CDRF_SKIPDEFAULT : CDRF_DODEFAULT;
+    });
+    const HDC dc = GetDC(trackbar);
+    const RECT all{0, 0, 200, 30};
+    FillRect(dc, &all, white);
+    ReleaseDC(trackbar, dc);
+    RedrawWindowNow(trackbar);
+    int painted = 0;
+    for (int x = 10; x < 210; ++x) painted += SurfacePixel(parent_, x, 75) != 0xFFFFFF;
+    EXPECT_EQ(painted > 0, !skip);
+    DestroyWindow(trackbar);
+  }
+  DeleteObject(white);
+}
+
+TEST_F(ControlsTest, AStaticLetsClicksThroughUnlessItNotifies) {
+  for (const DWORD style : {SS_LEFT, SS_LEFT | SS_NOTIFY}) {
+    const HWND label = Make(WC_STATIC, style, 5, kButton, u"text");
+    Click(kInside);
+    const std::vector<MSG> taken = Drain();
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.front().hwnd, style & SS_NOTIFY ? label : parent_);
+    DestroyWindow(label);
+  }
+}
+
+TEST_F(ControlsTest, StaticTextIsDrawnWrappedWithPrefixesUnlessToldOtherwise) {
+  struct Case {
+    DWORD style;
+    const char16_t* text;
+    UINT format;
+  };
+  const Case cases[] = {
+      {SS_LEFT, u"Save &changes to the map before closing?\nYes or no", DT_WORDBREAK},
+      {SS_LEFT | SS_NOPREFIX, u"Tom & Jerry\nnext line", DT_WORDBREAK | DT_NOPREFIX},
+      {SS_CENTER, u"centred &text", DT_WORDBREAK | DT_CENTER},
+      {SS_RIGHT | SS_NOPREFIX, u"right & text", DT_WORDBREAK | DT_RIGHT | DT_NOPREFIX},
+  };
+  const RECT area{10, 10, 130, 70};
+  for (const Case& c : cases) {
+    const HWND label = Make(WC_STATIC, c.style, 5, area, c.text);
+    UpdateWindow(label);
+    // The same text drawn by hand with the expected format.
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 120, 60, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HBITMAP expected = CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, 0, 0);
+    const HDC dc = CreateCompatibleDC(0);
+    SelectObject(dc, expected);
+    const HBRUSH face = CreateSolidBrush(RGB(240, 240, 240));
+    RECT rect{0, 0, 120, 60};
+    FillRect(dc, &rect, face);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SetBkColor(dc, RGB(240, 240, 240));
+    DrawTextW(dc, c.text, -1, &rect, c.format);
+    GdiFlush();
+    int differing = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 120; ++x)
+        differing += (static_cast<const uint32_t*>(bits)[(59 - y) * 120 + x] & 0xFFFFFF) !=
+                     SurfacePixel(parent_, 10 + x, 10 + y);
+    EXPECT_EQ(differing, 0) << static_cast<int>(c.style);
+    DeleteDC(dc);
+    DeleteObject(expected);
+    DeleteObject(face);
+    DestroyWindow(label);
+  }
+}
+
+TEST_F(ControlsTest, ABitmapStaticSizesItselfToThePictureAndLeavesItToTheCaller) {
+  const HWND picture = Make(WC_STATIC, SS_BITMAP, 207, RECT{10, 10, 11, 11});
+  const uint32_t pixels[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456};  // top-down 2x2
+  const HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, pixels);
+  EXPECT_EQ(SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, bitmap), 0);
+  RECT rect;
+  GetClientRect(picture, &rect);
+  EXPECT_EQ(rect.right, 2);
+  EXPECT_EQ(rect.bottom, 2);
+  UpdateWindow(picture);
+  EXPECT_EQ(SurfacePixel(parent_, 10, 10), 0xFF0000u);
+  EXPECT_EQ(SurfacePixel(parent_, 11, 11), 0x123456u);
+  EXPECT_EQ(SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), bitmap);
+  DestroyWindow(picture);
+  EXPECT_EQ(GetObjectType(bitmap), OBJ_BITMAP);
+  DeleteObject(bitmap);
+}
+
+TEST_F(ControlsTest, ATrackbarKeepsItsPositionInsideItsRange) {
+  const HWND trackbar = Make(TRACKBAR_CLASS, TBS_NOTICKS, 9, RECT{10, 60, 210, 90});
+  EXPECT_EQ(SendMessageW(trackbar, TBM_GETRANGEMIN, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0), 100);
+  struct Step {
+    UINT message;
+    LPARAM value;
+    LRESULT pos;
+  };
+  const Step steps[] = {
+      {TBM_SETPOS, 50, 50}, {TBM_SETRANGEMAX, 12, 12}, {TBM_SETPOS, 13, 12},
+      {TBM_SETPOS, -1, 0},  {TBM_SETRANGEMIN, 12, 12}, {TBM_SETRANGE, MAKELPARAM(2, 8), 8},
+  };
+  for (const Step& step : steps) {
+    SendMessageW(trackbar, step.message, TRUE, step.value);
+    EXPECT_EQ(SendMessageW(trackbar, TBM_GETPOS, 0, 0), step.pos) << step.message << " " << step.value;
+  }
+}
+
+TEST_F(ControlsTest, TrackbarKeysMoveByPagesAndLinesAndTellTheParent) {
+  const HWND trackbar = Make(TRACKBAR_CLASS, TBS_NOTICKS, 9, RECT{10, 60, 210, 90});
+  SendMessageW(trackbar, TBM_SETRANGEMAX, TRUE, 12);
+  SendMessageW(trackbar, TBM_SETPAGESIZE, 0, 3);
+  SendMessageW(trackbar, TBM_SETPOS, TRUE, 5);
+  SetFocus(trackbar);
+  struct Case {
+    UINT key;
+    WORD code;
+    LRESULT pos;
+  };
+  const Case cases[] = {
+      {VK_NEXT, TB_PAGEDOWN, 8}, {VK_NEXT, TB_PAGEDOWN, 11}, {VK_NEXT, TB_PAGEDOWN, 12}, {VK_PRIOR, TB_PAGEUP, 9},
+      {VK_LEFT, TB_LINEUP, 8},   {VK_END, TB_BOTTOM, 12},    {VK_HOME, TB_TOP, 0},
+  };
+  for (const Case& c : cases) {
+    recording_.ClearLog();
+    user_test::Press(c.key);
+    Drain();
+    EXPECT_EQ(SendMessageW(trackbar, TBM_GETPOS, 0, 0), c.pos);
+    std::vector<WORD> codes;
+    for (const auto& r : recording_.Log())
+      if (r.window == parent_ && r.message == WM_HSCROLL && static_cast<HWND>(r.lparam) == trackbar)
+        codes.push_back(LOWORD(r.wparam));
+    EXPECT_EQ(codes, (std::vector<WORD>{c.code, TB_ENDTRACK}));
+  }
+}
+
+}  // namespace
