@@ -3,6 +3,7 @@
 #include <gdi/objects.h>
 #include <gdi/text.h>
 #include <user/controls.h>
+#include <user/dialog.h>
 #include <user/paint.h>
 #include <user/queue.h>
 
@@ -17,11 +18,14 @@ std::vector<WNDCLASSEXW> BuiltInClasses() {
     WNDPROC procedure;
     UINT style;
     int extra;
+    HBRUSH background;
   };
+  const HBRUSH face = CreateSolidBrush(kFaceColor);
   const Entry entries[] = {
-      {WC_BUTTON, ButtonProcedure, CS_DBLCLKS, sizeof(void*)},
-      {WC_STATIC, StaticProcedure, CS_DBLCLKS, sizeof(void*)},
-      {TRACKBAR_CLASS, TrackbarProcedure, CS_DBLCLKS, sizeof(void*)},
+      {WC_BUTTON, ButtonProcedure, CS_DBLCLKS, sizeof(void*), 0},
+      {WC_STATIC, StaticProcedure, CS_DBLCLKS, sizeof(void*), 0},
+      {TRACKBAR_CLASS, TrackbarProcedure, CS_DBLCLKS, sizeof(void*), 0},
+      {WC_DIALOG, DefDlgProcW, CS_DBLCLKS, DLGWINDOWEXTRA, face},
   };
   std::vector<WNDCLASSEXW> classes;
   for (const Entry& entry : entries) {
@@ -31,6 +35,7 @@ std::vector<WNDCLASSEXW> BuiltInClasses() {
     info.lpfnWndProc = entry.procedure;
     info.cbWndExtra = entry.extra;
     info.lpszClassName = entry.name;
+    info.hbrBackground = entry.background;
     classes.push_back(info);
   }
   return classes;

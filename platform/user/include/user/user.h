@@ -3,6 +3,7 @@
 
 #include <user/controls.h>
 #include <user/cursor.h>
+#include <user/dialog.h>
 #include <user/geometry.h>
 #include <user/input.h>
 #include <user/message.h>
