@@ -3,6 +3,8 @@
 
 #include "objects_impl.h"
 
+#include <cstring>
+
 using namespace gdi;
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
@@ -40,4 +42,16 @@ int GetRgnBox(HRGN region, RECT* box) {
 BOOL PtInRegion(HRGN region, int x, int y) {
   auto r = Find<Region>(region);
   return r && RectListContains(r->rects, x, y) ? TRUE : FALSE;
+}
+
+DWORD GetRegionData(HRGN region, DWORD size, RGNDATA* data) {
+  auto r = Find<Region>(region);
+  if (!r) return 0;
+  const size_t rect_bytes = r->rects.size() * sizeof(RECT);
+  const auto needed = static_cast<DWORD>(sizeof(RGNDATAHEADER) + rect_bytes);
+  if (!data || size < needed) return needed;
+  data->rdh = RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(r->rects.size()),
+                            static_cast<DWORD>(rect_bytes), BoundsOf(r->rects)};
+  if (rect_bytes) std::memcpy(data->Buffer, r->rects.data(), rect_bytes);
+  return needed;
 }

@@ -69,3 +69,27 @@ TEST(Region, OffsetBoxAndEdges) {
   EXPECT_TRUE(PtInRegion(hole.get(), 4, 10));
   EXPECT_TRUE(PtInRegion(hole.get(), 15, 10));
 }
+
+TEST(Region, DataListsTheBandsAndAsksForRoomFirst) {
+  const gdi::ScopedObject hole(CreateRectRgn(0, 0, 20, 20));
+  const gdi::ScopedObject inner(CreateRectRgn(5, 5, 15, 15));
+  CombineRgn(hole.get(), hole.get(), inner.get(), RGN_DIFF);
+  const DWORD needed = GetRegionData(hole.get(), 0, nullptr);
+  ASSERT_EQ(needed, sizeof(RGNDATAHEADER) + 4 * sizeof(RECT)) << "a band above, two beside the hole, one below";
+  std::vector<char> small(needed - 1);
+  EXPECT_EQ(GetRegionData(hole.get(), needed - 1, reinterpret_cast<RGNDATA*>(small.data())), needed);
+  std::vector<RECT> storage(needed / sizeof(RECT) + 1);
+  auto* data = reinterpret_cast<RGNDATA*>(storage.data());
+  ASSERT_EQ(GetRegionData(hole.get(), needed, data), needed);
+  EXPECT_EQ(data->rdh.nCount, 4u);
+  EXPECT_EQ(data->rdh.rcBound.right, 20);
+  const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+  const RECT want[] = {{0, 0, 20, 5}, {0, 5, 5, 15}, {15, 5, 20, 15}, {0, 15, 20, 20}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(rects[i].left, want[i].left) << i;
+    EXPECT_EQ(rects[i].top, want[i].top) << i;
+    EXPECT_EQ(rects[i].right, want[i].right) << i;
+    EXPECT_EQ(rects[i].bottom, want[i].bottom) << i;
+  }
+  EXPECT_EQ(GetRegionData(hole.get() + 1, 0, nullptr), 0u);
+}

@@ -55,6 +55,21 @@ void CollectSubtree(HWND handle, std::vector<HWND>& out) REQUIRES(tree_lock) {
 }
 
 }  // namespace
+
+void DismantleWindowsOfThread(DWORD thread) {
+  std::vector<HWND> doomed;
+  {
+    base::MutexLock guard(tree_lock);
+    for (HWND handle : WindowsOfThread(thread)) {
+      auto window = LookUp(handle);
+      auto parent = LookUp(window->parent);
+      // A window under a parent of the same thread goes with that parent.
+      if (!parent || parent->thread != thread) CollectSubtree(handle, doomed);
+    }
+  }
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) Dismantle(*it);
+}
+
 }  // namespace user
 
 using user::LookUp;

@@ -155,8 +155,9 @@ BOOL SetWindowPos(HWND handle, HWND after, int x, int y, int width, int height, 
   RECT client = old_client;
   OffsetRect(&client, rect.left - old_rect.left, rect.top - old_rect.top);
   if (sized || (pos.flags & SWP_FRAMECHANGED)) {
-    client = rect;
-    user::CallWindow(handle, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+    NCCALCSIZE_PARAMS params{{rect, old_rect, old_client}, &pos};
+    user::CallWindow(handle, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+    client = params.rgrc[0];
   }
   bool shown = was_shown;
   bool top_level = false;

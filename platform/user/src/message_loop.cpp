@@ -6,6 +6,7 @@
 #include <user/queue.h>
 
 #include "input_source.h"
+#include "notify.h"
 #include "paint_impl.h"
 #include "thread_queue.h"
 #include "window_impl.h"
@@ -32,6 +33,7 @@ bool Filter::Accepts(const MSG& message) const {
 
 // One look at the queue, in the order the header describes.
 std::optional<MSG> LookAtQueue(ThreadQueue& queue, const Filter& filter, bool remove) {
+  RunPresenterEvents(queue.thread, 0);  // window system input becomes messages first
   queue.ServeIncoming();
   auto accept = [&](const MSG& m) { return filter.Accepts(m); };
   if (auto posted = queue.TakePosted(accept, remove)) return posted;

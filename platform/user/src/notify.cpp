@@ -1,11 +1,14 @@
 #include "notify.h"
 
+#include <kernel/thread.h>
+
 #include <atomic>
 
 namespace user {
 namespace {
 
 std::atomic<Presenter*> presenter{nullptr};
+std::atomic<DWORD> presenter_thread{0};
 
 template <class Call>
 void Tell(Call&& call) {
@@ -14,7 +17,10 @@ void Tell(Call&& call) {
 
 }  // namespace
 
-void SetPresenter(Presenter* p) { presenter.store(p, std::memory_order_release); }
+void SetPresenter(Presenter* p) {
+  presenter_thread.store(p ? GetCurrentThreadId() : 0, std::memory_order_release);
+  presenter.store(p, std::memory_order_release);
+}
 
 void NotifyShown(HWND window, bool shown) {
   Tell([&](Presenter& p) { p.WindowShown(window, shown); });
@@ -47,6 +53,18 @@ void NotifyCaptureChanged(HWND window) {
 bool AskStartMoveOrSize(HWND window, int edge) {
   Presenter* p = presenter.load(std::memory_order_acquire);
   return p && p->StartMoveOrSize(window, edge);
+}
+
+bool RunPresenterEvents(DWORD thread, DWORD milliseconds) {
+  Presenter* p = presenter.load(std::memory_order_acquire);
+  if (!p || presenter_thread.load(std::memory_order_acquire) != thread) return false;
+  p->RunEvents(milliseconds);
+  return true;
+}
+
+void WakePresenter(DWORD thread) {
+  Presenter* p = presenter.load(std::memory_order_acquire);
+  if (p && presenter_thread.load(std::memory_order_acquire) == thread) p->WakeUp();
 }
 
 }  // namespace user

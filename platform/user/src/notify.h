@@ -15,5 +15,10 @@ void NotifyStateChanged(HWND window, bool minimized, bool maximized);
 void NotifyActivated(HWND window);
 void NotifyCaptureChanged(HWND window);
 bool AskStartMoveOrSize(HWND window, int edge);
+// On the presenter's thread: runs its events (see Presenter::RunEvents) and
+// answers true; false on any other thread or without a presenter.
+bool RunPresenterEvents(DWORD thread, DWORD milliseconds);
+// Wakes the presenter's wait when `thread` is the presenter's thread.
+void WakePresenter(DWORD thread);
 
 }  // namespace user

@@ -6,9 +6,11 @@
 #include <user/message_ids.h>
 #include <user/queue.h>
 
+#include "notify.h"
 #include "window_impl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace user {
@@ -29,6 +31,7 @@ struct QueueHolder {
   std::shared_ptr<ThreadQueue> queue;
   ~QueueHolder() {
     if (!queue) return;
+    DismantleWindowsOfThread(queue->thread);
     queue->Close();
     Queues& queues = TheQueues();
     base::MutexLock guard(queues.lock);
@@ -44,7 +47,10 @@ ThreadQueue::ThreadQueue(DWORD thread) : thread(thread), wake_(CreateEvent(nullp
 
 ThreadQueue::~ThreadQueue() { CloseHandle(wake_); }
 
-void ThreadQueue::Wake() { SetEvent(wake_); }
+void ThreadQueue::Wake() {
+  SetEvent(wake_);
+  WakePresenter(thread);
+}
 
 bool ThreadQueue::Post(const MSG& message) {
   {
@@ -160,10 +166,33 @@ void ThreadQueue::DropPostedFor(HWND window) {
 }
 
 DWORD ThreadQueue::Wait(DWORD count, const HANDLE* handles, DWORD milliseconds, bool timers) {
+  if (timers) milliseconds = std::min(milliseconds, UntilNextTimer());
+  DWORD answer;
+  if (!count && WaitRunningEvents(milliseconds, &answer)) return answer;
   std::vector<HANDLE> all(handles, handles + count);
   all.push_back(wake_);
-  return WaitForMultipleObjects(static_cast<DWORD>(all.size()), all.data(), FALSE,
-                                timers ? std::min(milliseconds, UntilNextTimer()) : milliseconds);
+  return WaitForMultipleObjects(static_cast<DWORD>(all.size()), all.data(), FALSE, milliseconds);
+}
+
+bool ThreadQueue::WaitRunningEvents(DWORD milliseconds, DWORD* answer) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (WaitForSingleObject(wake_, 0) == WAIT_OBJECT_0) {
+      *answer = WAIT_OBJECT_0;
+      return true;
+    }
+    DWORD left = INFINITE;
+    if (milliseconds != INFINITE) {
+      const auto spent =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      if (spent.count() >= milliseconds) {
+        *answer = WAIT_TIMEOUT;
+        return true;
+      }
+      left = static_cast<DWORD>(milliseconds - spent.count());
+    }
+    if (!RunPresenterEvents(thread, left)) return false;
+  }
 }
 
 DWORD ThreadQueue::Status() {

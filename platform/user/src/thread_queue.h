@@ -77,7 +77,8 @@ class ThreadQueue {
   void DropPostedFor(HWND window);
   // The owner: sleeps until woken, one of `handles` is signalled or the next
   // timer comes due (when `timers`); the handles' WaitForMultipleObjects
-  // answer, or WAIT_OBJECT_0 + count when woken.
+  // answer, or WAIT_OBJECT_0 + count when woken. On the presenter's thread
+  // a wait without handles runs the window system's events meanwhile.
   DWORD Wait(DWORD count, const HANDLE* handles, DWORD milliseconds, bool timers);
 
   // QS_ flags of what is waiting (timers only when due).
@@ -102,6 +103,9 @@ class ThreadQueue {
  private:
   // Milliseconds until the next timer comes due, INFINITE without timers.
   DWORD UntilNextTimer();
+  // Wait's loop on the presenter's thread: false when this is not that
+  // thread; else the answer in `answer`.
+  bool WaitRunningEvents(DWORD milliseconds, DWORD* answer);
 
   HANDLE wake_;  // an auto-reset event
   base::Mutex lock_;

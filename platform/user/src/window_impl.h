@@ -64,6 +64,10 @@ HWND AddWindow(std::shared_ptr<Window> window) REQUIRES(tree_lock);
 void RemoveWindow(HWND handle) REQUIRES(tree_lock);
 // Every live window owned by `thread`, in no particular order.
 std::vector<HWND> WindowsOfThread(DWORD thread) REQUIRES(tree_lock);
+// Takes the windows of a thread that has ended out of the tree, with their
+// descendants, without calling any window procedure: no thread is left to
+// run them.
+void DismantleWindowsOfThread(DWORD thread);
 // Top-level windows, top of the z-order first.
 std::vector<HWND>& TopLevelWindows() REQUIRES(tree_lock);
 

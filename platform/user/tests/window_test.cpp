@@ -224,3 +224,84 @@ TEST(WindowTest, TreeRelations) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowTest, WindowsGoWhenTheirThreadEndsWithoutMessages) {
+  RecordingClass recording;
+  HWND main_window = recording.Create();
+  HWND top = 0, child = 0, foreign_child = 0;
+  std::thread other([&] {
+    top = recording.Create();
+    child = CreateWindowExW(0, recording.name(), u"", WS_CHILD, 0, 0, 5, 5, top, 0, 0, nullptr);
+    foreign_child = CreateWindowExW(0, recording.name(), u"", WS_CHILD, 0, 0, 5, 5, main_window, 0, 0, nullptr);
+    SetTimer(top, 1, 10, nullptr);
+  });
+  other.join();
+  for (HWND gone : {top, child, foreign_child}) {
+    EXPECT_FALSE(IsWindow(gone)) << gone;
+    const std::vector<UINT> messages = recording.MessagesOf(gone);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), WM_DESTROY), 0) << "no thread is left to run it";
+  }
+  EXPECT_TRUE(IsWindow(main_window));
+  EXPECT_EQ(GetWindow(main_window, GW_CHILD), 0u) << "the other thread's child left its parent";
+  DestroyWindow(main_window);
+}
+
+// The client area after a resize is what WM_NCCALCSIZE (wParam TRUE) leaves
+// in its first rectangle; at creation (wParam FALSE) the RECT is the answer.
+TEST(WindowTest, NcCalcSizeDecidesTheClientArea) {
+  struct Case {
+    const char* what;
+    std::function<LRESULT(WPARAM, LPARAM)> answer;
+    RECT client_at_creation;   // of a 100 x 80 window
+    RECT client_after_resize;  // to 200 x 120
+  };
+  auto inset = [](RECT* r) {
+    r->left += 4;
+    r->top += 20;
+    r->right -= 4;
+    r->bottom -= 4;
+  };
+  const Case cases[] = {
+      {"default", nullptr, {0, 0, 100, 80}, {0, 0, 200, 120}},
+      {"frame",
+       [&](WPARAM calc_valid, LPARAM lparam) -> LRESULT {
+         inset(calc_valid ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam)->rgrc[0] : reinterpret_cast<RECT*>(lparam));
+         return 0;
+       },
+       {0, 0, 92, 56},
+       {0, 0, 192, 96}},
+      {"skinned: valid rectangles, the whole window is client",
+       [](WPARAM calc_valid, LPARAM lparam) -> LRESULT {
+         if (!calc_valid) return 0;
+         auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam);
+         EXPECT_EQ(params->rgrc[0].right - params->rgrc[0].left, 200) << "the new window rectangle";
+         EXPECT_EQ(params->rgrc[1].right - params->rgrc[1].left, 100) << "the old window rectangle";
+         EXPECT_NE(params->lppos, nullptr);
+         params->rgrc[2] = params->rgrc[0];
+         return WVR_VALIDRECTS;
+       },
+       {0, 0, 100, 80},
+       {0, 0, 200, 120}},
+  };
+  for (const Case& c : cases) {
+    RecordingClass recording;
+    if (c.answer) recording.On(WM_NCCALCSIZE, [&](HWND, WPARAM w, LPARAM l) { return c.answer(w, l); });
+    HWND window = CreateWindowExW(0, recording.name(), u"", WS_POPUP, 30, 40, 100, 80, 0, 0, 0, nullptr);
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, c.client_at_creation.right) << c.what;
+    EXPECT_EQ(client.bottom, c.client_at_creation.bottom) << c.what;
+    SetWindowPos(window, 0, 0, 0, 200, 120, SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, c.client_after_resize.right) << c.what;
+    EXPECT_EQ(client.bottom, c.client_after_resize.bottom) << c.what;
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    EXPECT_EQ(origin.x, c.answer && c.client_at_creation.right == 92 ? 34 : 30) << c.what;
+    DestroyWindow(window);
+  }
+}
+
+}  // namespace

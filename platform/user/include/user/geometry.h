@@ -2,7 +2,11 @@
 //
 // A child's window rectangle is kept in its parent's client coordinates and
 // a top-level window's on the screen. The client area is what WM_NCCALCSIZE
-// leaves of the window rectangle (the default procedure leaves all of it).
+// leaves of the window rectangle (the default procedure leaves all of it):
+// at creation wParam is FALSE and lParam a RECT; when the size or the frame
+// changes wParam is TRUE and lParam an NCCALCSIZE_PARAMS whose first
+// rectangle becomes the client area (the valid-area rectangles are taken,
+// whatever the answer: windows are drawn again after any change).
 // SetWindowPos sends WM_WINDOWPOSCHANGING (which may change the request),
 // WM_NCCALCSIZE when the size changes, then WM_WINDOWPOSCHANGED, on which
 // the default procedure sends WM_MOVE and WM_SIZE.
@@ -38,6 +42,24 @@ struct WINDOWPOS {
   int cy;
   UINT flags;
 };
+
+// WM_NCCALCSIZE with wParam TRUE: rgrc[0] comes in as the new window
+// rectangle and goes out as the new client area; rgrc[1] and rgrc[2] come
+// in as the old window and client rectangles.
+struct NCCALCSIZE_PARAMS {
+  RECT rgrc[3];
+  WINDOWPOS* lppos;
+};
+
+// WM_NCCALCSIZE answers.
+inline constexpr LRESULT WVR_ALIGNTOP = 0x0010;
+inline constexpr LRESULT WVR_ALIGNLEFT = 0x0020;
+inline constexpr LRESULT WVR_ALIGNBOTTOM = 0x0040;
+inline constexpr LRESULT WVR_ALIGNRIGHT = 0x0080;
+inline constexpr LRESULT WVR_HREDRAW = 0x0100;
+inline constexpr LRESULT WVR_VREDRAW = 0x0200;
+inline constexpr LRESULT WVR_REDRAW = WVR_HREDRAW | WVR_VREDRAW;
+inline constexpr LRESULT WVR_VALIDRECTS = 0x0400;
 
 BOOL GetWindowRect(HWND window, RECT* rect);  // screen coordinates
 BOOL GetClientRect(HWND window, RECT* rect);  // (0, 0) to the client size

@@ -3,7 +3,9 @@
 // draw on their surfaces, which tests read, and tests inject input.
 //
 // Calls come on the window's thread, never with the window manager's lock
-// held; a presenter may call the window manager back.
+// held; a presenter may call the window manager back. The thread that
+// installs the presenter runs the window system's events: whenever it looks
+// at its queue, and while it waits for messages (without kernel handles).
 #pragma once
 
 #include <user/message.h>
@@ -32,9 +34,16 @@ class Presenter {
   // window while the pressed button is held; false when it cannot, and the
   // window manager then follows the pointer itself.
   virtual bool StartMoveOrSize(HWND window, int edge) = 0;
+  // The presenter's thread: runs the window system's pending events, then
+  // waits for more up to `milliseconds` (0: no wait, INFINITE: no limit)
+  // or until WakeUp.
+  virtual void RunEvents(DWORD milliseconds) = 0;
+  // Any thread: ends a wait in RunEvents, or the next one to begin.
+  virtual void WakeUp() = 0;
 };
 
-// Installs the presenter (nullptr: headless). Set it before creating windows.
+// Installs the presenter (nullptr: headless) on the calling thread, which is
+// to run its events. Set it before creating windows.
 void SetPresenter(Presenter* presenter);
 
 // The surface a top-level window and its children draw on: a 32-bit DIB

@@ -4,7 +4,8 @@
 // Classes are process-wide and found by name without regard to ASCII case.
 // A window belongs to the thread that created it: its procedure runs on that
 // thread, messages sent to it from another thread wait there to be served,
-// and only that thread may destroy it. Creation sends, in order,
+// and only that thread may destroy it; when the thread ends, its windows
+// (and their descendants) are gone without a message. Creation sends, in order,
 // WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE and WM_MOVE, all before
 // CreateWindowEx returns, and then shows a WS_VISIBLE window; WM_NCCREATE
 // answering FALSE or WM_CREATE answering -1 makes creation fail. DestroyWindow destroys the windows the window owns
