@@ -9,7 +9,9 @@
 #include <gdi/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,7 +179,8 @@ class AreaDrawTest : public ::testing::Test {
     return object_->PrefetchArea(kWest, kSouth, kEast, kNorth, 6250, &view, 10000, progress, result);
   }
 
-  // The calls of a drawing on a recording DC (with a page selected), by function.
+  // The calls of a drawing on a recording DC (with a page selected) to one
+  // function, or all for "".
   std::vector<RecordedCall> Draw(const char* function, RECT view = RECT{0, 0, 1280, 480}) {
     HDC dc = CreateRecordingDC();
     BITMAPINFO info{};
@@ -191,7 +194,7 @@ class AreaDrawTest : public ::testing::Test {
     for (const RecordedCall& call : GetRecordedCalls(dc)) {
       if (call.function == "SaveDC") ++saves_;
       if (call.function == "RestoreDC") --saves_;
-      if (call.function == function) calls.push_back(call);
+      if (*function == 0 || call.function == function) calls.push_back(call);
     }
     final_clip_ = GetRecordedCalls(dc).empty() ? false : GetRecordedCalls(dc).back().state.clipped;
     DeleteDC(dc);
@@ -267,6 +270,58 @@ TEST_F(AreaDrawTest, CellsClipTheirDataUnitAndLabelsAreDrawnOnce) {
     EXPECT_EQ(labels[0].text, u"AB");
     ASSERT_EQ(labels[0].state.clip.size(), 1u);
     EXPECT_TRUE((labels[0].state.clip[0] == RECT{0, 0, 1280, 480}));
+  }
+}
+
+// At W = 320 (a device pixel for each pixel of a unit picture) symbols and
+// dashes keep the unit pictures' sizes: 16 x 16 style-1 marks, 32 x 32
+// style-0 marks, dashes of three pixels.
+TEST_F(AreaDrawTest, AtTheUnitPicturesSizeSymbolsAndDashesKeepTheirSizes) {
+  // A mark in the middle of the data unit, and a dashed line across it.
+  loader_->replies[WestUrl()] = FakeReply{
+      200, Scrambled(UnitBody({{{0x28, {0x80, 0, 128, 255, 128}}, {0xF0, {0x80 | 64, 64, 5}}}})), false, false};
+  struct Case {
+    LONG style;
+    int side;
+  };
+  for (const Case& c : {Case{1, 16}, Case{0, 32}}) {
+    SCOPED_TRACE(c.style);
+    object_->put_MapStyle(c.style);
+    LONG result = -1;
+    ASSERT_EQ(Prefetch(nullptr, &result), S_OK);
+    // The mark at unit (128, 128), device (321, 239), is filled pixel by pixel
+    // over a square of the side, each fill reaching one pixel further.
+    RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const RecordedCall& fill : Draw("FillRect")) {
+      if (fill.args[2] - fill.args[0] > 2) continue;  // the background
+      box = RECT{std::min(box.left, fill.args[0]), std::min(box.top, fill.args[1]), std::max(box.right, fill.args[2]),
+                 std::max(box.bottom, fill.args[3])};
+    }
+    EXPECT_GE(box.left, 321 - c.side / 2);
+    EXPECT_GE(box.top, 239 - c.side / 2);
+    EXPECT_LE(box.right, 321 - c.side / 2 + c.side + 1);
+    EXPECT_LE(box.bottom, 239 - c.side / 2 + c.side + 1);
+    EXPECT_GT(box.right - box.left, c.side / 2);
+  }
+  // Style 1 draws dashes as lines of three pixels, three apart.
+  object_->put_MapStyle(1);
+  LONG result = -1;
+  ASSERT_EQ(Prefetch(nullptr, &result), S_OK);
+  // Each dash a move and a line three pixels on (its end not drawn); the next one six further.
+  std::vector<std::pair<POINT, POINT>> dashes;
+  std::optional<POINT> from;
+  for (const RecordedCall& call : Draw("")) {
+    if (call.function == "MoveToEx") from = POINT{call.args[0], call.args[1]};
+    if (call.function == "LineTo" && from) dashes.emplace_back(*from, POINT{call.args[0], call.args[1]});
+  }
+  ASSERT_GT(dashes.size(), 50u);
+  for (size_t i = 0; i < dashes.size(); ++i) {
+    EXPECT_EQ(dashes[i].second.x - dashes[i].first.x, 3) << i;
+    EXPECT_EQ(dashes[i].first.y, 239) << i;
+    // Each of the four cells draws the whole line, clipped to itself.
+    if (i > 0 && dashes[i].first.x > dashes[i - 1].first.x) {
+      EXPECT_EQ(dashes[i].first.x - dashes[i - 1].first.x, 6) << i;
+    }
   }
 }
 

@@ -106,40 +106,66 @@ TEST_F(VectorLoaderTest, PicturesMatchTheServiceUnitsDrawnDirectlyAndComeFromThe
   EXPECT_EQ(LogLines(log_), requests) << "the stand-in was asked again";
 }
 
-// An area of the stand-in's neighbourhood drawn into a page through the real
-// loader, at the unit pictures' own size: the centre cell is the centre
-// unit's picture but for the symbols, which are stretched by fills, and the
-// route shields' digits, set in the page's font.
-TEST_F(VectorLoaderTest, AreaDrawnIntoAPageShowsTheUnitPictures) {
-  const auto bodies = ServiceNeighbourhood();
-  const std::vector<uint8_t> unit = DirectPicture(bodies, 0, {0, 0});
-  ASSERT_EQ(unit.size(), 320u * 240 * 3);
-  auto object = NewObject(0);
+// The centre cell of the stand-in's 3 x 3 units around the centre drawn as an
+// area into a page of `k` times the unit pictures' pixels, each k x k block
+// averaged to one pixel: 320 x 240 pixels, 3 bytes each, bottom-up.
+std::vector<uint8_t> CentreCellOfAreaPage(VectorAccessCtrl* object, int k) {
   const LONG west = (kCentre.X - kUnitSize) * 900, east = (kCentre.X + 2 * kUnitSize) * 900;
   const LONG south = (kCentre.Y - kUnitSize) * 600, north = (kCentre.Y + 2 * kUnitSize) * 600;
-  RECT view{0, 0, 960, 720};
+  RECT view{0, 0, 960 * k, 720 * k};
   LONG result = -1;
-  ASSERT_EQ(object->PrefetchArea(west, south, east, north, kRealScale, &view, 10000, nullptr, &result), S_OK);
-  EXPECT_EQ(result, 0);
-
+  if (object->PrefetchArea(west, south, east, north, kRealScale, &view, 10000, nullptr, &result) != S_OK) return {};
   BITMAPINFO info{};
-  info.bmiHeader = BITMAPINFOHEADER{sizeof info.bmiHeader, 960, 720, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof info.bmiHeader, 960 * k, 720 * k, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
   const gdi::ScopedObject page(CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   const gdi::ScopedDC dc(CreateCompatibleDC(0));
   const gdi::ScopedSelection selected(dc.get(), page.get());
-  ASSERT_EQ(object->DrawArea(static_cast<LONG>(dc.get()), west, south, east, north, kRealScale, &view), S_OK);
-  // The page's rows from the bottom: the centre cell is rows 240-479, columns 320-639.
+  if (object->DrawArea(static_cast<LONG>(dc.get()), west, south, east, north, kRealScale, &view) != S_OK) return {};
+  // The centre cell: rows 240k to 480k - 1 from the bottom, columns 320k to 640k - 1.
   const auto* pixels = static_cast<const uint8_t*>(bits);
-  size_t differing = 0;
+  const size_t stride = 960u * k * 3;
+  std::vector<uint8_t> cell(320 * 240 * 3);
   for (size_t y = 0; y < 240; ++y) {
     for (size_t x = 0; x < 320; ++x) {
-      const uint8_t* on_page = pixels + ((240 + y) * 960 + 320 + x) * 3;
-      const uint8_t* in_unit = unit.data() + (y * 320 + x) * 3;
-      differing += !std::equal(on_page, on_page + 3, in_unit);
+      for (size_t c = 0; c < 3; ++c) {
+        unsigned sum = 0;
+        for (int i = 0; i < k; ++i) {
+          for (int j = 0; j < k; ++j) sum += pixels[((240 + y) * k + i) * stride + ((320 + x) * k + j) * 3 + c];
+        }
+        cell[(y * 320 + x) * 3 + c] = static_cast<uint8_t>(sum / (k * k));
+      }
     }
   }
-  EXPECT_LT(differing, 320u * 240 / 50) << "pixels that differ from the unit picture";
+  return cell;
+}
+
+// An area drawn into a page through the real loader looks like the unit
+// pictures: in style 0 at the pictures' own size the same but for symbols
+// (stretched by fills) and route shields' digits (set in the page's font);
+// in style 1 at the canvas's three times, averaged like the canvas, also but
+// for the casings and outlines, which are thin and black on paper.
+TEST_F(VectorLoaderTest, AreaDrawnIntoAPageLooksLikeTheUnitPictures) {
+  const auto bodies = ServiceNeighbourhood();
+  struct Case {
+    int style;
+    int k;
+    int tolerance;  // per channel
+    size_t most_differing;
+  };
+  for (const Case& c : {Case{0, 1, 0, 320 * 240 / 50}, Case{1, 3, 96, 320 * 240 / 15}}) {
+    const std::vector<uint8_t> unit = DirectPicture(bodies, c.style, {0, 0});
+    ASSERT_EQ(unit.size(), 320u * 240 * 3);
+    const std::vector<uint8_t> page = CentreCellOfAreaPage(NewObject(c.style).Get(), c.k);
+    ASSERT_EQ(page.size(), unit.size()) << c.style;
+    size_t differing = 0;
+    for (size_t i = 0; i < unit.size(); i += 3) {
+      bool differs = false;
+      for (size_t b = i; b < i + 3; ++b) differs |= std::abs(page[b] - unit[b]) > c.tolerance;
+      differing += differs;
+    }
+    EXPECT_LT(differing, c.most_differing) << "style " << c.style << ": pixels that differ from the unit picture";
+  }
 }
 
 class RecordingLandNames : public com::Object<IVectorAccessCtrlCallback> {

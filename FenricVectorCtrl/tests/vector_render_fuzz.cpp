@@ -2,7 +2,8 @@
 // body's first four bytes (the scrambling header, which the decoder skips)
 // pick the magnification, the scale, the data kind and where the labels are
 // drawn; the whole unit is then rendered as shapes and labels by the style-0
-// renderer into the picture, and by the style-1 renderer through its canvas.
+// renderer into the picture, by the style-1 renderer through its canvas, and
+// by both straight into the DC at a printer's size of unit.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -19,23 +20,31 @@ namespace {
 constexpr std::array<LONG, 15> kScales = {781,    1562,   3125,   6250,    12500,   25000,   50000, 100000,
                                           200000, 400000, 800000, 1600000, 3200000, 6400000, 12345};
 
+constexpr DeviceUnit kPrinterUnit{1500, 1125, false};
+
 struct Fixture {
   std::array<COLORREF, 256> palette{};
   Style0UnitRenderer plain{LoadIconSheets(ResourceModuleAt(VECTOR_RESOURCES_DIR))};
   Style1UnitRenderer renderer{LoadSymbolSheets(ResourceModuleAt(VECTOR_RESOURCES_DIR))};
+  Style0UnitRenderer plain_device{LoadIconSheets(ResourceModuleAt(VECTOR_RESOURCES_DIR)), kPrinterUnit};
+  Style1UnitRenderer renderer_device{LoadSymbolSheets(ResourceModuleAt(VECTOR_RESOURCES_DIR)), kPrinterUnit};
   HDC target = CreateCompatibleDC(0);
 
   Fixture() {
     for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<COLORREF>(i * 0x010305);
-    renderer.SetColorTable(palette.data(), 256);
-    renderer.decoder().SetPalette(palette.data());
-    plain.SetColorTable(palette.data(), 256);
-    plain.decoder().SetPalette(palette.data());
     const LOGFONT font = DefaultNoteFont();
+    for (UnitDrawer* drawer : {static_cast<UnitDrawer*>(&plain), static_cast<UnitDrawer*>(&renderer),
+                               static_cast<UnitDrawer*>(&plain_device), static_cast<UnitDrawer*>(&renderer_device)}) {
+      drawer->SetColorTable(palette.data(), 256);
+    }
+    for (UnitDecoder* decoder :
+         {&plain.decoder(), &renderer.decoder(), &plain_device.decoder(), &renderer_device.decoder()}) {
+      decoder->SetPalette(palette.data());
+      for (size_t slot : {0, 1, 2, 3, 4, 8}) decoder->SetCharWidth(slot, 12);
+    }
     for (size_t slot : {0, 1, 2, 3, 4, 8}) {
       renderer.SetNoteFont(slot, &font);
-      renderer.decoder().SetCharWidth(slot, 12);
-      plain.decoder().SetCharWidth(slot, 12);
+      renderer_device.SetNoteFont(slot, &font);
     }
     BITMAPINFO info{};
     info.bmiHeader = BITMAPINFOHEADER{sizeof info.bmiHeader, 320, 240, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
@@ -64,6 +73,10 @@ int FuzzOneInput(const uint8_t* data, size_t size) {
   };
   render(fixture.plain, fixture.plain.decoder());
   render(fixture.renderer, fixture.renderer.decoder());
+  // On a device data are drawn at their own size or at twice it.
+  request.magnification = 1 << (data[0] % 2);
+  render(fixture.plain_device, fixture.plain_device.decoder());
+  render(fixture.renderer_device, fixture.renderer_device.decoder());
   return 0;
 }
 
