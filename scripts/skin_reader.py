@@ -6,9 +6,11 @@ paths, rectangles from Absolute and Relative edges with natural picture sizes
 for missing edges, window regions from the parts' masks (black inside), and a
 picture of each window put together from its parts and controls.
 
-Usage: skin_reader.py SKIN.xml --preview OUT.png
-  draws every window of the skin at its own size, and the resizable ones at a
-  second size, onto one sheet for looking at them. Needs Pillow.
+Usage: skin_reader.py SKIN.xml [--preview OUT.png] [--rects WINDOW WIDTH HEIGHT]
+  --preview draws every window of the skin at its own size, and the resizable
+  ones at a second size, onto one sheet for looking at them;
+  --rects prints the rectangle of every item of a window laid out at a size.
+Needs Pillow.
 """
 
 import argparse
@@ -287,15 +289,30 @@ def preview(skin, sizes, out, font_file):
     sheet.save(out)
 
 
+def print_rects(skin, window, width, height):
+    """After laying the window out at a size, one line per item of it:
+    identifier and the rectangle GetRect answers."""
+    skin.resize(window, width, height)
+    for node in [skin.item(window)] + skin.item(window).findall('ObjectItem'):
+        ident = text_of(node.find('ObjectID'))
+        print(ident, *skin.rect(ident))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('skin')
-    parser.add_argument('--preview', required=True)
+    parser.add_argument('--preview', help='write the sheet of windows here')
+    parser.add_argument('--rects', nargs=3, metavar=('WINDOW', 'WIDTH', 'HEIGHT'),
+                        help='print the rectangles of a window\'s items laid out at a size')
     parser.add_argument('--font', default='/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf')
     args = parser.parse_args()
-    sizes = {'MainWindow': [None, (400, 400)], 'SubWindow': [None, (150, 150)], 'Function': [None, (560, 420)],
-             'MessageBox5': [None, (328, 151)], 'CacheProgress': [None, (183, 133)]}
-    preview(Skin(args.skin), sizes, args.preview, args.font)
+    skin = Skin(args.skin)
+    if args.rects:
+        print_rects(skin, args.rects[0], int(args.rects[1]), int(args.rects[2]))
+    if args.preview:
+        sizes = {'MainWindow': [None, (400, 400)], 'SubWindow': [None, (150, 150)], 'Function': [None, (560, 420)],
+                 'MessageBox5': [None, (328, 151)], 'CacheProgress': [None, (183, 133)]}
+        preview(skin, sizes, args.preview, args.font)
 
 
 if __name__ == '__main__':
