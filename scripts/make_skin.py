@@ -299,14 +299,17 @@ def icon_pin(d, s, cx, cy, r, colour, hole):
 
 
 def icon_arrow(d, s, cx, cy, angle, size, colour):
-    """A solid triangle pointing at the compass bearing angle (0 north)."""
+    """A chevron pointing at the compass bearing angle (0 north)."""
     a = math.radians(angle)
     dx, dy = math.sin(a), -math.cos(a)
     px, py = -dy, dx
-    tip = (cx + dx * size * 0.5, cy + dy * size * 0.5)
-    back = (cx - dx * size * 0.3, cy - dy * size * 0.3)
-    polygon(d, s, [tip, (back[0] + px * size * 0.45, back[1] + py * size * 0.45),
-                   (back[0] - px * size * 0.45, back[1] - py * size * 0.45)], colour)
+    tip = (cx + dx * size * 0.22, cy + dy * size * 0.22)
+    back = (cx - dx * size * 0.18, cy - dy * size * 0.18)
+    wing = size * 0.36
+    line(d, s, [(back[0] + px * wing, back[1] + py * wing), tip, (back[0] - px * wing, back[1] - py * wing)],
+         colour, 2.6)
+    for end in ((back[0] + px * wing, back[1] + py * wing), (back[0] - px * wing, back[1] - py * wing)):
+        d.ellipse([(end[0] - 1.3) * s, (end[1] - 1.3) * s, (end[0] + 1.3) * s, (end[1] + 1.3) * s], fill=colour)
 
 
 def icon_house(d, s, cx, cy, colour, hole):
@@ -620,7 +623,7 @@ def controller_pad(skin, win):
     size = 32
     for name, angle, col, row in DIRECTIONS:
         def draw_icon(d, s, fg, fill, angle=angle):
-            icon_arrow(d, s, size / 2, size / 2, angle, 13, fg)
+            icon_arrow(d, s, size / 2, size / 2, angle, 17, fg)
         paths, mask = round_button(skin, f'controller-{name.lower()}', size, draw_icon, ROUND_LOOKS, PAD)
         item = win.part(name, absolute(PAD_CELLS[0][col], PAD_CELLS[1][row]))
         set_button(item, paths, mask)
