@@ -30,10 +30,16 @@ class ReductionTables {
   // `bottom` into the pixel at byte `x` of the output row.
   void ReduceBlock(const uint8_t* bottom, const uint8_t* middle, const uint8_t* top, size_t x, uint8_t* row) const;
 
+  // Reduces groups of 21 output pixels of one row with byte vectors from
+  // column 0 on; returns how many pixels it reduced.
+  int ReduceGroups(const uint8_t* bottom, const uint8_t* middle, const uint8_t* top, uint8_t* row, int out_width) const;
+
   // Per palette index, blue | green << 8 | red << 16: the entry itself, and
   // with each value shifted right by 3, so eight of them add up without carries.
   std::array<uint32_t, 256> exact_{};
   std::array<uint32_t, 256> eighth_{};
+  // Blue, green and red of each entry, one table a value, for the byte vectors.
+  std::array<std::array<uint8_t, 256>, 3> channels_{};
 };
 
 }  // namespace fenric_vector

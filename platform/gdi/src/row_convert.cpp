@@ -1,10 +1,8 @@
 #include "row_convert.h"
 
-#include <cstring>
+#include <gdi/byte_vectors.h>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include <cstring>
 
 namespace gdi {
 namespace {
@@ -102,16 +100,6 @@ constexpr std::array<Interleave, kBytes> kInterleave = [] {
   return chunks;
 }();
 
-#define ZN_BYTE_VECTORS __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-
-bool HasByteVectors() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-  }();
-  return has;
-}
-
 ZN_BYTE_VECTORS __m512i Load(const BytePermutation& p) { return _mm512_loadu_si512(p.index.data()); }
 
 // Returns how many pixels it converted: whole groups of 16.
@@ -135,32 +123,13 @@ ZN_BYTE_VECTORS size_t NarrowVector(const uint8_t* from, uint8_t* to, size_t n) 
   return i;
 }
 
-// One byte of every pixel value, 256 bytes held as four vectors.
-struct PlaneVectors {
-  __m512i quarter[4];
-};
-
-ZN_BYTE_VECTORS PlaneVectors LoadPlane(const std::array<uint8_t, 256>& plane) {
-  PlaneVectors v;
-  for (size_t k = 0; k < 4; ++k) v.quarter[k] = _mm512_loadu_si512(plane.data() + 64 * k);
-  return v;
-}
-
-// Looks up 64 indices in a plane: their low seven bits choose within a half,
-// their top bit (`upper`) which half.
-ZN_BYTE_VECTORS __m512i LookUpPlane(const PlaneVectors& plane, __m512i index, __mmask64 upper) {
-  const __m512i low = _mm512_permutex2var_epi8(plane.quarter[0], index, plane.quarter[1]);
-  const __m512i high = _mm512_permutex2var_epi8(plane.quarter[2], index, plane.quarter[3]);
-  return _mm512_mask_blend_epi8(upper, low, high);
-}
-
 template <int kBytes>
 ZN_BYTE_VECTORS size_t LookUpVector(const std::array<std::array<uint8_t, 256>, 3>& planes, const uint8_t* from,
                                     uint8_t* to, size_t n) {
   // Held in registers for the whole row: the stores below could otherwise
   // alias them and have them loaded again for every group.
-  const PlaneVectors first_plane = LoadPlane(planes[0]), second_plane = LoadPlane(planes[1]),
-                     third_plane = LoadPlane(planes[2]);
+  const ByteTable first_plane = LoadByteTable(planes[0].data()), second_plane = LoadByteTable(planes[1].data()),
+                  third_plane = LoadByteTable(planes[2].data());
   __m512i low[kBytes], high[kBytes];
   for (size_t chunk = 0; chunk < kBytes; ++chunk) {
     low[chunk] = Load(kInterleave<kBytes>[chunk].low);
@@ -169,10 +138,9 @@ ZN_BYTE_VECTORS size_t LookUpVector(const std::array<std::array<uint8_t, 256>, 3
   size_t i = 0;
   for (; i + 64 <= n; i += 64) {
     const __m512i index = _mm512_loadu_si512(from + i);
-    const __mmask64 upper = _mm512_movepi8_mask(index);
-    const __m512i first = LookUpPlane(first_plane, index, upper);
-    const __m512i second = LookUpPlane(second_plane, index, upper);
-    const __m512i third = LookUpPlane(third_plane, index, upper);
+    const __m512i first = LookUpBytes(first_plane, index);
+    const __m512i second = LookUpBytes(second_plane, index);
+    const __m512i third = LookUpBytes(third_plane, index);
     for (size_t chunk = 0; chunk < kBytes; ++chunk) {
       const Interleave& order = kInterleave<kBytes>[chunk];
       __m512i out = _mm512_maskz_permutex2var_epi8(order.low.mask, first, low[chunk], second);
@@ -185,7 +153,6 @@ ZN_BYTE_VECTORS size_t LookUpVector(const std::array<std::array<uint8_t, 256>, 3
 
 #else
 
-bool HasByteVectors() { return false; }
 size_t WidenVector(const uint8_t*, uint8_t*, size_t) { return 0; }
 size_t NarrowVector(const uint8_t*, uint8_t*, size_t) { return 0; }
 template <int kBytes>
@@ -196,6 +163,18 @@ size_t LookUpVector(const std::array<std::array<uint8_t, 256>, 3>&, const uint8_
 #endif
 
 }  // namespace
+
+bool HasByteVectors() {
+#if defined(__x86_64__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
 
 void WidenRow(const uint8_t* from, uint8_t* to, size_t n) {
   const size_t done = HasByteVectors() ? WidenVector(from, to, n) : 0;
