@@ -44,13 +44,14 @@ struct EdgeStep {
     return e;
   }
 
+  // Without a branch: whether the remainder wraps follows the edge's slope
+  // from row to row and would be mispredicted about as often as not.
   void NextRow() {
     x += step;
     excess -= step_rest;
-    if (excess < 0) {
-      ++x;
-      excess += denominator;
-    }
+    const int64_t wrapped = excess >> 63;  // all ones when the remainder went below 0
+    x -= wrapped;
+    excess += denominator & wrapped;
   }
 };
 

@@ -7,6 +7,7 @@
 #include <gdi/dc.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace gdi {
@@ -28,6 +29,17 @@ struct Piece {
   int64_t first_column;  // no pixel of the piece lies left of it
   int64_t last_column;   // or right of it
 };
+
+// Rounding of device coordinates, which fit 64 bits, without calls to the
+// library's rounding of every double.
+int64_t Ceil(double v) {
+  const auto whole = static_cast<int64_t>(v);  // towards zero
+  return whole + (v > static_cast<double>(whole) ? 1 : 0);
+}
+int64_t Floor(double v) {
+  const auto whole = static_cast<int64_t>(v);
+  return whole - (v < static_cast<double>(whole) ? 1 : 0);
+}
 
 // A piece crossing the rows being painted. SpanAt is asked for every row
 // from the one it was made for, in order, so each edge of a band is divided
@@ -53,32 +65,45 @@ class ActivePiece {
       const double left = p.radius * p.radius - dy * dy;
       if (left < 0) return false;
       const double half = std::sqrt(left);
-      span->left = static_cast<int64_t>(std::ceil((static_cast<double>(p.centre.x) - half) / kFixedOne));
-      span->right = static_cast<int64_t>(std::floor((static_cast<double>(p.centre.x) + half) / kFixedOne)) + 1;
+      span->left = Ceil((static_cast<double>(p.centre.x) - half) / kFixedOne);
+      span->right = Floor((static_cast<double>(p.centre.x) + half) / kFixedOne) + 1;
       return span->left < span->right;
     }
-    bool found = false;
+    if (y >= next_change_) FindCrossing(y);
+    if (crossing_count_ == 0) return false;
+    span->left = span->right = edges_[crossing_[0]].crossing.x;
+    for (int i = 0; i < crossing_count_; ++i) {
+      EdgeStep& step = edges_[crossing_[i]].crossing;
+      span->left = std::min(span->left, step.x);
+      span->right = std::max(span->right, step.x);
+      step.NextRow();
+    }
+    return span->left < span->right;
+  }
+
+ private:
+  // Lists the edges whose sample lines include row y, starting those that
+  // begin here, and the next row from which that list changes; the rows in
+  // between step only the edges listed.
+  void FindCrossing(int64_t y) {
+    crossing_count_ = 0;
+    next_change_ = INT64_MAX;
     for (int i = 0; i < edge_count_; ++i) {
       SteppedEdge& e = edges_[i];
-      if (y < e.first_row || y > e.last_row) continue;
+      if (y < e.first_row) {
+        next_change_ = std::min(next_change_, e.first_row);
+        continue;
+      }
+      if (y > e.last_row) continue;
+      next_change_ = std::min(next_change_, e.last_row + 1);
       if (!e.started) {
         e.crossing = EdgeStep::At(e.top, e.bottom, y);
         e.started = true;
       }
-      const int64_t x = e.crossing.x;
-      e.crossing.NextRow();
-      if (!found) {
-        span->left = span->right = x;
-        found = true;
-      } else {
-        span->left = std::min(span->left, x);
-        span->right = std::max(span->right, x);
-      }
+      crossing_[crossing_count_++] = i;
     }
-    return found && span->left < span->right;
   }
 
- private:
   struct SteppedEdge {
     FixedPoint top;
     FixedPoint bottom;
@@ -90,6 +115,9 @@ class ActivePiece {
   const Piece* piece_;
   SteppedEdge edges_[4];
   int edge_count_ = 0;
+  int crossing_[4] = {};
+  int crossing_count_ = 0;
+  int64_t next_change_ = INT64_MIN;  // found on the first row asked
 };
 
 int64_t ToFixed(double v) { return static_cast<int64_t>(std::llround(v * kFixedOne)); }
