@@ -364,8 +364,8 @@ TEST(VectorAccessCtrlClass, CreatedByProgramIdentifierAnswersItsInterfaces) {
   EXPECT_EQ(clsid, CLSID_VectorAccessCtrl);
   com::ComPtr<IMapRequest> object;
   ASSERT_EQ(com::CreateInstance(clsid, &object, CLSCTX_INPROC_SERVER), S_OK);
-  for (REFIID iid :
-       {INetAccessCtrlCallback::iid, IVectorAccessCtrl::iid, IObjectWithSite::iid, IConnectionPointContainer::iid}) {
+  for (REFIID iid : {INetAccessCtrlCallback::iid, IVectorAccessCtrl::iid, IObjectWithSite::iid,
+                     IConnectionPointContainer::iid, IVectorAreaDraw::iid}) {
     com::ComPtr<IUnknown> other;
     EXPECT_EQ(object->QueryInterface(iid, reinterpret_cast<void**>(other.GetAddressOf())), S_OK);
   }
