@@ -160,6 +160,7 @@ class ServerTest(unittest.TestCase):
             ("Sapporo Station", (141.3508, 43.0687), "北海道", {"札幌市"}),
             ("Naha, Kokusai-dori", (127.6869, 26.2155), "沖縄県", {"那覇市"}),
             ("Fukuoka, Tenjin", (130.3990, 33.5910), "福岡県", {"福岡市"}),
+            ("Kanda town office, Fukuoka", (130.9800, 33.7760), "福岡県", {"苅田町"}),
             ("Kyoto Station", (135.7588, 34.9858), "京都府", {"京都市"}),
         ]
         for place, (lon, lat), prefecture, names in cases:
