@@ -34,7 +34,8 @@ struct Scale {
 const Place kPlaces[] = {{"tokyo", 139.7671, 35.6812},
                          {"osaka", 135.4959, 34.7025},
                          {"sapporo", 141.3508, 43.0687},
-                         {"naha", 127.6869, 26.2155}};
+                         {"naha", 127.6869, 26.2155},
+                         {"fukuoka", 130.3990, 33.5910}};
 const Scale kScales[] = {{2, 3125}, {5, 25000}, {7, 100000}, {9, 400000}, {11, 1600000}};
 
 TEST(MapServiceViews, RealPlacesAtSeveralScales) {
