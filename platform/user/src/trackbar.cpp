@@ -31,7 +31,8 @@ struct TrackbarState {
   LONG line = 1;
   LONG page = 20;
   bool page_set = false;  // TBM_SETPAGESIZE chose the page; else a fifth of the range
-  bool dragging = false;  // the thumb follows the pointer
+  bool pressed = false;   // our own press holds the capture (a subclass may take the press)
+  bool dragging = false;  // ... on the thumb, which follows the pointer
   bool keyed = false;     // a key moved the position; its release ends the move
 };
 
@@ -138,6 +139,7 @@ LRESULT OnButtonDown(HWND window, TrackbarState& state, LPARAM point) {
   const int along = IsVertical(window) ? GET_Y_LPARAM(point) : GET_X_LPARAM(point);
   const int centre = ThumbCentre(window, state);
   SetCapture(window);
+  state.pressed = true;
   if (std::abs(along - centre) <= kThumbWidth / 2) {
     state.dragging = true;
     return 0;
@@ -150,10 +152,10 @@ LRESULT OnButtonDown(HWND window, TrackbarState& state, LPARAM point) {
 }
 
 LRESULT OnButtonUp(HWND window, TrackbarState& state) {
-  if (GetCapture() != window) return 0;
+  if (!state.pressed) return 0;
   if (state.dragging) Notify(window, TB_THUMBPOSITION, state.pos);
-  state.dragging = false;
-  ReleaseCapture();
+  state.pressed = state.dragging = false;
+  if (GetCapture() == window) ReleaseCapture();
   Notify(window, TB_ENDTRACK);
   return 0;
 }
@@ -200,7 +202,9 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, Trackbar
         MoveTo(window, state, PositionAt(window, state, lparam), TB_THUMBTRACK);
       return 0;
     case WM_LBUTTONUP: return OnButtonUp(window, state);
-    case WM_CAPTURECHANGED: state.dragging = false; return 0;
+    case WM_CAPTURECHANGED:
+      if (static_cast<HWND>(lparam) != window) state.pressed = state.dragging = false;
+      return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_ENABLE: InvalidateRect(window, nullptr, TRUE); return 0;
     case WM_ERASEBKGND: return TRUE;

@@ -336,3 +336,50 @@ TEST_F(ControlsTest, TrackbarKeysMoveByPagesAndLinesAndTellTheParent) {
 }
 
 }  // namespace
+
+namespace {
+
+// WM_HSCROLL codes the parent got from `control`, in order.
+std::vector<WORD> ScrollCodes(RecordingClass& recording, HWND parent, HWND control) {
+  std::vector<WORD> codes;
+  for (const auto& r : recording.Log())
+    if (r.window == parent && r.message == WM_HSCROLL && static_cast<HWND>(r.lparam) == control)
+      codes.push_back(LOWORD(r.wparam));
+  return codes;
+}
+
+TEST_F(ControlsTest, ATrackbarPagesTowardAClickAndFollowsItsThumb) {
+  // 200 pixels wide at (110, 160) on the screen; the channel runs 8 to 192.
+  const HWND trackbar = Make(TRACKBAR_CLASS, TBS_NOTICKS, 9, RECT{10, 60, 210, 90});
+  SendMessageW(trackbar, TBM_SETPOS, TRUE, 50);
+  Down(POINT{300, 175});
+  Up(POINT{300, 175});
+  EXPECT_EQ(SendMessageW(trackbar, TBM_GETPOS, 0, 0), 70);
+  EXPECT_EQ(ScrollCodes(recording_, parent_, trackbar), (std::vector<WORD>{TB_PAGEDOWN, TB_ENDTRACK}));
+  recording_.ClearLog();
+  const int thumb = 110 + 8 + 70 * 184 / 100;
+  Down(POINT{thumb, 175});
+  Move(POINT{110 + 8 + 92, 175});  // the middle of the channel
+  Up(POINT{110 + 8 + 92, 175});
+  EXPECT_EQ(SendMessageW(trackbar, TBM_GETPOS, 0, 0), 50);
+  EXPECT_EQ(ScrollCodes(recording_, parent_, trackbar),
+            (std::vector<WORD>{TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK}));
+  EXPECT_EQ(GetCapture(), 0u);
+}
+
+TEST_F(ControlsTest, ATrackbarWhosePressWasTakenIgnoresTheMoveAndRelease) {
+  const HWND trackbar = Make(TRACKBAR_CLASS, TBS_NOTICKS, 9, RECT{10, 60, 210, 90});
+  Subclass::Install(trackbar, [trackbar](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message != WM_LBUTTONDOWN) return std::nullopt;
+    SetCapture(trackbar);  // a skinned slider takes the press and the capture itself
+    return 0;
+  });
+  Down(POINT{300, 175});
+  Move(POINT{250, 175});
+  Up(POINT{250, 175});
+  EXPECT_EQ(SendMessageW(trackbar, TBM_GETPOS, 0, 0), 0);
+  EXPECT_TRUE(ScrollCodes(recording_, parent_, trackbar).empty());
+  EXPECT_EQ(GetCapture(), trackbar);
+}
+
+}  // namespace
