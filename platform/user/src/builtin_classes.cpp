@@ -6,6 +6,7 @@
 #include <user/dialog.h>
 #include <user/paint.h>
 #include <user/queue.h>
+#include <user/tooltip.h>
 
 #include "builtin_classes.h"
 #include "control_support.h"
@@ -26,6 +27,8 @@ std::vector<WNDCLASSEXW> BuiltInClasses() {
       {WC_STATIC, StaticProcedure, CS_DBLCLKS, sizeof(void*), 0},
       {TRACKBAR_CLASS, TrackbarProcedure, CS_DBLCLKS, sizeof(void*), 0},
       {WC_DIALOG, DefDlgProcW, CS_DBLCLKS, DLGWINDOWEXTRA, face},
+      {TOOLTIPS_CLASS, TooltipProcedure, 0, sizeof(void*), 0},
+      {u"#32768", MenuWindowProcedure, 0, 0, 0},  // the window a popup menu shows in
   };
   std::vector<WNDCLASSEXW> classes;
   for (const Entry& entry : entries) {

@@ -11,6 +11,8 @@ namespace user {
 LRESULT ButtonProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT StaticProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT TrackbarProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT TooltipProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT MenuWindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The descriptions the class table starts with.
 std::vector<WNDCLASSEXW> BuiltInClasses();
