@@ -189,6 +189,7 @@ TEST_F(ControlsTest, AParentReflectsDrawingAndCustomDrawBackWithTheControlsAnswe
   Subclass::Install(button, [](UINT, WPARAM, LPARAM) { return std::nullopt; });
   RedrawWindowNow(button);
   EXPECT_NE(std::find(Subclass::seen.begin(), Subclass::seen.end(), OCM__BASE + WM_DRAWITEM), Subclass::seen.end());
+  DestroyWindow(button);  // the subclass serves one window at a time
 
   // A trackbar whose reflected NM_CUSTOMDRAW answers CDRF_SKIPDEFAULT draws
   // nothing over the parent's white.
