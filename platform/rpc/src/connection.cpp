@@ -275,18 +275,11 @@ void Connection::PassReadTurn() {
 void Connection::UpdateWatch() {
   const bool unread = !closed_ && !reading_ && waiting_.empty() && listener_state_ != ListenerState::kPolling;
   if (unread == watched_) return;
-  // Input that arrived while somebody read was reported to the standby
-  // then, and will not be again: unless it was all read, a listener starts
-  // at once. The standby's reports are counted under this lock, so one that
-  // comes after the look finds the connection watched.
-  if (unread && std::exchange(inputs_checked_, inputs_reported_) != inputs_reported_) {
-    pollfd p{fd_.get(), POLLIN, 0};
-    if (::poll(&p, 1, 0) != 0) {
-      StartListener();
-      return;
-    }
-  }
   watched_ = unread;
+  // Armed, the standby reports input already there at once; disarmed, it
+  // is not woken by what the reading thread reads.
+  if (unread || std::exchange(armed_, false)) Standby::Get().Arm(standby_id_, fd_.get(), unread);
+  if (unread) armed_ = true;
 }
 
 void Connection::StartListener() {
@@ -298,10 +291,9 @@ void Connection::StartListener() {
 
 void Connection::InputWhileUnread() {
   base::MutexLock guard(lock_);
-  ++inputs_reported_;
-  if (!watched_) return;  // someone reads it, and accounts for this when it stops
+  armed_ = false;  // reporting disarmed the watch
+  if (!watched_) return;  // someone reads it now, input and all
   // No listener, or it is serving a call: a thread listens from now on.
-  inputs_checked_ = inputs_reported_;
   StartListener();
 }
 

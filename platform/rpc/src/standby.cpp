@@ -54,7 +54,7 @@ uint64_t Standby::Add(const std::shared_ptr<Connection>& connection, int fd) {
     connections_[id] = connection;
   }
   epoll_event event{};
-  event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;  // input already there is reported too
+  event.events = EPOLLONESHOT;  // nothing wanted until armed
   event.data.u64 = id;
   if (::epoll_ctl(epoll_.load(std::memory_order_acquire), EPOLL_CTL_ADD, fd, &event) != 0) {
     base::MutexLock guard(lock_);
@@ -62,6 +62,13 @@ uint64_t Standby::Add(const std::shared_ptr<Connection>& connection, int fd) {
     return 0;
   }
   return id;
+}
+
+void Standby::Arm(uint64_t id, int fd, bool on) {
+  epoll_event event{};
+  event.events = on ? EPOLLIN | EPOLLRDHUP | EPOLLONESHOT : EPOLLONESHOT;
+  event.data.u64 = id;
+  ::epoll_ctl(epoll_.load(std::memory_order_acquire), EPOLL_CTL_MOD, fd, &event);
 }
 
 void Standby::Remove(uint64_t id, int fd) {

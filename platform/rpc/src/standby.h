@@ -1,10 +1,11 @@
 // Watches the connections that nobody reads at the moment, so that their
 // listener may serve a call or sleep meanwhile and is called on only when
 // input arrives. One thread per process waits on all of them (epoll). Each
-// socket stays registered for as long as its connection lives and reports
-// every arrival of input (edge-triggered); the connection itself tells
-// whether anybody reads it then, so handing the reading from one thread to
-// another costs no system call.
+// socket stays registered for as long as its connection lives, but is armed
+// only while nobody reads it, and reports input once per arming: a thread
+// that reads its connection is the only one woken by what arrives there,
+// which costs far less than waking this thread for nothing on every
+// message. Arming reports input that is already there.
 #pragma once
 
 #include <base/mutex.h>
@@ -28,9 +29,12 @@ class Standby {
   // made again on a later call when the process was out of descriptors or
   // memory then.
   bool Ready();
-  // Adds `connection`, reading `fd`; the id names it from then on. 0 when
-  // it cannot be watched (no watch, or out of resources).
+  // Adds `connection`, reading `fd`, unarmed; the id names it from then
+  // on. 0 when it cannot be watched (no watch, or out of resources).
   uint64_t Add(const std::shared_ptr<Connection>& connection, int fd);
+  // Arms the watch of `fd` (the connection's input is reported once, also
+  // input that is there already) or disarms it.
+  void Arm(uint64_t id, int fd, bool on);
   void Remove(uint64_t id, int fd);
 
  private:

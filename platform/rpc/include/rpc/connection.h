@@ -168,10 +168,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   uint64_t listener_generation_ GUARDED_BY(lock_) = 0;  // which listener is the current one
   uint64_t standby_id_ = 0;
   bool watched_ GUARDED_BY(lock_) = false;  // the standby acts on input
-  // Inputs the standby reported, and how many of them UpdateWatch has
-  // accounted for (by a look at the socket, or by starting a listener).
-  uint64_t inputs_reported_ GUARDED_BY(lock_) = 0;
-  uint64_t inputs_checked_ GUARDED_BY(lock_) = 0;
+  // The standby's watch is armed, as far as we know: a report it has yet
+  // to deliver may have disarmed it, which only costs a needless disarming.
+  bool armed_ GUARDED_BY(lock_) = false;
 };
 
 // The chain of the call the calling thread is serving (0 when none): a server
