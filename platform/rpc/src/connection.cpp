@@ -65,6 +65,13 @@ struct Owed {
 thread_local std::vector<Owed> t_owed;
 // The connection whose request this thread serves and owes a reply, if any.
 thread_local const Connection* t_serving = nullptr;
+// The listener this thread is while it serves a request it read, if any:
+// its connection and generation.
+struct Listening {
+  const Connection* connection = nullptr;
+  uint64_t generation = 0;
+};
+thread_local Listening t_listening;
 
 uint64_t NewChain() {
   Lifetime& l = Life();
@@ -291,7 +298,7 @@ void Connection::StartListener() {
 
 void Connection::InputWhileUnread() {
   base::MutexLock guard(lock_);
-  armed_ = false;  // reporting disarmed the watch
+  armed_ = false;         // reporting disarmed the watch
   if (!watched_) return;  // someone reads it now, input and all
   // No listener, or it is serving a call: a thread listens from now on.
   StartListener();
@@ -348,9 +355,10 @@ HRESULT Connection::CallBatchable(uint64_t object, REFIID iid, uint32_t method, 
 }
 
 Frame Connection::AwaitReply(uint64_t call, Inbox& inbox, ReadTurn& turn) {
-  auto mine = [&](const Inbox::Item& i) {
-    return i.frame.kind == FrameKind::kRequest || (i.connection.get() == this && i.frame.call == call);
+  auto reply = [&](const Inbox::Item& i) {
+    return i.frame.kind != FrameKind::kRequest && i.connection.get() == this && i.frame.call == call;
   };
+  auto mine = [&](const Inbox::Item& i) { return i.frame.kind == FrameKind::kRequest || reply(i); };
   for (;;) {
     Inbox::Item item;
     if (inbox.TryPop(mine, &item)) {
@@ -360,9 +368,11 @@ Frame Connection::AwaitReply(uint64_t call, Inbox& inbox, ReadTurn& turn) {
         return std::move(item.frame);
       }
       // Others read while this thread serves: the request may take long.
+      // Once the reply is here, behind the answers sent ahead of it, this
+      // thread has nothing more to read.
       turn.Leave();
       item.connection->Serve(item.frame);
-      turn.Wait();
+      if (!inbox.Holds(reply)) turn.Wait();
       continue;
     }
     if (!turn.TryTake()) {
@@ -443,7 +453,9 @@ void Connection::Listen(uint64_t generation) {
         listener_state_ = ListenerState::kServing;
       }
       GiveUpReadTurn();
+      t_listening = {this, generation};
       ServeUnclaimed(*request);
+      t_listening = {};
       WorkerPool::Get().LeaveServing();
       served = true;
     }
@@ -630,6 +642,8 @@ std::optional<Frame> Connection::Route(Frame frame) {
 
 void Connection::Serve(const Frame& request) {
   const bool reply_wanted = !(request.flags & kNoReply);
+  // Only the request the listener read itself, not one served inside it.
+  const Listening listening = std::exchange(t_listening, {});
   const uint64_t outer_chain = std::exchange(t_chain, request.chain);
   // Releases made while serving go out with the reply; with none owed, at once.
   const Connection* outer_serving = std::exchange(t_serving, reply_wanted ? this : nullptr);
@@ -650,7 +664,15 @@ void Connection::Serve(const Frame& request) {
     reply.payload.clear();
     DropHandedBack();  // the results that carried them are not sent
   }
+  if (listening.connection == this) ListenAgain(listening.generation);
   Send(reply);
+}
+
+void Connection::ListenAgain(uint64_t generation) {
+  base::MutexLock guard(lock_);
+  if (generation != listener_generation_ || listener_state_ != ListenerState::kServing) return;
+  listener_state_ = ListenerState::kPolling;
+  UpdateWatch();
 }
 
 void Connection::AnswerRan(uint64_t chain) {

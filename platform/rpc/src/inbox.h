@@ -52,6 +52,14 @@ class Inbox {
     }
     return false;
   }
+  // The owner: whether an item `wanted` accepts is waiting.
+  template <class Wanted>
+  bool Holds(Wanted&& wanted) {
+    base::MutexLock guard(lock_);
+    for (const Item& item : items_)
+      if (wanted(item)) return true;
+    return false;
+  }
   // The owner: whether something arrived since it last looked.
   bool Arrived() const { return arrivals_.load(std::memory_order_acquire) != seen_; }
   // The owner: sleeps until something arrives or, when `fd` is not -1,

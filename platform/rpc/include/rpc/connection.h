@@ -123,6 +123,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // many outstanding (the connection is closed then).
   std::optional<Frame> Route(Frame frame);
   void ServeOnPool(Frame request);
+  // The listener of `generation`, serving a request it read, is about to
+  // send the reply and listen again: it takes the socket back from the
+  // standby first, so that the next call, which often follows the reply at
+  // once, is not reported to the standby as well.
+  void ListenAgain(uint64_t generation);
   // An answer sent ahead of a reply of `chain` ran on another thread: the
   // reply goes on once no other such answer is left.
   void AnswerRan(uint64_t chain);
