@@ -199,8 +199,16 @@ bool Connection::Send(const Frame& frame) {
     sent = SendFrames(fd_.get(), batch);
   }
   // Broken, or the peer stopped reading: the connection ends.
-  if (!sent) Close();
-  return sent;
+  if (!sent) {
+    Close();
+    return false;
+  }
+  // References that went out let the peer call here from now on.
+  if (refs_went_out_.load(std::memory_order_relaxed) && refs_went_out_.exchange(false)) {
+    base::MutexLock guard(lock_);
+    UpdateWatch();
+  }
+  return true;
 }
 
 void Connection::DropHandedBack() {
@@ -280,13 +288,15 @@ void Connection::PassReadTurn() {
 }
 
 void Connection::UpdateWatch() {
-  const bool unread = !closed_ && !reading_ && waiting_.empty() && listener_state_ != ListenerState::kPolling;
-  if (unread == watched_) return;
-  watched_ = unread;
-  // Armed, the standby reports input already there at once; disarmed, it
-  // is not woken by what the reading thread reads.
-  if (unread || std::exchange(armed_, false)) Standby::Get().Arm(standby_id_, fd_.get(), unread);
-  if (unread) armed_ = true;
+  watched_ = !closed_ && !reading_ && waiting_.empty() && listener_state_ != ListenerState::kPolling;
+  if (closed_) return;
+  // Armed for input, the standby reports input already there at once;
+  // otherwise it is not woken by what a reading thread reads, nor by what a
+  // peer that can call nothing here sends.
+  const Watch wanted = watched_ && (root_ || peer_refs_ > 0) ? Watch::kInput : Watch::kHangUp;
+  if (wanted == watch_) return;
+  Standby::Get().Arm(standby_id_, fd_.get(), wanted == Watch::kInput);
+  watch_ = wanted;
 }
 
 void Connection::StartListener() {
@@ -298,7 +308,7 @@ void Connection::StartListener() {
 
 void Connection::InputWhileUnread() {
   base::MutexLock guard(lock_);
-  armed_ = false;         // reporting disarmed the watch
+  watch_ = Watch::kSpent;
   if (!watched_) return;  // someone reads it now, input and all
   // No listener, or it is serving a call: a thread listens from now on.
   StartListener();
@@ -506,21 +516,33 @@ uint64_t Connection::Export(IUnknown* object) {
   }
   auto found = export_ids_.find(identity.Get());
   if (found != export_ids_.end()) {
-    ++exports_[found->second].refs;
+    ExportEntry& entry = exports_[found->second];
+    const uint64_t held = entry.PeerHeld();
+    ++entry.refs;
+    Recount(held, entry);
     return found->second;
   }
   const uint64_t id = next_object_++;
   export_ids_[identity.Get()] = id;
-  exports_[id] = ExportEntry{identity, 1, HomeInbox()};
+  Recount(0, exports_[id] = ExportEntry{identity, 1, HomeInbox()});
   return id;
 }
 
-bool Connection::AddExportRef(uint64_t object) {
+void Connection::Recount(uint64_t held_before, const ExportEntry& entry) {
+  const bool none = peer_refs_ == 0;
+  peer_refs_ = peer_refs_ - held_before + entry.PeerHeld();
+  if (none && peer_refs_ > 0 && !root_) refs_went_out_ = true;
+}
+
+bool Connection::AddExportRef(uint64_t object, bool pin) {
   {
     base::MutexLock guard(lock_);
     auto it = exports_.find(object);
     if (it == exports_.end()) return false;  // not ours: ignored
+    const uint64_t held = it->second.PeerHeld();
     ++it->second.refs;
+    if (pin) ++it->second.pins;
+    Recount(held, it->second);
   }
   Lifetime& l = Life();
   base::MutexLock guard(l.lock);
@@ -528,14 +550,17 @@ bool Connection::AddExportRef(uint64_t object) {
   return true;
 }
 
-void Connection::DropExport(uint64_t object, uint64_t count) {
+void Connection::DropExport(uint64_t object, uint64_t count, bool unpin) {
   com::ComPtr<IUnknown> released;  // released outside the lock
   {
     base::MutexLock guard(lock_);
     auto it = exports_.find(object);
     if (it == exports_.end()) return;
+    const uint64_t held = it->second.PeerHeld();
     count = std::min(count, it->second.refs);
     it->second.refs -= count;
+    if (unpin && it->second.pins > 0) --it->second.pins;
+    Recount(held, it->second);
     if (it->second.refs == 0) {
       released = std::move(it->second.object);
       export_ids_.erase(released.Get());
@@ -595,9 +620,9 @@ std::optional<Frame> Connection::Route(Frame frame) {
       return std::nullopt;
     }
     case FrameKind::kRelease: DropExport(frame.object, frame.method); return std::nullopt;
-    case FrameKind::kAddRef: AddExportRef(frame.object); return std::nullopt;
+    case FrameKind::kAddRef: AddExportRef(frame.object, false); return std::nullopt;
     case FrameKind::kRequest: {
-      if ((frame.flags & kNoReply) && AddExportRef(frame.object)) frame.flags |= kPinsObject;
+      if ((frame.flags & kNoReply) && AddExportRef(frame.object, true)) frame.flags |= kPinsObject;
       // A call to an object homed on a thread goes to that thread; a callback
       // of a call some thread here is waiting in goes to the waiting thread.
       std::shared_ptr<Inbox> inbox;
@@ -656,7 +681,7 @@ void Connection::Serve(const Frame& request) {
   t_serving = outer_serving;
   if (!reply_wanted) {
     DropHandedBack();  // no result carries them
-    if (request.flags & kPinsObject) DropExport(request.object, 1);
+    if (request.flags & kPinsObject) DropExport(request.object, 1, true);
     if (request.flags & kHoldsReply) AnswerRan(request.chain);
     return;
   }
@@ -739,6 +764,7 @@ void Connection::Disconnected() {
     held_replies_.clear();
     exports.swap(exports_);
     export_ids_.clear();
+    peer_refs_ = 0;
   }
   for (auto& [call, inbox] : pending) {
     Frame failed;

@@ -54,7 +54,7 @@ uint64_t Standby::Add(const std::shared_ptr<Connection>& connection, int fd) {
     connections_[id] = connection;
   }
   epoll_event event{};
-  event.events = EPOLLONESHOT;  // nothing wanted until armed
+  event.events = EPOLLONESHOT;  // a hang-up only, until armed for input
   event.data.u64 = id;
   if (::epoll_ctl(epoll_.load(std::memory_order_acquire), EPOLL_CTL_ADD, fd, &event) != 0) {
     base::MutexLock guard(lock_);
@@ -64,9 +64,9 @@ uint64_t Standby::Add(const std::shared_ptr<Connection>& connection, int fd) {
   return id;
 }
 
-void Standby::Arm(uint64_t id, int fd, bool on) {
+void Standby::Arm(uint64_t id, int fd, bool input) {
   epoll_event event{};
-  event.events = on ? EPOLLIN | EPOLLRDHUP | EPOLLONESHOT : EPOLLONESHOT;
+  event.events = input ? EPOLLIN | EPOLLRDHUP | EPOLLONESHOT : EPOLLONESHOT;
   event.data.u64 = id;
   ::epoll_ctl(epoll_.load(std::memory_order_acquire), EPOLL_CTL_MOD, fd, &event);
 }

@@ -2,9 +2,9 @@
 // listener may serve a call or sleep meanwhile and is called on only when
 // input arrives. One thread per process waits on all of them (epoll). Each
 // socket stays registered for as long as its connection lives, but is armed
-// only while nobody reads it, and reports input once per arming: a thread
-// that reads its connection is the only one woken by what arrives there,
-// which costs far less than waking this thread for nothing on every
+// for input only while nobody reads it, and reports once per arming: a
+// thread that reads its connection is the only one woken by what arrives
+// there, which costs far less than waking this thread for nothing on every
 // message. Arming reports input that is already there.
 #pragma once
 
@@ -32,9 +32,9 @@ class Standby {
   // Adds `connection`, reading `fd`, unarmed; the id names it from then
   // on. 0 when it cannot be watched (no watch, or out of resources).
   uint64_t Add(const std::shared_ptr<Connection>& connection, int fd);
-  // Arms the watch of `fd` (the connection's input is reported once, also
-  // input that is there already) or disarms it.
-  void Arm(uint64_t id, int fd, bool on);
+  // Arms the watch of `fd` for input (reported once, also input that is
+  // there already) or only for a hang-up, which is always reported.
+  void Arm(uint64_t id, int fd, bool input);
   void Remove(uint64_t id, int fd);
 
  private:

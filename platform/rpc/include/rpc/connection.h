@@ -27,6 +27,7 @@
 #include <com/ptr.h>
 #include <com/unknown.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -93,8 +94,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   };
   struct ExportEntry {
     com::ComPtr<IUnknown> object;  // the object's identity
-    uint64_t refs = 0;             // held by the peer
+    uint64_t refs = 0;             // held by the peer, and pins
     std::shared_ptr<Inbox> home;   // set when calls must run on the exporting thread
+    uint64_t pins = 0;             // of `refs`, held for answers until they have run
+    // The references the peer holds: all but the pins.
+    uint64_t PeerHeld() const { return refs - std::min(pins, refs); }
   };
   class ReadTurn;
   enum class Input { kFrame, kNone, kEnded };
@@ -134,9 +138,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Serves a request that Route gave back, served inline or on the pool.
   void ServeUnclaimed(const Frame& request);
   HRESULT Dispatch(const Frame& request, std::vector<uint8_t>* out);
-  void DropExport(uint64_t object, uint64_t count);
-  // False when `object` is not one of ours.
-  bool AddExportRef(uint64_t object);
+  // Drops `count` references to `object`, one of them a pin when `unpin`.
+  void DropExport(uint64_t object, uint64_t count, bool unpin = false);
+  // Adds a reference to `object`, a pin when `pin`; false when `object` is
+  // not one of ours.
+  bool AddExportRef(uint64_t object, bool pin);
+  // Counts the references the peer holds on `entry` again, after a change
+  // from `held_before`.
+  void Recount(uint64_t held_before, const ExportEntry& entry) REQUIRES(lock_);
   // With the read turn, once the stream has ended: fails the calls waiting
   // here and releases the peer's references.
   void Disconnected();
@@ -172,10 +181,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ListenerState listener_state_ GUARDED_BY(lock_) = ListenerState::kParked;
   uint64_t listener_generation_ GUARDED_BY(lock_) = 0;  // which listener is the current one
   uint64_t standby_id_ = 0;
-  bool watched_ GUARDED_BY(lock_) = false;  // the standby acts on input
-  // The standby's watch is armed, as far as we know: a report it has yet
-  // to deliver may have disarmed it, which only costs a needless disarming.
-  bool armed_ GUARDED_BY(lock_) = false;
+  bool watched_ GUARDED_BY(lock_) = false;  // nobody reads: the standby acts on what it reports
+  // What the standby's watch reports, as far as we know: a report it has
+  // yet to deliver may have spent it, which only costs a needless change.
+  // Input is watched for only while nobody reads and the peer can call
+  // here; a hang-up always, so that a quiet connection ends with its peer.
+  enum class Watch { kSpent, kHangUp, kInput };
+  Watch watch_ GUARDED_BY(lock_) = Watch::kHangUp;
+  // References the peer holds on our objects, pins aside: with none and no
+  // root, the peer has nothing it can call here.
+  uint64_t peer_refs_ GUARDED_BY(lock_) = 0;
+  // Set when the peer came to hold references again; the next frame sent
+  // here has the watch brought up to date.
+  std::atomic<bool> refs_went_out_{false};
 };
 
 // The chain of the call the calling thread is serving (0 when none): a server
