@@ -4,7 +4,6 @@
 #include <base/mutex.h>
 #include <base/no_destructor.h>
 #include <com/activation.h>
-#include <com/taskmem.h>
 #include <memblock/blocks.h>
 
 #include <cstring>
@@ -105,13 +104,15 @@ HRESULT WriteMemoryBlock(Writer& out, IMemoryBlockObject* block) {
     out.U8(0);
     return S_OK;
   }
-  BYTE* bytes = nullptr;
-  ULONG size = 0;
-  HRESULT hr = block->GetBuffer(&bytes, &size);
-  if (FAILED(hr)) return hr;
+  // Read where they are when the block lends them, not copied out first.
+  const memblock::BlockBytes bytes(block);
+  if (!bytes.ok()) return bytes.result();
+  // With room for the few small arguments that often follow a block, so
+  // that they do not move its bytes again.
+  constexpr size_t kRoomAfter = 256;
+  out.Reserve(1 + 4 + bytes.size() + kRoomAfter);
   out.U8(1);
-  out.Bytes(std::span<const uint8_t>(bytes, size));
-  CoTaskMemFree(bytes);
+  out.Bytes(std::span<const uint8_t>(bytes.data(), bytes.size()));
   return S_OK;
 }
 

@@ -91,7 +91,8 @@ class BlockBytes {
     }
     data_ = nullptr;
     size_ = 0;
-    if (SUCCEEDED(block->GetBuffer(&copy_, &size_))) {
+    result_ = block->GetBuffer(&copy_, &size_);
+    if (SUCCEEDED(result_)) {
       data_ = copy_;
       ok_ = data_ || size_ == 0;
     } else {
@@ -105,6 +106,8 @@ class BlockBytes {
 
   // False for a null block or one that could not hand out its bytes.
   bool ok() const { return ok_; }
+  // Why a block could not hand out its bytes: what its GetBuffer returned.
+  HRESULT result() const { return ok_ ? S_OK : FAILED(result_) ? result_ : E_UNEXPECTED; }
   const BYTE* data() const { return data_; }
   size_t size() const { return data_ ? size_ : 0; }
   std::string_view text() const { return {reinterpret_cast<const char*>(data_), size()}; }
@@ -115,6 +118,7 @@ class BlockBytes {
   BYTE* copy_ = nullptr;          // task memory of a copy
   com::ComPtr<IUnknown> keeper_;  // keeps lent bytes
   bool ok_ = false;
+  HRESULT result_ = E_POINTER;  // of GetBuffer, when it was asked
 };
 
 // The bytes a block holds, copied out of the task memory it hands out; nothing

@@ -81,6 +81,10 @@ class Writer {
   void Text(const char16_t* text, uint32_t length);
   void NullText() { U32(kNullLength); }
   void Bytes(std::span<const uint8_t> bytes);
+  // Makes room for `more` bytes beyond those written, at once.
+  void Reserve(size_t more) {
+    if (out_.capacity() - out_.size() < more) out_.reserve(out_.size() + more);
+  }
 
   static constexpr uint32_t kNullLength = 0xFFFFFFFFu;
 
