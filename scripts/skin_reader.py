@@ -6,10 +6,13 @@ paths, rectangles from Absolute and Relative edges with natural picture sizes
 for missing edges, window regions from the parts' masks (black inside), and a
 picture of each window put together from its parts and controls.
 
-Usage: skin_reader.py SKIN.xml [--preview OUT.png] [--rects WINDOW WIDTH HEIGHT]
+Usage: skin_reader.py SKIN.xml [--preview OUT.png] [--rects|--region WINDOW WIDTH HEIGHT]
+                        [--paint WINDOW WIDTH HEIGHT OUT.ppm]
   --preview draws every window of the skin at its own size, and the resizable
   ones at a second size, onto one sheet for looking at them;
-  --rects prints the rectangle of every item of a window laid out at a size.
+  --rects prints the rectangle of every item of a window laid out at a size,
+  --region its region as one rectangle per run of a row, and --paint writes
+  its parts as painted (a binary PPM).
 Needs Pillow.
 """
 
@@ -192,12 +195,7 @@ class Skin:
         rectangles in list order, child controls in their Up (or first)
         picture, labels filled and lettered, all clipped to the region."""
         region = self.region(window, width, height)
-        canvas = Image.new('RGB', (width, height), (0, 0, 0))
-        for part in self.parts(window):
-            x0, y0, x1, y1 = self.rect(part)
-            picture = self.picture(part, 'Picture/Image/Source')
-            if picture is not None and x1 > x0 and y1 > y0:
-                canvas.paste(picture.convert('RGB').resize((x1 - x0, y1 - y0), Image.NEAREST), (x0, y0))
+        canvas = self.paint_parts(window)
         for node in self.item(window).findall('ObjectItem'):
             ident = text_of(node.find('ObjectID'))
             if ident in self.parts(window):
@@ -206,6 +204,18 @@ class Skin:
         out = Image.new('RGBA', (width, height), (0, 0, 0, 0))
         out.paste(canvas, (0, 0), region)
         return out
+
+    def paint_parts(self, window):
+        """The window's parts as its skin paints them at the size last laid
+        out: each picture stretched (nearest pixel) onto its rectangle."""
+        rect = self.rect(window)
+        canvas = Image.new('RGB', (rect[2] - rect[0], rect[3] - rect[1]), (0, 0, 0))
+        for part in self.parts(window):
+            x0, y0, x1, y1 = self.rect(part)
+            picture = self.picture(part, 'Picture/Image/Source')
+            if picture is not None and x1 > x0 and y1 > y0:
+                canvas.paste(picture.convert('RGB').resize((x1 - x0, y1 - y0), Image.NEAREST), (x0, y0))
+        return canvas
 
     def paint_control(self, canvas, ident, font_file):
         rect = self.rect(ident)
@@ -298,17 +308,40 @@ def print_rects(skin, window, width, height):
         print(ident, *skin.rect(ident))
 
 
+def print_region(skin, window, width, height):
+    """The window region at a size as rectangles, one run of a row a line."""
+    region = skin.region(window, width, height)
+    for y in range(height):
+        x = 0
+        while x < width:
+            if region.getpixel((x, y)):
+                start = x
+                while x < width and region.getpixel((x, y)):
+                    x += 1
+                print(start, y, x, y + 1)
+            x += 1
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('skin')
     parser.add_argument('--preview', help='write the sheet of windows here')
     parser.add_argument('--rects', nargs=3, metavar=('WINDOW', 'WIDTH', 'HEIGHT'),
                         help='print the rectangles of a window\'s items laid out at a size')
+    parser.add_argument('--region', nargs=3, metavar=('WINDOW', 'WIDTH', 'HEIGHT'),
+                        help='print the window region at a size as rectangles, a row run a line')
+    parser.add_argument('--paint', nargs=4, metavar=('WINDOW', 'WIDTH', 'HEIGHT', 'OUT'),
+                        help='write the window\'s parts painted at a size as a binary PPM')
     parser.add_argument('--font', default='/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf')
     args = parser.parse_args()
     skin = Skin(args.skin)
     if args.rects:
         print_rects(skin, args.rects[0], int(args.rects[1]), int(args.rects[2]))
+    if args.region:
+        print_region(skin, args.region[0], int(args.region[1]), int(args.region[2]))
+    if args.paint:
+        skin.resize(args.paint[0], int(args.paint[1]), int(args.paint[2]))
+        skin.paint_parts(args.paint[0]).save(args.paint[3], 'PPM')
     if args.preview:
         sizes = {'MainWindow': [None, (400, 400)], 'SubWindow': [None, (150, 150)], 'Function': [None, (560, 420)],
                  'MessageBox5': [None, (328, 151)], 'CacheProgress': [None, (183, 133)]}

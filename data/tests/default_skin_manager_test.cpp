@@ -18,7 +18,10 @@ namespace {
 
 using automation::Bstr;
 
-std::string SourceDir() { return std::getenv("ZN_SOURCE_DIR"); }
+std::string SourceDir() {
+  const char* dir = std::getenv("ZN_SOURCE_DIR");  // set by CTest
+  return dir ? dir : ".";
+}
 std::string SkinFile() { return SourceDir() + "/data/Skin/Standard.xml"; }
 
 struct Layout {
