@@ -75,10 +75,14 @@ DT_LEFT, DT_CENTER, DT_RIGHT, DT_VCENTER, DT_SINGLELINE, DT_NOPREFIX = 0, 1, 2, 
 
 
 def font_file():
-    """The IPA P Gothic font file, found through fontconfig."""
-    path = subprocess.run(['fc-match', '-f', '%{file}', 'IPAPGothic'], check=True,
-                          capture_output=True, text=True).stdout
-    if 'ipagp' not in os.path.basename(path):
+    """The IPA P Gothic font file, found through fontconfig, or where Debian
+    installs it when fc-match is missing."""
+    try:
+        path = subprocess.run(['fc-match', '-f', '%{file}', 'IPAPGothic'], check=True,
+                              capture_output=True, text=True).stdout
+    except FileNotFoundError:
+        path = '/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf'
+    if 'ipagp' not in os.path.basename(path) or not os.path.isfile(path):
         sys.exit('make_skin.py: IPA P Gothic is not installed (fonts-ipafont-gothic)')
     return path
 
