@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <gdi/bitmap.h>
+#include <gdi/byte_vectors.h>
 #include <gdi/objects.h>
 
 namespace fenric_vector {
@@ -35,6 +36,25 @@ void CopyOpaqueBytes(const uint8_t* from, uint8_t* to) {
   std::memcpy(to, &target, 8);
 }
 
+// Copies the opaque bytes of `h` rows of `w` bytes, up to 64 of a row at a
+// time through a mask of the bytes that are not transparent.
+#if defined(__x86_64__)
+ZN_BYTE_VECTORS void CopyOpaqueRows(const IndexedPixels& canvas, const IndexedPixels& sheet, int x, int y, int w, int h,
+                                    int sx, int sy) {
+  const __m512i transparent = _mm512_set1_epi8(static_cast<char>(kTransparentIndex));
+  for (int row = 0; row < h; ++row) {
+    const uint8_t* from = sheet.At(sx, sy + row);
+    uint8_t* to = canvas.At(x, y + row);
+    for (int col = 0; col < w; col += 64) {
+      const int n = std::min(64, w - col);
+      const __mmask64 bytes = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+      const __m512i source = _mm512_maskz_loadu_epi8(bytes, from + col);
+      _mm512_mask_storeu_epi8(to + col, _mm512_mask_cmpneq_epi8_mask(bytes, source, transparent), source);
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 void BlitSymbol(const IndexedPixels& canvas, const IndexedPixels& sheet, int x, int y, int w, int h, int sx, int sy) {
@@ -46,6 +66,12 @@ void BlitSymbol(const IndexedPixels& canvas, const IndexedPixels& sheet, int x, 
   y += skip_y, sy += skip_y, h -= skip_y;
   w = std::min({w, canvas.width - x, sheet.width - sx});
   h = std::min({h, canvas.height - y, sheet.height - sy});
+#if defined(__x86_64__)
+  if (gdi::HasByteVectors()) {
+    CopyOpaqueRows(canvas, sheet, x, y, w, h, sx, sy);
+    return;
+  }
+#endif
   for (int row = 0; row < h; ++row) {
     const uint8_t* from = sheet.At(sx, sy + row);
     uint8_t* to = canvas.At(x, y + row);
