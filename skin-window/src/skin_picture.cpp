@@ -75,6 +75,16 @@ HRESULT LoadSkinPicture(ITarkelSkin* skin, const VARIANT& name, IPicture** pictu
   return hr;
 }
 
+com::ComPtr<IPicture> LoadItemPicture(ITarkelSkin* skin, std::u16string_view id, const char16_t* path) {
+  VARIANT name;
+  VariantInit(&name);
+  skin->GetInfo(Bstr(id).Get(), Bstr(path).Get(), &name);
+  com::ComPtr<IPicture> picture;
+  LoadSkinPicture(skin, name, picture.GetAddressOf());
+  VariantClear(&name);
+  return picture;
+}
+
 int LoadMaskRegion(ITarkelSkin* skin, const VARIANT& mask, int width, int height, HRGN* region) {
   com::ComPtr<IPicture> picture;
   if (FAILED(LoadSkinPicture(skin, mask, picture.GetAddressOf()))) return -1;

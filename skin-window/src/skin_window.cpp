@@ -1,8 +1,8 @@
+#include <skin_window/skin_advise.h>
 #include <skin_window/skin_picture.h>
 #include <skin_window/skin_window.h>
 
 #include <automation/bstr.h>
-#include <com/connection_point.h>
 #include <gdi/bitmap.h>
 #include <gdi/blit.h>
 #include <gdi/dc.h>
@@ -26,14 +26,6 @@ VARIANT Info(ITarkelSkin* skin, std::u16string_view id, const char16_t* path) {
   VariantInit(&value);
   skin->GetInfo(Bstr(id).Get(), Bstr(path).Get(), &value);
   return value;
-}
-
-com::ComPtr<IPicture> LoadPicture(ITarkelSkin* skin, std::u16string_view part, const char16_t* path) {
-  VARIANT name = Info(skin, part, path);
-  com::ComPtr<IPicture> picture;
-  LoadSkinPicture(skin, name, picture.GetAddressOf());
-  VariantClear(&name);
-  return picture;
 }
 
 bool IsSeparator(char16_t c) { return c == u',' || c == u'\a' || c == u'\n' || c == u' ' || c == u'\t'; }
@@ -82,8 +74,8 @@ HRESULT SkinWindow::OnImageChanged() {
   if (list.vt != VT_BSTR) return S_OK;
   for (std::u16string& id : SplitPartsList(BstrView(list.bstrVal))) {
     Part part;
-    part.picture = LoadPicture(skin_.Get(), id, u"Picture/Image/Source");
-    part.mask = LoadPicture(skin_.Get(), id, u"Picture/Image/Mask");
+    part.picture = LoadItemPicture(skin_.Get(), id, u"Picture/Image/Source");
+    part.mask = LoadItemPicture(skin_.Get(), id, u"Picture/Image/Mask");
     part.id = std::move(id);
     parts_.push_back(std::move(part));
   }
@@ -142,27 +134,7 @@ HRESULT SkinWindow::IsLoaded(bool* loaded) {
 }
 
 HRESULT SkinWindow::SetSkin(IUnknown* skin) {
-  if (skin_) {
-    com::ComPtr<IConnectionPointContainer> container = com::QueryTo<IConnectionPointContainer>(skin_.Get());
-    com::ComPtr<IConnectionPoint> point;
-    if (container && SUCCEEDED(container->FindConnectionPoint(ITarkelSkinEvents::iid, point.GetAddressOf()))) {
-      point->Unadvise(cookie_);
-    }
-    skin_ = nullptr;
-    cookie_ = 0;
-  }
-  if (!skin) return S_OK;
-  com::ComPtr<ITarkelSkin> manager = com::QueryTo<ITarkelSkin>(skin);
-  if (!manager) return E_FAIL;
-  com::ComPtr<IConnectionPointContainer> container = com::QueryTo<IConnectionPointContainer>(skin);
-  com::ComPtr<IConnectionPoint> point;
-  if (!container) return E_FAIL;
-  HRESULT hr = container->FindConnectionPoint(ITarkelSkinEvents::iid, point.GetAddressOf());
-  if (FAILED(hr)) return hr;
-  skin_ = manager;
-  hr = point->Advise(static_cast<ITarkelSkinEvents*>(this), &cookie_);
-  if (FAILED(hr)) skin_ = nullptr;
-  return hr;
+  return ChangeSkin(skin, static_cast<ITarkelSkinEvents*>(this), &skin_, &cookie_);
 }
 
 HRESULT SkinWindow::Paint(HDC dc) {
@@ -208,8 +180,8 @@ bool SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESU
       if (!loaded_) return false;
       if (wparam) {
         // The client area is the new window rectangle (the first of the three).
-        RECT* rects = reinterpret_cast<RECT*>(lparam);
-        rects[2] = rects[0];
+        auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam);
+        params->rgrc[2] = params->rgrc[0];
         *result = kValidRects;
       } else {
         *result = 0;

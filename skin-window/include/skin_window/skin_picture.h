@@ -13,8 +13,11 @@
 #include <interfaces/skin.h>
 
 #include <automation/variant.h>
+#include <com/ptr.h>
 #include <gdi/types.h>
 #include <ole/picture.h>
+
+#include <string_view>
 
 namespace skin_window {
 
@@ -30,6 +33,10 @@ HBITMAP PictureBitmap(IPicture* picture);
 // E_FAIL with a null picture when `name` is empty, else the picture loader's
 // result. E_POINTER for a null `picture`.
 HRESULT LoadSkinPicture(ITarkelSkin* skin, const VARIANT& name, IPicture** picture);
+
+// The picture at the skin path `path` of the item `id`; null when the path
+// is missing or its file does not load.
+com::ComPtr<IPicture> LoadItemPicture(ITarkelSkin* skin, std::u16string_view id, const char16_t* path);
 
 // The region of the mask the skin's image path `mask` names, copied to
 // `width` x `height` as a monochrome bitmap first (so only pure white is

@@ -1,0 +1,209 @@
+// Skinned controls over the built-in BUTTON and STATIC windows of a dialog
+// that reflects their notifications: clicks, check flags and pictures.
+#include "mask_support.h"
+
+#include <skin_window/skin_button.h>
+#include <skin_window/skin_picture_list.h>
+
+#include <com/activation.h>
+#include <gdi/gdi.h>
+#include <user/controls.h>
+#include <user/presenter.h>
+#include <user/user.h>
+#include <zn_testing/temp_root.h>
+
+#include <fstream>
+
+namespace skin_window_test {
+namespace {
+
+using automation::Bstr;
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00;
+
+std::string Abs(const char* edge, int value) {
+  return "<" + std::string(edge) + " Attr=\"Absolute\"><Value>" + std::to_string(value) + "</Value></" + edge + ">";
+}
+std::string Control(const std::string& id, int left, int top, const std::string& pictures) {
+  return "<ObjectItem><ObjectID>" + id + "</ObjectID><Layout>" + Abs("LeftPos", left) + Abs("TopPos", top) +
+         "</Layout>" + pictures + "</ObjectItem>";
+}
+std::string Button(const char* state, const char* source) {
+  return "<" + std::string(state) + "><Image><Source>" + source + "</Source></Image></" + state + ">";
+}
+
+// The dialog's commands, and its surface's pixels.
+std::vector<std::pair<WPARAM, LPARAM>> commands;
+LRESULT DialogProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  LRESULT result = 0;
+  if (message == WM_COMMAND) commands.emplace_back(wparam, lparam);
+  if (user::ReflectNotification(window, message, wparam, lparam, &result)) return result;
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+void Drain() {
+  MSG m;
+  while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+uint32_t Pixel(HWND top, int x, int y) {
+  DIBSECTION section{};
+  GetObject(user::GetWindowSurface(top), sizeof section, &section);
+  const auto* row = static_cast<const uint8_t*>(section.dsBm.bmBits) +
+                    static_cast<size_t>(section.dsBm.bmHeight - 1 - y) * section.dsBm.bmWidthBytes;
+  const uint8_t* p = row + x * 4;
+  return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+}
+
+struct SkinControlTest : ::testing::Test {
+  zn_testing::TempDir dir;
+  com::ComPtr<ITarkelSkin> skin;
+  HWND dialog = 0;
+  skin_window::SkinButton* button = new skin_window::SkinButton;
+  skin_window::SkinCheckButton* check = new skin_window::SkinCheckButton;
+  skin_window::SkinPictureList* list = new skin_window::SkinPictureList;
+
+  void SetUp() override {
+    commands.clear();
+    for (const auto& [name, colour] :
+         {std::pair{"red", "ff/00/00"}, {"green", "00/ff/00"}, {"blue", "00/00/ff"}, {"yellow", "ff/ff/00"}}) {
+      MakePicture(dir.path() / (std::string(name) + ".bmp"),
+                  std::string("ppmmake rgb:") + colour + " 40 20 | ppmtobmp");
+    }
+    const std::string skin_xml =
+        "<Skin><ObjectItem><ObjectID>Dlg</ObjectID><Layout>" + Abs("LeftPos", 0) + Abs("TopPos", 0) +
+        Abs("RightPos", 300) + Abs("BottomPos", 200) + "</Layout>" +
+        Control("Dlg.Ok", 10, 10,
+                "<Button>" + Button("ButtonUp", "red.bmp") + Button("ButtonDown", "blue.bmp") +
+                    Button("ButtonHover", "green.bmp") + "</Button>") +
+        Control("Dlg.Check", 10, 50,
+                "<Button>" + Button("ButtonUp", "red.bmp") + Button("ButtonDown", "blue.bmp") +
+                    Button("ButtonHover", "green.bmp") + Button("ButtonFocus", "yellow.bmp") + "</Button>") +
+        Control("Dlg.List", 10, 100,
+                "<PictureList>" + Button("Parts0", "red.bmp") + Button("Parts2", "yellow.bmp") + "</PictureList>") +
+        "</ObjectItem></Skin>";
+    std::ofstream(dir.path() / "skin.xml") << skin_xml;
+
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"Vlr.ZendraNet.App.TarkelSkin", &clsid), S_OK);
+    ASSERT_EQ(com::CreateInstance(clsid, &skin), S_OK);
+    const std::pair<skin_window::SkinControl*, const char16_t*> controls[] = {
+        {button, u"Dlg.Ok"}, {check, u"Dlg.Check"}, {list, u"Dlg.List"}};
+    for (const auto& [control, id] : controls) {
+      control->SetObjectID(Bstr(id).Get());
+      ASSERT_EQ(control->SetSkin(skin.Get()), S_OK);
+    }
+    ASSERT_EQ(skin->Load(Bstr::FromUtf8((dir.path() / "skin.xml").string()).Get()), S_OK);
+
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof info;
+    info.lpfnWndProc = &DialogProcedure;
+    info.lpszClassName = u"SkinControlTest";
+    RegisterClassExW(&info);
+    dialog = CreateWindowExW(0, u"SkinControlTest", u"", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, 0, 0, 0, nullptr);
+    const auto child = [&](const char16_t* cls, DWORD style, int id) {
+      return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 5, 5, dialog, static_cast<HMENU>(id), 0,
+                             nullptr);
+    };
+    ASSERT_TRUE(button->Subclass(child(WC_BUTTON, BS_OWNERDRAW, 1001)));
+    ASSERT_TRUE(check->Subclass(child(WC_BUTTON, BS_AUTOCHECKBOX | BS_PUSHLIKE, 1002)));
+    ASSERT_TRUE(list->Subclass(child(WC_STATIC, SS_LEFT, 1003)));
+    RECT client{0, 0, 300, 200};
+    ASSERT_EQ(skin->Resize(Bstr(u"Dlg").Get(), &client), S_OK);
+    Drain();
+  }
+  void TearDown() override {
+    DestroyWindow(dialog);
+    // Leaving the skin releases each control's last reference.
+    for (skin_window::SkinControl* control : std::initializer_list<skin_window::SkinControl*>{button, check, list}) {
+      control->SetSkin(nullptr);
+    }
+    UnregisterClassW(u"SkinControlTest", 0);
+  }
+
+  // A press and a release at dialog points, the mouse moving there first.
+  // Each event is routed once the ones before it were handled (and the
+  // capture taken or given up).
+  void Click(POINT down, POINT up) {
+    Move(down);
+    Mouse(true, down);
+    Move(up);
+    Mouse(false, up);
+  }
+  void Move(POINT at) {
+    user::InjectMouseMove({100 + at.x, 100 + at.y});
+    Drain();
+  }
+  void Mouse(bool down, POINT at) {
+    user::InjectMouseButton(user::MouseButton::kLeft, down, {100 + at.x, 100 + at.y});
+    Drain();
+  }
+};
+
+TEST_F(SkinControlTest, OneClickInsideGivesOneCommand) {
+  RECT rect{};
+  ASSERT_EQ(button->GetRect(&rect), S_OK);
+  EXPECT_EQ(std::vector<LONG>({rect.left, rect.top, rect.right, rect.bottom}), std::vector<LONG>({10, 10, 50, 30}));
+  Click({20, 20}, {21, 20});
+  EXPECT_EQ(commands, (std::vector<std::pair<WPARAM, LPARAM>>{{1001, static_cast<LPARAM>(button->window())}}));
+
+  // Released outside: no command, and the capture is gone.
+  commands.clear();
+  Click({20, 20}, {200, 150});
+  EXPECT_TRUE(commands.empty());
+  EXPECT_NE(GetCapture(), button->window());
+}
+
+TEST_F(SkinControlTest, ButtonDrawsTheDownPictureWhilePressedInside) {
+  Move({20, 20});
+  Mouse(true, {20, 20});
+  UpdateWindow(dialog);
+  EXPECT_EQ(Pixel(dialog, 20, 20), kBlue);
+  Mouse(false, {20, 20});
+  Move({150, 80});
+  UpdateWindow(dialog);
+  EXPECT_EQ(Pixel(dialog, 20, 20), kRed);
+}
+
+TEST_F(SkinControlTest, CheckButtonTogglesOncePerClick) {
+  const HWND window = check->window();
+  Click({20, 60}, {20, 60});
+  EXPECT_EQ(SendMessageW(window, BM_GETCHECK, 0, 0), BST_CHECKED);
+  Click({20, 60}, {20, 60});
+  EXPECT_EQ(SendMessageW(window, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(commands, (std::vector<std::pair<WPARAM, LPARAM>>(2, {1002, static_cast<LPARAM>(window)})));
+
+  // Checked and not hovered, it shows its Focus picture.
+  Move({150, 80});
+  SendMessageW(window, BM_SETCHECK, 5, 0);
+  Drain();
+  EXPECT_EQ(SendMessageW(window, BM_GETCHECK, 0, 0), BST_CHECKED);
+  UpdateWindow(dialog);
+  EXPECT_EQ(Pixel(dialog, 20, 60), kYellow);
+}
+
+TEST_F(SkinControlTest, DisabledCheckButtonShowsUpWithoutADisablePicture) {
+  Move({20, 60});
+  UpdateWindow(dialog);
+  EXPECT_EQ(Pixel(dialog, 20, 60), kGreen);  // hovered
+  EnableWindow(check->window(), FALSE);
+  UpdateWindow(dialog);
+  EXPECT_EQ(Pixel(dialog, 20, 60), kRed);
+  EnableWindow(check->window(), TRUE);
+  UpdateWindow(dialog);
+  EXPECT_EQ(Pixel(dialog, 20, 60), kRed);  // the hover state went with the disabling
+}
+
+TEST_F(SkinControlTest, PictureListShowsTheSelectedPicture) {
+  EXPECT_EQ(list->SelectPicture(2), S_OK);
+  EXPECT_EQ(Pixel(dialog, 20, 110), kYellow);
+  EXPECT_EQ(list->SelectPicture(0), S_OK);
+  EXPECT_EQ(Pixel(dialog, 20, 110), kRed);
+  EXPECT_EQ(list->SelectPicture(13), E_INVALIDARG);
+}
+
+}  // namespace
+}  // namespace skin_window_test
