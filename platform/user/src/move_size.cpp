@@ -52,8 +52,9 @@ void TrackMoveOrSize(HWND window, WPARAM edge, POINT start) {
       PostQuitMessage(static_cast<int>(m.wParam));
       break;
     }
-    if (m.hwnd == window && m.message == WM_LBUTTONUP) break;
-    if (m.hwnd != window || m.message != WM_MOUSEMOVE) {
+    // Input queued before the loop began came as non-client messages.
+    if (m.hwnd == window && (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP)) break;
+    if (m.hwnd != window || (m.message != WM_MOUSEMOVE && m.message != WM_NCMOUSEMOVE)) {
       TranslateMessage(&m);
       DispatchMessageW(&m);
       continue;

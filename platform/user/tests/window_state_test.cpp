@@ -171,6 +171,19 @@ TEST_F(WindowStateTest, CaptionMovesAndTheCornerSizesWithinTheLimits) {
     EXPECT_EQ(GetCapture(), 0u);
   }
   EXPECT_EQ(recording_.MessagesOf(owner_, {WM_EXITSIZEMOVE}).size(), 3u);
+
+  // A fast drag: the moves and the release were queued, as non-client
+  // input on the caption, before the loop took the press.
+  recording_.On(WM_ENTERSIZEMOVE, [](HWND, WPARAM, LPARAM) { return LRESULT{0}; });
+  user::InjectMouseButton(user::MouseButton::kLeft, true, {200, 160});
+  user::InjectMouseMove({240, 165});
+  user::InjectMouseButton(user::MouseButton::kLeft, false, {240, 165});
+  Drain();
+  RECT rect;
+  GetWindowRect(owner_, &rect);
+  EXPECT_EQ(rect.left, 190);
+  EXPECT_EQ(rect.top, 155);
+  EXPECT_EQ(GetCapture(), 0u);
 }
 
 TEST_F(WindowStateTest, CaptionDoubleClickMaximizesAndRestores) {

@@ -141,4 +141,20 @@ TEST_F(XInputTest, AShapedWindowTakesClicksInsideItsShapeOnly) {
   DestroyWindow(below);
 }
 
+// Without a window manager on the display, a press on the caption moves
+// the window by following the pointer, and the native window goes along.
+TEST_F(XInputTest, ACaptionDragMovesTheNativeWindow) {
+  HWND window = Show({100, 100, 400, 300}, RGB(128, 0, 128));
+  recording_.On(WM_NCHITTEST, [](HWND, WPARAM, LPARAM) { return HTCAPTION; });
+  Await("mousemove 150 150 mousedown 1 mousemove 250 200 mousemove 350 250 mouseup 1", window, WM_EXITSIZEMOVE);
+  RECT rect;
+  GetWindowRect(window, &rect);
+  EXPECT_EQ(rect.left, 300);
+  EXPECT_EQ(rect.top, 200);
+  x_testing::Presenter().Flush();
+  const std::string info = x_testing::RunPumping("xwininfo -id " + x_testing::WindowId(window));
+  EXPECT_NE(info.find("-geometry 300x200+300+200"), std::string::npos) << info;
+  DestroyWindow(window);
+}
+
 }  // namespace

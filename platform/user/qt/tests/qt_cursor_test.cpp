@@ -1,0 +1,58 @@
+// Cursors as the display shows them: predefined shapes, and cursors made
+// from icons, whose mask decides what is drawn and what lets the screen
+// through.
+#include <gdi/gdi.h>
+#include <gdi/scoped.h>
+#include <gtest/gtest.h>
+#include <user/cursor.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+
+#include "qt_cursor.h"
+
+namespace {
+
+int argc = 1;
+char program[] = "qt_cursor_test";
+char* argv[] = {program, nullptr};
+
+TEST(QtCursor, PredefinedCursorsAreTheirShapes) {
+  QApplication application(argc, argv);
+  struct Case {
+    const char16_t* name;
+    Qt::CursorShape shape;
+  };
+  for (const Case& c : {Case{IDC_ARROW, Qt::ArrowCursor}, Case{IDC_SIZENWSE, Qt::SizeFDiagCursor},
+                        Case{IDC_HAND, Qt::PointingHandCursor}, Case{IDC_WAIT, Qt::WaitCursor}}) {
+    EXPECT_EQ(user::QtCursorOf(LoadCursorW(0, c.name)).shape(), c.shape);
+  }
+}
+
+// A 4 x 1 cursor: opaque red, see-through, inverting (mask 1 over a white
+// image), opaque black; its hot spot on the third pixel.
+TEST(QtCursor, IconCursorsKeepTheirPixelsMaskAndHotSpot) {
+  QApplication application(argc, argv);
+  const uint8_t mask_bits[] = {0x60, 0x00};  // 0 1 1 0
+  const gdi::ScopedObject mask(CreateBitmap(4, 1, 1, 1, mask_bits));
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof info.bmiHeader, 4, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const gdi::ScopedObject colour(CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const uint8_t pixels[12] = {0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0};  // blue, green, red bytes
+  std::copy(std::begin(pixels), std::end(pixels), static_cast<uint8_t*>(bits));
+  const ICONINFO icon_info{FALSE, 2, 0, mask.get(), colour.get()};
+  const gdi::ScopedIcon cursor(CreateIconIndirect(&icon_info));
+  ASSERT_NE(cursor.get(), 0u);
+
+  const QCursor shown = user::QtCursorOf(cursor.get());
+  EXPECT_EQ(shown.shape(), Qt::BitmapCursor);
+  EXPECT_EQ(shown.hotSpot(), QPoint(2, 0));
+  const QImage image = shown.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(image.size(), QSize(4, 1));
+  const QRgb want[] = {0xFFFF0000u, 0x00000000u, 0xFF000000u, 0xFF000000u};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(image.pixel(x, 0), want[x]) << x;
+}
+
+}  // namespace
