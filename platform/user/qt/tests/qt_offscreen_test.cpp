@@ -1,14 +1,22 @@
-// Cursors as the display shows them: predefined shapes, and cursors made
-// from icons, whose mask decides what is drawn and what lets the screen
-// through.
+// The presenter on Qt's offscreen display: the message loop of its thread
+// wakes for posts from other threads while it runs Qt's events; cursors
+// are predefined shapes, or made from icons whose mask decides what is
+// drawn and what lets the screen through.
 #include <gdi/gdi.h>
 #include <gdi/scoped.h>
 #include <gtest/gtest.h>
+#include <kernel/event.h>
+#include <kernel/thread.h>
 #include <user/cursor.h>
+#include <user/message_ids.h>
+#include <user/qt_presenter.h>
+#include <user/queue.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+
+#include <thread>
 
 #include "qt_cursor.h"
 
@@ -17,6 +25,31 @@ namespace {
 int argc = 1;
 char program[] = "qt_cursor_test";
 char* argv[] = {program, nullptr};
+
+// Each post comes from another thread once the last one was taken, so the
+// loop is mostly waiting in Qt's events when it arrives.
+TEST(QtPresenterLoop, PostsFromOtherThreadsWakeTheLoopRunningQtsEvents) {
+  user::QtPresenter presenter;
+  const DWORD main_thread = GetCurrentThreadId();
+  MSG message;
+  PeekMessageW(&message, 0, 0, 0, PM_NOREMOVE);
+  HANDLE taken = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  constexpr int kPosts = 50;
+  std::thread poster([&] {
+    for (int i = 0; i < kPosts; ++i) {
+      PostThreadMessageW(main_thread, WM_APP, static_cast<WPARAM>(i), 0);
+      WaitForSingleObject(taken, INFINITE);
+    }
+  });
+  for (int i = 0; i < kPosts; ++i) {
+    ASSERT_EQ(GetMessageW(&message, 0, 0, 0), TRUE);
+    EXPECT_EQ(message.message, WM_APP);
+    EXPECT_EQ(message.wParam, static_cast<WPARAM>(i));
+    SetEvent(taken);
+  }
+  poster.join();
+  CloseHandle(taken);
+}
 
 TEST(QtCursor, PredefinedCursorsAreTheirShapes) {
   QApplication application(argc, argv);
