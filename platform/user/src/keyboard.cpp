@@ -52,13 +52,26 @@ LRESULT RunHooks(const std::vector<HHOOK>& chain, size_t first, int code, WPARAM
 
 bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
 
+// Keys go to the window that has the focus when they are taken, not when they
+// were typed, so a key that moves the focus (Tab in a dialog) sends the keys
+// typed after it to the new focus. A focus on another thread's window leaves
+// the key where it was queued.
+MSG AddressedKey(const ThreadQueue& queue, MSG m) {
+  if (!IsKeyMessage(m.message)) return m;
+  HWND target = GetFocus();
+  if (!target) target = GetActiveWindow();
+  if (target && GetWindowThreadProcessId(target, nullptr) == queue.thread) m.hwnd = target;
+  return m;
+}
+
 }  // namespace
 
 std::optional<MSG> TakeInputMessage(ThreadQueue& queue, const std::function<bool(const MSG&)>& accept, bool remove) {
   for (;;) {
-    std::optional<InputMessage> input = queue.PeekInput(accept);
+    std::optional<InputMessage> input =
+        queue.PeekInput([&](const MSG& queued) { return accept(AddressedKey(queue, queued)); });
     if (!input) return std::nullopt;
-    const MSG& m = input->message;
+    const MSG m = AddressedKey(queue, input->message);
     if (IsKeyMessage(m.message)) {
       const std::vector<HHOOK> chain = HooksOf(queue.thread);
       if (RunHooks(chain, 0, remove ? HC_ACTION : HC_NOREMOVE, m.wParam, m.lParam)) {

@@ -10,10 +10,12 @@ namespace {
 
 using user_test::RecordingClass;
 
-std::vector<MSG> DrainInput() {
+// Takes and dispatches every waiting message; `on_taken` sees each first.
+std::vector<MSG> DrainInput(const std::function<void(const MSG&)>& on_taken = {}) {
   std::vector<MSG> taken;
   MSG m;
   while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+    if (on_taken) on_taken(m);
     if (m.message != WM_PAINT) taken.push_back(m);
     TranslateMessage(&m);
     DispatchMessageW(&m);
@@ -216,6 +218,24 @@ TEST_F(InputTest, KeysReachTheFocusThroughHooksAndTranslateIntoCharacters) {
   user::InjectKey('B', false);
   DrainInput();
   EXPECT_FALSE(GetKeyState('B') < 0);
+}
+
+TEST_F(InputTest, KeysTypedAheadFollowTheFocusTheEarlierKeysMove) {
+  SetFocus(a_);
+  DrainInput();
+  // The first key moves the focus, as Tab does in a dialog; both were typed
+  // before either was taken.
+  user::InjectKey(VK_TAB, true);
+  user::InjectKey('X', true, u"x");
+  std::vector<std::pair<HWND, UINT>> got;
+  for (const MSG& m : DrainInput([&](const MSG& m) {
+         if (m.message == WM_KEYDOWN && m.wParam == VK_TAB) SetFocus(e_);
+       }))
+    got.push_back({m.hwnd, m.message});
+  EXPECT_EQ(got, (std::vector<std::pair<HWND, UINT>>{{a_, WM_KEYDOWN}, {e_, WM_KEYDOWN}, {e_, WM_CHAR}}));
+  user::InjectKey(VK_TAB, false);
+  user::InjectKey('X', false);
+  DrainInput();
 }
 
 TEST_F(InputTest, ActivationAndFocusMessagesInOrder) {
