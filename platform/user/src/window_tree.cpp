@@ -142,6 +142,19 @@ HWND GetWindow(HWND handle, UINT relation) {
   }
 }
 
+BOOL EnumThreadWindows(DWORD thread, WNDENUMPROC callback, LPARAM param) {
+  std::vector<HWND> windows;
+  {
+    base::MutexLock guard(tree_lock);
+    for (HWND handle : user::TopLevelWindows())
+      if (auto window = LookUp(handle); window && window->thread == thread) windows.push_back(handle);
+  }
+  // The callback runs unlocked: it may enable, create or destroy windows.
+  for (HWND handle : windows)
+    if (IsWindow(handle) && !callback(handle, param)) return FALSE;
+  return windows.empty() ? FALSE : TRUE;
+}
+
 BOOL IsChild(HWND parent, HWND handle) {
   base::MutexLock guard(tree_lock);
   auto window = LookUp(handle);

@@ -1,6 +1,7 @@
 // Classes, creation, destruction, procedures and the tree.
 #include <gtest/gtest.h>
 #include <kernel/error.h>
+#include <kernel/thread.h>
 
 #include "support.h"
 
@@ -221,6 +222,41 @@ TEST(WindowTest, TreeRelations) {
   EXPECT_EQ(GetDlgCtrlID(inner), 13);
   DestroyWindow(top);
   EXPECT_FALSE(IsWindow(owned));
+}
+
+// Top-level windows of the thread only, hidden and disabled ones too; the
+// callback may stop the walk.
+TEST(WindowTest, EnumThreadWindowsVisitsTheThreadsTopLevelWindows) {
+  RecordingClass recording;
+  HWND shown = recording.Create(WS_OVERLAPPED | WS_VISIBLE);
+  HWND hidden = recording.Create(WS_POPUP);
+  HWND disabled = recording.Create(WS_POPUP | WS_DISABLED, shown);
+  recording.Create(WS_CHILD, shown, 5);
+  HWND foreign = 0;
+  std::thread([&] { foreign = recording.Create(); }).join();  // gone with its thread
+  struct Walk {
+    std::vector<HWND> seen;
+    size_t stop_after = 100;
+  };
+  const WNDENUMPROC record = [](HWND window, LPARAM param) -> BOOL {
+    auto* walk = reinterpret_cast<Walk*>(param);
+    walk->seen.push_back(window);
+    return walk->seen.size() < walk->stop_after;
+  };
+  Walk all;
+  EXPECT_TRUE(EnumThreadWindows(GetCurrentThreadId(), record, reinterpret_cast<LPARAM>(&all)));
+  std::sort(all.seen.begin(), all.seen.end());
+  std::vector<HWND> expected{shown, hidden, disabled};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(all.seen, expected);
+  Walk first;
+  first.stop_after = 1;
+  EXPECT_FALSE(EnumThreadWindows(GetCurrentThreadId(), record, reinterpret_cast<LPARAM>(&first)));
+  EXPECT_EQ(first.seen.size(), 1u);
+  for (HWND window : {shown, hidden}) DestroyWindow(window);
+  Walk none;
+  EXPECT_FALSE(EnumThreadWindows(GetCurrentThreadId(), record, reinterpret_cast<LPARAM>(&none)));
+  EXPECT_TRUE(none.seen.empty());
 }
 
 }  // namespace

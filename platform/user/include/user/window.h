@@ -186,6 +186,12 @@ HWND GetAncestor(HWND window, UINT relation);
 HWND GetWindow(HWND window, UINT relation);
 BOOL IsChild(HWND parent, HWND window);
 HWND GetDlgItem(HWND dialog, int id);
+// Calls `callback` for each top-level window of `thread`, top of the
+// z-order first, until it answers FALSE; hidden and disabled windows count.
+// The windows are those alive when the call began. FALSE when the thread
+// has no top-level window or the callback stopped the enumeration.
+using WNDENUMPROC = BOOL (*)(HWND window, LPARAM param);
+BOOL EnumThreadWindows(DWORD thread, WNDENUMPROC callback, LPARAM param);
 int GetDlgCtrlID(HWND window);
 
 inline ATOM RegisterClassEx(const WNDCLASSEXW* window_class) { return RegisterClassExW(window_class); }
