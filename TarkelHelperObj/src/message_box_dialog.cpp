@@ -39,13 +39,13 @@ DialogItem Static(int id, const std::array<short, 4>& at) {
 }
 
 // The skin places the buttons when it lays the dialog out; until then they
-// stand in a row at the bottom.
-DialogItem Button(int item, int buttons, short dialog_cx, short dialog_cy) {
+// stand in a row at the bottom. Each is named by its skin part.
+DialogItem Button(ButtonSet set, int item, int buttons, short dialog_cx, short dialog_cy) {
   constexpr short kWidth = 40, kHeight = 14, kGap = 6;
   const short row = static_cast<short>(buttons * kWidth + (buttons - 1) * kGap);
   const short x = static_cast<short>((dialog_cx - row) / 2 + (item - 1) * (kWidth + kGap));
   return DialogItem{WC_BUTTON,
-                    u"",
+                    std::u16string(ButtonPart(set, item)),
                     item,
                     WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
                     0,
@@ -64,7 +64,7 @@ DialogTemplate TemplateOf(const BoxChoice& choice) {
   dialog.font_face = u"ＭＳ Ｐゴシック";
   dialog.point_size = 9;
   for (int item = 1; item <= choice.buttons; ++item)
-    dialog.items.push_back(Button(item, choice.buttons, layout.cx, layout.cy));
+    dialog.items.push_back(Button(choice.set, item, choice.buttons, layout.cx, layout.cy));
   dialog.items.push_back(Static(kTitleStatic, layout.title));
   dialog.items.push_back(Static(kMessageStatic, layout.message));
   return dialog;

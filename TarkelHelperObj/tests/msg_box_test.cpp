@@ -8,6 +8,8 @@
 #include <com/activation.h>
 #include <com/object.h>
 #include <com/site.h>
+#include <gdi/bitmap.h>
+#include <gdi/objects.h>
 #include <interfaces/product_info.h>
 #include <user/user.h>
 #include <zn_fakes/fake_frame.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -114,27 +117,30 @@ TEST_F(MsgBoxTest, KeysAnswerWithTheSetsResultsAndTheDefaultHasTheFocus) {
   struct Case {
     LONG flags;
     UINT key;
-    int buttons;       // items 1 .. buttons exist
-    int focused_item;  // 0: not asked
+    std::vector<std::u16string> buttons;  // the skin parts of items 1, 2, 3
+    int focused_item;                     // 0: not asked
     LONG result;
   };
   const Case cases[] = {
-      {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, VK_RETURN, 2, 2, IDNO},
-      {MB_YESNO, VK_RETURN, 2, 1, IDYES},
-      {MB_OKCANCEL | MB_DEFBUTTON3, VK_RETURN, 2, 1, IDOK},
-      {MB_YESNOCANCEL | MB_DEFBUTTON3, VK_RETURN, 3, 3, IDCANCEL},
-      {6, VK_RETURN, 1, 0, IDOK},
-      {MB_OK | MB_ICONEXCLAMATION, VK_ESCAPE, 1, 0, IDCANCEL},
-      {MB_ABORTRETRYIGNORE, VK_ESCAPE, 3, 1, IDRETRY},  // Esc is item 2
-      {MB_YESNOCANCEL, VK_ESCAPE, 3, 1, IDNO},
-      {MB_RETRYCANCEL, VK_ESCAPE, 2, 1, IDCANCEL},
+      {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, VK_RETURN, {u"Yes", u"No"}, 2, IDNO},
+      {MB_YESNO, VK_RETURN, {u"Yes", u"No"}, 1, IDYES},
+      {MB_OKCANCEL | MB_DEFBUTTON3, VK_RETURN, {u"OK", u"Cancel"}, 1, IDOK},
+      {MB_YESNOCANCEL | MB_DEFBUTTON3, VK_RETURN, {u"Yes", u"No", u"Cancel"}, 3, IDCANCEL},
+      {6, VK_RETURN, {u"OK"}, 0, IDOK},
+      {MB_OK | MB_ICONEXCLAMATION, VK_ESCAPE, {u"OK"}, 0, IDCANCEL},
+      {MB_ABORTRETRYIGNORE, VK_ESCAPE, {u"Stop", u"Retry", u"Ignore"}, 1, IDRETRY},  // Esc is item 2
+      {MB_YESNOCANCEL, VK_ESCAPE, {u"Yes", u"No", u"Cancel"}, 1, IDNO},
+      {MB_RETRYCANCEL, VK_ESCAPE, {u"Retry", u"Cancel"}, 1, IDCANCEL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
     driver_.Post([&] {
       const HWND box = Box();
       ASSERT_NE(box, main_);
-      for (int item = 1; item <= 3; ++item) EXPECT_EQ(GetDlgItem(box, item) != 0, item <= c.buttons) << item;
+      std::vector<std::u16string> buttons;
+      for (int item = 1; item <= 3; ++item)
+        if (GetDlgItem(box, item)) buttons.push_back(ItemText(box, item));
+      EXPECT_EQ(buttons, c.buttons);
       if (c.focused_item) {
         EXPECT_EQ(GetFocus(), GetDlgItem(box, c.focused_item));
       }
@@ -147,6 +153,38 @@ TEST_F(MsgBoxTest, KeysAnswerWithTheSetsResultsAndTheDefaultHasTheFocus) {
     EXPECT_EQ(box_->MessageBox(Bstr(u"Line one\nline two").Get(), Bstr(u"Title & more").Get(), c.flags, &result), S_OK);
     EXPECT_EQ(result, c.result);
   }
+}
+
+// The skin lays the box out when it shows: the body is painted white, and
+// the box is dragged by the skin around it.
+TEST_F(MsgBoxTest, TheSkinLaysOutTheBodyAndTheFrameAround) {
+  ASSERT_EQ(box_->Init(skin_.Get()), S_OK);
+  driver_.Post([&] {
+    const HWND box = Box();
+    RECT body{};
+    skin_->GetRect(Bstr(u"MessageBox4.BodyBase").Get(), &body);
+    ASSERT_GT(body.right - body.left, 20);
+    ASSERT_GT(body.top, 0);
+    UpdateWindow(box);
+    DIBSECTION surface{};
+    ASSERT_TRUE(GetObject(user::GetWindowSurface(box), sizeof surface, &surface));
+    // A corner of the body away from the texts and the icon.
+    const POINT inside{body.right - 5, body.bottom - 5};
+    const auto* row = static_cast<const uint8_t*>(surface.dsBm.bmBits) +
+                      static_cast<size_t>(surface.dsBm.bmHeight - 1 - inside.y) * surface.dsBm.bmWidthBytes;
+    const uint8_t* pixel = row + inside.x * 4;
+    EXPECT_EQ(pixel[0] & pixel[1] & pixel[2], 255);
+    auto hit = [box](POINT client) {
+      ClientToScreen(box, &client);
+      return SendMessageW(box, WM_NCHITTEST, 0, MAKELPARAM(client.x, client.y));
+    };
+    EXPECT_EQ(hit(inside), HTCLIENT);
+    EXPECT_EQ(hit(POINT{body.left - 2, body.top - 2}), HTCAPTION);
+    Press(VK_ESCAPE);
+  });
+  LONG result = -1;
+  EXPECT_EQ(box_->MessageBox(Bstr(u"m").Get(), Bstr(u"t").Get(), MB_YESNO | MB_ICONQUESTION, &result), S_OK);
+  EXPECT_EQ(result, IDNO);
 }
 
 // An inner box opened from the outer box's loop (as a posted login result
