@@ -12,6 +12,17 @@ function(zn_test)
     TIMEOUT 300)
 endfunction()
 
+# zn_test_plain_rows(<test>...)
+# Runs each test again with the drawing code's vector row kernels turned off,
+# so the plain loops are checked on processors that have the vector ones.
+function(zn_test_plain_rows)
+  foreach(test ${ARGN})
+    get_test_property(${test} ENVIRONMENT environment)
+    add_test(NAME ${test}_plain_rows COMMAND ${test})
+    set_tests_properties(${test}_plain_rows PROPERTIES ENVIRONMENT "${environment};ZN_PLAIN_ROWS=1" TIMEOUT 300)
+  endforeach()
+endfunction()
+
 # zn_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> [CORPUS <dir>])
 # A target defining LLVMFuzzerTestOneInput. With ZN_FUZZ it is a libFuzzer
 # program that CTest runs for ZN_FUZZ_SECONDS from its corpus; otherwise it is

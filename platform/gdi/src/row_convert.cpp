@@ -2,6 +2,7 @@
 
 #include <gdi/byte_vectors.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace gdi {
@@ -167,6 +168,9 @@ size_t LookUpVector(const std::array<std::array<uint8_t, 256>, 3>&, const uint8_
 bool HasByteVectors() {
 #if defined(__x86_64__)
   static const bool has = [] {
+    // ZN_PLAIN_ROWS in the environment keeps to the plain loops, so that tests
+    // check them on processors that would otherwise never run them.
+    if (std::getenv("ZN_PLAIN_ROWS")) return false;
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
   }();

@@ -1,7 +1,8 @@
 // Lookups of 64 bytes at a time in a table of 256 bytes, for the row kernels
 // of drawing code on processors with byte permutations of 64-byte vectors.
 // Code using them is compiled for those instructions with
-// ZN_BYTE_VECTORS and runs only where HasByteVectors() says so.
+// ZN_BYTE_VECTORS and runs only where HasByteVectors() says so; the variable
+// ZN_PLAIN_ROWS in the environment turns it off.
 #pragma once
 
 #include <cstdint>
