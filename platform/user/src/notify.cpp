@@ -1,14 +1,20 @@
 #include "notify.h"
 
+#include <base/mutex.h>
 #include <kernel/thread.h>
 
 #include <atomic>
+#include <memory>
 
 namespace user {
 namespace {
 
 std::atomic<Presenter*> presenter{nullptr};
 std::atomic<DWORD> presenter_thread{0};
+// Other threads copy the wake under the lock and call it outside, so the
+// presenter can go while a wake is under way.
+base::Mutex wake_lock;
+std::shared_ptr<PresenterWake> presenter_wake GUARDED_BY(wake_lock);
 
 template <class Call>
 void Tell(Call&& call) {
@@ -18,6 +24,11 @@ void Tell(Call&& call) {
 }  // namespace
 
 void SetPresenter(Presenter* p) {
+  std::shared_ptr<PresenterWake> wake = p ? p->Wake() : nullptr;
+  {
+    base::MutexLock guard(wake_lock);
+    presenter_wake.swap(wake);
+  }
   presenter_thread.store(p ? GetCurrentThreadId() : 0, std::memory_order_release);
   presenter.store(p, std::memory_order_release);
 }
@@ -63,8 +74,13 @@ bool RunPresenterEvents(DWORD thread, DWORD milliseconds) {
 }
 
 void WakePresenter(DWORD thread) {
-  Presenter* p = presenter.load(std::memory_order_acquire);
-  if (p && presenter_thread.load(std::memory_order_acquire) == thread) p->WakeUp();
+  if (presenter_thread.load(std::memory_order_acquire) != thread) return;
+  std::shared_ptr<PresenterWake> wake;
+  {
+    base::MutexLock guard(wake_lock);
+    wake = presenter_wake;
+  }
+  if (wake) wake->WakeUp();
 }
 
 }  // namespace user

@@ -4,10 +4,12 @@
 #include <kernel/error.h>
 #include <kernel/event.h>
 #include <kernel/thread.h>
+#include <user/presenter.h>
 
 #include "support.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -259,6 +261,71 @@ TEST(QueueTest, TasksRunOnTheirThreadAheadOfPostedMessages) {
   DispatchMessageW(&m);
   EXPECT_EQ(ran_on, GetCurrentThreadId());
   DestroyWindow(window);
+}
+
+// A presenter whose wake holds the waking thread until released, so that
+// the presenter can go while a wake is under way.
+class HeldWake : public user::PresenterWake {
+ public:
+  HeldWake(HANDLE entered, HANDLE release, std::atomic<int>& finished)
+      : entered_(entered), release_(release), finished_(finished) {}
+  ~HeldWake() override { ++finished_; }
+  void WakeUp() override {
+    SetEvent(entered_);
+    WaitForSingleObject(release_, INFINITE);
+    ++calls_;  // reads and writes the object after the presenter is gone
+  }
+
+ private:
+  HANDLE entered_;
+  HANDLE release_;
+  std::atomic<int>& finished_;
+  int calls_ = 0;
+};
+
+class QuietPresenter : public user::Presenter {
+ public:
+  explicit QuietPresenter(std::shared_ptr<user::PresenterWake> wake) : wake_(std::move(wake)) {}
+  void WindowShown(HWND, bool) override {}
+  void WindowMoved(HWND, const RECT&) override {}
+  void WindowShapeChanged(HWND) override {}
+  void SurfaceUpdated(HWND, const RECT&) override {}
+  void WindowDestroyed(HWND) override {}
+  void CursorChanged(HCURSOR) override {}
+  void WindowStateChanged(HWND, bool, bool) override {}
+  void WindowActivated(HWND) override {}
+  void CaptureChanged(HWND) override {}
+  bool StartMoveOrSize(HWND, int) override { return false; }
+  void RunEvents(DWORD) override {}
+  std::shared_ptr<user::PresenterWake> Wake() override { return wake_; }
+
+ private:
+  std::shared_ptr<user::PresenterWake> wake_;
+};
+
+// A post from another thread is inside the presenter's wake when the
+// presenter is uninstalled and destroyed; the wake finishes on a live object
+// and goes with the last call.
+TEST(QueueTest, AWakeUnderWayOutlivesThePresenter) {
+  MSG m;
+  PeekMessageW(&m, 0, 0, 0, PM_NOREMOVE);
+  HANDLE entered = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<int> finished{0};
+  auto presenter = std::make_unique<QuietPresenter>(std::make_shared<HeldWake>(entered, release, finished));
+  user::SetPresenter(presenter.get());
+  const DWORD self = GetCurrentThreadId();
+  std::thread poster([&] { PostThreadMessageW(self, WM_USER, 0, 0); });
+  WaitForSingleObject(entered, INFINITE);
+  user::SetPresenter(nullptr);
+  presenter.reset();
+  EXPECT_EQ(finished, 0);
+  SetEvent(release);
+  poster.join();
+  EXPECT_EQ(finished, 1);
+  EXPECT_TRUE(PeekMessageW(&m, 0, WM_USER, WM_USER, PM_REMOVE));
+  CloseHandle(entered);
+  CloseHandle(release);
 }
 
 }  // namespace

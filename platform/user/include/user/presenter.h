@@ -10,7 +10,19 @@
 
 #include <user/message.h>
 
+#include <memory>
+
 namespace user {
+
+// Ends a wait in the presenter's RunEvents, or the next one to begin; any
+// thread calls it. The window manager holds it apart from the presenter, so
+// a wake under way while the presenter goes touches only this object, which
+// must stay safe to call after its presenter is gone.
+class PresenterWake {
+ public:
+  virtual ~PresenterWake() = default;
+  virtual void WakeUp() = 0;
+};
 
 class Presenter {
  public:
@@ -36,14 +48,16 @@ class Presenter {
   virtual bool StartMoveOrSize(HWND window, int edge) = 0;
   // The presenter's thread: runs the window system's pending events, then
   // waits for more up to `milliseconds` (0: no wait, INFINITE: no limit)
-  // or until WakeUp.
+  // or until its wake is called.
   virtual void RunEvents(DWORD milliseconds) = 0;
-  // Any thread: ends a wait in RunEvents, or the next one to begin.
-  virtual void WakeUp() = 0;
+  // What wakes RunEvents; SetPresenter takes it once.
+  virtual std::shared_ptr<PresenterWake> Wake() = 0;
 };
 
 // Installs the presenter (nullptr: headless) on the calling thread, which is
-// to run its events. Set it before creating windows.
+// to run its events. Set it before creating windows. Once it returns, no
+// other thread starts a call on the presenter's wake (calls already under
+// way may still finish), so the presenter may go.
 void SetPresenter(Presenter* presenter);
 
 // The surface a top-level window and its children draw on: a 32-bit DIB

@@ -1,3 +1,4 @@
+#include <base/mutex.h>
 #include <kernel/thread.h>
 #include <user/geometry.h>
 #include <user/presenter.h>
@@ -25,6 +26,30 @@
 
 namespace user {
 
+namespace {
+
+// Wakes the display thread's event dispatcher until the presenter detaches
+// it, before the application that owns the dispatcher goes.
+class DispatcherWake : public PresenterWake {
+ public:
+  explicit DispatcherWake(QAbstractEventDispatcher* dispatcher) : dispatcher_(dispatcher) {}
+  void WakeUp() override {
+    base::MutexLock guard(lock_);
+    if (dispatcher_) dispatcher_->wakeUp();
+  }
+  // Waits for a wake under way.
+  void Detach() {
+    base::MutexLock guard(lock_);
+    dispatcher_ = nullptr;
+  }
+
+ private:
+  base::Mutex lock_;
+  QAbstractEventDispatcher* dispatcher_ GUARDED_BY(lock_);
+};
+
+}  // namespace
+
 class QtPresenter::Impl : public Presenter {
  public:
   Impl();
@@ -41,7 +66,7 @@ class QtPresenter::Impl : public Presenter {
   void CaptureChanged(HWND window) override;
   bool StartMoveOrSize(HWND window, int edge) override;
   void RunEvents(DWORD milliseconds) override;
-  void WakeUp() override;
+  std::shared_ptr<PresenterWake> Wake() override { return wake_; }
 
   uint64_t NativeWindow(HWND window) const;
   void Flush();
@@ -55,7 +80,7 @@ class QtPresenter::Impl : public Presenter {
   void OnDisplayThread(Call call);
 
   std::unique_ptr<QApplication> own_application_;
-  QAbstractEventDispatcher* dispatcher_ = nullptr;
+  std::shared_ptr<DispatcherWake> wake_;
   std::unique_ptr<QTimer> wait_limit_;
   std::map<HWND, std::unique_ptr<WindowView>> views_;
   std::optional<QCursor> cursor_;  // none until one is set
@@ -93,7 +118,7 @@ QtPresenter::Impl::Impl() {
   if (!std::getenv("QT_ENABLE_HIGHDPI_SCALING")) setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   if (!QApplication::instance()) own_application_ = std::make_unique<QApplication>(g_argc, g_argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  dispatcher_ = QAbstractEventDispatcher::instance();
+  wake_ = std::make_shared<DispatcherWake>(QAbstractEventDispatcher::instance());
   wait_limit_ = std::make_unique<QTimer>();
   wait_limit_->setSingleShot(true);
   if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -103,6 +128,7 @@ QtPresenter::Impl::Impl() {
 
 QtPresenter::Impl::~Impl() {
   SetPresenter(nullptr);
+  wake_->Detach();
   views_.clear();
   wait_limit_.reset();
   own_application_.reset();
@@ -234,8 +260,6 @@ void QtPresenter::Impl::RunEvents(DWORD milliseconds) {
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
-
-void QtPresenter::Impl::WakeUp() { dispatcher_->wakeUp(); }
 
 uint64_t QtPresenter::Impl::NativeWindow(HWND window) const {
   auto it = views_.find(window);

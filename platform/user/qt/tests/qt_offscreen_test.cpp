@@ -16,7 +16,9 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "qt_cursor.h"
 
@@ -49,6 +51,38 @@ TEST(QtPresenterLoop, PostsFromOtherThreadsWakeTheLoopRunningQtsEvents) {
   }
   poster.join();
   CloseHandle(taken);
+}
+
+// Other threads keep posting while presenters come and go on this thread,
+// so wakes reach the presenter as it is being torn down. At most a few posts
+// wait in the queue at a time.
+TEST(QtPresenterLoop, PostsWhileThePresenterGoesAreSafe) {
+  const DWORD main_thread = GetCurrentThreadId();
+  MSG message;
+  PeekMessageW(&message, 0, 0, 0, PM_NOREMOVE);
+  std::atomic<bool> stop{false};
+  std::atomic<int> waiting{0};
+  std::vector<std::thread> posters;
+  for (int i = 0; i < 3; ++i)
+    posters.emplace_back([&] {
+      while (!stop) {
+        if (waiting.fetch_add(1) < 8)
+          PostThreadMessageW(main_thread, WM_APP, 0, 0);
+        else
+          waiting.fetch_sub(1);
+        std::this_thread::yield();
+      }
+    });
+  for (int round = 0; round < 50; ++round) {
+    user::QtPresenter presenter;
+    ASSERT_EQ(GetMessageW(&message, 0, 0, 0), TRUE);  // a post woke this presenter's loop
+    waiting.fetch_sub(1);
+    while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) waiting.fetch_sub(1);
+  }
+  stop = true;
+  for (std::thread& poster : posters) poster.join();
+  while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) {
+  }
 }
 
 TEST(QtCursor, PredefinedCursorsAreTheirShapes) {
