@@ -80,6 +80,17 @@ MessageBoxDialog::MessageBoxDialog(ITarkelSkin* skin, const BoxChoice& choice, s
   skin_window_.SetSkin(skin_.Get());
   // The skin was loaded before this box existed: read its pictures now.
   skin_window_.OnImageChanged();
+  for (int item = 1; item <= choice_.buttons; ++item) {
+    com::ComPtr<skin_window::SkinButton> button(new skin_window::SkinButton);
+    button->SetObjectID(Bstr(ItemId(ButtonPart(choice_.set, item))).Get());
+    button->SetSkin(skin_.Get());
+    button->OnImageChanged();
+    buttons_.push_back(std::move(button));
+  }
+}
+
+MessageBoxDialog::~MessageBoxDialog() {
+  for (const auto& button : buttons_) button->SetSkin(nullptr);
 }
 
 std::u16string MessageBoxDialog::ItemId(std::u16string_view part) const {
@@ -147,6 +158,7 @@ INT_PTR MessageBoxDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 
 BOOL MessageBoxDialog::OnInitDialog() {
   skin_window_.SetWindow(dialog_);
+  for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->Subclass(GetDlgItem(dialog_, static_cast<int>(i + 1)));
   SetDlgItemTextW(dialog_, kTitleStatic, title_.c_str());
   SetDlgItemTextW(dialog_, kMessageStatic, message_.c_str());
   CentreDialog(dialog_, owner_);

@@ -6,12 +6,14 @@
 #include "box_choice.h"
 
 #include <interfaces/skin.h>
+#include <skin_window/skin_button.h>
 #include <skin_window/skin_window.h>
 
 #include <com/ptr.h>
 #include <user/user.h>
 
 #include <string>
+#include <vector>
 
 namespace tarkel_helper {
 
@@ -19,6 +21,7 @@ class MessageBoxDialog {
  public:
   // `skin` may be null: the box then shows unskinned.
   MessageBoxDialog(ITarkelSkin* skin, const BoxChoice& choice, std::u16string message, std::u16string title);
+  ~MessageBoxDialog();
   MessageBoxDialog(const MessageBoxDialog&) = delete;
   MessageBoxDialog& operator=(const MessageBoxDialog&) = delete;
 
@@ -38,6 +41,8 @@ class MessageBoxDialog {
 
   com::ComPtr<ITarkelSkin> skin_;
   skin_window::SkinWindow skin_window_;
+  // Items 1 .. buttons; empty without a skin.
+  std::vector<com::ComPtr<skin_window::SkinButton>> buttons_;
   BoxChoice choice_;
   std::u16string message_;
   std::u16string title_;

@@ -187,6 +187,61 @@ TEST_F(MsgBoxTest, TheSkinLaysOutTheBodyAndTheFrameAround) {
   EXPECT_EQ(result, IDNO);
 }
 
+// Mouse input reaches the window under the point or the capture when it
+// is taken, so each event is handled before the next is made.
+void ClickAt(POINT screen) {
+  for (bool down : {true, false}) {
+    if (down) user::InjectMouseMove(screen);
+    user::InjectMouseButton(user::MouseButton::kLeft, down, screen);
+    MSG m;
+    while (PeekMessageW(&m, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) DispatchMessageW(&m);
+  }
+}
+
+// The buttons are the skin's: placed by its layout, and one click on one
+// answers that button's result.
+TEST_F(MsgBoxTest, SkinnedButtonsStandWhereTheSkinSaysAndAnswerAClick) {
+  ASSERT_EQ(box_->Init(skin_.Get()), S_OK);
+  struct Case {
+    LONG flags;
+    const char16_t* layout;
+    std::vector<const char16_t*> parts;  // of items 1, 2, 3
+    int clicked;                         // item
+    LONG result;
+  };
+  const Case cases[] = {
+      {MB_ABORTRETRYIGNORE, u"MessageBox5", {u"Stop", u"Retry", u"Ignore"}, 3, IDIGNORE},
+      {MB_YESNO | MB_ICONEXCLAMATION, u"MessageBox4", {u"Yes", u"No"}, 2, IDNO},
+      {MB_OK, u"MessageBox1", {u"OK"}, 1, IDOK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
+    driver_.Post([&] {
+      const HWND box = Box();
+      POINT origin{0, 0};
+      ClientToScreen(box, &origin);
+      for (size_t i = 0; i < c.parts.size(); ++i) {
+        RECT expected{};
+        skin_->GetRect(Bstr(std::u16string(c.layout) + u"." + c.parts[i]).Get(), &expected);
+        ASSERT_GT(expected.right - expected.left, 0) << i;
+        OffsetRect(&expected, origin.x, origin.y);
+        RECT shown{};
+        GetWindowRect(GetDlgItem(box, static_cast<int>(i + 1)), &shown);
+        EXPECT_EQ(shown.left, expected.left) << i;
+        EXPECT_EQ(shown.top, expected.top) << i;
+        EXPECT_EQ(shown.right, expected.right) << i;
+        EXPECT_EQ(shown.bottom, expected.bottom) << i;
+      }
+      RECT button{};
+      GetWindowRect(GetDlgItem(box, c.clicked), &button);
+      ClickAt(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+    });
+    LONG result = -1;
+    EXPECT_EQ(box_->MessageBox(Bstr(u"m").Get(), Bstr(u"t").Get(), c.flags, &result), S_OK);
+    EXPECT_EQ(result, c.result);
+  }
+}
+
 // An inner box opened from the outer box's loop (as a posted login result
 // does) with the same layout leaves the outer box its own buttons and
 // answers, and leaves the windows the outer box disabled disabled.
