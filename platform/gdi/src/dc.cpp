@@ -26,7 +26,9 @@ Dc::Dc() : Object(kType) {
 
 RectList Dc::EffectiveClip() const {
   RectList bounds = RectListOf(0, 0, bitmap->width, bitmap->height);
-  return state.clip ? CombineRectLists(*state.clip, bounds, RGN_AND) : bounds;
+  if (system_clip) bounds = CombineRectLists(*system_clip, bounds, RGN_AND);
+  if (!state.clip) return bounds;
+  return CombineRectLists(OffsetRectList(*state.clip, device_origin.x, device_origin.y), bounds, RGN_AND);
 }
 
 DcLock::DcLock(HDC handle) : dc_(Find<Dc>(handle)) {
@@ -98,10 +100,16 @@ BOOL DeleteDC(HDC dc) {
   return TRUE;
 }
 
-HDC CreateSurfaceDC(HBITMAP surface) {
+HDC CreateSurfaceDC(HBITMAP surface, POINT device_origin, HRGN visible) {
   auto bitmap = Find<Bitmap>(surface);
   if (!bitmap) return 0;
   auto created = std::make_shared<Dc>();
+  if (visible) {
+    auto region = Find<Region>(visible);
+    if (!region) return 0;
+    created->system_clip = region->rects;
+  }
+  created->device_origin = device_origin;
   created->bitmap = std::move(bitmap);
   created->bitmap_handle = surface;
   created->shares_surface = true;
@@ -285,8 +293,9 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
   DcLock lock(dc);
   if (!lock) return ERROR;
   lock->Record("IntersectClipRect", {left, top, right, bottom});
-  const RectList rect = RectListOf(ClampToLong(lock->ToDeviceX(left)), ClampToLong(lock->ToDeviceY(top)),
-                                   ClampToLong(lock->ToDeviceX(right)), ClampToLong(lock->ToDeviceY(bottom)));
+  const RectList rect =
+      RectListOf(ClampToLong(lock->LogicalToDeviceX(left)), ClampToLong(lock->LogicalToDeviceY(top)),
+                 ClampToLong(lock->LogicalToDeviceX(right)), ClampToLong(lock->LogicalToDeviceY(bottom)));
   // Without a clip region the rectangle becomes the region; the surface's edges apply when drawing.
   return SetClip(*lock, lock->state.clip ? CombineRectLists(*lock->state.clip, rect, RGN_AND) : rect);
 }

@@ -37,7 +37,7 @@ struct DcState {
   POINT window_org{0, 0};
   POINT brush_org{0, 0};
   POINT position{0, 0};
-  std::optional<RectList> clip;  // device coordinates
+  std::optional<RectList> clip;  // device coordinates, set by the caller
 };
 
 struct Dc : Object {
@@ -49,12 +49,23 @@ struct Dc : Object {
   std::shared_ptr<Bitmap> bitmap;  // not part of the saved state
   HBITMAP bitmap_handle = 0;
   bool shares_surface = false;  // made by CreateSurfaceDC
+  // Set by the DC's maker, never by drawing calls nor SaveDC/RestoreDC: where
+  // device (0, 0) lies on the surface, and the part of the surface the DC may
+  // touch whatever its clip region (surface coordinates; none = all of it).
+  POINT device_origin{0, 0};
+  std::optional<RectList> system_clip;
   HDC handle = 0;
   std::unique_ptr<std::vector<RecordedCall>> log;  // recording DCs only
 
-  int64_t ToDeviceX(int64_t x) const { return x - state.window_org.x + state.viewport_org.x; }
-  int64_t ToDeviceY(int64_t y) const { return y - state.window_org.y + state.viewport_org.y; }
-  // The rectangles drawing may touch: the clip region cut to the surface.
+  // Logical to device coordinates, which are the DC's own (clip regions are
+  // kept in them).
+  int64_t LogicalToDeviceX(int64_t x) const { return x - state.window_org.x + state.viewport_org.x; }
+  int64_t LogicalToDeviceY(int64_t y) const { return y - state.window_org.y + state.viewport_org.y; }
+  // Logical coordinates to pixels of the surface, where drawing happens.
+  int64_t ToDeviceX(int64_t x) const { return LogicalToDeviceX(x) + device_origin.x; }
+  int64_t ToDeviceY(int64_t y) const { return LogicalToDeviceY(y) + device_origin.y; }
+  // The surface pixels drawing may touch: the clip region and the system clip
+  // cut to the surface.
   RectList EffectiveClip() const;
   void Record(const char* function, std::initializer_list<int32_t> args, const POINT* points = nullptr,
               size_t point_count = 0, std::u16string text = {});

@@ -30,7 +30,7 @@ Paint BrushPaint(const Dc& dc, const Brush& brush, int rop2) {
       paint.hatch = kHatches[brush.log.lbHatch];
       paint.bg = ColorToPixel(surface, dc.state.bk_color);
       paint.bg_transparent = dc.state.bk_mode == TRANSPARENT;
-      paint.origin = dc.state.brush_org;
+      paint.origin = POINT{dc.state.brush_org.x + dc.device_origin.x, dc.state.brush_org.y + dc.device_origin.y};
       break;
     default: paint.none = true;
   }

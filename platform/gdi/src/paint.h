@@ -18,7 +18,7 @@ struct Paint {
   const uint8_t* hatch = nullptr;  // 8 rows, bit 7 = leftmost pixel; null for solid
   uint32_t bg = 0;
   bool bg_transparent = false;
-  POINT origin{0, 0};  // the hatch origin in device coordinates
+  POINT origin{0, 0};  // the hatch origin on the surface
   int rop2 = R2_COPYPEN;
 
   // The source value at a pixel, or false where a transparent hatch leaves it alone.

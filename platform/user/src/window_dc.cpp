@@ -106,9 +106,10 @@ HDC MakeWindowDc(HWND handle, HRGN limit) {
         if (child->style & WS_VISIBLE) ClipTo(clip, WindowRectOnScreen(*child), surface_origin, 0, {}, RGN_DIFF);
       }
     }
-    dc = CreateSurfaceDC(top->surface);
-    SetViewportOrgEx(dc, client_origin.x - surface_origin.x, client_origin.y - surface_origin.y, nullptr);
-    SelectClipRgn(dc, clip);
+    // The visible part is the DC's system clip, which the application's clip
+    // region only narrows; device coordinates start at the client origin.
+    dc = CreateSurfaceDC(top->surface, POINT{client_origin.x - surface_origin.x, client_origin.y - surface_origin.y},
+                         clip);
     GetRgnBox(clip, &record.area);
     DeleteObject(clip);
     record.top = top->handle;

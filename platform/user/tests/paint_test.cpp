@@ -4,6 +4,8 @@
 
 #include "support.h"
 
+#include <vector>
+
 namespace {
 
 using user_test::RecordingClass;
@@ -153,6 +155,60 @@ TEST_F(PaintTest, ChildrenDrawOnTheTopLevelSurfaceWithinTheirClip) {
   };
   for (const Case& c : cases) EXPECT_EQ(Pixel(top_, c.x, c.y), c.color) << c.x << "," << c.y;
   DeleteObject(green);
+}
+
+// A window DC's clip region is the application's, in client coordinates: it
+// narrows the visible part of the window and never widens it, and SaveDC and
+// RestoreDC keep it as they keep any state.
+TEST_F(PaintTest, ClipRegionOfAWindowDcIsInClientCoordinatesWithinTheWindow) {
+  HDC dc = GetDC(child_);
+  POINT origin{7, 7};
+  GetViewportOrgEx(dc, &origin);
+  EXPECT_EQ(origin.x, 0);
+  EXPECT_EQ(origin.y, 0);
+  HRGN region = CreateRectRgn(20, 5, 100, 100);  // reaches past the child's right and bottom
+  SelectClipRgn(dc, region);
+  const auto clip_box = [&] {
+    RECT box{};
+    GetClipBox(dc, &box);
+    return std::vector<LONG>{box.left, box.top, box.right, box.bottom};
+  };
+  EXPECT_EQ(clip_box(), (std::vector<LONG>{20, 5, 30, 20}));
+  EXPECT_EQ(SaveDC(dc), 1);
+  IntersectClipRect(dc, 0, 0, 25, 10);
+  EXPECT_EQ(clip_box(), (std::vector<LONG>{20, 5, 25, 10}));
+  EXPECT_TRUE(RestoreDC(dc, -1));
+  EXPECT_EQ(clip_box(), (std::vector<LONG>{20, 5, 30, 20}));
+  Fill(child_, dc, RGB(0, 255, 0));
+  SelectClipRgn(dc, 0);
+  EXPECT_EQ(clip_box(), (std::vector<LONG>{0, 0, 30, 20})) << "without a region the window's own clip remains";
+  ReleaseDC(child_, dc);
+
+  // BeginPaint's DC: the clip region narrows the update region in the same way.
+  RECT update{0, 0, 12, 12};
+  InvalidateRect(child_, &update, FALSE);
+  recording_.On(WM_PAINT, [&](HWND window, WPARAM, LPARAM) {
+    PAINTSTRUCT paint;
+    HDC paint_dc = BeginPaint(window, &paint);
+    HRGN left = CreateRectRgn(0, 0, 10, 100);
+    SelectClipRgn(paint_dc, left);
+    DeleteObject(left);
+    Fill(window, paint_dc, RGB(0, 0, 255));
+    EndPaint(window, &paint);
+    return LRESULT{0};
+  });
+  while (Next() != WM_NULL) {
+  }
+  DeleteObject(region);
+  struct Case {
+    int x, y;  // on the top-level surface; the child's client area starts at 10, 10
+    uint32_t color;
+  };
+  const Case cases[] = {
+      {30, 15, 0x00FF00}, {39, 29, 0x00FF00}, {29, 15, 0x000000}, {30, 14, 0x000000}, {40, 20, 0x000000},
+      {35, 30, 0x000000}, {10, 10, 0x0000FF}, {19, 21, 0x0000FF}, {20, 10, 0x000000}, {10, 22, 0x000000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Pixel(top_, c.x, c.y), c.color) << c.x << "," << c.y;
 }
 
 }  // namespace

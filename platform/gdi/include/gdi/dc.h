@@ -57,8 +57,11 @@ HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 // A DC drawing on `surface` beside any other DC on it, as windows of one
 // top-level window draw on that window's surface. No bitmap can be selected
-// into it; deleting it leaves the surface as it is.
-HDC CreateSurfaceDC(HBITMAP surface);
+// into it; deleting it leaves the surface as it is. Its device (0, 0) lies at
+// `device_origin` on the surface, and it never draws outside `visible`
+// (surface coordinates, copied; 0 = the whole surface): the caller's clip
+// region, in device coordinates, only narrows that further.
+HDC CreateSurfaceDC(HBITMAP surface, POINT device_origin = {0, 0}, HRGN visible = 0);
 int GetDeviceCaps(HDC dc, int index);
 
 // Returns the object of the same kind selected before, or 0 on failure (a
