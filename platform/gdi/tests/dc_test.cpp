@@ -1,4 +1,4 @@
-// Memory DCs: the state of a new DC, selection, saved states, origins and clipping.
+// Memory and surface DCs: the state of a new DC, selection, saved states, origins and clipping.
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -180,4 +180,41 @@ TEST(MemoryDc, ClipRegionIsInDeviceCoordinates) {
   GetClipBox(c.dc, &box);
   EXPECT_EQ(box.left, -10);
   EXPECT_EQ(box.right, 90);
+}
+
+// A surface DC whose device origin lies inside the surface: its clip region
+// and brush origin count from that origin, and it never draws outside the
+// visible part it was made with.
+TEST(SurfaceDc, DeviceOriginAndVisiblePartBoundTheClipRegion) {
+  const Dib dib = MakeDib(16, 16, 8, GreyRamp());
+  const gdi::ScopedObject bitmap(dib.bitmap);
+  const gdi::ScopedObject visible(CreateRectRgn(4, 4, 12, 12));
+  const gdi::ScopedDC dc(CreateSurfaceDC(dib.bitmap, POINT{4, 4}, visible.get()));
+  ASSERT_NE(dc.get(), 0u);
+  const gdi::ScopedObject region(CreateRectRgn(2, 0, 100, 100));
+  SelectClipRgn(dc.get(), region.get());
+  RECT box{};
+  GetClipBox(dc.get(), &box);
+  EXPECT_EQ(box.left, 2);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_EQ(box.right, 8);
+  const gdi::ScopedObject grey(CreateSolidBrush(RGB(100, 100, 100)));
+  RECT all{-100, -100, 100, 100};
+  FillRect(dc.get(), &all, static_cast<HBRUSH>(grey.get()));
+
+  SelectClipRgn(dc.get(), 0);
+  SetBkMode(dc.get(), TRANSPARENT);
+  const gdi::ScopedObject hatch(CreateHatchBrush(HS_VERTICAL, RGB(200, 200, 200)));
+  RECT part{0, 0, 8, 8};
+  FillRect(dc.get(), &part, static_cast<HBRUSH>(hatch.get()));
+
+  struct Case {
+    int x, y;  // on the surface
+    uint32_t index;
+  };
+  const Case cases[] = {
+      {6, 4, 100}, {11, 11, 100}, {5, 4, 0}, {6, 3, 0},  {12, 11, 0},
+      {8, 5, 200}, {9, 5, 100},   {4, 5, 0}, {8, 12, 0}, {0, 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dib.At(c.x, c.y), c.index) << c.x << "," << c.y;
 }
