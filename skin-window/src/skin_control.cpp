@@ -11,10 +11,13 @@
 #include <gdi/objects.h>
 #include <gdi/region.h>
 #include <gdi/scoped.h>
+#include <kernel/codepage.h>
 #include <user/controls.h>
 #include <user/user.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <map>
 
 namespace skin_window {
@@ -68,19 +71,17 @@ HRESULT SkinControl::OnImageChanged() {
   loaded_ = false;
   if (!skin_) return S_OK;
   LoadPictures();
-  skin_->GetRect(Bstr(object_id_).Get(), &rect_);
-  BuildRegion();
+  ReadRect();
+  if (region_) DeleteObject(region_);
+  region_ = MaskRegion(MaskPath(), rect_.right - rect_.left, rect_.bottom - rect_.top);
   loaded_ = true;
   return S_OK;
 }
 
-void SkinControl::BuildRegion() {
-  if (region_) DeleteObject(std::exchange(region_, 0));
-  const int width = rect_.right - rect_.left;
-  const int height = rect_.bottom - rect_.top;
+HRGN SkinControl::MaskRegion(const char16_t* path, int width, int height) const {
   VARIANT mask;
   VariantInit(&mask);
-  skin_->GetInfo(Bstr(object_id_).Get(), Bstr(MaskPath()).Get(), &mask);
+  skin_->GetInfo(Bstr(object_id_).Get(), Bstr(path).Get(), &mask);
   HRGN region = 0;
   if (LoadMaskRegion(skin_.Get(), mask, width, height, &region) != 0) {
     region = CreateRectRgn(0, 0, width, height);
@@ -88,15 +89,34 @@ void SkinControl::BuildRegion() {
     region = CreateRectRgn(0, 0, 0, 0);  // an all-white mask: nothing is inside
   }
   VariantClear(&mask);
-  region_ = region;
+  return region;
+}
+
+int SkinControl::ReadNumber(const char16_t* path) const {
+  VARIANT text;
+  VariantInit(&text);
+  long value = 0;
+  if (skin_ && SUCCEEDED(skin_->GetInfo(Bstr(object_id_).Get(), Bstr(path).Get(), &text)) && text.vt == VT_BSTR) {
+    const std::string narrow = kernel::Utf16ToUtf8Lossy(BstrView(text.bstrVal));
+    value = std::strtol(narrow.c_str(), nullptr, 10);
+  }
+  VariantClear(&text);
+  return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+bool SkinControl::IsOwnedBy(BSTR owner_id) const {
+  const size_t end = object_id_.find_first_of(u".\a\n");
+  return std::u16string_view(object_id_).substr(0, end) == BstrView(owner_id);
+}
+
+const RECT& SkinControl::ReadRect() {
+  if (skin_) skin_->GetRect(Bstr(object_id_).Get(), &rect_);
+  return rect_;
 }
 
 HRESULT SkinControl::OnLayoutChanged(BSTR owner_id) {
-  const size_t end = object_id_.find_first_of(u".\a\n");
-  if (!window_ || !loaded_ || !skin_ || std::u16string_view(object_id_).substr(0, end) != BstrView(owner_id)) {
-    return S_OK;
-  }
-  skin_->GetRect(Bstr(object_id_).Get(), &rect_);
+  if (!window_ || !loaded_ || !skin_ || !IsOwnedBy(owner_id)) return S_OK;
+  ReadRect();
   SetWindowPos(window_, 0, rect_.left, rect_.top, rect_.right - rect_.left, rect_.bottom - rect_.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
   HRGN copy = CreateRectRgn(0, 0, 0, 0);
@@ -137,6 +157,7 @@ bool SkinControl::Subclass(HWND window) {
   window_ = window;
   previous_ =
       reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure)));
+  OnSubclassed();
   return true;
 }
 
@@ -184,14 +205,9 @@ com::ComPtr<IPicture> SkinControl::LoadPicture(const char16_t* path) {
 }
 
 void SkinControl::PaintPicture(HDC dc, IPicture* picture) const {
-  const HBITMAP bitmap = PictureBitmap(picture);
-  if (!bitmap) return;
-  gdi::ScopedDC memory(CreateCompatibleDC(dc));
-  if (!memory) return;
-  gdi::ScopedSelection selected(memory.get(), bitmap);
   // The window's own DCs are clipped by its shape, which is a copy of the
   // control's region, so the picture covers the region only.
-  BitBlt(dc, 0, 0, rect_.right - rect_.left, rect_.bottom - rect_.top, memory.get(), 0, 0, SRCCOPY);
+  DrawPicture(dc, picture, {0, 0, rect_.right - rect_.left, rect_.bottom - rect_.top});
 }
 
 void SkinControl::RepaintRegion() const {

@@ -5,6 +5,7 @@
 #include <gdi/bitmap.h>
 #include <gdi/blit.h>
 #include <gdi/copy_image.h>
+#include <gdi/dc.h>
 #include <gdi/objects.h>
 #include <gdi/region.h>
 #include <gdi/scoped.h>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace skin_window {
 namespace {
@@ -47,6 +50,44 @@ HBITMAP PictureBitmap(IPicture* picture) {
     return 0;
   }
   return static_cast<HBITMAP>(handle);
+}
+
+SIZE PictureSize(IPicture* picture) {
+  BITMAP info{};
+  const HBITMAP bitmap = PictureBitmap(picture);
+  if (!bitmap || !GetObject(bitmap, sizeof info, &info)) return {0, 0};
+  return {info.bmWidth, info.bmHeight};
+}
+
+void DrawPicture(HDC dc, IPicture* picture, const RECT& to) {
+  const HBITMAP bitmap = PictureBitmap(picture);
+  if (!bitmap) return;
+  gdi::ScopedDC memory(CreateCompatibleDC(dc));
+  if (!memory) return;
+  gdi::ScopedSelection selected(memory.get(), bitmap);
+  BitBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, memory.get(), 0, 0, SRCCOPY);
+}
+
+void DrawPictureInRegion(HDC dc, IPicture* picture, const RECT& to, HRGN clip) {
+  const HBITMAP bitmap = PictureBitmap(picture);
+  const DWORD size = clip ? GetRegionData(clip, 0, nullptr) : 0;
+  if (!bitmap || size < sizeof(RGNDATAHEADER)) return;
+  std::vector<char> bytes(size);
+  auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+  if (GetRegionData(clip, size, data) != size) return;
+  gdi::ScopedDC memory(CreateCompatibleDC(dc));
+  if (!memory) return;
+  gdi::ScopedSelection selected(memory.get(), bitmap);
+  const size_t count = std::min<size_t>(data->rdh.nCount, (size - sizeof(RGNDATAHEADER)) / sizeof(RECT));
+  for (size_t i = 0; i < count; ++i) {
+    RECT part;
+    std::memcpy(&part, data->Buffer + i * sizeof(RECT), sizeof part);
+    part = {std::max(part.left, to.left), std::max(part.top, to.top), std::min(part.right, to.right),
+            std::min(part.bottom, to.bottom)};
+    if (part.right <= part.left || part.bottom <= part.top) continue;
+    BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, memory.get(), part.left - to.left,
+           part.top - to.top, SRCCOPY);
+  }
 }
 
 HRESULT QualifySkinPath(const VARIANT& base, const VARIANT& name, VARIANT* path) {

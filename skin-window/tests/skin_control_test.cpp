@@ -1,5 +1,6 @@
 // Skinned controls over the built-in BUTTON and STATIC windows of a dialog
 // that reflects their notifications: clicks, check flags and pictures.
+#include "control_support.h"
 #include "mask_support.h"
 
 #include <skin_window/skin_button.h>
@@ -21,9 +22,6 @@ using automation::Bstr;
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00;
 
-std::string Abs(const char* edge, int value) {
-  return "<" + std::string(edge) + " Attr=\"Absolute\"><Value>" + std::to_string(value) + "</Value></" + edge + ">";
-}
 std::string Control(const std::string& id, int left, int top, const std::string& pictures) {
   return "<ObjectItem><ObjectID>" + id + "</ObjectID><Layout>" + Abs("LeftPos", left) + Abs("TopPos", top) +
          "</Layout>" + pictures + "</ObjectItem>";
@@ -32,30 +30,13 @@ std::string Button(const char* state, const char* source) {
   return "<" + std::string(state) + "><Image><Source>" + source + "</Source></Image></" + state + ">";
 }
 
-// The dialog's commands, and its surface's pixels.
+// The dialog's commands.
 std::vector<std::pair<WPARAM, LPARAM>> commands;
 LRESULT DialogProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   LRESULT result = 0;
   if (message == WM_COMMAND) commands.emplace_back(wparam, lparam);
   if (user::ReflectNotification(window, message, wparam, lparam, &result)) return result;
   return DefWindowProcW(window, message, wparam, lparam);
-}
-
-void Drain() {
-  MSG m;
-  while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-uint32_t Pixel(HWND top, int x, int y) {
-  DIBSECTION section{};
-  GetObject(user::GetWindowSurface(top), sizeof section, &section);
-  const auto* row = static_cast<const uint8_t*>(section.dsBm.bmBits) +
-                    static_cast<size_t>(section.dsBm.bmHeight - 1 - y) * section.dsBm.bmWidthBytes;
-  const uint8_t* p = row + x * 4;
-  return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
 }
 
 struct SkinControlTest : ::testing::Test {

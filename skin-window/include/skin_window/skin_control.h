@@ -59,6 +59,20 @@ class SkinControl : public automation::DualImpl<ITarkelSkinEvents> {
   virtual const char16_t* MaskPath() const = 0;
   // The class's messages; true when consumed, with the answer in `result`.
   virtual bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) = 0;
+  // Called once the control has taken over its window.
+  virtual void OnSubclassed() {}
+
+  // Whether `owner_id` names the owner of this control's object identifier.
+  bool IsOwnedBy(BSTR owner_id) const;
+  // Reads the control's rectangle from the skin again.
+  const RECT& ReadRect();
+  // The region of the mask at the skin path `path`, built at `width` x
+  // `height`; the rectangle (0, 0, width, height) when the mask does not
+  // load, an empty region when nothing of it is inside.
+  HRGN MaskRegion(const char16_t* path, int width, int height) const;
+  // The whole number at the skin path `path` (its leading digits, with an
+  // optional sign); 0 when missing or not a number.
+  int ReadNumber(const char16_t* path) const;
 
   LRESULT CallDefault(UINT message, WPARAM wparam, LPARAM lparam);
   // Passes a button release on (the button gives up the capture there) and
@@ -80,7 +94,6 @@ class SkinControl : public automation::DualImpl<ITarkelSkinEvents> {
 
  private:
   static LRESULT Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  void BuildRegion();
   void Unsubclass();
 
   std::atomic<ULONG> refs_{0};

@@ -29,6 +29,16 @@ HRESULT QualifySkinPath(const VARIANT& base, const VARIANT& name, VARIANT* path)
 // The bitmap of a bitmap picture; 0 for any other picture or none.
 HBITMAP PictureBitmap(IPicture* picture);
 
+// The pixel size of a bitmap picture; 0 x 0 for any other picture or none.
+SIZE PictureSize(IPicture* picture);
+
+// Copies the bitmap of `picture` (SRCCOPY) to `to` on `dc`, at its own
+// scale; nothing for a picture without a bitmap.
+void DrawPicture(HDC dc, IPicture* picture, const RECT& to);
+// The same, covering only the parts of `to` inside `clip` (in the DC's
+// coordinates), whatever clipping the DC has.
+void DrawPictureInRegion(HDC dc, IPicture* picture, const RECT& to, HRGN clip);
+
 // The picture the skin's image path `name` (a VT_BSTR from GetInfo) names.
 // E_FAIL with a null picture when `name` is empty, else the picture loader's
 // result. E_POINTER for a null `picture`.
