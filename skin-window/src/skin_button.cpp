@@ -27,6 +27,17 @@ void DropCapture(HWND window) {
 
 }  // namespace
 
+bool RegisterSkinButtonClass(HINSTANCE instance) {
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof info;
+  if (GetClassInfoExW(instance, kSkinButtonClass, &info)) return true;
+  if (!GetClassInfoExW(0, WC_BUTTON, &info)) return false;
+  info.cbSize = sizeof info;
+  info.hInstance = instance;
+  info.lpszClassName = kSkinButtonClass;
+  return RegisterClassExW(&info) != 0 || GetClassInfoExW(instance, kSkinButtonClass, &info);
+}
+
 void SkinButton::LoadPictures() {
   up_ = LoadPicture(kUp);
   down_ = LoadPicture(kDown);

@@ -89,7 +89,9 @@ struct SkinControlTest : ::testing::Test {
       return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 5, 5, dialog, static_cast<HMENU>(id), 0,
                              nullptr);
     };
-    ASSERT_TRUE(button->Subclass(child(WC_BUTTON, BS_OWNERDRAW, 1001)));
+    // The push button is made by the toolkit's own button class.
+    ASSERT_TRUE(skin_window::RegisterSkinButtonClass(0));
+    ASSERT_TRUE(button->Subclass(child(skin_window::kSkinButtonClass, BS_OWNERDRAW, 1001)));
     ASSERT_TRUE(check->Subclass(child(WC_BUTTON, BS_AUTOCHECKBOX | BS_PUSHLIKE, 1002)));
     ASSERT_TRUE(list->Subclass(child(WC_STATIC, SS_LEFT, 1003)));
     RECT client{0, 0, 300, 200};

@@ -16,6 +16,12 @@
 
 namespace skin_window {
 
+// The window class "SKINBUTTON": a BUTTON under another name, which windows
+// create their skinned push buttons by (owner-drawn, then taken over by a
+// SkinButton). Registers it for `instance` once; true when it is there.
+bool RegisterSkinButtonClass(HINSTANCE instance);
+inline const char16_t* const kSkinButtonClass = u"SKINBUTTON";
+
 class SkinButton : public SkinControl {
  public:
   SkinButton() = default;
