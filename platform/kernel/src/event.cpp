@@ -33,7 +33,7 @@ BOOL SetEvent(HANDLE handle) {
   if (!event) return FALSE;
   std::lock_guard lock(kernel::detail::StateLock());
   event->Set(true);
-  kernel::detail::StateChanged().notify_all();
+  kernel::detail::NotifySignalled();
   return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include <base/handle_table.h>
 #include <base/no_destructor.h>
 
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -26,6 +27,15 @@ std::mutex& StateLock() {
 std::condition_variable& StateChanged() {
   static base::NoDestructor<std::condition_variable> changed;
   return *changed;
+}
+
+namespace {
+std::atomic<void (*)()> signal_listener{nullptr};
+}  // namespace
+
+void NotifySignalled() {
+  StateChanged().notify_all();
+  if (auto listener = signal_listener.load(std::memory_order_acquire)) listener();
 }
 
 HANDLE AddHandle(std::shared_ptr<Waitable> object) {
@@ -55,6 +65,10 @@ std::shared_ptr<Waitable> FindHandle(HANDLE handle) {
 }  // namespace kernel::detail
 
 using kernel::detail::Waitable;
+
+void kernel::SetSignalListener(void (*listener)()) {
+  kernel::detail::signal_listener.store(listener, std::memory_order_release);
+}
 
 BOOL CloseHandle(HANDLE handle) { return kernel::detail::RemoveHandle(handle) ? TRUE : FALSE; }
 

@@ -41,7 +41,7 @@ void* RunThread(void* arg) {
   DWORD exit_code = block->start(block->parameter);
   std::lock_guard lock(kernel::detail::StateLock());
   block->thread->Finish(exit_code);
-  kernel::detail::StateChanged().notify_all();
+  kernel::detail::NotifySignalled();
   return nullptr;
 }
 

@@ -23,6 +23,9 @@ class Waitable {
 std::mutex& StateLock();
 // Notified (with StateLock() held) whenever some object becomes signalled.
 std::condition_variable& StateChanged();
+// With StateLock() held, after an object became signalled: wakes the waiters
+// and tells the signal listener.
+void NotifySignalled();
 
 // A new handle for `object`; null (last error ERROR_NOT_ENOUGH_MEMORY) when
 // the table is full.

@@ -1,6 +1,7 @@
 #include "notify.h"
 
 #include <base/mutex.h>
+#include <kernel/handle.h>
 #include <kernel/thread.h>
 
 #include <atomic>
@@ -15,6 +16,14 @@ std::atomic<DWORD> presenter_thread{0};
 // presenter can go while a wake is under way.
 base::Mutex wake_lock;
 std::shared_ptr<PresenterWake> presenter_wake GUARDED_BY(wake_lock);
+// While the presenter's thread waits for kernel handles as well, any signal
+// wakes it to look at them.
+std::atomic<bool> waiting_for_handles{false};
+
+void WakeForSignal() {
+  if (waiting_for_handles.load(std::memory_order_acquire))
+    WakePresenter(presenter_thread.load(std::memory_order_acquire));
+}
 
 template <class Call>
 void Tell(Call&& call) {
@@ -31,6 +40,7 @@ void SetPresenter(Presenter* p) {
   }
   presenter_thread.store(p ? GetCurrentThreadId() : 0, std::memory_order_release);
   presenter.store(p, std::memory_order_release);
+  kernel::SetSignalListener(p ? &WakeForSignal : nullptr);
 }
 
 void NotifyShown(HWND window, bool shown) {
@@ -66,12 +76,18 @@ bool AskStartMoveOrSize(HWND window, int edge) {
   return p && p->StartMoveOrSize(window, edge);
 }
 
+bool IsPresenterThread(DWORD thread) {
+  return presenter.load(std::memory_order_acquire) && presenter_thread.load(std::memory_order_acquire) == thread;
+}
+
 bool RunPresenterEvents(DWORD thread, DWORD milliseconds) {
   Presenter* p = presenter.load(std::memory_order_acquire);
   if (!p || presenter_thread.load(std::memory_order_acquire) != thread) return false;
   p->RunEvents(milliseconds);
   return true;
 }
+
+void WakePresenterForSignals(bool on) { waiting_for_handles.store(on, std::memory_order_release); }
 
 void WakePresenter(DWORD thread) {
   if (presenter_thread.load(std::memory_order_acquire) != thread) return;

@@ -15,10 +15,14 @@ void NotifyStateChanged(HWND window, bool minimized, bool maximized);
 void NotifyActivated(HWND window);
 void NotifyCaptureChanged(HWND window);
 bool AskStartMoveOrSize(HWND window, int edge);
+bool IsPresenterThread(DWORD thread);
 // On the presenter's thread: runs its events (see Presenter::RunEvents) and
 // answers true; false on any other thread or without a presenter.
 bool RunPresenterEvents(DWORD thread, DWORD milliseconds);
 // Wakes the presenter's wait when `thread` is the presenter's thread.
 void WakePresenter(DWORD thread);
+// The presenter's thread, around a wait that watches kernel handles too:
+// while on, any kernel object's signal wakes the presenter.
+void WakePresenterForSignals(bool on);
 
 }  // namespace user

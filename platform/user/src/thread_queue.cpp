@@ -167,19 +167,31 @@ void ThreadQueue::DropPostedFor(HWND window) {
 
 DWORD ThreadQueue::Wait(DWORD count, const HANDLE* handles, DWORD milliseconds, bool timers) {
   if (timers) milliseconds = std::min(milliseconds, UntilNextTimer());
-  DWORD answer;
-  if (!count && WaitRunningEvents(milliseconds, &answer)) return answer;
   std::vector<HANDLE> all(handles, handles + count);
   all.push_back(wake_);
+  DWORD answer;
+  if (WaitRunningEvents(all, milliseconds, &answer)) return answer;
   return WaitForMultipleObjects(static_cast<DWORD>(all.size()), all.data(), FALSE, milliseconds);
 }
 
-bool ThreadQueue::WaitRunningEvents(DWORD milliseconds, DWORD* answer) {
+bool ThreadQueue::WaitRunningEvents(const std::vector<HANDLE>& handles, DWORD milliseconds, DWORD* answer) {
+  if (!IsPresenterThread(thread)) return false;
+  // Watching for signals before the first look, so that none comes between
+  // a look and the presenter's wait unnoticed.
+  const bool watch = handles.size() > 1;
+  if (watch) WakePresenterForSignals(true);
+  WaitLookingAtHandles(handles, milliseconds, answer);
+  if (watch) WakePresenterForSignals(false);
+  return true;
+}
+
+void ThreadQueue::WaitLookingAtHandles(const std::vector<HANDLE>& handles, DWORD milliseconds, DWORD* answer) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    if (WaitForSingleObject(wake_, 0) == WAIT_OBJECT_0) {
-      *answer = WAIT_OBJECT_0;
-      return true;
+    const DWORD ready = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, 0);
+    if (ready != WAIT_TIMEOUT) {
+      *answer = ready;
+      return;
     }
     DWORD left = INFINITE;
     if (milliseconds != INFINITE) {
@@ -187,11 +199,11 @@ bool ThreadQueue::WaitRunningEvents(DWORD milliseconds, DWORD* answer) {
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
       if (spent.count() >= milliseconds) {
         *answer = WAIT_TIMEOUT;
-        return true;
+        return;
       }
       left = static_cast<DWORD>(milliseconds - spent.count());
     }
-    if (!RunPresenterEvents(thread, left)) return false;
+    RunPresenterEvents(thread, left);
   }
 }
 

@@ -78,7 +78,7 @@ class ThreadQueue {
   // The owner: sleeps until woken, one of `handles` is signalled or the next
   // timer comes due (when `timers`); the handles' WaitForMultipleObjects
   // answer, or WAIT_OBJECT_0 + count when woken. On the presenter's thread
-  // a wait without handles runs the window system's events meanwhile.
+  // the wait runs the window system's events meanwhile.
   DWORD Wait(DWORD count, const HANDLE* handles, DWORD milliseconds, bool timers);
 
   // QS_ flags of what is waiting (timers only when due).
@@ -103,9 +103,11 @@ class ThreadQueue {
  private:
   // Milliseconds until the next timer comes due, INFINITE without timers.
   DWORD UntilNextTimer();
-  // Wait's loop on the presenter's thread: false when this is not that
-  // thread; else the answer in `answer`.
-  bool WaitRunningEvents(DWORD milliseconds, DWORD* answer);
+  // Wait on the presenter's thread, running its events until one of
+  // `handles` (the last is the queue's wake) is signalled: false when this
+  // is not that thread; else the answer in `answer`.
+  bool WaitRunningEvents(const std::vector<HANDLE>& handles, DWORD milliseconds, DWORD* answer);
+  void WaitLookingAtHandles(const std::vector<HANDLE>& handles, DWORD milliseconds, DWORD* answer);
 
   HANDLE wake_;  // an auto-reset event
   base::Mutex lock_;

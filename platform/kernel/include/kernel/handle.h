@@ -29,3 +29,13 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 // object. With `wait_all` true: WAIT_OBJECT_0 once all are signalled at the
 // same moment; only then are they taken.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds);
+
+namespace kernel {
+
+// Calls `listener` whenever some object may have become signalled, so that
+// a thread sleeping in another event loop can look at the handles it
+// watches. It runs with the objects' lock held and must not use kernel
+// objects. One for the process; nullptr removes it.
+void SetSignalListener(void (*listener)());
+
+}  // namespace kernel

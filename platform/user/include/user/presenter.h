@@ -5,7 +5,8 @@
 // Calls come on the window's thread, never with the window manager's lock
 // held; a presenter may call the window manager back. The thread that
 // installs the presenter runs the window system's events: whenever it looks
-// at its queue, and while it waits for messages (without kernel handles).
+// at its queue, and while it waits for messages (with or without kernel
+// handles).
 #pragma once
 
 #include <user/message.h>

@@ -85,6 +85,24 @@ TEST(QtPresenterLoop, PostsWhileThePresenterGoesAreSafe) {
   }
 }
 
+// A wait for kernel handles on the presenter's thread runs Qt's events: one
+// of them lets another thread signal the handle, which ends the wait.
+TEST(QtPresenterLoop, WaitsForHandlesRunQtsEvents) {
+  user::QtPresenter presenter;
+  HANDLE go = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE done = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::thread setter([&] {
+    WaitForSingleObject(go, INFINITE);
+    SetEvent(done);
+  });
+  QMetaObject::invokeMethod(
+      qApp, [go] { SetEvent(go); }, Qt::QueuedConnection);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+  setter.join();
+  CloseHandle(go);
+  CloseHandle(done);
+}
+
 TEST(QtCursor, PredefinedCursorsAreTheirShapes) {
   QApplication application(argc, argv);
   struct Case {
