@@ -13,6 +13,7 @@
 #include <interfaces/product_info.h>
 #include <user/user.h>
 #include <zn_fakes/fake_frame.h>
+#include <zn_testing/gdi_handles.h>
 #include <zn_testing/oracle.h>
 #include <zn_testing/temp_root.h>
 
@@ -166,14 +167,9 @@ TEST_F(MsgBoxTest, TheSkinLaysOutTheBodyAndTheFrameAround) {
     ASSERT_GT(body.right - body.left, 20);
     ASSERT_GT(body.top, 0);
     UpdateWindow(box);
-    DIBSECTION surface{};
-    ASSERT_TRUE(GetObject(user::GetWindowSurface(box), sizeof surface, &surface));
     // A corner of the body away from the texts and the icon.
     const POINT inside{body.right - 5, body.bottom - 5};
-    const auto* row = static_cast<const uint8_t*>(surface.dsBm.bmBits) +
-                      static_cast<size_t>(surface.dsBm.bmHeight - 1 - inside.y) * surface.dsBm.bmWidthBytes;
-    const uint8_t* pixel = row + inside.x * 4;
-    EXPECT_EQ(pixel[0] & pixel[1] & pixel[2], 255);
+    EXPECT_EQ(zn_testing::SectionPixel(user::GetWindowSurface(box), inside.x, inside.y), 0xFFFFFFu);
     auto hit = [box](POINT client) {
       ClientToScreen(box, &client);
       return SendMessageW(box, WM_NCHITTEST, 0, MAKELPARAM(client.x, client.y));

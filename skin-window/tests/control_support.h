@@ -5,6 +5,7 @@
 #include <gdi/gdi.h>
 #include <user/presenter.h>
 #include <user/user.h>
+#include <zn_testing/gdi_handles.h>
 
 #include <cstdint>
 #include <string>
@@ -26,13 +27,6 @@ inline void Drain() {
 }
 
 // The colour (0xRRGGBB) of the pixel at (x, y) of the top-level window `top`.
-inline uint32_t Pixel(HWND top, int x, int y) {
-  DIBSECTION section{};
-  GetObject(user::GetWindowSurface(top), sizeof section, &section);
-  const auto* row = static_cast<const uint8_t*>(section.dsBm.bmBits) +
-                    static_cast<size_t>(section.dsBm.bmHeight - 1 - y) * section.dsBm.bmWidthBytes;
-  const uint8_t* p = row + x * 4;
-  return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
-}
+inline uint32_t Pixel(HWND top, int x, int y) { return zn_testing::SectionPixel(user::GetWindowSurface(top), x, y); }
 
 }  // namespace skin_window_test

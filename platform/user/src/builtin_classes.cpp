@@ -1,5 +1,6 @@
 // The built-in classes and what the controls among them share.
 #include <gdi/dc.h>
+#include <gdi/draw.h>
 #include <gdi/objects.h>
 #include <gdi/text.h>
 #include <user/controls.h>
@@ -57,6 +58,15 @@ HBRUSH ControlBrush(HWND window, UINT ctlcolor_message, HDC dc) {
     if (const auto brush = static_cast<HBRUSH>(SendMessageW(parent, ctlcolor_message, dc, window))) return brush;
   static const HBRUSH face = CreateSolidBrush(kFaceColor);
   return face;
+}
+
+void FillFramed(HDC dc, const RECT& rect, COLORREF fill, COLORREF frame) {
+  const HBRUSH fill_brush = CreateSolidBrush(fill);
+  const HBRUSH frame_brush = CreateSolidBrush(frame);
+  FillRect(dc, &rect, fill_brush);
+  FrameRect(dc, &rect, frame_brush);
+  DeleteObject(fill_brush);
+  DeleteObject(frame_brush);
 }
 
 }  // namespace user

@@ -43,4 +43,8 @@ HGDIOBJ SelectControlFont(HDC dc, HFONT font);
 // face brush when the parent answers none.
 HBRUSH ControlBrush(HWND window, UINT ctlcolor_message, HDC dc);
 
+// Fills `rect` with `fill` and draws a one-pixel `frame` around it, as popup
+// windows (menus, tooltips) draw their background.
+void FillFramed(HDC dc, const RECT& rect, COLORREF fill, COLORREF frame);
+
 }  // namespace user

@@ -242,12 +242,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DialogTemplate& dialog
       break;
     }
     MSG message;
-    const BOOL got = GetMessageW(&message, 0, 0, 0);
-    if (got == FALSE) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      break;
-    }
-    if (got < 0) break;
+    if (!user::NextModalMessage(&message)) break;
     if (!IsDialogMessageW(window, &message)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);

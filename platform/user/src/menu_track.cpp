@@ -137,12 +137,7 @@ LRESULT OnPaint(HWND window) {
   const HDC dc = BeginPaint(window, &paint);
   RECT client;
   GetClientRect(window, &client);
-  const HBRUSH back = CreateSolidBrush(kMenuColor);
-  const HBRUSH frame = CreateSolidBrush(kFrameColor);
-  FillRect(dc, &client, back);
-  FrameRect(dc, &client, frame);
-  DeleteObject(back);
-  DeleteObject(frame);
+  FillFramed(dc, client, kMenuColor, kFrameColor);
   auto menu = MenuOf(current ? current->menu : 0);
   if (menu && current->window == window) {
     const HGDIOBJ old_font = SelectObject(dc, MenuFont());
@@ -245,12 +240,7 @@ UINT Track(Tracking& tracking, int x, int y) {
   while (!tracking.done) {
     if (GetCapture() != tracking.window) break;
     MSG message;
-    const BOOL got = GetMessageW(&message, 0, 0, 0);
-    if (got == FALSE) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      break;
-    }
-    if (got < 0) break;
+    if (!NextModalMessage(&message)) break;
     Handle(tracking, message);
   }
   if (GetCapture() == tracking.window) ReleaseCapture();

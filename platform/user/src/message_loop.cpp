@@ -184,13 +184,16 @@ bool PostThreadTask(DWORD thread, std::function<void()> task) {
   return queue && queue->AddTask(std::move(task));
 }
 
+bool NextModalMessage(MSG* message) {
+  const BOOL got = GetMessageW(message, 0, 0, 0);
+  if (got == FALSE) PostQuitMessage(static_cast<int>(message->wParam));
+  return got > 0;
+}
+
 bool RunModalLoop(const std::function<bool()>& done) {
   while (!done()) {
     MSG message;
-    if (GetMessageW(&message, 0, 0, 0) == FALSE) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return false;
-    }
+    if (!NextModalMessage(&message)) return false;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -48,10 +48,7 @@ void TrackMoveOrSize(HWND window, WPARAM edge, POINT start) {
   SendMessageW(window, WM_ENTERSIZEMOVE, 0, 0);
   MSG m;
   while (GetCapture() == window) {
-    if (!GetMessageW(&m, 0, 0, 0)) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
+    if (!NextModalMessage(&m)) break;
     // Input queued before the loop began came as non-client messages.
     if (m.hwnd == window && (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP)) break;
     if (m.hwnd != window || (m.message != WM_MOUSEMOVE && m.message != WM_NCMOUSEMOVE)) {

@@ -156,12 +156,7 @@ LRESULT OnPaint(HWND window, const TooltipState& state) {
   const HDC dc = BeginPaint(window, &paint);
   RECT client;
   GetClientRect(window, &client);
-  const HBRUSH back = CreateSolidBrush(kTipColor);
-  const HBRUSH frame = CreateSolidBrush(kFrameColor);
-  FillRect(dc, &client, back);
-  FrameRect(dc, &client, frame);
-  DeleteObject(back);
-  DeleteObject(frame);
+  FillFramed(dc, client, kTipColor, kFrameColor);
   std::u16string text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
   text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   const HGDIOBJ old = SelectControlFont(dc, state.font);

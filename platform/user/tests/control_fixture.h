@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "support.h"
+
 namespace user_test {
 
 // Takes and dispatches everything the queue holds now; the messages taken
@@ -20,16 +22,6 @@ inline std::vector<MSG> Drain() {
     DispatchMessageW(&m);
   }
   return taken;
-}
-
-// The colour of a pixel of a top-level window's surface as 0x00RRGGBB.
-inline uint32_t SurfacePixel(HWND top, int x, int y) {
-  DIBSECTION section{};
-  GetObject(user::GetWindowSurface(top), sizeof section, &section);
-  const auto* row = static_cast<const uint8_t*>(section.dsBm.bmBits) +
-                    static_cast<size_t>(section.dsBm.bmHeight - 1 - y) * section.dsBm.bmWidthBytes;
-  const uint8_t* p = row + x * 4;
-  return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
 }
 
 inline void Click(POINT screen) {

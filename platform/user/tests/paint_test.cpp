@@ -10,15 +10,7 @@ namespace {
 
 using user_test::RecordingClass;
 
-// The colour of a surface pixel as 0x00RRGGBB.
-uint32_t Pixel(HWND window, int x, int y) {
-  DIBSECTION section{};
-  GetObject(user::GetWindowSurface(window), sizeof section, &section);
-  const auto* row = static_cast<const uint8_t*>(section.dsBm.bmBits) +
-                    static_cast<size_t>(section.dsBm.bmHeight - 1 - y) * section.dsBm.bmWidthBytes;
-  const uint8_t* p = row + x * 4;
-  return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
-}
+using user_test::SurfacePixel;
 
 // Fills the whole client area of the DC's window.
 void Fill(HWND window, HDC dc, COLORREF color) {
@@ -153,7 +145,7 @@ TEST_F(PaintTest, ChildrenDrawOnTheTopLevelSurfaceWithinTheirClip) {
       {10, 10, 0x00FF00}, {39, 29, 0x00FF00}, {5, 5, 0x0000FF},   {19, 9, 0x0000FF},
       {40, 10, 0x000000}, {25, 25, 0x00FF00}, {50, 50, 0x000000},
   };
-  for (const Case& c : cases) EXPECT_EQ(Pixel(top_, c.x, c.y), c.color) << c.x << "," << c.y;
+  for (const Case& c : cases) EXPECT_EQ(SurfacePixel(top_, c.x, c.y), c.color) << c.x << "," << c.y;
   DeleteObject(green);
 }
 
@@ -208,7 +200,7 @@ TEST_F(PaintTest, ClipRegionOfAWindowDcIsInClientCoordinatesWithinTheWindow) {
       {30, 15, 0x00FF00}, {39, 29, 0x00FF00}, {29, 15, 0x000000}, {30, 14, 0x000000}, {40, 20, 0x000000},
       {35, 30, 0x000000}, {10, 10, 0x0000FF}, {19, 21, 0x0000FF}, {20, 10, 0x000000}, {10, 22, 0x000000},
   };
-  for (const Case& c : cases) EXPECT_EQ(Pixel(top_, c.x, c.y), c.color) << c.x << "," << c.y;
+  for (const Case& c : cases) EXPECT_EQ(SurfacePixel(top_, c.x, c.y), c.color) << c.x << "," << c.y;
 }
 
 }  // namespace

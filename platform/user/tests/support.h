@@ -1,9 +1,11 @@
 // Test windows that record the messages they receive.
 #pragma once
 
+#include <gdi/gdi.h>
 #include <user/user.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include <functional>
 #include <map>
@@ -12,6 +14,16 @@
 #include <vector>
 
 namespace user_test {
+
+// The colour of a pixel of a top-level window's surface as 0x00RRGGBB.
+inline uint32_t SurfacePixel(HWND top, int x, int y) {
+  DIBSECTION section{};
+  GetObject(user::GetWindowSurface(top), sizeof section, &section);
+  const auto* row = static_cast<const uint8_t*>(section.dsBm.bmBits) +
+                    static_cast<size_t>(section.dsBm.bmHeight - 1 - y) * section.dsBm.bmWidthBytes;
+  const uint8_t* p = row + x * 4;
+  return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+}
 
 struct Received {
   HWND window;

@@ -96,4 +96,9 @@ bool PostThreadTask(DWORD thread, std::function<void()> task);
 // ended on WM_QUIT.
 bool RunModalLoop(const std::function<bool()>& done);
 
+// The next message of a modal loop of its own (dialog boxes, menus, moving
+// and sizing): false when the loop must end, on an error or on WM_QUIT,
+// which is then posted again so the loop outside sees it too.
+bool NextModalMessage(MSG* message);
+
 }  // namespace user
