@@ -113,8 +113,7 @@ class MapWindowTest : public loader_testing::LoaderProgramTest {
   }
   // Runs the loop until the screen that is under way has ended.
   void WaitForEndOfScreen(size_t ended_before) {
-    EXPECT_TRUE(x_testing::PumpUntil([&] { return EndScreens() > ended_before; }, std::chrono::seconds(60)))
-        << "the screen did not end";
+    x_testing::PumpUntil([&] { return EndScreens() > ended_before; });
   }
 
   // The units of the view in window coordinates, cut to the window.

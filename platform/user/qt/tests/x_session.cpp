@@ -91,18 +91,7 @@ user::QtPresenter& Presenter(int width, int height) {
   return *session->presenter;
 }
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  // A thread timer wakes the loop now and then to look at the limit.
-  const UINT_PTR timer = SetTimer(0, 0, 200, nullptr);
-  bool passed = false;
-  user::RunModalLoop([&] {
-    passed = std::chrono::steady_clock::now() > deadline;
-    return passed || done();
-  });
-  KillTimer(0, timer);
-  return !passed || done();
-}
+void PumpUntil(const std::function<bool()>& done) { user::RunModalLoop(done); }
 
 std::string RunPumping(const std::string& command, int* status) {
   const DWORD thread = GetCurrentThreadId();
@@ -120,7 +109,7 @@ std::string RunPumping(const std::string& command, int* status) {
     finished = true;
     PostThreadMessageW(thread, WM_NULL, 0, 0);  // wakes the loop to see it
   });
-  PumpUntil([&] { return finished.load(); }, std::chrono::minutes(2));
+  PumpUntil([&] { return finished.load(); });
   runner.join();
   if (status) *status = exit_status;
   return output;

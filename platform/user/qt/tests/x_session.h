@@ -7,7 +7,6 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,8 +42,10 @@ user::QtPresenter& Presenter(int width = 1920, int height = 1080);
 std::string RunPumping(const std::string& command, int* status = nullptr);
 
 // Runs this thread's message loop until `done` answers true (asked after
-// every message); false when `limit` passed first.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
+// every message, so what it waits for must arrive as a message or wake the
+// loop). There is no time limit: a test that never sees its event is stopped
+// by the test runner's timeout.
+void PumpUntil(const std::function<bool()>& done);
 
 // The X window id of a shown top-level window, as X tools take it.
 std::string WindowId(HWND window);
