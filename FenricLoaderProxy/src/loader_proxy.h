@@ -12,6 +12,7 @@
 #include <automation/bstr.h>
 #include <base/mutex.h>
 #include <com/object.h>
+#include <interfaces/file_requests_only.h>
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +20,7 @@
 
 namespace fenric_loader {
 
-class LoaderProxy : public com::Object<INetAccessCtrl, ILoaderProxy, INetAccessCtrlCallback> {
+class LoaderProxy : public com::Object<interfaces::FileRequestsOnly, ILoaderProxy, INetAccessCtrlCallback> {
  public:
   // Creates the internet request object, then the cache object, by class
   // identifier; the result is the first failure (else S_OK).
@@ -34,28 +35,11 @@ class LoaderProxy : public com::Object<INetAccessCtrl, ILoaderProxy, INetAccessC
   HRESULT put_WholeUpdateDate(DATE newVal) override;
 
   // INetAccessCtrl: connection settings live on the internet request object
-  // (GetINetSite), so the loader's own accessors are not implemented.
-  HRESULT get_ServerPort(SHORT*) override { return E_NOTIMPL; }
-  HRESULT put_ServerPort(SHORT) override { return E_NOTIMPL; }
-  HRESULT get_Proxy(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_Proxy(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_ProxyPort(SHORT*) override { return E_NOTIMPL; }
-  HRESULT put_ProxyPort(SHORT) override { return E_NOTIMPL; }
-  HRESULT get_UserName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_UserName(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_Password(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_Password(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_RequestTimeOut(LONG*) override { return E_NOTIMPL; }
-  HRESULT put_RequestTimeOut(LONG) override { return E_NOTIMPL; }
-  HRESULT get_AccessType(LONG*) override { return E_NOTIMPL; }
-  HRESULT put_AccessType(LONG) override { return E_NOTIMPL; }
+  // (GetINetSite), so the loader implements only the file requests.
   // Answers through the callback before it returns, with exactly one final
   // answer (OnRequestComplete or OnErrorRequest). A call from inside one of
   // its own callbacks is refused with RPC_E_CALL_REJECTED.
   HRESULT RequestFile(LONG lRequestID, BSTR bstrURL, INetAccessCtrlCallback* lpCallbackInterface) override;
-  HRESULT RequestCancel(LONG, INetAccessCtrlCallback*) override { return E_NOTIMPL; }
-  HRESULT RequestHeader(LONG, BSTR, INetAccessCtrlCallback*) override { return E_NOTIMPL; }
-  HRESULT CancelRequestHeader(LONG, INetAccessCtrlCallback*) override { return E_NOTIMPL; }
   HRESULT GetRequestId(LONG* plRequestId) override;
 
   // INetAccessCtrlCallback: the answers of the owned internet request object,

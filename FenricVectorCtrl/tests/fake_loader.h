@@ -5,6 +5,7 @@
 #include <FenricVectorCtrl/FenricVectorCtrl.h>
 #include <automation/bstr.h>
 #include <com/object.h>
+#include <interfaces/file_requests_only.h>
 #include <memblock/blocks.h>
 
 #include <functional>
@@ -22,7 +23,7 @@ struct FakeReply {
   bool fail_silently = false;  // RequestFile fails without answering
 };
 
-class FakeLoader : public com::Object<INetAccessCtrl> {
+class FakeLoader : public com::Object<interfaces::FileRequestsOnly> {
  public:
   // Replies by URL; a URL not listed gets status 404.
   std::map<std::string, FakeReply> replies;
@@ -55,24 +56,6 @@ class FakeLoader : public com::Object<INetAccessCtrl> {
     *id = ++last_id_;
     return S_OK;
   }
-
-  HRESULT get_ServerPort(SHORT*) override { return E_NOTIMPL; }
-  HRESULT put_ServerPort(SHORT) override { return E_NOTIMPL; }
-  HRESULT get_Proxy(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_Proxy(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_ProxyPort(SHORT*) override { return E_NOTIMPL; }
-  HRESULT put_ProxyPort(SHORT) override { return E_NOTIMPL; }
-  HRESULT get_UserName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_UserName(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_Password(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_Password(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_RequestTimeOut(LONG*) override { return E_NOTIMPL; }
-  HRESULT put_RequestTimeOut(LONG) override { return E_NOTIMPL; }
-  HRESULT get_AccessType(LONG*) override { return E_NOTIMPL; }
-  HRESULT put_AccessType(LONG) override { return E_NOTIMPL; }
-  HRESULT RequestCancel(LONG, INetAccessCtrlCallback*) override { return E_NOTIMPL; }
-  HRESULT RequestHeader(LONG, BSTR, INetAccessCtrlCallback*) override { return E_NOTIMPL; }
-  HRESULT CancelRequestHeader(LONG, INetAccessCtrlCallback*) override { return E_NOTIMPL; }
 
  private:
   std::mutex lock_;

@@ -11,19 +11,6 @@
 
 namespace user_test {
 
-// Takes and dispatches everything the queue holds now; the messages taken
-// (paint aside).
-inline std::vector<MSG> Drain() {
-  std::vector<MSG> taken;
-  MSG m;
-  while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-    if (m.message != WM_PAINT) taken.push_back(m);
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-  return taken;
-}
-
 inline void Click(POINT screen) {
   user::InjectMouseButton(user::MouseButton::kLeft, true, screen);
   user::InjectMouseButton(user::MouseButton::kLeft, false, screen);

@@ -8,20 +8,8 @@
 
 namespace {
 
+using user_test::Drain;
 using user_test::RecordingClass;
-
-// Takes and dispatches every waiting message; `on_taken` sees each first.
-std::vector<MSG> DrainInput(const std::function<void(const MSG&)>& on_taken = {}) {
-  std::vector<MSG> taken;
-  MSG m;
-  while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-    if (on_taken) on_taken(m);
-    if (m.message != WM_PAINT) taken.push_back(m);
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-  return taken;
-}
 
 // A top-level window at (100, 100) with children: a (10,10)-(60,60) holding
 // e at (5,5)-(25,25) of its client; b disabled; c hidden; d shaped to its
@@ -37,7 +25,7 @@ class InputTest : public ::testing::Test {
     d_ = recording_.Create(WS_CHILD | WS_VISIBLE, top_, 4, RECT{10, 70, 60, 120});
     SetWindowRgn(d_, CreateRectRgn(0, 0, 20, 20), FALSE);
     SetActiveWindow(top_);
-    DrainInput();
+    Drain();
     recording_.ClearLog();
   }
   void TearDown() override {
@@ -69,7 +57,7 @@ TEST_F(InputTest, APressGoesToTheDeepestVisibleEnabledWindowWhoseShapeHoldsIt) {
     EXPECT_EQ(WindowFromPoint(c.screen), expected);
     recording_.ClearLog();
     user::InjectMouseButton(user::MouseButton::kLeft, true, c.screen);
-    const std::vector<MSG> taken = DrainInput();
+    const std::vector<MSG> taken = Drain();
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0].hwnd, expected);
     EXPECT_EQ(taken[0].message, WM_LBUTTONDOWN);
@@ -78,7 +66,7 @@ TEST_F(InputTest, APressGoesToTheDeepestVisibleEnabledWindowWhoseShapeHoldsIt) {
     EXPECT_EQ(recording_.MessagesOf(expected, {WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN}),
               (std::vector<UINT>{WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN}));
     user::InjectMouseButton(user::MouseButton::kLeft, false, c.screen);
-    DrainInput();
+    Drain();
   }
 }
 
@@ -87,21 +75,21 @@ TEST_F(InputTest, TransparentHitsFallToTheParent) {
     return window == e_ ? HTTRANSPARENT : DefWindowProcW(window, WM_NCHITTEST, w, l);
   });
   user::InjectMouseMove({120, 120});
-  const std::vector<MSG> taken = DrainInput();
+  const std::vector<MSG> taken = Drain();
   ASSERT_EQ(taken.size(), 1u);
   EXPECT_EQ(taken[0].hwnd, a_);
 }
 
 TEST_F(InputTest, CaptureTakesEverythingWithSignedCoordinatesUntilReleased) {
   Click({140, 140});
-  DrainInput();
+  Drain();
   SetCapture(a_);
   recording_.ClearLog();
   user::InjectMouseButton(user::MouseButton::kLeft, true, {140, 140});
   user::InjectMouseMove({50, 90});  // far outside, up and left
   user::InjectMouseButton(user::MouseButton::kLeft, false, {50, 90});
   user::InjectMouseMove({400, 400});  // the capture outlives the release
-  std::vector<MSG> taken = DrainInput();
+  std::vector<MSG> taken = Drain();
   ASSERT_EQ(taken.size(), 4u);
   for (const MSG& m : taken) EXPECT_EQ(m.hwnd, a_);
   EXPECT_EQ(GET_X_LPARAM(taken[1].lParam), -60);
@@ -110,7 +98,7 @@ TEST_F(InputTest, CaptureTakesEverythingWithSignedCoordinatesUntilReleased) {
   ReleaseCapture();
   EXPECT_EQ(recording_.MessagesOf(a_, {WM_CAPTURECHANGED}), std::vector<UINT>{WM_CAPTURECHANGED});
   user::InjectMouseMove({400, 400});
-  EXPECT_TRUE(DrainInput().empty());  // nothing there
+  EXPECT_TRUE(Drain().empty());  // nothing there
 }
 
 TEST_F(InputTest, KeyFlagsCarryButtonsShiftAndControlOnly) {
@@ -131,7 +119,7 @@ TEST_F(InputTest, KeyFlagsCarryButtonsShiftAndControlOnly) {
   };
   for (const Case& c : cases) {
     user::InjectMouseButton(c.button, c.down, {140, 140}, c.modifiers);
-    const std::vector<MSG> taken = DrainInput();
+    const std::vector<MSG> taken = Drain();
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0].wParam, c.flags);
   }
@@ -157,7 +145,7 @@ TEST_F(InputTest, DoubleClicksNeedTheClassStyleAndAQuickSecondPress) {
     now += c.later;
     user::InjectMouseButton(user::MouseButton::kLeft, true, c.at);
     user::InjectMouseButton(user::MouseButton::kLeft, false, c.at);
-    const std::vector<MSG> taken = DrainInput();
+    const std::vector<MSG> taken = Drain();
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_EQ(taken[0].message, c.expected);
     EXPECT_EQ(taken[0].hwnd, window);
@@ -166,7 +154,7 @@ TEST_F(InputTest, DoubleClicksNeedTheClassStyleAndAQuickSecondPress) {
   Click({140, 140});
   Click({140, 140});
   std::vector<UINT> messages;
-  for (const MSG& m : DrainInput()) messages.push_back(m.message);
+  for (const MSG& m : Drain()) messages.push_back(m.message);
   EXPECT_EQ(messages, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
   user::SetClockForTesting({});
   DestroyWindow(window);
@@ -176,7 +164,7 @@ TEST_F(InputTest, TheWheelGoesToTheFocusWindowInNotches) {
   user::InjectMouseWheel(-240, {250, 200});  // no focus yet: the window under the point
   SetFocus(e_);
   user::InjectMouseWheel(120, {250, 200}, {false, true, false});
-  const std::vector<MSG> taken = DrainInput();
+  const std::vector<MSG> taken = Drain();
   ASSERT_EQ(taken.size(), 2u);
   EXPECT_EQ(taken[0].hwnd, GetFocus() == e_ ? top_ : 0u);
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(taken[0].wParam), -240);
@@ -205,7 +193,7 @@ TEST_F(InputTest, KeysReachTheFocusThroughHooksAndTranslateIntoCharacters) {
   user::InjectKey('B', true, u"b");
   user::InjectKey('A', false);
   std::vector<std::pair<UINT, WPARAM>> got;
-  for (const MSG& m : DrainInput()) {
+  for (const MSG& m : Drain()) {
     EXPECT_EQ(m.hwnd, a_);
     got.push_back({m.message, m.wParam});
   }
@@ -216,36 +204,36 @@ TEST_F(InputTest, KeysReachTheFocusThroughHooksAndTranslateIntoCharacters) {
   EXPECT_FALSE(UnhookWindowsHookEx(first));
   EXPECT_TRUE(GetKeyState('B') < 0);
   user::InjectKey('B', false);
-  DrainInput();
+  Drain();
   EXPECT_FALSE(GetKeyState('B') < 0);
 }
 
 TEST_F(InputTest, KeysTypedAheadFollowTheFocusTheEarlierKeysMove) {
   SetFocus(a_);
-  DrainInput();
+  Drain();
   // The first key moves the focus, as Tab does in a dialog; both were typed
   // before either was taken.
   user::InjectKey(VK_TAB, true);
   user::InjectKey('X', true, u"x");
   std::vector<std::pair<HWND, UINT>> got;
-  for (const MSG& m : DrainInput([&](const MSG& m) {
+  for (const MSG& m : Drain([&](const MSG& m) {
          if (m.message == WM_KEYDOWN && m.wParam == VK_TAB) SetFocus(e_);
        }))
     got.push_back({m.hwnd, m.message});
   EXPECT_EQ(got, (std::vector<std::pair<HWND, UINT>>{{a_, WM_KEYDOWN}, {e_, WM_KEYDOWN}, {e_, WM_CHAR}}));
   user::InjectKey(VK_TAB, false);
   user::InjectKey('X', false);
-  DrainInput();
+  Drain();
 }
 
 TEST_F(InputTest, ActivationAndFocusMessagesInOrder) {
   HWND other = recording_.Create(WS_POPUP | WS_VISIBLE, 0, 0, RECT{400, 100, 500, 200});
   SetFocus(a_);
-  DrainInput();
+  Drain();
   recording_.ClearLog();
   // A press in the inactive window activates it first.
   Click({450, 150});
-  DrainInput();
+  Drain();
   std::vector<std::pair<HWND, UINT>> order;
   for (const auto& r : recording_.Log())
     if (r.message != WM_NCHITTEST && r.message != WM_SETCURSOR && r.message != WM_LBUTTONUP)
@@ -273,7 +261,7 @@ TEST_F(InputTest, DisablingBlocksInputOnlyAndReportsChangesOnce) {
   user::InjectKey('A', true, u"a");
   PostMessageW(a_, WM_USER, 0, 0);  // posted messages still arrive
   std::vector<UINT> got;
-  for (const MSG& m : DrainInput()) got.push_back(m.message);
+  for (const MSG& m : Drain()) got.push_back(m.message);
   EXPECT_EQ(got, std::vector<UINT>{WM_USER});
   EXPECT_TRUE(EnableWindow(top_, TRUE));
   EXPECT_EQ(recording_.MessagesOf(top_, {WM_ENABLE}), (std::vector<UINT>{WM_ENABLE, WM_ENABLE}));

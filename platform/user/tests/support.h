@@ -25,6 +25,20 @@ inline uint32_t SurfacePixel(HWND top, int x, int y) {
   return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
 }
 
+// Takes, translates and dispatches everything the queue holds now; the
+// messages taken, paint aside. `on_taken` sees each message before dispatch.
+inline std::vector<MSG> Drain(const std::function<void(const MSG&)>& on_taken = {}) {
+  std::vector<MSG> taken;
+  MSG m;
+  while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
+    if (on_taken) on_taken(m);
+    if (m.message != WM_PAINT) taken.push_back(m);
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  return taken;
+}
+
 struct Received {
   HWND window;
   UINT message;

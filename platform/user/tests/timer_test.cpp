@@ -8,6 +8,7 @@
 
 namespace {
 
+using user_test::Drain;
 using user_test::RecordingClass;
 
 class TimerTest : public ::testing::Test {
@@ -19,16 +20,6 @@ class TimerTest : public ::testing::Test {
   void TearDown() override {
     if (IsWindow(window_)) DestroyWindow(window_);
     user::SetClockForTesting({});
-  }
-  // Takes and dispatches everything waiting; the messages taken.
-  std::vector<MSG> Drain() {
-    std::vector<MSG> taken;
-    MSG m;
-    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
-      taken.push_back(m);
-      DispatchMessageW(&m);
-    }
-    return taken;
   }
   std::vector<UINT_PTR> TimerIds() {
     std::vector<UINT_PTR> ids;

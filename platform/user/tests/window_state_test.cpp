@@ -7,12 +7,8 @@
 
 namespace {
 
+using user_test::Drain;
 using user_test::RecordingClass;
-
-void Drain() {
-  MSG m;
-  while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-}
 
 class WindowStateTest : public ::testing::Test {
  protected:
