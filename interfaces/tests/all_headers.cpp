@@ -3,6 +3,7 @@
 #include <interfaces/command_hub.h>
 #include <interfaces/function_html.h>
 #include <interfaces/glyph.h>
+#include <interfaces/input_object.h>
 #include <interfaces/loader.h>
 #include <interfaces/login.h>
 #include <interfaces/map_engine.h>

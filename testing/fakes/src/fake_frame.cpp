@@ -68,16 +68,9 @@ HRESULT FakeFrame::SetRealScale(LONG lRealScale) {
   Record("SetRealScale", lRealScale);
   // A scale set from inside a scale broadcast reaches every sink, and the
   // broadcasts it interrupted call no further sink.
-  if (scale_in_broadcast_) {
-    scale_nested_ = true;
-  } else {
-    scale_in_broadcast_ = true;
-    scale_stop_ = false;
-    scale_nested_ = false;
-  }
-  application_listeners_.Broadcast([&](IApplicationListener* l) { l->ChangedRealScale(lRealScale); }, &scale_stop_);
-  if (scale_nested_) scale_stop_ = true;
-  scale_in_broadcast_ = false;
+  const uint64_t generation = scale_broadcasts_.Begin();
+  application_listeners_.Broadcast([&](IApplicationListener* l) { l->ChangedRealScale(lRealScale); },
+                                   [&] { return scale_broadcasts_.Superseded(generation); });
   return S_OK;
 }
 

@@ -20,32 +20,13 @@
 #include <automation/dispatch.h>
 #include <com/connection_point.h>
 #include <com/object.h>
+#include <frame_listener/broadcast_point.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
 namespace zn_fakes {
-
-// A connection point that broadcasts as the frame does: only the slots that
-// existed when the broadcast began are visited, a sink unadvised meanwhile is
-// skipped, and an optional stop flag is tested before each sink.
-template <class Sink>
-class BroadcastPoint : public com::ConnectionPoint<Sink> {
- public:
-  using com::ConnectionPoint<Sink>::ConnectionPoint;
-
-  template <class F>
-  void Broadcast(F&& f, const bool* stop = nullptr) const {
-    com::ComPtr<IUnknown> sink;
-    size_t slots = 0;
-    while (this->SinkAt(slots, &sink)) ++slots;
-    for (size_t i = 0; i < slots && this->SinkAt(i, &sink); ++i) {
-      if (stop && *stop) return;
-      if (sink) f(static_cast<Sink*>(sink.Get()));
-    }
-  }
-};
 
 class FakeFrame : public com::Object<automation::DualImpl<IWindowCommand>, automation::DualImpl<IApplicationCommand>,
                                      com::ConnectionPointContainerImpl> {
@@ -169,17 +150,14 @@ class FakeFrame : public com::Object<automation::DualImpl<IWindowCommand>, autom
   }
   HRESULT GetComponent(Component which, const char* getter, IUnknown** pVal);
 
-  BroadcastPoint<IApplicationListener> application_listeners_{GetUnknown()};
-  BroadcastPoint<IWindowListener> window_listeners_{GetUnknown()};
+  frame_listener::BroadcastPoint<IApplicationListener> application_listeners_{GetUnknown()};
+  frame_listener::BroadcastPoint<IWindowListener> window_listeners_{GetUnknown()};
   std::vector<std::string> calls_;
   std::array<com::ComPtr<IUnknown>, static_cast<size_t>(Component::Count)> components_;
   bool offer_application_command_ = true;
   bool sub_map_shown_ = false;
   bool printing_ = false;
-  // The scale broadcast's guard: in-broadcast, stop and nested.
-  bool scale_in_broadcast_ = false;
-  bool scale_stop_ = false;
-  bool scale_nested_ = false;
+  frame_listener::NewestOnly scale_broadcasts_;
 };
 
 }  // namespace zn_fakes
