@@ -26,7 +26,6 @@ using std::chrono::milliseconds;
 // A response head longer than this is refused.
 constexpr size_t kMaxHeadSize = 64 * 1024;
 
-std::atomic<int> g_connected_override{-1};
 std::mutex g_ca_lock;
 std::string g_ca_bundle;
 
@@ -45,12 +44,6 @@ bool IsRedirect(uint32_t status) {
 }
 
 }  // namespace
-
-bool InternetGetConnectedState() { return g_connected_override.load() != 0; }
-
-void OverrideConnectedState(std::optional<bool> connected) {
-  g_connected_override = connected ? (*connected ? 1 : 0) : -1;
-}
 
 void OverrideCaBundle(std::string path) {
   std::lock_guard lock(g_ca_lock);

@@ -53,9 +53,9 @@ inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{60'000};
 inline constexpr std::chrono::milliseconds kDefaultReceiveTimeout{30'000};
 inline constexpr std::chrono::milliseconds kDefaultTransferTimeout{300'000};
 
-// Whether the system has a network connection. There is no such notion on
-// Linux: the answer is "connected" (a missing network shows as a failed name
-// look-up or connection) unless a test forces an answer.
+// Whether requests may go out: "connected" (a missing network shows as a
+// failed name look-up or connection) unless a test forces an answer. The
+// computer's actual connection state is in connection_state.h.
 bool InternetGetConnectedState();
 // nullopt returns to the real answer.
 void OverrideConnectedState(std::optional<bool> connected);
