@@ -75,8 +75,14 @@ void ShowFailure(const char16_t* message) { MessageBoxW(0, message, kFailureCapt
 }  // namespace
 
 HRESULT TarkelFrameObject::FinalConstruct() {
+  const HRESULT hr = StartUp();
+  if (FAILED(hr)) TearDown();
+  return hr;
+}
+
+HRESULT TarkelFrameObject::StartUp() {
   static const int in_this_library = 0;
-  const HWND splash = ShowSplash(ResourceModuleOf(&in_this_library));
+  splash_ = ShowSplash(ResourceModuleOf(&in_this_library));
 
   HRESULT hr = CreateComponents(0, 5);
   if (FAILED(hr)) return hr;
@@ -92,16 +98,13 @@ HRESULT TarkelFrameObject::FinalConstruct() {
 
   SetSites();
   hr = LoadSkin();
-  if (FAILED(hr)) {
-    TearDown();
-    return hr;
-  }
+  if (FAILED(hr)) return hr;
   ReadPlacements();
   CreateWindows();
   if (auto map = com::QueryTo<ITarkelMapWindow>(part(Part::MainMap))) map->put_CacheSize(kMapCacheSize);
   MoveHome();
   RequestRivurudev(VARIANT_TRUE);
-  CloseSplash(splash);
+  CloseSplash(std::exchange(splash_, 0));
   ApplyPlacements();
   Show(WindowId(kMainMapId).Get());
   Show(WindowId(kControlerId).Get());
@@ -244,6 +247,7 @@ void TarkelFrameObject::TearDown() {
   DestroyWindows();
   ClearSites();
   for (com::ComPtr<IUnknown>& component : TakeComponents()) component.Reset();
+  CloseSplash(std::exchange(splash_, 0));
 }
 
 HRESULT TarkelFrameObject::Quit() {

@@ -44,6 +44,7 @@ class TarkelFrameObject : public CommandHub {
   HRESULT Quit() override;
 
  private:
+  HRESULT StartUp();
   // Creates the components of the table from `first` up to `last`; the
   // failure of one that start-up needs, after its message.
   HRESULT CreateComponents(size_t first, size_t last);
@@ -60,9 +61,10 @@ class TarkelFrameObject : public CommandHub {
   void ClearSites();
   // Moves every component reference out of the frame, in release order.
   std::vector<com::ComPtr<IUnknown>> TakeComponents();
-  // Undoes a start-up that failed after the sites were set.
+  // Undoes what a start-up that failed had done, in shutdown order.
   void TearDown();
 
+  HWND splash_ = 0;
   bool sites_set_ = false;
   bool windows_created_ = false;
   bool quitting_ = false;

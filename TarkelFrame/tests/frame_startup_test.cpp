@@ -17,6 +17,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using tarkel_frame_test::FakeComponents;
@@ -166,9 +168,14 @@ TEST_F(FrameStartupTest, EachComponentThatCannotBeCreatedIsNamedAndStopsStartUp)
     // The system message box, with no owner, the stop icon and OK.
     EXPECT_THAT(Only({"message "}), ElementsAre(std::string("message ") + message + " | システムエラー | 16"));
     // Nothing was shown, nothing kept the frame as its site, and every
-    // component created was released.
+    // component created was released, in shutdown order.
     EXPECT_THAT(Only({"site ", "Controler OnShow"}), IsEmpty()) << part;
-    EXPECT_EQ(Only({"release "}).size(), Only({"create "}).size()) << part;
+    std::vector<std::string> released;
+    for (const std::string& entry : kReleased) {
+      const std::string created = "create " + entry.substr(std::string("release ").size());
+      if (std::ranges::count(TheLog(), created)) released.push_back(entry);
+    }
+    EXPECT_EQ(Only({"release "}), released) << part;
   }
 }
 
