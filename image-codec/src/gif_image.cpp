@@ -74,7 +74,9 @@ bool GifImage::ReadImage(gdi::ByteReader& in, const std::vector<RGBQUAD>& global
 }
 
 bool GifImage::Write(std::vector<uint8_t>* out) const {
-  if (bits_per_pixel() != 8 || !bits()) return false;
+  // The screen and the image descriptor hold sizes in 16 bits.
+  constexpr int kMaxSide = 0xFFFF;
+  if (bits_per_pixel() != 8 || !bits() || width() > kMaxSide || height() > kMaxSide) return false;
   const char signature[] = "GIF87a";
   out->insert(out->end(), signature, signature + 6);
   PutU16(out, width());

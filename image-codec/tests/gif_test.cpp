@@ -240,12 +240,17 @@ TEST(GifWrite, EightRowsGoInInterlacedOrder) {
   EXPECT_EQ(in.U8(), 0x3B);
 }
 
-TEST(GifWrite, OnlyEightBitImages) {
-  GifImage image;
-  ASSERT_TRUE(image.Create(4, 4, 4));
-  std::vector<uint8_t> file;
-  EXPECT_FALSE(image.Write(&file));
-  EXPECT_TRUE(file.empty());
+// Only 8-bit images, and only sizes the 16-bit fields of a GIF can hold.
+TEST(GifWrite, RefusesWhatAGifCannotHold) {
+  const struct { int width, height, bits_per_pixel; } cases[] = {{4, 4, 4}, {65536, 1, 8}, {1, 65536, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits_per_pixel);
+    GifImage image;
+    ASSERT_TRUE(image.Create(c.width, c.height, c.bits_per_pixel));
+    std::vector<uint8_t> file;
+    EXPECT_FALSE(image.Write(&file));
+    EXPECT_TRUE(file.empty());
+  }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class BmpImage : public DibImage {
 // down, in interlaced order where flagged; rows outside the bitmap are
 // dropped, longer rows cut. A read succeeds only when the trailer is
 // reached; rows decoded before a failure stay in the bitmap. Writing makes
-// an interlaced GIF87a of an 8-bit image.
+// an interlaced GIF87a of an 8-bit image no wider or taller than 65535.
 class GifImage : public DibImage {
  public:
   // Why the last image data failed: 0, or kNoMemory or kBadCodeSize.
