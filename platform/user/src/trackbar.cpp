@@ -48,19 +48,21 @@ int ChannelLength(HWND window) {
 
 int ThumbCentre(HWND window, const TrackbarState& state) {
   if (state.max <= state.min) return kMargin;
-  return kMargin + static_cast<int>(static_cast<int64_t>(state.pos - state.min) * ChannelLength(window) /
+  return kMargin + static_cast<int>((static_cast<int64_t>(state.pos) - state.min) * ChannelLength(window) /
                                     (static_cast<int64_t>(state.max) - state.min));
 }
 
-LONG PositionAt(HWND window, const TrackbarState& state, LPARAM point) {
+// Positions are worked out in 64 bits, so a range as wide as LONG allows
+// neither overflows nor wraps before it is clamped.
+int64_t PositionAt(HWND window, const TrackbarState& state, LPARAM point) {
   const int along = (IsVertical(window) ? GET_Y_LPARAM(point) : GET_X_LPARAM(point)) - kMargin;
   const int64_t span = static_cast<int64_t>(state.max) - state.min;
   const int length = ChannelLength(window);
-  return static_cast<LONG>(state.min + (static_cast<int64_t>(along) * span + length / 2) / length);
+  return state.min + (static_cast<int64_t>(along) * span + length / 2) / length;
 }
 
-LONG Clamped(const TrackbarState& state, LONG pos) {
-  return state.max <= state.min ? state.min : std::clamp(pos, state.min, state.max);
+LONG Clamped(const TrackbarState& state, int64_t pos) {
+  return state.max <= state.min ? state.min : static_cast<LONG>(std::clamp<int64_t>(pos, state.min, state.max));
 }
 
 void Notify(HWND window, WORD code, LONG pos = 0) {
@@ -70,7 +72,7 @@ void Notify(HWND window, WORD code, LONG pos = 0) {
   SendMessageW(parent, IsVertical(window) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, high), window);
 }
 
-void MoveTo(HWND window, TrackbarState& state, LONG pos, WORD code) {
+void MoveTo(HWND window, TrackbarState& state, int64_t pos, WORD code) {
   const LONG clamped = Clamped(state, pos);
   if (clamped != state.pos) {
     state.pos = clamped;
@@ -80,14 +82,14 @@ void MoveTo(HWND window, TrackbarState& state, LONG pos, WORD code) {
 }
 
 // A key's move: the code it reports and the position it goes to.
-bool KeyMove(UINT key, const TrackbarState& state, WORD* code, LONG* pos) {
+bool KeyMove(UINT key, const TrackbarState& state, WORD* code, int64_t* pos) {
   switch (key) {
-    case VK_PRIOR: *code = TB_PAGEUP, *pos = state.pos - state.page; return true;
-    case VK_NEXT: *code = TB_PAGEDOWN, *pos = state.pos + state.page; return true;
+    case VK_PRIOR: *code = TB_PAGEUP, *pos = int64_t{state.pos} - state.page; return true;
+    case VK_NEXT: *code = TB_PAGEDOWN, *pos = int64_t{state.pos} + state.page; return true;
     case VK_LEFT:
-    case VK_UP: *code = TB_LINEUP, *pos = state.pos - state.line; return true;
+    case VK_UP: *code = TB_LINEUP, *pos = int64_t{state.pos} - state.line; return true;
     case VK_RIGHT:
-    case VK_DOWN: *code = TB_LINEDOWN, *pos = state.pos + state.line; return true;
+    case VK_DOWN: *code = TB_LINEDOWN, *pos = int64_t{state.pos} + state.line; return true;
     case VK_HOME: *code = TB_TOP, *pos = state.min; return true;
     case VK_END: *code = TB_BOTTOM, *pos = state.max; return true;
     default: return false;
@@ -145,9 +147,9 @@ LRESULT OnButtonDown(HWND window, TrackbarState& state, LPARAM point) {
     return 0;
   }
   if (along < centre)
-    MoveTo(window, state, state.pos - state.page, TB_PAGEUP);
+    MoveTo(window, state, int64_t{state.pos} - state.page, TB_PAGEUP);
   else
-    MoveTo(window, state, state.pos + state.page, TB_PAGEDOWN);
+    MoveTo(window, state, int64_t{state.pos} + state.page, TB_PAGEDOWN);
   return 0;
 }
 
@@ -186,7 +188,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, Trackbar
     case TBM_GETLINESIZE: return state.line;
     case WM_KEYDOWN: {
       WORD code;
-      LONG pos;
+      int64_t pos;
       if (!KeyMove(static_cast<UINT>(wparam), state, &code, &pos)) return 0;
       state.keyed = true;
       MoveTo(window, state, pos, code);
@@ -213,7 +215,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, Trackbar
   }
   // A new range keeps the position inside it; wParam asks for a redraw.
   state.pos = Clamped(state, state.pos);
-  if (!state.page_set) state.page = std::max<LONG>(1, (state.max - state.min) / 5);
+  if (!state.page_set) state.page = static_cast<LONG>(std::max<int64_t>(1, (int64_t{state.max} - state.min) / 5));
   if (wparam) InvalidateRect(window, nullptr, TRUE);
   return 0;
 }

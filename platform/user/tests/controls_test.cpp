@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "control_fixture.h"
@@ -366,6 +367,30 @@ TEST_F(ControlsTest, ATrackbarPagesTowardAClickAndFollowsItsThumb) {
   EXPECT_EQ(ScrollCodes(recording_, parent_, trackbar),
             (std::vector<WORD>{TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK}));
   EXPECT_EQ(GetCapture(), 0u);
+}
+
+// A range as wide as LONG allows: its page is a fifth of it, and dragging
+// the thumb past either end gives that end.
+TEST_F(ControlsTest, ATrackbarOverTheWidestRangeKeepsItsArithmetic) {
+  const HWND trackbar = Make(TRACKBAR_CLASS, TBS_NOTICKS, 9, RECT{10, 60, 210, 90});
+  constexpr LONG kMin = std::numeric_limits<LONG>::min(), kMax = std::numeric_limits<LONG>::max();
+  SendMessageW(trackbar, TBM_SETRANGEMIN, FALSE, kMin);
+  SendMessageW(trackbar, TBM_SETRANGEMAX, TRUE, kMax);
+  EXPECT_EQ(SendMessageW(trackbar, TBM_GETPAGESIZE, 0, 0), (int64_t{kMax} - kMin) / 5);
+  SendMessageW(trackbar, TBM_SETPOS, TRUE, kMin);
+  const int left_end = 110 + 8, right_end = 110 + 192;
+  Down(POINT{left_end, 175});
+  Move(POINT{right_end + 100, 175});
+  Up(POINT{right_end + 100, 175});
+  EXPECT_EQ(SendMessageW(trackbar, TBM_GETPOS, 0, 0), kMax);
+  Down(POINT{right_end, 175});
+  Move(POINT{left_end - 100, 175});
+  Up(POINT{left_end - 100, 175});
+  EXPECT_EQ(SendMessageW(trackbar, TBM_GETPOS, 0, 0), kMin);
+  SetFocus(trackbar);
+  user_test::Press(VK_PRIOR);
+  Drain();
+  EXPECT_EQ(SendMessageW(trackbar, TBM_GETPOS, 0, 0), kMin);
 }
 
 TEST_F(ControlsTest, ATrackbarWhosePressWasTakenIgnoresTheMoveAndRelease) {
