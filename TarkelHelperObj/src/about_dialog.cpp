@@ -1,7 +1,5 @@
 #include "about_dialog.h"
 
-#include "modal_support.h"
-
 namespace tarkel_helper {
 namespace {
 
@@ -19,7 +17,7 @@ INT_PTR Procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       OLE_HANDLE bitmap = 0;
       if (state->picture && SUCCEEDED(state->picture->get_Handle(&bitmap)) && bitmap)
         SendDlgItemMessageW(dialog, kPictureStatic, STM_SETIMAGE, IMAGE_BITMAP, static_cast<LPARAM>(bitmap));
-      CentreDialog(dialog, state->owner);
+      user::CentreOverOwner(dialog, state->owner);
       return TRUE;
     }
     // The picture lets clicks through to the dialog (it has no SS_NOTIFY).

@@ -1,7 +1,5 @@
 #include "message_box_dialog.h"
 
-#include "modal_support.h"
-
 #include <automation/bstr.h>
 #include <gdi/dc.h>
 #include <gdi/draw.h>
@@ -161,7 +159,7 @@ BOOL MessageBoxDialog::OnInitDialog() {
   for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->Subclass(GetDlgItem(dialog_, static_cast<int>(i + 1)));
   SetDlgItemTextW(dialog_, kTitleStatic, title_.c_str());
   SetDlgItemTextW(dialog_, kMessageStatic, message_.c_str());
-  CentreDialog(dialog_, owner_);
+  user::CentreOverOwner(dialog_, owner_);
   if (choice_.buttons == 1) return TRUE;
   const int default_item = choice_.default_index + 1;
   SetFocus(GetDlgItem(dialog_, default_item));

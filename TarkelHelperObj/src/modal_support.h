@@ -1,6 +1,5 @@
 // What every box of the component does around its modal dialog: it
-// disables the thread's top-level windows for the time it is open, and it
-// centres itself over its owner.
+// disables the thread's top-level windows for the time it is open.
 #pragma once
 
 #include <user/user.h>
@@ -22,9 +21,5 @@ class ThreadWindowsDisabled {
  private:
   std::vector<HWND> disabled_;
 };
-
-// Centres `dialog` over `owner`, or over the work area when there is no
-// owner or it is hidden or minimized, and keeps it inside the work area.
-void CentreDialog(HWND dialog, HWND owner);
 
 }  // namespace tarkel_helper

@@ -23,8 +23,4 @@ DialogState* DialogStateOf(HWND dialog);
 // Puts the focus on the item that had it last, else the first tab stop.
 void RestoreDialogFocus(HWND dialog);
 
-// Centres the window over its owner, or over the work area when there is
-// no owner or the owner is hidden or minimized, inside the work area.
-void CentreOverOwner(HWND window, HWND owner);
-
 }  // namespace user

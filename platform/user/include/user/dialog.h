@@ -149,4 +149,9 @@ namespace user {
 using MessageBoxHook = std::function<int(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type)>;
 void SetMessageBoxHookForTesting(MessageBoxHook hook);
 
+// Centres the window over `owner`, or over the work area when there is no
+// owner or it is hidden or minimized, and keeps it inside the work area
+// (its top-left corner wins when the window is larger).
+void CentreOverOwner(HWND window, HWND owner);
+
 }  // namespace user
