@@ -165,7 +165,12 @@ void Normalise(int64_t* start, int64_t* extent, bool* mirror) {
 
 // A one-to-one copy through the clip, a run of pixels at a time: the
 // destination columns [first_column, end_column) and rows [first_row,
-// end_row) whose source pixel exists.
+// end_row) whose source pixel exists. Rows go from the last to the first,
+// which is upwards in memory for surfaces stored bottom-up: the processor
+// then reads and writes each picture as one rising stream, which it fetches
+// ahead far better than rows stepping downwards. The order cannot show,
+// since source and destination never share bits here (a DC copying onto
+// itself reads from a copy).
 void CopyRows(const Target& target, int64_t x, int64_t y, const SourceArea& source, const Converter& convert,
               int64_t first_column, int64_t end_column, int64_t first_row, int64_t end_row) {
   // Destination column dx reads source column dx + shift_x, likewise for rows.
@@ -174,7 +179,7 @@ void CopyRows(const Target& target, int64_t x, int64_t y, const SourceArea& sour
   end_column = std::min(end_column, source.surface->width - shift_x);
   first_row = std::max(first_row, -shift_y);
   end_row = std::min(end_row, source.surface->height - shift_y);
-  for (int64_t dy = first_row; dy < end_row; ++dy) {
+  for (int64_t dy = end_row - 1; dy >= first_row; --dy) {
     for (const RECT& r : target.clip) {
       if (dy < r.top || dy >= r.bottom) continue;
       const int64_t from = std::max<int64_t>(first_column, r.left);
