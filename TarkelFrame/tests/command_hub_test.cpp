@@ -11,6 +11,7 @@
 #include <user/input.h>
 #include <user/message_ids.h>
 #include <user/window.h>
+#include <zn_testing/script_call.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -152,6 +153,26 @@ TEST_F(CommandHubTest, EveryCommandReachesItsNotificationWithItsArguments) {
                   "a OnNavigate(\"page\")", "a OnMoveMap(45, 8, 1)", "a OnProcessRunning(1)", "w OnCreate(\"page\", 7)",
                   "w OnDestroy(\"page\")", "w OnShow(\"page\")", "w OnHide(\"\")", "w OnMove(\"page\", -1, 2)",
                   "w OnResize(\"page\", 3, 4)", "w OnMaximize()", "w OnMinimize()", "w OnRestore()"));
+}
+
+TEST_F(CommandHubTest, PageScriptsReachTheApplicationCommandsByName) {
+  auto a = Advise("a");
+  zn_testing::ScriptObject frame(com::QueryTo<IDispatch>(hub->Site()));
+  // Names in any letter case; numbers and texts coerced to the declared types.
+  EXPECT_EQ(frame.Call(u"setPosition", {u"130000000", 40000000.0}).hr, S_OK);
+  EXPECT_EQ(frame.Put(u"PrintingMode", true), S_OK);
+  const zn_testing::ScriptResult printing = frame.Get(u"printingmode");
+  EXPECT_EQ(printing.hr, S_OK);
+  EXPECT_EQ(printing.value.vt(), VT_BOOL);
+  EXPECT_EQ(printing.value.value().boolVal, VARIANT_TRUE);
+
+  hub->Give(Part::History, static_cast<IApplicationListener*>(a.Get()));
+  const zn_testing::ScriptResult history = frame.Get(u"History");
+  EXPECT_EQ(history.hr, S_OK);
+  EXPECT_EQ(history.value.vt(), VT_UNKNOWN);
+  hub->Give(Part::History, nullptr);
+  EXPECT_EQ(frame.Call(u"Restore").hr, DISP_E_UNKNOWNNAME);  // a window command, not an application one
+  EXPECT_THAT(log, ElementsAre("a ChangedPosition(130000000, 40000000)"));
 }
 
 TEST_F(CommandHubTest, PositionsAreClampedToTheMapEachCoordinateAlone) {
