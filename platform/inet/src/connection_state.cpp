@@ -1,6 +1,7 @@
 #include <inet/connection_state.h>
 #include <inet/inet.h>
 
+#include <base/mutex.h>
 #include <kernel/regular_file.h>
 #include <kernel/unique_fd.h>
 
@@ -12,7 +13,6 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
-#include <mutex>
 
 namespace inet {
 namespace {
@@ -23,8 +23,8 @@ constexpr size_t kMaxRouteTableSize = 1 << 20;
 // -1: not forced; 0 or 1: the state OverrideConnectedState forced.
 std::atomic<int> g_connected_override{-1};
 
-std::mutex g_sources_lock;
-ConnectionSources g_sources;
+base::Mutex g_sources_lock;
+ConnectionSources g_sources GUARDED_BY(g_sources_lock);
 
 std::optional<uint32_t> SystemInterfaceFlags(const std::string& interface) {
   ifreq request{};
@@ -36,7 +36,7 @@ std::optional<uint32_t> SystemInterfaceFlags(const std::string& interface) {
 }
 
 ConnectionSources Sources() {
-  std::lock_guard lock(g_sources_lock);
+  base::MutexLock lock(g_sources_lock);
   ConnectionSources sources = g_sources;
   if (!sources.interface_flags) sources.interface_flags = SystemInterfaceFlags;
   return sources;
@@ -95,7 +95,7 @@ std::vector<std::string> DefaultRouteInterfaces(std::string_view route_table) {
 }
 
 void SetConnectionSourcesForTesting(ConnectionSources sources) {
-  std::lock_guard lock(g_sources_lock);
+  base::MutexLock lock(g_sources_lock);
   g_sources = std::move(sources);
 }
 

@@ -1,5 +1,6 @@
 #include "user_key.h"
 
+#include <base/mutex.h>
 #include <kernel/error.h>
 #include <kernel/replace_file.h>
 #include <kernel/unique_fd.h>
@@ -14,26 +15,25 @@
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace protect {
 namespace {
 
-std::mutex g_folder_lock;
-std::string g_folder;
+base::Mutex g_folder_lock;
+std::string g_folder GUARDED_BY(g_folder_lock);
 
 }  // namespace
 
 void SetKeyFolder(std::string path) {
-  std::lock_guard lock(g_folder_lock);
+  base::MutexLock lock(g_folder_lock);
   g_folder = std::move(path);
 }
 
 std::string GetKeyFolder() {
   {
-    std::lock_guard lock(g_folder_lock);
+    base::MutexLock lock(g_folder_lock);
     if (!g_folder.empty()) return g_folder;
   }
   return kernel::ConfigFolder() / "zendranet" / "protect";
