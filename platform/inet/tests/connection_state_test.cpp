@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <net/if.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +86,41 @@ TEST(DefaultRouteInterfaces, ReadsEveryDefaultRouteAndSkipsWhatIsNoRoute) {
             (std::vector<std::string>{"eth0", "wlan0", "eth3"}));
   EXPECT_TRUE(inet::DefaultRouteInterfaces("").empty());
   EXPECT_TRUE(inet::DefaultRouteInterfaces(header).empty());
+}
+
+// The exit status of `argv` run with `environment` added, -1 when it could
+// not run.
+int ExitStatusOf(std::vector<std::string> argv, const char* environment = nullptr) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (environment) ::putenv(const_cast<char*>(environment));
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The system's own sources: in a network namespace of its own the computer
+// has no route and only a loopback that is down, so it is offline. The test
+// runs itself again inside such a namespace.
+TEST(SystemConnectionState, OfflineInANetworkOfItsOwn) {
+  if (std::getenv("ZN_IN_OWN_NETWORK")) {
+    EXPECT_EQ(inet::InternetGetConnectedState(nullptr, 0), FALSE);
+    return;
+  }
+  if (ExitStatusOf({"unshare", "-n", "true"}) != 0) GTEST_SKIP() << "no network namespace can be made here";
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  self[length] = 0;
+  static char marker[] = "ZN_IN_OWN_NETWORK=1";
+  EXPECT_EQ(ExitStatusOf({"unshare", "-n", self, "--gtest_filter=SystemConnectionState.*"}, marker), 0);
 }
 
 }  // namespace
