@@ -259,7 +259,7 @@ HWND WindowOf(const std::string& part) {
   return it == Windows().end() ? 0 : it->second;
 }
 
-FakeComponents::FakeComponents() {
+FakeComponents::FakeComponents(std::set<std::string> only) {
   TheLog().clear();
   TheScenario() = Scenario();
   const Registration registrations[] = {
@@ -284,6 +284,7 @@ FakeComponents::FakeComponents() {
       {"{9A7FC3BC-07CE-484E-8420-72D01FA85A20}", "HelperObj", Maker<HelperObj>()},
   };
   for (const Registration& r : registrations) {
+    if (!only.empty() && !only.contains(r.name)) continue;
     auto factory = com::Make<FakeFactory>(r.name, r.make);
     DWORD cookie = 0;
     CoRegisterClassObject(com::ParseGuid(std::string_view(r.clsid)).value(), factory.Get(), CLSCTX_INPROC_SERVER,

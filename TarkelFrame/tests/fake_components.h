@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,12 @@ std::vector<std::string> Only(std::initializer_list<const char*> prefixes);
 // identifier).
 HWND WindowOf(const std::string& part);
 
-// Registers the fakes under the components' class identifiers and hooks the
-// system message box for the life of the object.
+// Registers the fakes under the components' class identifiers (those named
+// in `only`, or all) and hooks the system message box for the life of the
+// object.
 class FakeComponents {
  public:
-  FakeComponents();
+  explicit FakeComponents(std::set<std::string> only = {});
   ~FakeComponents();
   FakeComponents(const FakeComponents&) = delete;
   FakeComponents& operator=(const FakeComponents&) = delete;
