@@ -384,6 +384,34 @@ TEST_F(LoginTest, MissingFramePartsEndAsAFailedLogin) {
   EXPECT_EQ(TempKey(), u"V0") << "no product information: version 0";
 }
 
+TEST_F(LoginTest, StoredKeyIsReadInEitherFormAndAnythingElseIsEmpty) {
+  const std::string plain = "PLAIN-1";
+  const std::string not_sealed = "ZNP1 not sealed by this user";
+  const DWORD number = 7;
+  const struct {
+    DWORD type;
+    const void* data;
+    DWORD size;
+    std::u16string key;
+  } cases[] = {
+      {REG_SZ, plain.c_str(), static_cast<DWORD>(plain.size() + 1), u"PLAIN-1"},
+      {REG_BINARY, not_sealed.data(), static_cast<DWORD>(not_sealed.size()), u""},
+      {REG_DWORD, &number, sizeof number, u""},
+  };
+  Create();
+  EXPECT_EQ(TempKey(), u"") << "no value";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, tarkel_rivurudev::TempKeyPath(1).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, "TempKey", 0, c.type, static_cast<const BYTE*>(c.data), c.size);
+    RegCloseKey(key);
+    EXPECT_EQ(TempKey(), c.key);
+  }
+}
+
 TEST_F(LoginTest, DummyLoginAnswersAtOnce) {
   const DWORD one = 1;
   SetSettingsValue("DummyLogin", REG_DWORD, &one, sizeof one);
