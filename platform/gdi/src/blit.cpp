@@ -26,6 +26,31 @@ constexpr uint8_t kTermsWithoutPattern = 0x0F;
 bool UsesSource(uint8_t code) { return ((code >> 2) ^ code) & kTermsWithoutSource; }
 bool UsesPattern(uint8_t code) { return ((code >> 4) ^ code) & kTermsWithoutPattern; }
 
+// Copies 32-bit pixels, each with a fourth byte of 0: pixel values have no
+// alpha byte.
+void CopyWithoutAlpha(const RowBlock& block) {
+  // Four pixels at a time as one vector.
+  using Four = uint32_t __attribute__((vector_size(16)));
+  constexpr Four kMask = {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu};
+  const uint8_t* from = block.from;
+  uint8_t* to = block.to;
+  for (size_t row = 0; row < block.rows; ++row, from += block.from_step, to += block.to_step) {
+    size_t i = 0;
+    for (; i + 4 <= block.n; i += 4) {
+      Four v;
+      std::memcpy(&v, from + 4 * i, sizeof v);
+      v &= kMask;
+      std::memcpy(to + 4 * i, &v, sizeof v);
+    }
+    for (; i < block.n; ++i) {
+      uint32_t v;
+      std::memcpy(&v, from + 4 * i, 4);
+      v &= 0xFFFFFFu;
+      std::memcpy(to + 4 * i, &v, 4);
+    }
+  }
+}
+
 // Turns source pixel values into destination pixel values.
 class Converter {
  public:
@@ -63,52 +88,41 @@ class Converter {
     return convert;
   }
 
-  // Whether CopyRow can convert: a copy of whole bytes between surfaces of
+  // Whether CopyBlock can convert: a copy of whole bytes between surfaces of
   // the same values, or an 8-bit indexed source through its colour lookup.
   bool CopiesRows() const {
     if (identity_) return src_.bpp >= 8;
     return lookup_ && src_.bpp == 8 && dst_.bpp >= 8;
   }
 
-  // Converts `count` pixels of source row `sy` from column `sx` into
-  // destination row `dy` from column `dx`, as pixel by pixel would.
-  void CopyRow(int sy, int sx, int dy, int dx, int count) const {
-    const uint8_t* in = src_.Row(sy);
-    uint8_t* out = dst_.Row(dy);
-    const auto n = static_cast<size_t>(count);
+  // Converts `count` pixels of each of `rows` source rows from row `sy` and
+  // column `sx` into the destination rows from `dy` and column `dx`, as
+  // pixel by pixel would. The rows go from the last to the first, which is
+  // upwards in memory (surfaces are stored bottom-up): the processor then
+  // reads and writes each picture as one rising stream, which it fetches
+  // ahead far better than rows stepping downwards.
+  void CopyBlock(int sy, int sx, int dy, int dx, int count, int rows) const {
+    const auto in_bytes = static_cast<size_t>(src_.bpp / 8), out_bytes = static_cast<size_t>(dst_.bpp / 8);
+    const RowBlock block{src_.Row(sy + rows - 1) + in_bytes * static_cast<size_t>(sx),
+                         src_.stride,
+                         dst_.Row(dy + rows - 1) + out_bytes * static_cast<size_t>(dx),
+                         dst_.stride,
+                         static_cast<size_t>(count),
+                         static_cast<size_t>(rows)};
     if (identity_ && src_.bpp != dst_.bpp) {
-      const size_t from = static_cast<size_t>(sx), to = static_cast<size_t>(dx);
       if (src_.bpp == 24) {
-        WidenRow(in + 3 * from, out + 4 * to, n);
+        WidenRows(block);
       } else {
-        NarrowRow(in + 4 * from, out + 3 * to, n);
+        NarrowRows(block);
       }
     } else if (identity_ && src_.bpp == 32) {
-      // Pixel values have no alpha byte: a copied pixel's fourth byte is 0.
-      const uint8_t* from = in + 4 * static_cast<size_t>(sx);
-      uint8_t* to = out + 4 * static_cast<size_t>(dx);
-      // Four pixels at a time as one vector.
-      using Four = uint32_t __attribute__((vector_size(16)));
-      constexpr Four kMask = {0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu, 0xFFFFFFu};
-      size_t i = 0;
-      for (; i + 4 <= n; i += 4) {
-        Four v;
-        std::memcpy(&v, from + 4 * i, sizeof v);
-        v &= kMask;
-        std::memcpy(to + 4 * i, &v, sizeof v);
-      }
-      for (; i < n; ++i) {
-        uint32_t v;
-        std::memcpy(&v, from + 4 * i, 4);
-        v &= 0xFFFFFFu;
-        std::memcpy(to + 4 * i, &v, 4);
-      }
+      CopyWithoutAlpha(block);
     } else if (identity_) {
-      const size_t bytes = static_cast<size_t>(src_.bpp / 8);
-      std::memmove(out + bytes * static_cast<size_t>(dx), in + bytes * static_cast<size_t>(sx), bytes * n);
+      for (size_t row = 0; row < block.rows; ++row)
+        std::memmove(block.to + block.to_step * static_cast<ptrdiff_t>(row),
+                     block.from + block.from_step * static_cast<ptrdiff_t>(row), out_bytes * block.n);
     } else {
-      const int bytes = dst_.bpp / 8;
-      table_.Row(in + sx, out + static_cast<size_t>(bytes) * static_cast<size_t>(dx), n, bytes);
+      table_.Rows(block, dst_.bpp / 8);
     }
   }
 
@@ -163,14 +177,11 @@ void Normalise(int64_t* start, int64_t* extent, bool* mirror) {
   }
 }
 
-// A one-to-one copy through the clip, a run of pixels at a time: the
-// destination columns [first_column, end_column) and rows [first_row,
-// end_row) whose source pixel exists. Rows go from the last to the first,
-// which is upwards in memory for surfaces stored bottom-up: the processor
-// then reads and writes each picture as one rising stream, which it fetches
-// ahead far better than rows stepping downwards. The order cannot show,
-// since source and destination never share bits here (a DC copying onto
-// itself reads from a copy).
+// A one-to-one copy through the clip, a block of rows for each clip
+// rectangle: the destination columns [first_column, end_column) and rows
+// [first_row, end_row) whose source pixel exists. The order of the blocks
+// cannot show, since source and destination never share bits here (a DC
+// copying onto itself reads from a copy).
 void CopyRows(const Target& target, int64_t x, int64_t y, const SourceArea& source, const Converter& convert,
               int64_t first_column, int64_t end_column, int64_t first_row, int64_t end_row) {
   // Destination column dx reads source column dx + shift_x, likewise for rows.
@@ -179,16 +190,12 @@ void CopyRows(const Target& target, int64_t x, int64_t y, const SourceArea& sour
   end_column = std::min(end_column, source.surface->width - shift_x);
   first_row = std::max(first_row, -shift_y);
   end_row = std::min(end_row, source.surface->height - shift_y);
-  for (int64_t dy = end_row - 1; dy >= first_row; --dy) {
-    for (const RECT& r : target.clip) {
-      if (dy < r.top || dy >= r.bottom) continue;
-      const int64_t from = std::max<int64_t>(first_column, r.left);
-      const int64_t to = std::min<int64_t>(end_column, r.right);
-      if (from < to) {
-        convert.CopyRow(static_cast<int>(dy + shift_y), static_cast<int>(from + shift_x), static_cast<int>(dy),
-                        static_cast<int>(from), static_cast<int>(to - from));
-      }
-    }
+  for (const RECT& r : target.clip) {
+    const int64_t from = std::max<int64_t>(first_column, r.left), to = std::min<int64_t>(end_column, r.right);
+    const int64_t top = std::max<int64_t>(first_row, r.top), bottom = std::min<int64_t>(end_row, r.bottom);
+    if (from >= to || top >= bottom) continue;
+    convert.CopyBlock(static_cast<int>(top + shift_y), static_cast<int>(from + shift_x), static_cast<int>(top),
+                      static_cast<int>(from), static_cast<int>(to - from), static_cast<int>(bottom - top));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gdi/byte_vectors.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,31 +104,40 @@ constexpr std::array<Interleave, kBytes> kInterleave = [] {
 
 ZN_BYTE_VECTORS __m512i Load(const BytePermutation& p) { return _mm512_loadu_si512(p.index.data()); }
 
-// Returns how many pixels it converted: whole groups of 16.
-ZN_BYTE_VECTORS size_t WidenVector(const uint8_t* from, uint8_t* to, size_t n) {
+// Each row in groups of 16 pixels, the rest of it through the plain loop.
+ZN_BYTE_VECTORS void WidenVector(const RowBlock& block) {
   const __m512i index = Load(kWiden);
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i in = _mm512_maskz_loadu_epi8((uint64_t{1} << 48) - 1, from + 3 * i);
-    _mm512_storeu_si512(to + 4 * i, _mm512_mask_permutexvar_epi8(_mm512_setzero_si512(), kWiden.mask, index, in));
+  const size_t whole = block.n - block.n % 16;
+  const uint8_t* from = block.from;
+  uint8_t* to = block.to;
+  for (size_t row = 0; row < block.rows; ++row, from += block.from_step, to += block.to_step) {
+    for (size_t i = 0; i < whole; i += 16) {
+      const __m512i in = _mm512_maskz_loadu_epi8((uint64_t{1} << 48) - 1, from + 3 * i);
+      _mm512_storeu_si512(to + 4 * i, _mm512_mask_permutexvar_epi8(_mm512_setzero_si512(), kWiden.mask, index, in));
+    }
+    WidenPlain(from + 3 * whole, to + 4 * whole, block.n - whole);
   }
-  return i;
 }
 
-ZN_BYTE_VECTORS size_t NarrowVector(const uint8_t* from, uint8_t* to, size_t n) {
+ZN_BYTE_VECTORS void NarrowVector(const RowBlock& block) {
   const __m512i index = Load(kNarrow);
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i in = _mm512_loadu_si512(from + 4 * i);
-    _mm512_mask_storeu_epi8(to + 3 * i, kNarrow.mask, _mm512_mask_permutexvar_epi8(in, kNarrow.mask, index, in));
+  const size_t whole = block.n - block.n % 16;
+  const uint8_t* from = block.from;
+  uint8_t* to = block.to;
+  for (size_t row = 0; row < block.rows; ++row, from += block.from_step, to += block.to_step) {
+    for (size_t i = 0; i < whole; i += 16) {
+      const __m512i in = _mm512_loadu_si512(from + 4 * i);
+      _mm512_mask_storeu_epi8(to + 3 * i, kNarrow.mask, _mm512_mask_permutexvar_epi8(in, kNarrow.mask, index, in));
+    }
+    NarrowPlain(from + 4 * whole, to + 3 * whole, block.n - whole);
   }
-  return i;
 }
 
+// Each row in groups of 64 pixels, the rest of it through the plain loop.
 template <int kBytes>
-ZN_BYTE_VECTORS size_t LookUpVector(const std::array<std::array<uint8_t, 256>, 3>& planes, const uint8_t* from,
-                                    uint8_t* to, size_t n) {
-  // Held in registers for the whole row: the stores below could otherwise
+ZN_BYTE_VECTORS void LookUpVector(const std::array<std::array<uint8_t, 256>, 3>& planes,
+                                  const std::array<uint32_t, 256>& values, const RowBlock& block) {
+  // Held in registers for the whole block: the stores below could otherwise
   // alias them and have them loaded again for every group.
   const ByteTable first_plane = LoadByteTable(planes[0].data()), second_plane = LoadByteTable(planes[1].data()),
                   third_plane = LoadByteTable(planes[2].data());
@@ -136,32 +146,35 @@ ZN_BYTE_VECTORS size_t LookUpVector(const std::array<std::array<uint8_t, 256>, 3
     low[chunk] = Load(kInterleave<kBytes>[chunk].low);
     high[chunk] = Load(kInterleave<kBytes>[chunk].high);
   }
-  size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    const __m512i index = _mm512_loadu_si512(from + i);
-    const __m512i first = LookUpBytes(first_plane, index);
-    const __m512i second = LookUpBytes(second_plane, index);
-    const __m512i third = LookUpBytes(third_plane, index);
-    for (size_t chunk = 0; chunk < kBytes; ++chunk) {
-      const Interleave& order = kInterleave<kBytes>[chunk];
-      __m512i out = _mm512_maskz_permutex2var_epi8(order.low.mask, first, low[chunk], second);
-      out = _mm512_mask_permutexvar_epi8(out, order.high.mask, high[chunk], third);
-      _mm512_storeu_si512(to + kBytes * i + 64 * chunk, out);
+  const size_t whole = block.n - block.n % 64;
+  const uint8_t* from = block.from;
+  uint8_t* to = block.to;
+  for (size_t row = 0; row < block.rows; ++row, from += block.from_step, to += block.to_step) {
+    for (size_t i = 0; i < whole; i += 64) {
+      const __m512i index = _mm512_loadu_si512(from + i);
+      const __m512i first = LookUpBytes(first_plane, index);
+      const __m512i second = LookUpBytes(second_plane, index);
+      const __m512i third = LookUpBytes(third_plane, index);
+      for (size_t chunk = 0; chunk < kBytes; ++chunk) {
+        const Interleave& order = kInterleave<kBytes>[chunk];
+        __m512i out = _mm512_maskz_permutex2var_epi8(order.low.mask, first, low[chunk], second);
+        out = _mm512_mask_permutexvar_epi8(out, order.high.mask, high[chunk], third);
+        _mm512_storeu_si512(to + kBytes * i + 64 * chunk, out);
+      }
     }
+    LookUpPlain<kBytes>(values, from + whole, to + kBytes * whole, block.n - whole);
   }
-  return i;
-}
-
-#else
-
-size_t WidenVector(const uint8_t*, uint8_t*, size_t) { return 0; }
-size_t NarrowVector(const uint8_t*, uint8_t*, size_t) { return 0; }
-template <int kBytes>
-size_t LookUpVector(const std::array<std::array<uint8_t, 256>, 3>&, const uint8_t*, uint8_t*, size_t) {
-  return 0;
 }
 
 #endif
+
+// Runs `run(from, to, n)` on each row of the block.
+template <typename Run>
+void EachRow(const RowBlock& block, Run run) {
+  const uint8_t* from = block.from;
+  uint8_t* to = block.to;
+  for (size_t row = 0; row < block.rows; ++row, from += block.from_step, to += block.to_step) run(from, to, block.n);
+}
 
 }  // namespace
 
@@ -180,29 +193,29 @@ bool HasByteVectors() {
 #endif
 }
 
-void WidenRow(const uint8_t* from, uint8_t* to, size_t n) {
-  const size_t done = HasByteVectors() ? WidenVector(from, to, n) : 0;
-  WidenPlain(from + 3 * done, to + 4 * done, n - done);
+void WidenRows(const RowBlock& block) {
+#if defined(__x86_64__)
+  if (HasByteVectors()) return WidenVector(block);
+#endif
+  EachRow(block, WidenPlain);
 }
 
-void NarrowRow(const uint8_t* from, uint8_t* to, size_t n) {
-  const size_t done = HasByteVectors() ? NarrowVector(from, to, n) : 0;
-  NarrowPlain(from + 4 * done, to + 3 * done, n - done);
+void NarrowRows(const RowBlock& block) {
+#if defined(__x86_64__)
+  if (HasByteVectors()) return NarrowVector(block);
+#endif
+  EachRow(block, NarrowPlain);
 }
 
-void PixelLookup::Row(const uint8_t* from, uint8_t* to, size_t n, int bytes) const {
-  size_t done = 0;
-  switch (bytes) {
-    case 1: LookUpPlain<1>(values_, from, to, n); break;
-    case 2: LookUpPlain<2>(values_, from, to, n); break;
-    case 3:
-      if (HasByteVectors()) done = LookUpVector<3>(planes_, from, to, n);
-      LookUpPlain<3>(values_, from + done, to + 3 * done, n - done);
-      break;
-    default:
-      if (HasByteVectors()) done = LookUpVector<4>(planes_, from, to, n);
-      LookUpPlain<4>(values_, from + done, to + 4 * done, n - done);
-  }
+void PixelLookup::Rows(const RowBlock& block, int bytes) const {
+#if defined(__x86_64__)
+  if (bytes == 3 && HasByteVectors()) return LookUpVector<3>(planes_, values_, block);
+  if (bytes == 4 && HasByteVectors()) return LookUpVector<4>(planes_, values_, block);
+#endif
+  using Plain = void (*)(const std::array<uint32_t, 256>&, const uint8_t*, uint8_t*, size_t);
+  constexpr Plain kPlain[] = {LookUpPlain<1>, LookUpPlain<2>, LookUpPlain<3>, LookUpPlain<4>};
+  const Plain plain = kPlain[std::clamp(bytes, 1, 4) - 1];
+  EachRow(block, [&](const uint8_t* from, uint8_t* to, size_t n) { plain(values_, from, to, n); });
 }
 
 }  // namespace gdi

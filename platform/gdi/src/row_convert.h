@@ -1,8 +1,10 @@
-// Row kernels of one-to-one copies: a run of pixels of one row converted
-// between the two true-colour layouts (24 and 32 bits hold the same pixel
-// values), or an 8-bit row looked up in a table of destination pixels. Each
-// kernel takes vector instructions where the processor has them and gives
-// the same bytes as its plain loop.
+// Kernels of one-to-one copies: a block of runs of pixels, one run a row,
+// converted between the two true-colour layouts (24 and 32 bits hold the same
+// pixel values), or 8-bit runs looked up in a table of destination pixels.
+// Each kernel takes vector instructions where the processor has them and
+// gives the same bytes as its plain loop. A kernel call covers every row of
+// a block, so that what a run costs to start (choosing the loop, loading its
+// constants) is paid once per block rather than once per row.
 #pragma once
 
 #include <array>
@@ -11,10 +13,21 @@
 
 namespace gdi {
 
-// `n` 24-bit pixels to 32-bit ones whose fourth byte is 0.
-void WidenRow(const uint8_t* from, uint8_t* to, size_t n);
-// `n` 32-bit pixels to 24-bit ones, their fourth byte dropped.
-void NarrowRow(const uint8_t* from, uint8_t* to, size_t n);
+// `rows` runs of `n` pixels: the first starts at `from` and goes to `to`,
+// each next one lies `from_step` and `to_step` bytes further on.
+struct RowBlock {
+  const uint8_t* from;
+  ptrdiff_t from_step;
+  uint8_t* to;
+  ptrdiff_t to_step;
+  size_t n;
+  size_t rows;
+};
+
+// 24-bit pixels to 32-bit ones whose fourth byte is 0.
+void WidenRows(const RowBlock& block);
+// 32-bit pixels to 24-bit ones, their fourth byte dropped.
+void NarrowRows(const RowBlock& block);
 
 // The destination pixel value of each 8-bit source value.
 class PixelLookup {
@@ -24,10 +37,10 @@ class PixelLookup {
     values_[value] = pixel;
     for (size_t k = 0; k < planes_.size(); ++k) planes_[k][value] = static_cast<uint8_t>(pixel >> (8 * k));
   }
-  // Stores the pixel of each of `n` source bytes as `bytes` bytes (1 to 4),
-  // least significant first. Pixels stored in 4 bytes have a fourth byte of
-  // 0, as every 32-bit pixel value has.
-  void Row(const uint8_t* from, uint8_t* to, size_t n, int bytes) const;
+  // Stores the pixel of each source byte of the block as `bytes` bytes (1
+  // to 4), least significant first. Pixels stored in 4 bytes have a fourth
+  // byte of 0, as every 32-bit pixel value has.
+  void Rows(const RowBlock& block, int bytes) const;
 
  private:
   std::array<uint32_t, 256> values_{};

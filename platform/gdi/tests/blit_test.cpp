@@ -218,6 +218,39 @@ TEST(Blit, LongRowsBetweenDepthsConvertEveryPixel) {
   }
 }
 
+// A clip with a hole is several rectangles in bands of rows: each is copied
+// on its own rows and columns, and the hole keeps what was there.
+TEST(Blit, OneToOneCopiesFillEveryRectangleOfTheClip) {
+  std::vector<RGBQUAD> table;
+  for (int i = 0; i < 256; ++i) table.push_back(Quad(static_cast<BYTE>(i), static_cast<BYTE>(i * 5), 0));
+  for (int src_bpp : {8, 24, 32}) {
+    SCOPED_TRACE(testing::Message() << src_bpp << " to 32 bits");
+    constexpr int kWidth = 90, kHeight = 9;
+    Canvas src(kWidth, kHeight, src_bpp, src_bpp == 8 ? table : std::vector<RGBQUAD>{});
+    const size_t src_bytes = static_cast<size_t>(src.dib.Stride()) * kHeight;
+    for (size_t i = 0; i < src_bytes; ++i) src.dib.bits[i] = static_cast<uint8_t>(i * 37 + 11);
+    Canvas dst(kWidth, kHeight, 32);
+    const size_t dst_bytes = static_cast<size_t>(dst.dib.Stride()) * kHeight;
+    std::fill(dst.dib.bits, dst.dib.bits + dst_bytes, uint8_t{0x5A});
+    const std::vector<uint32_t> before = dst.Pixels();
+    const gdi::ScopedObject clip(CreateRectRgn(0, 0, kWidth, kHeight));
+    const gdi::ScopedObject hole(CreateRectRgn(20, 3, 70, 6));
+    CombineRgn(static_cast<HRGN>(clip.get()), static_cast<HRGN>(clip.get()), static_cast<HRGN>(hole.get()), RGN_DIFF);
+    SelectClipRgn(dst.dc, static_cast<HRGN>(clip.get()));
+    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, kWidth, kHeight, src.dc, 0, 0, SRCCOPY));
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        uint32_t want = before[static_cast<size_t>(y * kWidth + x)];
+        if (x < 20 || x >= 70 || y < 3 || y >= 6) {
+          want = src.At(x, y) & 0xFFFFFFu;
+          if (src_bpp == 8) want = Bgr(table[want].rgbRed, table[want].rgbGreen, table[want].rgbBlue);
+        }
+        ASSERT_EQ(dst.At(x, y), want) << "at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(Blit, OverlappingCopyWithinOneDc) {
   Canvas c(5, 1, 8, GreyRamp());
   for (int x = 0; x < 5; ++x) c.dib.bits[x] = static_cast<uint8_t>(x + 1);
