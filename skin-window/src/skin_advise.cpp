@@ -1,5 +1,7 @@
 #include <skin_window/skin_advise.h>
 
+#include <automation/bstr.h>
+#include <automation/variant.h>
 #include <com/connection_point.h>
 
 namespace skin_window {
@@ -30,6 +32,35 @@ HRESULT ChangeSkin(IUnknown* new_skin, ITarkelSkinEvents* sink, com::ComPtr<ITar
   const HRESULT hr = point->Advise(sink, cookie);
   if (FAILED(hr)) *skin = nullptr;
   return hr;
+}
+
+bool IsOwnedBy(std::u16string_view id, BSTR owner_id) {
+  return id.substr(0, id.find_first_of(u".\a\n")) == automation::BstrView(owner_id);
+}
+
+std::optional<std::u16string> ReadSkinText(ITarkelSkin* skin, std::u16string_view id, const char16_t* path) {
+  VARIANT value;
+  VariantInit(&value);
+  std::optional<std::u16string> text;
+  if (skin && SUCCEEDED(skin->GetInfo(automation::Bstr(id).Get(), automation::Bstr(path).Get(), &value)) &&
+      value.vt == VT_BSTR) {
+    text.emplace(automation::BstrView(value.bstrVal));
+  }
+  VariantClear(&value);
+  return text;
+}
+
+std::optional<int32_t> ReadSkinNumber(ITarkelSkin* skin, std::u16string_view id, const char16_t* path) {
+  const std::optional<std::u16string> text = ReadSkinText(skin, id, path);
+  if (!text) return std::nullopt;
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_BSTR;
+  value.bstrVal = automation::Bstr(*text).Detach();
+  std::optional<int32_t> number;
+  if (SUCCEEDED(VariantChangeType(&value, &value, 0, VT_I4))) number = value.lVal;
+  VariantClear(&value);
+  return number;
 }
 
 }  // namespace skin_window

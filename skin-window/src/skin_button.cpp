@@ -27,15 +27,15 @@ void DropCapture(HWND window) {
 
 }  // namespace
 
-bool RegisterSkinButtonClass(HINSTANCE instance) {
+bool RegisterButtonSuperclass(HINSTANCE instance, const char16_t* name) {
   WNDCLASSEXW info{};
   info.cbSize = sizeof info;
-  if (GetClassInfoExW(instance, kSkinButtonClass, &info)) return true;
+  if (GetClassInfoExW(instance, name, &info)) return true;
   if (!GetClassInfoExW(0, WC_BUTTON, &info)) return false;
   info.cbSize = sizeof info;
   info.hInstance = instance;
-  info.lpszClassName = kSkinButtonClass;
-  return RegisterClassExW(&info) != 0 || GetClassInfoExW(instance, kSkinButtonClass, &info);
+  info.lpszClassName = name;
+  return RegisterClassExW(&info) != 0 || GetClassInfoExW(instance, name, &info);
 }
 
 void SkinButton::LoadPictures() {
@@ -97,80 +97,51 @@ bool SkinButton::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* 
   }
 }
 
-void SkinCheckButton::LoadPictures() {
-  up_ = LoadPicture(kUp);
-  down_ = LoadPicture(kDown);
-  focus_ = OrElse(LoadPicture(kFocus), up_);
-  hover_ = OrElse(LoadPicture(kHover), up_);
-  disable_ = OrElse(LoadPicture(kDisable), up_);
-  current_ = up_.Get();
-}
-
-const char16_t* SkinCheckButton::MaskPath() const { return kMask; }
-
-IPicture* SkinCheckButton::Choice(bool hover) const {
-  if (!hover) return checked_ ? focus_.Get() : up_.Get();
-  return checked_ || pressed_ ? down_.Get() : hover_.Get();
-}
-
-void SkinCheckButton::Show(bool hover) {
-  current_ = Choice(hover);
+void SkinLatchButton::SetHover(bool hover) {
+  if (hovering_ == hover) return;
+  hovering_ = hover;
   RepaintRegion();
 }
 
-bool SkinCheckButton::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+bool SkinLatchButton::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   switch (message) {
     case WM_MOUSEMOVE:
       if (InRegion(lparam)) {
-        if (!hovering_) {
-          hovering_ = true;
-          Show(true);
-        }
+        SetHover(true);
         TakeCapture(window());
-      } else if (pressed_) {
-        hovering_ = false;
-        Show(false);
       } else {
-        if (hovering_) {
-          hovering_ = false;
-          Show(false);
-        }
-        DropCapture(window());
+        SetHover(false);
+        if (!pressed_) DropCapture(window());
       }
       return false;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONDBLCLK:  // the second press of a quick pair is a press all the same
       TakeCapture(window());
       hovering_ = pressed_ = true;
-      Show(true);
+      RepaintRegion();
       return false;
     case WM_LBUTTONUP:
       if (!hovering_) {
         DropCapture(window());
-        pressed_ = false;
-        current_ = Choice(false);
       } else if (pressed_) {
-        pressed_ = false;
         checked_ = !checked_;
-        current_ = Choice(true);
         PostCommand();
-      } else {
-        current_ = Choice(true);
       }
+      pressed_ = false;
       RepaintRegion();
       *result = PassReleaseOn(hovering_, message, wparam, lparam);
       return true;
     case BM_GETCHECK: *result = checked_ ? BST_CHECKED : BST_UNCHECKED; return true;
     case BM_SETCHECK:
       checked_ = wparam != 0;
-      Show(hovering_);
+      RepaintRegion();
       UpdateWindow(window());
       *result = 0;
       return true;
     case BM_SETSTATE: *result = 0; return true;
     case WM_ENABLE:
       hovering_ = false;
-      Show(false);
+      RepaintRegion();
       *result = 0;
       return true;
     case WM_SETFOCUS:
@@ -181,7 +152,9 @@ bool SkinCheckButton::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRES
     case WM_PAINT: {
       PAINTSTRUCT paint;
       const HDC dc = BeginPaint(window(), &paint);
-      if (dc && loaded()) PaintPicture(dc, IsWindowEnabled(window()) ? current_ : disable_.Get());
+      if (dc && loaded()) {
+        PaintPicture(dc, IsWindowEnabled(window()) ? Choice(hovering_, pressed_, checked_) : DisabledPicture(checked_));
+      }
       EndPaint(window(), &paint);
       *result = 0;
       return true;
@@ -189,6 +162,21 @@ bool SkinCheckButton::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRES
     case WM_ERASEBKGND: *result = 0; return true;
     default: return false;
   }
+}
+
+void SkinCheckButton::LoadPictures() {
+  up_ = LoadPicture(kUp);
+  down_ = LoadPicture(kDown);
+  focus_ = OrElse(LoadPicture(kFocus), up_);
+  hover_ = OrElse(LoadPicture(kHover), up_);
+  disable_ = OrElse(LoadPicture(kDisable), up_);
+}
+
+const char16_t* SkinCheckButton::MaskPath() const { return kMask; }
+
+IPicture* SkinCheckButton::Choice(bool hover, bool pressed, bool checked) const {
+  if (!hover) return checked ? focus_.Get() : up_.Get();
+  return checked || pressed ? down_.Get() : hover_.Get();
 }
 
 }  // namespace skin_window

@@ -93,21 +93,12 @@ HRGN SkinControl::MaskRegion(const char16_t* path, int width, int height) const 
 }
 
 int SkinControl::ReadNumber(const char16_t* path) const {
-  VARIANT text;
-  VariantInit(&text);
-  long value = 0;
-  if (skin_ && SUCCEEDED(skin_->GetInfo(Bstr(object_id_).Get(), Bstr(path).Get(), &text)) && text.vt == VT_BSTR) {
-    const std::string narrow = kernel::Utf16ToUtf8Lossy(BstrView(text.bstrVal));
-    value = std::strtol(narrow.c_str(), nullptr, 10);
-  }
-  VariantClear(&text);
+  const std::optional<std::u16string> text = ReadSkinText(skin_.Get(), object_id_, path);
+  const long value = text ? std::strtol(kernel::Utf16ToUtf8Lossy(*text).c_str(), nullptr, 10) : 0;
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
-bool SkinControl::IsOwnedBy(BSTR owner_id) const {
-  const size_t end = object_id_.find_first_of(u".\a\n");
-  return std::u16string_view(object_id_).substr(0, end) == BstrView(owner_id);
-}
+bool SkinControl::IsOwnedBy(BSTR owner_id) const { return skin_window::IsOwnedBy(object_id_, owner_id); }
 
 const RECT& SkinControl::ReadRect() {
   if (skin_) skin_->GetRect(Bstr(object_id_).Get(), &rect_);

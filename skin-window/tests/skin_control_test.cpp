@@ -5,6 +5,7 @@
 
 #include <skin_window/skin_button.h>
 #include <skin_window/skin_picture_list.h>
+#include <skin_window/skin_toggle_button.h>
 
 #include <com/activation.h>
 #include <gdi/gdi.h>
@@ -14,13 +15,15 @@
 #include <zn_testing/temp_root.h>
 
 #include <fstream>
+#include <functional>
 
 namespace skin_window_test {
 namespace {
 
 using automation::Bstr;
 
-constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00;
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00, kCyan = 0x00FFFF,
+                   kMagenta = 0xFF00FF;
 
 std::string Control(const std::string& id, int left, int top, const std::string& pictures) {
   return "<ObjectItem><ObjectID>" + id + "</ObjectID><Layout>" + Abs("LeftPos", left) + Abs("TopPos", top) +
@@ -46,11 +49,17 @@ struct SkinControlTest : ::testing::Test {
   skin_window::SkinButton* button = new skin_window::SkinButton;
   skin_window::SkinCheckButton* check = new skin_window::SkinCheckButton;
   skin_window::SkinPictureList* list = new skin_window::SkinPictureList;
+  skin_window::SkinToggleButton* toggle = new skin_window::SkinToggleButton;
+  skin_window::SkinToggleButton* plain_toggle = new skin_window::SkinToggleButton;
 
   void SetUp() override {
     commands.clear();
-    for (const auto& [name, colour] :
-         {std::pair{"red", "ff/00/00"}, {"green", "00/ff/00"}, {"blue", "00/00/ff"}, {"yellow", "ff/ff/00"}}) {
+    for (const auto& [name, colour] : {std::pair{"red", "ff/00/00"},
+                                       {"green", "00/ff/00"},
+                                       {"blue", "00/00/ff"},
+                                       {"yellow", "ff/ff/00"},
+                                       {"cyan", "00/ff/ff"},
+                                       {"magenta", "ff/00/ff"}}) {
       MakePicture(dir.path() / (std::string(name) + ".bmp"),
                   std::string("ppmmake rgb:") + colour + " 40 20 | ppmtobmp");
     }
@@ -63,6 +72,12 @@ struct SkinControlTest : ::testing::Test {
         Control("Dlg.Check", 10, 50,
                 "<Button>" + Button("ButtonUp", "red.bmp") + Button("ButtonDown", "blue.bmp") +
                     Button("ButtonHover", "green.bmp") + Button("ButtonFocus", "yellow.bmp") + "</Button>") +
+        Control("Dlg.Max", 100, 10,
+                "<Button>" + Button("ButtonUp", "red.bmp") + Button("ButtonDown", "blue.bmp") +
+                    Button("ButtonHover", "green.bmp") + Button("ButtonUpInvert", "yellow.bmp") +
+                    Button("ButtonDownInvert", "cyan.bmp") + Button("ButtonHoverInvert", "magenta.bmp") + "</Button>") +
+        Control("Dlg.Plain", 100, 50,
+                "<Button>" + Button("ButtonUp", "red.bmp") + Button("ButtonUpInvert", "yellow.bmp") + "</Button>") +
         Control("Dlg.List", 10, 100,
                 "<PictureList>" + Button("Parts0", "red.bmp") + Button("Parts2", "yellow.bmp") + "</PictureList>") +
         "</ObjectItem></Skin>";
@@ -71,8 +86,11 @@ struct SkinControlTest : ::testing::Test {
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(u"Vlr.ZendraNet.App.TarkelSkin", &clsid), S_OK);
     ASSERT_EQ(com::CreateInstance(clsid, &skin), S_OK);
-    const std::pair<skin_window::SkinControl*, const char16_t*> controls[] = {
-        {button, u"Dlg.Ok"}, {check, u"Dlg.Check"}, {list, u"Dlg.List"}};
+    const std::pair<skin_window::SkinControl*, const char16_t*> controls[] = {{button, u"Dlg.Ok"},
+                                                                              {check, u"Dlg.Check"},
+                                                                              {list, u"Dlg.List"},
+                                                                              {toggle, u"Dlg.Max"},
+                                                                              {plain_toggle, u"Dlg.Plain"}};
     for (const auto& [control, id] : controls) {
       control->SetObjectID(Bstr(id).Get());
       ASSERT_EQ(control->SetSkin(skin.Get()), S_OK);
@@ -94,6 +112,9 @@ struct SkinControlTest : ::testing::Test {
     ASSERT_TRUE(button->Subclass(child(skin_window::kSkinButtonClass, BS_OWNERDRAW, 1001)));
     ASSERT_TRUE(check->Subclass(child(WC_BUTTON, BS_AUTOCHECKBOX | BS_PUSHLIKE, 1002)));
     ASSERT_TRUE(list->Subclass(child(WC_STATIC, SS_LEFT, 1003)));
+    ASSERT_TRUE(skin_window::RegisterSkinToggleButtonClass(0));
+    ASSERT_TRUE(toggle->Subclass(child(skin_window::kSkinToggleButtonClass, BS_OWNERDRAW, 1000)));
+    ASSERT_TRUE(plain_toggle->Subclass(child(skin_window::kSkinToggleButtonClass, BS_OWNERDRAW, 1004)));
     RECT client{0, 0, 300, 200};
     ASSERT_EQ(skin->Resize(Bstr(u"Dlg").Get(), &client), S_OK);
     Drain();
@@ -101,7 +122,8 @@ struct SkinControlTest : ::testing::Test {
   void TearDown() override {
     DestroyWindow(dialog);
     // Leaving the skin releases each control's last reference.
-    for (skin_window::SkinControl* control : std::initializer_list<skin_window::SkinControl*>{button, check, list}) {
+    for (skin_window::SkinControl* control :
+         std::initializer_list<skin_window::SkinControl*>{button, check, list, toggle, plain_toggle}) {
       control->SetSkin(nullptr);
     }
     UnregisterClassW(u"SkinControlTest", 0);
@@ -186,6 +208,88 @@ TEST_F(SkinControlTest, PictureListShowsTheSelectedPicture) {
   EXPECT_EQ(list->SelectPicture(0), S_OK);
   EXPECT_EQ(Pixel(dialog, 20, 110), kRed);
   EXPECT_EQ(list->SelectPicture(13), E_INVALIDARG);
+}
+
+TEST_F(SkinControlTest, ToggleLatchesOncePerClickAndShowsTheInvertedPictures) {
+  const HWND window = toggle->window();
+  const auto send = [&](UINT message, WPARAM wparam) { return [=] { SendMessageW(window, message, wparam, 0); }; };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    uint32_t colour;  // at the toggle's (110, 20)
+    LRESULT check;
+    size_t commands;
+  };
+  const Step steps[] = {
+      {"hovered",
+       [&] {
+         Move({110, 20});
+       },
+       kGreen, BST_UNCHECKED, 0},
+      {"pressed",
+       [&] {
+         Mouse(true, {110, 20});
+       },
+       kBlue, BST_UNCHECKED, 0},
+      {"released inside",
+       [&] {
+         Mouse(false, {111, 20});
+       },
+       kMagenta, BST_CHECKED, 1},
+      {"left",
+       [&] {
+         Move({250, 150});
+       },
+       kYellow, BST_CHECKED, 1},
+      {"pressed again",
+       [&] {
+         Move({110, 20});
+         Mouse(true, {110, 20});
+       },
+       kCyan, BST_CHECKED, 1},
+      {"dragged out",
+       [&] {
+         Move({250, 150});
+       },
+       kYellow, BST_CHECKED, 1},
+      {"released outside",
+       [&] {
+         Mouse(false, {250, 150});
+       },
+       kYellow, BST_CHECKED, 1},
+      {"unchecked by message", send(BM_SETCHECK, 0), kRed, BST_UNCHECKED, 1},
+      {"checked by message", send(BM_SETCHECK, 1), kYellow, BST_CHECKED, 1},
+      // The button's own pushed state stays unset, so it never adds a click.
+      {"clicked with the pushed state asked for",
+       [&] {
+         SendMessageW(window, BM_SETSTATE, TRUE, 0);
+         Click({110, 20}, {110, 20});
+       },
+       kGreen, BST_UNCHECKED, 2},
+      {"disabled while latched",
+       [&] {
+         SendMessageW(window, BM_SETCHECK, 1, 0);
+         EnableWindow(window, FALSE);
+       },
+       kYellow, BST_CHECKED, 2},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    Drain();
+    UpdateWindow(dialog);
+    EXPECT_EQ(Pixel(dialog, 110, 20), step.colour) << step.what;
+    EXPECT_EQ(SendMessageW(window, BM_GETCHECK, 0, 0), step.check) << step.what;
+    EXPECT_EQ(commands, (std::vector<std::pair<WPARAM, LPARAM>>(step.commands, {1000, static_cast<LPARAM>(window)})))
+        << step.what;
+  }
+}
+
+TEST_F(SkinControlTest, ToggleHoverPicturesFallBackToUp) {
+  Move({110, 60});
+  UpdateWindow(dialog);
+  EXPECT_EQ(Pixel(dialog, 110, 60), kRed);
+  SendMessageW(plain_toggle->window(), BM_SETCHECK, 1, 0);
+  EXPECT_EQ(Pixel(dialog, 110, 60), kYellow);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "transcode.h"
 
+#include <base/utf16.h>
+
 #include <cstring>
 
 namespace {
@@ -116,5 +118,18 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
 std::u16string Utf8ToUtf16Lossy(std::string_view bytes) { return detail::DecodeUtf8(bytes).text; }
 
 std::string Utf16ToUtf8Lossy(std::u16string_view text) { return detail::EncodeUtf8(text).bytes; }
+
+std::u16string_view Cp932Prefix(std::u16string_view text, size_t max_bytes) {
+  size_t bytes = 0;
+  size_t end = 0;
+  while (end < text.size()) {
+    size_t next = end;
+    base::NextCodePoint(text, &next);
+    bytes += detail::EncodeCp932(text.substr(end, next - end), "?").bytes.size();
+    if (bytes > max_bytes) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
 
 }  // namespace kernel

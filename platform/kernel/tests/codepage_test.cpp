@@ -175,6 +175,27 @@ TEST(Cp932, LeadBytes) {
   }
 }
 
+TEST(Cp932, PrefixEndsBetweenCharacters) {
+  struct Case {
+    std::u16string text;
+    size_t max_bytes;
+    size_t units;  // of the prefix
+  };
+  const Case cases[] = {
+      {u"abc", 2, 2},           {u"a\u5730\u56F3", 3, 2},  // the second kanji's lead byte would be byte 4
+      {u"a\u5730\u56F3", 4, 2}, {u"a\u5730\u56F3", 5, 3},
+      {u"\uFF71\uFF72x", 2, 2},                           // half-width katakana take one byte each
+      {u"a\U0001F600b", 1, 1},                            // the pair becomes one "?", never half of it
+      {u"a\U0001F600b", 2, 3},  {u"\u00E9\u00E9", 1, 1},  // not in the code page: "?"
+      {u"abc", 0, 0},           {u"", 5, 0},
+  };
+  for (const Case& c : cases) {
+    const std::u16string_view prefix = kernel::Cp932Prefix(c.text, c.max_bytes);
+    EXPECT_EQ(prefix.size(), c.units) << c.max_bytes;
+    EXPECT_EQ(prefix.data(), c.text.data());
+  }
+}
+
 TEST(Utf8, StrictConversions) {
   EXPECT_EQ(kernel::Utf8ToUtf16("a\xC3\xA9\xE5\x9C\xB0\xF0\x9F\x98\x80"), u"a\u00E9\u5730\U0001F600");
   EXPECT_EQ(kernel::Utf16ToUtf8(u"a\u00E9\u5730\U0001F600"), "a\xC3\xA9\xE5\x9C\xB0\xF0\x9F\x98\x80");

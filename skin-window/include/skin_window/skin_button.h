@@ -9,18 +9,22 @@
 // flag of its own that each click inverts (posting one WM_COMMAND), Up, Down,
 // Focus, Hover and Disable pictures (the last three fall back to Up), painted
 // by itself. It swallows BM_SETSTATE, so the button never toggles or notifies
-// on its own.
+// on its own. SkinToggleButton (skin_toggle_button.h) latches the same way.
 #pragma once
 
 #include <skin_window/skin_control.h>
 
 namespace skin_window {
 
-// The window class "SKINBUTTON": a BUTTON under another name, which windows
-// create their skinned push buttons by (owner-drawn, then taken over by a
-// SkinButton). Registers it for `instance` once; true when it is there.
-bool RegisterSkinButtonClass(HINSTANCE instance);
+// Registers the window class `name` for `instance` once, as a BUTTON under
+// another name (the BUTTON procedure answers its windows); true when it is
+// there.
+bool RegisterButtonSuperclass(HINSTANCE instance, const char16_t* name);
+
+// The window class "SKINBUTTON", which windows create their skinned push
+// buttons by (owner-drawn, then taken over by a SkinButton).
 inline const char16_t* const kSkinButtonClass = u"SKINBUTTON";
+inline bool RegisterSkinButtonClass(HINSTANCE instance) { return RegisterButtonSuperclass(instance, kSkinButtonClass); }
 
 class SkinButton : public SkinControl {
  public:
@@ -39,24 +43,40 @@ class SkinButton : public SkinControl {
   bool pressed_ = false;
 };
 
-class SkinCheckButton : public SkinControl {
+// What check buttons and toggle buttons share: a check flag of their own
+// that each click inside the region inverts (posting one WM_COMMAND), the
+// hover and pressed states, and painting the picture those three choose. It
+// swallows BM_SETSTATE, so the button never toggles or notifies on its own,
+// and answers BM_GETCHECK and BM_SETCHECK from its own flag.
+class SkinLatchButton : public SkinControl {
+ protected:
+  SkinLatchButton() = default;
+
+  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override;
+  // The picture shown in a state, and the one shown while disabled.
+  virtual IPicture* Choice(bool hover, bool pressed, bool checked) const = 0;
+  virtual IPicture* DisabledPicture(bool checked) const = 0;
+
+ private:
+  void SetHover(bool hover);
+
+  bool hovering_ = false;
+  bool pressed_ = false;
+  bool checked_ = false;
+};
+
+class SkinCheckButton : public SkinLatchButton {
  public:
   SkinCheckButton() = default;
 
  protected:
   void LoadPictures() override;
   const char16_t* MaskPath() const override;
-  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) override;
+  IPicture* Choice(bool hover, bool pressed, bool checked) const override;
+  IPicture* DisabledPicture(bool) const override { return disable_.Get(); }
 
  private:
-  IPicture* Choice(bool hover) const;
-  void Show(bool hover);
-
   com::ComPtr<IPicture> up_, down_, focus_, hover_, disable_;
-  IPicture* current_ = nullptr;
-  bool hovering_ = false;
-  bool pressed_ = false;
-  bool checked_ = false;
 };
 
 }  // namespace skin_window

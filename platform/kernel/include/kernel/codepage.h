@@ -49,4 +49,10 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16Lossy(std::string_view bytes);
 std::string Utf16ToUtf8Lossy(std::u16string_view text);
 
+// The longest start of `text` whose code page 932 form (a character the code
+// page cannot hold counting as its one-byte "?") fits in `max_bytes` bytes.
+// It ends between characters: never after a lead byte's half of a character
+// nor inside a surrogate pair.
+std::u16string_view Cp932Prefix(std::u16string_view text, size_t max_bytes);
+
 }  // namespace kernel
