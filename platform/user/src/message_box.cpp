@@ -2,18 +2,22 @@
 // type asks for, laid out to fit the text.
 #include <base/no_destructor.h>
 #include <gdi/dc.h>
+#include <gdi/icon.h>
 #include <gdi/objects.h>
 #include <gdi/text.h>
 #include <user/controls.h>
 #include <user/dialog.h>
 #include <user/geometry.h>
+#include <user/icon.h>
 #include <user/input.h>
+#include <user/paint.h>
 #include <user/queue.h>
 
 #include "dialog_impl.h"
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,8 +53,22 @@ BoxLayout LayoutFor(UINT type) {
   return layout;
 }
 
+// The sign each icon flag shows; any other value shows none.
+HICON IconFor(UINT type) {
+  static const std::pair<UINT, const char16_t*> kIcons[] = {
+      {MB_ICONHAND, IDI_HAND},
+      {MB_ICONQUESTION, IDI_QUESTION},
+      {MB_ICONEXCLAMATION, IDI_EXCLAMATION},
+      {MB_ICONASTERISK, IDI_ASTERISK},
+  };
+  for (const auto& [flag, name] : kIcons)
+    if ((type & MB_ICONMASK) == flag) return LoadIconW(0, name);
+  return 0;
+}
+
 constexpr int kTextId = 0xFFFF;
 constexpr int kMargin = 12;
+constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 24;
 constexpr int kButtonGap = 8;
@@ -59,6 +77,7 @@ constexpr int kMaxTextWidth = 420;
 struct BoxParams {
   const BoxLayout* layout;
   HWND owner;
+  HICON icon;  // 0 for none
 };
 
 // The text's size when drawn with the dialog font, wrapped to the widest
@@ -75,17 +94,19 @@ SIZE TextSize(HWND dialog, HWND text_item) {
   return SIZE{rect.right, rect.bottom};
 }
 
-// Sizes the box to its text and buttons, centres it, and gives the default
-// button the focus.
+// Sizes the box to its icon, text and buttons, centres it, and gives the
+// default button the focus. The icon sits at the top left, the text beside it.
 void LayOut(HWND dialog, const BoxParams& params) {
   const HWND text_item = GetDlgItem(dialog, kTextId);
   const SIZE text = TextSize(dialog, text_item);
+  const int icon_room = params.icon ? kIconSize + kMargin : 0;
   const int count = static_cast<int>(params.layout->buttons.size());
   const int row = count * kButtonWidth + (count - 1) * kButtonGap;
-  const int width = std::max<int>(text.cx, row) + 2 * kMargin;
-  const int height = kMargin + text.cy + kMargin + kButtonHeight + kMargin;
+  const int width = std::max<int>(icon_room + text.cx, row) + 2 * kMargin;
+  const int content = std::max<int>(text.cy, params.icon ? kIconSize : 0);
+  const int height = kMargin + content + kMargin + kButtonHeight + kMargin;
   SetWindowPos(dialog, 0, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  SetWindowPos(text_item, 0, kMargin, kMargin, text.cx, text.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(text_item, 0, kMargin + icon_room, kMargin, text.cx, text.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   int x = (width - row) / 2;
   for (const ButtonChoice& choice : params.layout->buttons) {
     SetWindowPos(GetDlgItem(dialog, choice.id), 0, x, height - kMargin - kButtonHeight, kButtonWidth, kButtonHeight,
@@ -109,8 +130,15 @@ INT_PTR BoxProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     SetFocus(GetDlgItem(dialog, default_id));
     return FALSE;
   }
-  if (message != WM_COMMAND) return FALSE;
   const auto* params = reinterpret_cast<const BoxParams*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (message == WM_PAINT && params && params->icon) {
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(dialog, &paint);
+    DrawIcon(dc, kMargin, kMargin, params->icon);
+    EndPaint(dialog, &paint);
+    return TRUE;
+  }
+  if (message != WM_COMMAND || !params) return FALSE;
   const int id = LOWORD(wparam);
   if (Has(*params->layout, id)) {
     EndDialog(dialog, id);
@@ -166,7 +194,7 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
                                    WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | BS_PUSHBUTTON});
   }
   const HWND root_owner = owner ? GetAncestor(owner, GA_ROOT) : 0;
-  BoxParams params{&layout, root_owner};
+  BoxParams params{&layout, root_owner, IconFor(type)};
   const INT_PTR result = DialogBoxIndirectParamW(0, box, root_owner, BoxProcedure, reinterpret_cast<LPARAM>(&params));
   return static_cast<int>(result);
 }

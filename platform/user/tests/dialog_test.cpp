@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include <user/icon.h>
+
 #include "control_fixture.h"
 #include "support.h"
 
@@ -314,6 +316,49 @@ TEST_F(DialogTest, MessageBoxButtonsDefaultsAndEsc) {
     EXPECT_EQ(MessageBoxW(owner_, u"A & B", u"Map", c.type), c.result);
     EXPECT_TRUE(IsWindowEnabled(owner_));
   }
+}
+
+TEST_F(DialogTest, MessageBoxShowsTheSignOfItsIconFlag) {
+  struct Case {
+    UINT type;
+    POINT at;  // a point of the sign, from its top left corner
+    std::optional<uint32_t> colour;
+  };
+  const Case cases[] = {
+      {MB_OK | MB_ICONHAND, {5, 16}, 0xCE2626},
+      {MB_YESNO | MB_ICONQUESTION, {5, 16}, 0x1E62C8},
+      {MB_OK | MB_ICONEXCLAMATION, {8, 26}, 0xF6BE1E},
+      {MB_OKCANCEL | MB_ICONASTERISK, {5, 16}, 0x1E62C8},
+      {MB_OK, {5, 16}, std::nullopt},
+  };
+  constexpr int kMargin = 12;  // where the box puts its sign
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    driver_.Post([&] {
+      const HWND box = GetActiveWindow();
+      UpdateWindow(box);
+      POINT at{kMargin + c.at.x, kMargin + c.at.y};
+      ClientToScreen(box, &at);
+      RECT frame{};
+      GetWindowRect(box, &frame);
+      const uint32_t pixel = user_test::SurfacePixel(box, at.x - frame.left, at.y - frame.top);
+      if (c.colour) {
+        EXPECT_EQ(pixel, *c.colour);
+      } else {
+        for (uint32_t sign : {0xCE2626u, 0x1E62C8u, 0xF6BE1Eu}) EXPECT_NE(pixel, sign);
+      }
+      // The text stands beside the sign.
+      RECT text{};
+      GetWindowRect(GetDlgItem(box, 0xFFFF), &text);
+      POINT origin{0, 0};
+      ClientToScreen(box, &origin);
+      EXPECT_EQ(text.left - origin.x, c.colour ? kMargin + 32 + kMargin : kMargin);
+      Type({VK_RETURN});
+    });
+    MessageBoxW(owner_, u"Sign", u"Map", c.type);
+  }
+  EXPECT_EQ(LoadIconW(0, IDI_HAND), LoadIconW(0, IDI_ERROR));
+  EXPECT_EQ(LoadIconW(0, MAKEINTRESOURCEW(32517)), 0u);
 }
 
 TEST_F(DialogTest, ANestedBoxKeepsTheOuterOneModal) {
