@@ -17,7 +17,11 @@
 #include "builtin_classes.h"
 #include "control_support.h"
 
+#include <base/mutex.h>
+
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,74 @@ struct TooltipState {
 };
 
 bool Same(const Tool& tool, const TOOLINFOW& info) { return tool.window == info.hwnd && tool.id == info.uId; }
+
+// The window whose mouse messages tell where the pointer is over `tool`.
+HWND PointerWindow(const Tool& tool) { return tool.flags & TTF_IDISHWND ? static_cast<HWND>(tool.id) : tool.window; }
+
+// Windows whose mouse messages tooltips relay themselves (TTF_SUBCLASS): the
+// procedure each had before, and the tooltips that listen.
+struct Subclassed {
+  WNDPROC previous = nullptr;
+  std::set<HWND> tooltips;
+};
+base::Mutex subclassed_lock;
+std::map<HWND, Subclassed>& SubclassedWindows() {
+  static std::map<HWND, Subclassed> windows;
+  return windows;
+}
+
+LRESULT SubclassProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  WNDPROC previous = nullptr;
+  std::set<HWND> tooltips;
+  {
+    base::MutexLock lock(subclassed_lock);
+    auto found = SubclassedWindows().find(window);
+    if (found == SubclassedWindows().end()) return DefWindowProcW(window, message, wparam, lparam);
+    previous = found->second.previous;
+    tooltips = found->second.tooltips;
+    if (message == WM_NCDESTROY) SubclassedWindows().erase(found);
+  }
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
+    MSG relayed{window, message, wparam, lparam, 0, {}};
+    GetCursorPos(&relayed.pt);
+    for (HWND tooltip : tooltips) SendMessageW(tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+  }
+  return CallWindowProcW(previous, window, message, wparam, lparam);
+}
+
+void Subclass(HWND window, HWND tooltip) {
+  if (!IsWindow(window)) return;
+  base::MutexLock lock(subclassed_lock);
+  auto [entry, added] = SubclassedWindows().try_emplace(window);
+  if (added) {
+    entry->second.previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProcedure)));
+  }
+  entry->second.tooltips.insert(tooltip);
+}
+
+void Unsubclass(HWND window, HWND tooltip) {
+  base::MutexLock lock(subclassed_lock);
+  auto found = SubclassedWindows().find(window);
+  if (found == SubclassedWindows().end()) return;
+  found->second.tooltips.erase(tooltip);
+  if (!found->second.tooltips.empty()) return;
+  // Someone who subclassed the window after us holds our procedure as theirs.
+  const bool ours = GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&SubclassProcedure);
+  if (!ours) return;
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(found->second.previous));
+  SubclassedWindows().erase(found);
+}
+
+// Stops relaying for `tool` unless another subclassing tool of the tooltip
+// has the same window.
+void ForgetTool(HWND tooltip, const TooltipState& state, const Tool& tool) {
+  if (!(tool.flags & TTF_SUBCLASS)) return;
+  const HWND window = PointerWindow(tool);
+  for (const Tool& other : state.tools)
+    if (&other != &tool && (other.flags & TTF_SUBCLASS) && PointerWindow(other) == window) return;
+  Unsubclass(window, tooltip);
+}
 
 int ToolAt(const TooltipState& state, const MSG& message) {
   const POINT client{GET_X_LPARAM(message.lParam), GET_Y_LPARAM(message.lParam)};
@@ -182,12 +254,14 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, TooltipS
       if (!info || info->cbSize < sizeof(TOOLINFOW) - sizeof(void*)) return FALSE;
       state.tools.push_back(Tool{info->uFlags, info->hwnd, info->uId, info->rect,
                                  info->lpszText ? std::u16string(info->lpszText) : std::u16string()});
+      if (info->uFlags & TTF_SUBCLASS) Subclass(PointerWindow(state.tools.back()), window);
       return TRUE;
     case TTM_DELTOOLW:
       if (Tool* tool = find()) {
         Hide(window, state);
         KillTimer(window, kShowTimer);
         state.hover = -1;
+        ForgetTool(window, state, *tool);
         state.tools.erase(state.tools.begin() + (tool - state.tools.data()));
       }
       return 0;
@@ -212,6 +286,10 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, TooltipS
     case TTM_GETDELAYTIME: return GetDelay(state, wparam);
     case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(state.tools.size());
     case WM_TIMER: return OnTimer(window, state, wparam);
+    case WM_DESTROY:
+      for (const Tool& tool : state.tools)
+        if (tool.flags & TTF_SUBCLASS) Unsubclass(PointerWindow(tool), window);
+      return DefWindowProcW(window, message, wparam, lparam);
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_SETFONT: state.font = static_cast<HFONT>(wparam); return 0;

@@ -190,6 +190,73 @@ TEST_F(MenuTrackTest, TheOwnerPreparesTheMenuBeforeItShows) {
   EXPECT_EQ(TrackPopupMenuEx(menu_, TPM_RETURNCMD, 200, 150, owner_, nullptr), 3);
 }
 
+TEST_F(MenuTrackTest, SubmenusOpenCloseAndGiveTheirItemsIds) {
+  const HMENU scales = CreatePopupMenu();
+  Add(scales, 11, u"1/25,000");
+  Add(scales, 12, u"1/50,000");
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_SUBMENU | MIIM_STRING;
+  info.hSubMenu = scales;
+  info.dwTypeData = const_cast<char16_t*>(u"Scale");
+  ASSERT_TRUE(InsertMenuItemW(menu_, 4, TRUE, &info));  // the last item, after "Home"
+
+  // Once the submenu is shown, the pointer clicks its second item.
+  const size_t click_second = steps_.size();
+  steps_.push_back([&] {
+    RECT rect{};
+    ASSERT_TRUE(GetMenuItemRect(owner_, scales, 1, &rect));
+    const POINT at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    user::InjectMouseMove(at);
+    user::InjectMouseButton(user::MouseButton::kLeft, true, at);
+    user::InjectMouseButton(user::MouseButton::kLeft, false, at);
+  });
+  bool clicks_when_open = false;
+  recording_.On(WM_INITMENUPOPUP, [&](HWND, WPARAM menu, LPARAM) {
+    if (clicks_when_open && static_cast<HMENU>(menu) == scales) PostMessageW(owner_, kRunStep, click_second, 0);
+    return LRESULT{0};
+  });
+
+  const auto keys = [](std::vector<UINT> keys) {
+    return [keys] {
+      for (UINT key : keys) user::InjectKey(key, true);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool clicks_when_open;
+    BOOL answer;
+  };
+  const Case cases[] = {
+      {"resting on the item opens it", [&] { user::InjectMouseMove(ItemCentre(4)); }, true, 12},
+      {"right opens at the first item", keys({VK_UP, VK_RIGHT, VK_RETURN}), false, 11},
+      {"enter opens too", keys({VK_UP, VK_RETURN, VK_DOWN, VK_RETURN}), false, 12},
+      {"left closes it", keys({VK_UP, VK_RIGHT, VK_LEFT, VK_UP, VK_RETURN}), false, 3},
+      {"esc closes it alone", keys({VK_UP, VK_RIGHT, VK_ESCAPE, VK_UP, VK_RETURN}), false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clicks_when_open = c.clicks_when_open;
+    During(c.act);
+    recording_.ClearLog();
+    EXPECT_EQ(TrackPopupMenuEx(menu_, TPM_RETURNCMD, 200, 150, owner_, nullptr), c.answer);
+    EXPECT_EQ(GetCapture(), 0u);
+    // The submenu was prepared once, at its item's position, and let go.
+    std::vector<std::pair<UINT, WPARAM>> popups;
+    for (const auto& r : recording_.Log()) {
+      if (r.message == WM_INITMENUPOPUP || r.message == WM_UNINITMENUPOPUP) popups.emplace_back(r.message, r.wparam);
+      if (r.message == WM_INITMENUPOPUP && r.wparam == scales) {
+        EXPECT_EQ(LOWORD(r.lparam), 4);
+      }
+    }
+    EXPECT_EQ(popups, (std::vector<std::pair<UINT, WPARAM>>{{WM_INITMENUPOPUP, menu_},
+                                                            {WM_INITMENUPOPUP, scales},
+                                                            {WM_UNINITMENUPOPUP, scales},
+                                                            {WM_UNINITMENUPOPUP, menu_}}));
+  }
+}
+
 // A tool (10, 10)-(60, 40) of a window at (100, 100), and the tooltip.
 class TooltipTest : public ::testing::Test {
  protected:
@@ -287,6 +354,45 @@ TEST_F(TooltipTest, DelaysCanBeChangedAndToolsRemoved) {
   SendMessageW(tip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(Shown(), u"");
   EXPECT_EQ(SendMessageW(tip_, TTM_GETTOOLCOUNT, 0, 0), 1);
+}
+
+TEST_F(TooltipTest, ASubclassingTooltipSeesTheToolWindowsMouseItself) {
+  const HWND other = recording_.Create(WS_CHILD | WS_VISIBLE, owner_, 6, RECT{160, 50, 190, 80});
+  const LONG_PTR procedure = GetWindowLongPtrW(other, GWLP_WNDPROC);
+  AddTool(TTF_IDISHWND | TTF_SUBCLASS, owner_, other, RECT{}, u"現在地");
+  AddTool(TTF_SUBCLASS, owner_, 7, RECT{10, 50, 40, 80}, u"印刷");
+  struct Case {
+    POINT screen;
+    std::u16string text;
+  };
+  const Case cases[] = {{{100 + 170, 100 + 60}, u"現在地"}, {{100 + 20, 100 + 60}, u"印刷"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    recording_.ClearLog();
+    user::InjectMouseMove(c.screen);
+    Drain();
+    Advance(500);
+    EXPECT_EQ(Shown(), c.text);
+    user::InjectMouseButton(user::MouseButton::kLeft, true, c.screen);
+    Drain();
+    EXPECT_EQ(Shown(), u"");
+    user::InjectMouseButton(user::MouseButton::kLeft, false, c.screen);
+    Drain();
+    // The windows themselves still get their messages.
+    EXPECT_EQ(recording_.MessagesOf(c.text == u"印刷" ? owner_ : other, {WM_MOUSEMOVE, WM_LBUTTONDOWN}),
+              (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN}));
+  }
+  // Deleting the tool gives the window its own procedure back.
+  TOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = owner_;
+  info.uId = other;
+  SendMessageW(tip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(GetWindowLongPtrW(other, GWLP_WNDPROC), procedure);
+  user::InjectMouseMove({100 + 170, 100 + 60});
+  Drain();
+  Advance(500);
+  EXPECT_EQ(Shown(), u"");
 }
 
 }  // namespace

@@ -10,8 +10,15 @@
 // else the thread receives meanwhile is dispatched as usual; WM_QUIT ends
 // the menu and is posted again. With TPM_RETURNCMD the chosen id is
 // returned (0 for none); otherwise WM_COMMAND(id, 0) is posted to the owner
-// and the answer is whether an item was chosen. Items with submenus show
-// but do not open.
+// and the answer is whether an item was chosen.
+//
+// An enabled item with a submenu opens it beside itself when the pointer
+// rests on it, when it is clicked, or with Right or Enter (which highlight the
+// submenu's first item); the owner gets WM_INITMENUPOPUP(submenu, position)
+// first and WM_UNINITMENUPOPUP when it closes. Left and Esc close the deepest
+// submenu; so does highlighting another item of a menu above it. Up and Down
+// move in the deepest menu. Choosing a submenu's item ends the whole menu
+// with that item's id.
 #pragma once
 
 #include <gdi/types.h>

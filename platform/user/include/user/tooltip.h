@@ -8,6 +8,13 @@
 // TTM_RELAYEVENT. The delays run on the window manager's clock, so tests
 // move them with user::SetClockForTesting. A press over a tool hides the
 // tip until the pointer moves to another tool.
+//
+// With TTF_SUBCLASS the tooltip relays the tool window's mouse messages
+// itself: it puts its own procedure in front of the window's (the window
+// itself gets every message as before) until the window's last such tool is
+// deleted, the tooltip is destroyed, or the window is. Its procedure is only
+// taken out again while it is still the window's; otherwise it stays and
+// passes everything on.
 #pragma once
 
 #include <user/message.h>
@@ -34,6 +41,7 @@ inline constexpr WPARAM TTDT_INITIAL = 3;
 
 inline constexpr UINT TTF_IDISHWND = 0x0001;
 inline constexpr UINT TTF_CENTERTIP = 0x0002;
+inline constexpr UINT TTF_SUBCLASS = 0x0010;
 
 inline constexpr DWORD TTS_ALWAYSTIP = 0x01;
 inline constexpr DWORD TTS_NOPREFIX = 0x02;
