@@ -3,8 +3,10 @@
 #include <automation/bstr.h>
 #include <gdi/dc.h>
 #include <gdi/draw.h>
+#include <gdi/icon.h>
 #include <gdi/objects.h>
 #include <gdi/scoped.h>
+#include <user/icon.h>
 
 #include <array>
 
@@ -181,6 +183,7 @@ void MessageBoxDialog::OnPaint() {
   const RECT body = BodyRect();
   gdi::ScopedObject white(CreateSolidBrush(RGB(255, 255, 255)));
   FillRect(dc, &body, static_cast<HBRUSH>(white.get()));
+  if (choice_.icon) DrawIcon(dc, 30, 50, LoadIconW(0, MAKEINTRESOURCEW(choice_.icon)));
   EndPaint(dialog_, &paint);
 }
 

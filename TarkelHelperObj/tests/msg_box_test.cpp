@@ -170,6 +170,8 @@ TEST_F(MsgBoxTest, TheSkinLaysOutTheBodyAndTheFrameAround) {
     // A corner of the body away from the texts and the icon.
     const POINT inside{body.right - 5, body.bottom - 5};
     EXPECT_EQ(zn_testing::SectionPixel(user::GetWindowSurface(box), inside.x, inside.y), 0xFFFFFFu);
+    // The question sign at (30, 50): its blue disc left of its mark.
+    EXPECT_EQ(zn_testing::SectionPixel(user::GetWindowSurface(box), 30 + 5, 50 + 16), 0x1E62C8u);
     auto hit = [box](POINT client) {
       ClientToScreen(box, &client);
       return SendMessageW(box, WM_NCHITTEST, 0, MAKELPARAM(client.x, client.y));
