@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -37,6 +38,13 @@ void InitCurlOnce() {
 std::string CaBundle() {
   std::lock_guard lock(g_ca_lock);
   return g_ca_bundle;
+}
+
+// Host names compare without regard to ASCII case.
+bool EqualHostNames(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 bool IsRedirect(uint32_t status) {
@@ -223,6 +231,8 @@ bool Request::Send() {
     if (++redirects > kMaxRedirects || !next || next->scheme != url.scheme) return Fail(ERROR_HTTP_REDIRECT_FAILED);
     url = *next;
     if (url.port == 0) url.port = DefaultPortOf(url.scheme);
+    const bool same_host = EqualHostNames(url.host, connection_.host_) && url.port == connection_.port_;
+    if (!same_host && !connection_.internet_.options().redirect_to_other_hosts) return Fail(ERROR_HTTP_REDIRECT_FAILED);
     if (url.host != connection_.host_) send_credentials = false;
   }
 }

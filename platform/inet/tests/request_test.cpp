@@ -208,6 +208,16 @@ TEST_F(OddServerTest, RedirectsStayInTheSchemeAndEndAfterFive) {
   const std::string here = std::to_string(server_.port()), there = std::to_string(other.port());
   EXPECT_EQ(Fetch(server_.Url("/redirect/0/http!~~127.0.0.1!" + there + "~here~" + there)).status, 200u);
   EXPECT_EQ(Fetch(server_.Url("/redirect/1/~here~" + here)).status, 200u);
+
+  // Kept to the connection's host: another port or host name fails, the same
+  // host is followed.
+  inet::InternetOptions same_host;
+  same_host.redirect_to_other_hosts = false;
+  const std::string to_other_port = "/redirect/0/http!~~127.0.0.1!" + there + "~here~" + there;
+  const std::string to_other_name = "/redirect/0/http!~~localhost!" + here + "~here~" + here;
+  EXPECT_EQ(Fetch(server_.Url(to_other_port), "GET", same_host).error, inet::ERROR_HTTP_REDIRECT_FAILED);
+  EXPECT_EQ(Fetch(server_.Url(to_other_name), "GET", same_host).error, inet::ERROR_HTTP_REDIRECT_FAILED);
+  EXPECT_EQ(Fetch(server_.Url("/redirect/1/~here~" + here), "GET", same_host).status, 200u);
 }
 
 TEST_F(OddServerTest, TimeOutsPerReadAndPerTransfer) {

@@ -79,6 +79,9 @@ struct InternetOptions {
   std::chrono::milliseconds connect_timeout = kDefaultConnectTimeout;
   std::chrono::milliseconds receive_timeout = kDefaultReceiveTimeout;    // the longest wait for any data
   std::chrono::milliseconds transfer_timeout = kDefaultTransferTimeout;  // the whole request, redirects included
+  // Whether a redirect may lead to another host or port; when not, such a
+  // redirect fails the request with ERROR_HTTP_REDIRECT_FAILED.
+  bool redirect_to_other_hosts = true;
 };
 
 class Connection;
@@ -129,7 +132,8 @@ class Request {
   Request& operator=(const Request&) = delete;
 
   // Sends the request and waits for the head of the final response,
-  // following same-scheme redirects (at most kMaxRedirects) and answering
+  // following same-scheme redirects (at most kMaxRedirects; only to the
+  // connection's host and port unless the options allow others) and answering
   // one Basic challenge with the connection's credentials. A response whose
   // Content-Length fields disagree or are not numbers fails with
   // ERROR_HTTP_INVALID_SERVER_RESPONSE.
