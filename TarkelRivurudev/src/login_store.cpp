@@ -114,7 +114,7 @@ LoginSettings ReadLoginSettings(int major) {
   const std::string path = SettingsPath(major);
   const auto text = [&](const char* name, std::u16string* out) {
     const std::optional<std::string> value = registry::ReadText(HKEY_CURRENT_USER, path, name);
-    if (value && value->size() < kSettingBufferSize) *out = kernel::Utf8ToUtf16Lossy(*value);
+    if (value && !value->empty() && value->size() < kSettingBufferSize) *out = kernel::Utf8ToUtf16Lossy(*value);
   };
   text("ServerName", &settings.server_name);
   text("CgiPath", &settings.cgi_path);

@@ -31,8 +31,9 @@ struct LoginSettings {
   bool dummy_login = false;
 };
 
-// The settings key's values over the defaults: a text of 512 bytes or more
-// is not read (the default stays); DummyLogin counts only as the number 1.
+// The settings key's values over the defaults: an empty text, or one of 512
+// bytes or more, is not read (the default stays); DummyLogin counts only as
+// the number 1.
 LoginSettings ReadLoginSettings(int major);
 
 // The login server asked when the settings name none: the deployment sets

@@ -140,8 +140,12 @@ HRESULT ZELRivurudev::OnSiteChanged(IUnknown* previous, IUnknown* current) {
                         reinterpret_cast<void**>(client.GetAddressOf()));
   if (FAILED(hr)) return hr;
   client_ = std::move(client);
-  client_->put_ServerName(automation::Bstr(settings.server_name).Get());
-  client_->put_CgiPath(automation::Bstr(settings.cgi_path).Get());
+  // The client ignores a server name or path it finds unsafe, so the defaults
+  // go first and a bad stored value leaves them in place.
+  client_->put_ServerName(automation::Bstr(kDefaultServerName).Get());
+  client_->put_CgiPath(automation::Bstr(kDefaultCgiPath).Get());
+  if (settings.server_name != kDefaultServerName) client_->put_ServerName(automation::Bstr(settings.server_name).Get());
+  if (settings.cgi_path != kDefaultCgiPath) client_->put_CgiPath(automation::Bstr(settings.cgi_path).Get());
   client_->put_bUseHttpS(1);
   return S_OK;
 }

@@ -10,6 +10,7 @@
 // user's registry.
 #pragma once
 
+#include <Rivurudev/Rivurudev.h>
 #include <TarkelRivurudev/TarkelRivurudev.h>
 #include <automation/dispatch.h>
 #include <base/mutex.h>
@@ -23,9 +24,6 @@
 #include <thread>
 
 namespace tarkel_rivurudev {
-
-// The login client's class.
-inline constexpr CLSID CLSID_Rivurudev{0xBAE80BBD, 0xBED4, 0x11D4, {0xAF, 0x63, 0x00, 0x90, 0x99, 0x23, 0xD1, 0xF0}};
 
 // What the workers post to the hidden window: wParam -1 when the status was
 // 1, else 0; lParam 0.

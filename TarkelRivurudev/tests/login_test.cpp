@@ -66,8 +66,7 @@ class LoginTest : public ::testing::Test {
     tarkel_rivurudev::SetDialUpForTesting(&dial_up);
     user::SetClockForTesting([this] { return now_.load(); });
     factory_ = com::Make<FakeClientFactory>(client);
-    CoRegisterClassObject(tarkel_rivurudev::CLSID_Rivurudev, factory_.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                          &cookie_);
+    CoRegisterClassObject(CLSID_Rivurudev, factory_.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
     frame->SetComponent(Component::HelperObj, box.Get());
     frame->SetComponent(Component::KeyProfile, profile.Get());
     frame->SetComponent(Component::ProductInfo, product.Get());
@@ -438,7 +437,8 @@ TEST_F(LoginTest, SettingsComeFromTheRegistryWhenTheyFit) {
   SetSettingsValue("DummyLogin", REG_DWORD, &dummy, sizeof dummy);
   Create();
   EXPECT_THAT(client->calls(),
-              ElementsAre("put_ServerName(login.test:8443)", "put_CgiPath(/auth)", "put_bUseHttpS(1)"));
+              ElementsAre("put_ServerName(localhost)", "put_CgiPath(/cgi-bin)", "put_ServerName(login.test:8443)",
+                          "put_CgiPath(/auth)", "put_bUseHttpS(1)"));
 
   const std::string long_name(512, 'a');
   SetSettingsValue("ServerName", REG_SZ, long_name.c_str(), long_name.size() + 1);
