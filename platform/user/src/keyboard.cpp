@@ -67,6 +67,16 @@ MSG AddressedKey(const ThreadQueue& queue, MSG m) {
 }  // namespace
 
 std::optional<MSG> TakeInputMessage(ThreadQueue& queue, const std::function<bool(const MSG&)>& accept, bool remove) {
+  // Mouse input next in line finds its window now, so that what the input
+  // before it did (taking or releasing the capture) counts.
+  while (std::optional<InputMessage> first = queue.TakeUnaddressedFirst()) {
+    if (std::optional<MSG> addressed = AddressMouse(first->message)) {
+      first->message = *addressed;
+      first->unaddressed = false;
+      queue.PutInputFirst(std::move(*first));
+      break;
+    }
+  }
   for (;;) {
     std::optional<InputMessage> input =
         queue.PeekInput([&](const MSG& queued) { return accept(AddressedKey(queue, queued)); });

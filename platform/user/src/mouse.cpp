@@ -9,6 +9,7 @@
 #include <user/timer.h>
 #include <user/window.h>
 
+#include "input_source.h"
 #include "input_state.h"
 #include "keys.h"
 #include "thread_queue.h"
@@ -86,28 +87,49 @@ bool IsPress(UINT message) {
 
 // Turns a press into a double click when it follows the last one closely
 // enough on the same window; `allowed` says whether the window takes them.
-UINT WithDoubleClick(HWND window, UINT message, POINT screen, bool allowed) {
+UINT WithDoubleClick(HWND window, UINT message, POINT screen, uint64_t time, bool allowed) {
   base::MutexLock guard(input_lock);
   LastPress& last = Input().last_press;
-  const uint64_t now = Now();
-  const bool twice = last.window == window && last.message == message && now - last.time <= kDoubleClickTime &&
+  const bool twice = last.window == window && last.message == message && time - last.time <= kDoubleClickTime &&
                      std::abs(last.point.x - screen.x) <= kDoubleClickDistance &&
                      std::abs(last.point.y - screen.y) <= kDoubleClickDistance;
   if (twice && allowed) {
     last = LastPress{};
     return message + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN);
   }
-  last = LastPress{window, message, now, screen};
+  last = LastPress{window, message, time, screen};
   return message;
 }
 
-void PostInputTo(HWND window, const MSG& message) {
+void PostInputTo(HWND window, InputMessage input) {
   auto found = LookUpLocked(window);
-  if (found) found->queue->PostInput(InputMessage{message, {}, 0});
+  if (found) found->queue->PostInput(std::move(input));
 }
 
-// Routes a client mouse message at a screen point.
+// Queues a client mouse message at a screen point for the thread of the
+// window with the capture, or of the window under the point; it finds its
+// window when taken (AddressMouse).
 void Route(UINT message, POINT screen) {
+  HWND target = GetCapture();
+  if (!target) {
+    base::MutexLock guard(tree_lock);
+    target = HitAt(screen).window;
+  }
+  if (!target) return;
+  MSG m{};
+  m.hwnd = target;
+  m.message = message;
+  m.wParam = KeyFlags();
+  m.time = static_cast<DWORD>(Now());
+  m.pt = screen;
+  PostInputTo(target, InputMessage{m, {}, 0, true});
+}
+
+}  // namespace
+
+std::optional<MSG> AddressMouse(const MSG& queued) {
+  const UINT message = queued.message;
+  const POINT screen = queued.pt;
   HWND target = GetCapture();
   LRESULT hit = HTCLIENT;
   if (!target) {
@@ -119,11 +141,11 @@ void Route(UINT message, POINT screen) {
       auto top = LookUp(under.top);
       disabled = top && (top->style & WS_DISABLED);
     }
-    if (!under.window || disabled) return;
+    if (!under.window || disabled) return std::nullopt;
     target = under.window;
     while ((hit = SendMessageW(target, WM_NCHITTEST, 0, PackPoint(screen))) == HTTRANSPARENT) {
       target = GetAncestor(target, GA_PARENT);
-      if (!target) return;
+      if (!target) return std::nullopt;
     }
     SendMessageW(target, WM_SETCURSOR, target, MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(message)));
     if (IsPress(message)) {
@@ -132,28 +154,28 @@ void Route(UINT message, POINT screen) {
         const LRESULT answer =
             SendMessageW(target, WM_MOUSEACTIVATE, top, MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(message)));
         if (answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) Activate(top, WA_CLICKACTIVE);
-        if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT) return;
+        if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT) return std::nullopt;
       }
     }
   }
-  MSG m{};
+  MSG m = queued;
   m.hwnd = target;
-  m.time = static_cast<DWORD>(Now());
-  m.pt = screen;
   if (hit == HTCLIENT) {
     POINT client = screen;
     ScreenToClient(target, &client);
     const bool takes_double = GetClassLongPtrW(target, GCL_STYLE) & CS_DBLCLKS;
-    m.message = IsPress(message) ? WithDoubleClick(target, message, screen, takes_double) : message;
-    m.wParam = KeyFlags();
+    m.message = IsPress(message) ? WithDoubleClick(target, message, screen, queued.time, takes_double) : message;
     m.lParam = PackPoint(client);
   } else {
-    m.message = (IsPress(message) ? WithDoubleClick(target, message, screen, true) : message) - kNonClientOffset;
+    m.message =
+        (IsPress(message) ? WithDoubleClick(target, message, screen, queued.time, true) : message) - kNonClientOffset;
     m.wParam = static_cast<WPARAM>(hit);
     m.lParam = PackPoint(screen);
   }
-  PostInputTo(target, m);
+  return m;
 }
+
+namespace {
 
 UINT ButtonKey(MouseButton button) {
   switch (button) {
@@ -210,7 +232,7 @@ void InjectMouseWheel(int delta, POINT screen, Modifiers modifiers) {
   m.lParam = PackPoint(screen);
   m.time = static_cast<DWORD>(Now());
   m.pt = screen;
-  PostInputTo(target, m);
+  PostInputTo(target, InputMessage{m, {}, 0});
 }
 
 }  // namespace user

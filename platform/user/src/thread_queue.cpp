@@ -88,7 +88,7 @@ bool ThreadQueue::PostInput(InputMessage input) {
     if (closed_) return false;
     input.serial = next_serial_++;
     if (input.message.message == WM_MOUSEMOVE && !input_.empty() && input_.back().message.message == WM_MOUSEMOVE &&
-        input_.back().message.hwnd == input.message.hwnd)
+        input_.back().message.hwnd == input.message.hwnd && input_.back().unaddressed == input.unaddressed)
       input_.back() = std::move(input);
     else
       input_.push_back(std::move(input));
@@ -107,6 +107,19 @@ std::optional<InputMessage> ThreadQueue::PeekInput(const std::function<bool(cons
 void ThreadQueue::RemoveInput(uint64_t serial) {
   base::MutexLock guard(lock_);
   std::erase_if(input_, [&](const InputMessage& input) { return input.serial == serial; });
+}
+
+std::optional<InputMessage> ThreadQueue::TakeUnaddressedFirst() {
+  base::MutexLock guard(lock_);
+  if (input_.empty() || !input_.front().unaddressed) return std::nullopt;
+  InputMessage first = std::move(input_.front());
+  input_.pop_front();
+  return first;
+}
+
+void ThreadQueue::PutInputFirst(InputMessage input) {
+  base::MutexLock guard(lock_);
+  input_.push_front(std::move(input));
 }
 
 void ThreadQueue::SetLastKey(WPARAM key, std::u16string text) {

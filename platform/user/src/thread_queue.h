@@ -30,11 +30,14 @@ struct SentMessage {
   std::shared_ptr<ThreadQueue> sender;
 };
 
-// Input waiting in a queue, with the text a key types.
+// Input waiting in a queue, with the text a key types. A mouse message is
+// queued unaddressed: its window (which only chose the queue) is found when
+// it comes to be taken, from the capture and the windows at that time.
 struct InputMessage {
   MSG message{};
   std::u16string text;
   uint64_t serial = 0;
+  bool unaddressed = false;
 };
 
 struct Timer {
@@ -70,6 +73,10 @@ class ThreadQueue {
   // The owner: the first input `accept` takes, left in the queue.
   std::optional<InputMessage> PeekInput(const std::function<bool(const MSG&)>& accept);
   void RemoveInput(uint64_t serial);
+  // The owner: the first input when it is still unaddressed, removed; and
+  // putting it back first once addressed.
+  std::optional<InputMessage> TakeUnaddressedFirst();
+  void PutInputFirst(InputMessage input);
   // The owner: the key message last taken, for TranslateMessage.
   void SetLastKey(WPARAM key, std::u16string text);
   std::optional<std::u16string> TextOfLastKey(WPARAM key);

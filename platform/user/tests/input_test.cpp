@@ -208,6 +208,35 @@ TEST_F(InputTest, KeysReachTheFocusThroughHooksAndTranslateIntoCharacters) {
   EXPECT_FALSE(GetKeyState('B') < 0);
 }
 
+// Mouse input queued before the input ahead of it was taken goes where the
+// capture is when it is taken: a press that takes the capture brings the
+// drag after it along, and a move that gives the capture up sends the press
+// after it to the window under the pointer.
+TEST_F(InputTest, MouseInputQueuedAheadFollowsTheCaptureTheEarlierInputSets) {
+  user::InjectMouseButton(user::MouseButton::kLeft, true, {150, 150});  // on a
+  user::InjectMouseMove({160, 190});                                    // over d's window rectangle
+  user::InjectMouseButton(user::MouseButton::kLeft, false, {160, 190});
+  std::vector<std::pair<HWND, UINT>> got;
+  for (const MSG& m : Drain([&](const MSG& m) {
+         if (m.message == WM_LBUTTONDOWN) SetCapture(m.hwnd);
+         if (m.message == WM_LBUTTONUP) ReleaseCapture();
+       }))
+    got.push_back({m.hwnd, m.message});
+  EXPECT_EQ(got, (std::vector<std::pair<HWND, UINT>>{{a_, WM_LBUTTONDOWN}, {a_, WM_MOUSEMOVE}, {a_, WM_LBUTTONUP}}));
+
+  SetCapture(a_);
+  user::InjectMouseMove({200, 200});
+  user::InjectMouseButton(user::MouseButton::kLeft, true, {200, 200});
+  got.clear();
+  for (const MSG& m : Drain([&](const MSG& m) {
+         if (m.message == WM_MOUSEMOVE && m.hwnd == a_) ReleaseCapture();
+       }))
+    got.push_back({m.hwnd, m.message});
+  EXPECT_EQ(got, (std::vector<std::pair<HWND, UINT>>{{a_, WM_MOUSEMOVE}, {top_, WM_LBUTTONDOWN}}));
+  user::InjectMouseButton(user::MouseButton::kLeft, false, {200, 200});
+  Drain();
+}
+
 TEST_F(InputTest, KeysTypedAheadFollowTheFocusTheEarlierKeysMove) {
   SetFocus(a_);
   Drain();
