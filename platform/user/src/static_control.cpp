@@ -83,6 +83,11 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, StaticSt
   switch (message) {
     case WM_NCHITTEST:
       return StyleOf(window) & SS_NOTIFY ? DefWindowProcW(window, message, wparam, lparam) : HTTRANSPARENT;
+    case WM_LBUTTONDOWN:
+      if (StyleOf(window) & SS_NOTIFY)
+        SendMessageW(GetParent(window), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(window)), STN_CLICKED),
+                     static_cast<LPARAM>(window));
+      return 0;
     case STM_SETIMAGE: return SetImage(window, state, wparam, lparam);
     case STM_GETIMAGE: return wparam == IMAGE_BITMAP ? state.image : 0;
     case WM_SETFONT:

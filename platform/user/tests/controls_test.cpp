@@ -225,6 +225,8 @@ TEST_F(ControlsTest, AStaticLetsClicksThroughUnlessItNotifies) {
     const std::vector<MSG> taken = Drain();
     ASSERT_FALSE(taken.empty());
     EXPECT_EQ(taken.front().hwnd, style & SS_NOTIFY ? label : parent_);
+    // A notifying static tells its parent once per click.
+    EXPECT_EQ(Commands(label), style & SS_NOTIFY ? std::vector<WORD>{STN_CLICKED} : std::vector<WORD>{});
     DestroyWindow(label);
   }
 }

@@ -22,7 +22,8 @@
 // unless SS_NOPREFIX) over the brush WM_CTLCOLORSTATIC answers (0: the
 // face colour); SS_BITMAP shows STM_SETIMAGE's bitmap, which it does not
 // own, and sizes itself to it. Without SS_NOTIFY it answers HTTRANSPARENT,
-// so clicks reach the window below.
+// so clicks reach the window below; with it, a press sends STN_CLICKED to
+// the parent.
 //
 // Trackbar (TRACKBAR_CLASS): a range (0 to 100 at first) and a position
 // kept inside it; keys and clicks move the position and send WM_HSCROLL
@@ -123,6 +124,8 @@ inline constexpr DWORD SS_BITMAP = 0x0E;
 inline constexpr DWORD SS_TYPEMASK = 0x1F;
 inline constexpr DWORD SS_NOPREFIX = 0x80;
 inline constexpr DWORD SS_NOTIFY = 0x100;
+
+inline constexpr WORD STN_CLICKED = 0;
 
 inline constexpr UINT STM_SETIMAGE = 0x0172;
 inline constexpr UINT STM_GETIMAGE = 0x0173;
