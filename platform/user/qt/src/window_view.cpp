@@ -173,8 +173,11 @@ void WindowView::resizeEvent(QResizeEvent*) {
 void WindowView::changeEvent(QEvent* event) {
   const HWND window = window_;
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // The display may report an activation the window manager asked for
+    // earlier, after a modal box disabled the window and took over: a
+    // disabled window stays inactive.
     Later(window, [window] {
-      if (IsWindow(window) && GetActiveWindow() != window) SetActiveWindow(window);
+      if (IsWindow(window) && IsWindowEnabled(window) && GetActiveWindow() != window) SetActiveWindow(window);
     });
   } else if (event->type() == QEvent::WindowStateChange) {
     const bool minimized = windowState() & Qt::WindowMinimized;
