@@ -66,6 +66,10 @@ bool SkinButton::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* 
       return false;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:  // the second press of a quick pair is a press all the same
+      // A press may come with no move over the button before it (the move
+      // went to the control that held the capture then): it hovers all the
+      // same.
+      if (InRegion(lparam)) SetHover(true);
       TakeCapture(window());
       pressed_ = true;
       RepaintRegion();
