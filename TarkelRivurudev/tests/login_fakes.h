@@ -197,9 +197,11 @@ class FakeMsgBox : public com::Object<automation::DualImpl<IMsgBox>> {
 
 class FakeKeyProfile : public com::Object<automation::DualImpl<IZORKeyProfile>> {
  public:
-  HRESULT get_Key(BSTR* pVal) override { return automation::CopyTextOut(u"ACCESS", pVal); }
+  std::u16string key = u"ACCESS";
+  std::u16string password = u"p&ss word";
+  HRESULT get_Key(BSTR* pVal) override { return automation::CopyTextOut(key, pVal); }
   HRESULT put_Key(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_Password(BSTR* pVal) override { return automation::CopyTextOut(u"p&ss word", pVal); }
+  HRESULT get_Password(BSTR* pVal) override { return automation::CopyTextOut(password, pVal); }
   HRESULT put_Password(BSTR) override { return E_NOTIMPL; }
   HRESULT get_FilePath(BSTR*) override { return E_NOTIMPL; }
   HRESULT put_FilePath(BSTR) override { return E_NOTIMPL; }
