@@ -3,16 +3,13 @@
 // is renewed before it expires (under a clock the test moves), quitting logs
 // out, and the service's refusals reach the user as their texts.
 #include "dial_up.h"
-#include "login_fakes.h"
 #include "login_store.h"
-#include "zel_rivurudev.h"
+#include "sited_login.h"
 
-#include <com/activation.h>
 #include <inet/inet.h>
 #include <protect/protect.h>
 #include <registry/registry.h>
 #include <user/user.h>
-#include <zn_fakes/fake_frame.h>
 #include <zn_login_service/login_service.h>
 #include <zn_testing/oracle.h>
 #include <zn_testing/temp_root.h>
@@ -31,11 +28,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using Component = zn_fakes::FakeFrame::Component;
 namespace fs = std::filesystem;
-
-const std::string kLoggedIn = "CompletedRivurudev(-1)";
-const std::string kLoggedOut = "CompletedRivurudev(0)";
 
 constexpr char kAccounts[] = R"({"lifetime": 3600, "accounts": {
   "ACCESS": {"password": "p&ss word"},
@@ -69,7 +62,7 @@ unsigned ModeOf(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-class LoginServiceTest : public ::testing::Test {
+class LoginServiceTest : public ::testing::Test, public SitedLogin {
  protected:
   static void SetUpTestSuite() {
     service_folder_ = new zn_testing::TempDir;
@@ -86,26 +79,16 @@ class LoginServiceTest : public ::testing::Test {
     protect::SetKeyFolder(key_folder().string());
     tarkel_rivurudev::SetDialUpForTesting(&dial_up_);
     user::SetClockForTesting([this] { return now_.load(); });
-    frame->SetComponent(Component::HelperObj, box.Get());
-    frame->SetComponent(Component::KeyProfile, profile.Get());
-    frame->SetComponent(Component::ProductInfo, product.Get());
     SetSettingsText("ServerName", service_->server_name());
     SetSettingsText("CgiPath", "/cgi-bin");
   }
   ~LoginServiceTest() override {
-    if (login) SetSite(nullptr);
-    Drain();
-    login.Reset();
+    ReleaseLogin();
     tarkel_rivurudev::SetDialUpForTesting(nullptr);
     user::SetClockForTesting({});
     protect::SetKeyFolder("");
   }
 
-  void Create() {
-    ASSERT_EQ(com::Construct(&login), S_OK);
-    ASSERT_EQ(SetSite(frame->site()), S_OK);
-  }
-  HRESULT SetSite(IUnknown* site) { return com::QueryTo<IObjectWithSite>(login.Get())->SetSite(site); }
   // The frame's quit as the login sees it: the logout request, then the
   // site cleared, which waits for the logout to finish.
   void Quit() {
@@ -113,29 +96,6 @@ class LoginServiceTest : public ::testing::Test {
     ASSERT_EQ(SetSite(nullptr), S_OK);
   }
 
-  std::vector<std::string> Completions() {
-    std::vector<std::string> told;
-    for (const std::string& call : frame->calls())
-      if (call.starts_with("CompletedRivurudev")) told.push_back(call);
-    return told;
-  }
-  void PumpUntilCompletions(size_t count) {
-    MSG message;
-    while (Completions().size() < count && GetMessageW(&message, 0, 0, 0) > 0) DispatchMessageW(&message);
-  }
-  void Drain() {
-    MSG message;
-    while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-  }
-  void Login() {
-    frame->RequestRivurudev(VARIANT_TRUE);
-    PumpUntilCompletions(Completions().size() + 1);
-  }
-  std::u16string TempKey() {
-    automation::Bstr key;
-    EXPECT_EQ(login->get_TempKey(key.ReleaseAndGetAddressOf()), S_OK);
-    return std::u16string(key.View());
-  }
   // The requests the service logged since the test began.
   std::vector<std::string> Requests() const {
     std::vector<std::string> all = service_->Requests();
@@ -149,11 +109,6 @@ class LoginServiceTest : public ::testing::Test {
   zn_testing::ScopedRegistryRoot registry_{/*copy_build_registry=*/true};
   zn_testing::TempDir keys_;
   std::atomic<uint64_t> now_{1'000'000};
-  com::ComPtr<FakeMsgBox> box = com::Make<FakeMsgBox>();
-  com::ComPtr<FakeKeyProfile> profile = com::Make<FakeKeyProfile>();
-  com::ComPtr<FakeProductInfo> product = com::Make<FakeProductInfo>();
-  com::ComPtr<zn_fakes::FakeFrame> frame = com::Make<zn_fakes::FakeFrame>();
-  com::ComPtr<tarkel_rivurudev::ZELRivurudev> login;
 
   static zn_testing::TempDir* service_folder_;
   static zn_testing::LoginService* service_;

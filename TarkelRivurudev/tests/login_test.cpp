@@ -1,9 +1,8 @@
 // The login component sited on a fake frame, with a fake login client,
 // message boxes, key profile and connection, under a clock the test moves.
 #include "dial_up.h"
-#include "login_fakes.h"
 #include "login_store.h"
-#include "zel_rivurudev.h"
+#include "sited_login.h"
 
 #include <com/activation.h>
 #include <protect/protect.h>
@@ -20,14 +19,11 @@
 namespace tarkel_rivurudev_test {
 namespace {
 
-using tarkel_rivurudev::ZELRivurudev;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Component = zn_fakes::FakeFrame::Component;
 
 constexpr LONG kYes = 6, kNo = 7;
-const std::string kLoggedIn = "CompletedRivurudev(-1)";
-const std::string kLoggedOut = "CompletedRivurudev(0)";
 const std::string kDialUpQuestion = "インターネットへ接続します。よろしいですか？";
 const std::string kHangUpQuestion = "インターネットへの接続を終了しますか？";
 
@@ -59,7 +55,7 @@ void SetSettingsValue(const char* name, DWORD type, const void* data, DWORD size
   RegCloseKey(key);
 }
 
-class LoginTest : public ::testing::Test {
+class LoginTest : public ::testing::Test, public SitedLogin {
  protected:
   LoginTest() {
     protect::SetKeyFolder((keys_.path() / "protect").string());
@@ -67,51 +63,21 @@ class LoginTest : public ::testing::Test {
     user::SetClockForTesting([this] { return now_.load(); });
     factory_ = com::Make<FakeClientFactory>(client);
     CoRegisterClassObject(CLSID_Rivurudev, factory_.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
-    frame->SetComponent(Component::HelperObj, box.Get());
-    frame->SetComponent(Component::KeyProfile, profile.Get());
-    frame->SetComponent(Component::ProductInfo, product.Get());
   }
   ~LoginTest() override {
-    if (login) SetSite(nullptr);
-    Drain();
-    login.Reset();
+    ReleaseLogin();
     CoRevokeClassObject(cookie_);
     tarkel_rivurudev::SetDialUpForTesting(nullptr);
     user::SetClockForTesting({});
     protect::SetKeyFolder("");
   }
 
-  void Create() {
-    ASSERT_EQ(com::Construct(&login), S_OK);
-    ASSERT_EQ(SetSite(frame->site()), S_OK);
-  }
   // Drops the component and what was recorded, for a fresh start.
   void Recreate() {
-    if (login) SetSite(nullptr);
-    Drain();
-    login.Reset();
+    ReleaseLogin();
     frame->ClearCalls();
     box->shown.clear();
     client->ClearCalls();
-  }
-  HRESULT SetSite(IUnknown* site) { return com::QueryTo<IObjectWithSite>(login.Get())->SetSite(site); }
-
-  // What the frame was told, in order.
-  std::vector<std::string> Completions() {
-    std::vector<std::string> told;
-    for (const std::string& call : frame->calls())
-      if (call.starts_with("CompletedRivurudev")) told.push_back(call);
-    return told;
-  }
-  // Runs the thread's messages until the frame has been told `count` times.
-  void PumpUntilCompletions(size_t count) {
-    MSG message;
-    while (Completions().size() < count && GetMessageW(&message, 0, 0, 0) > 0) DispatchMessageW(&message);
-  }
-  // Runs every message waiting now, timers that are due included.
-  void Drain() {
-    MSG message;
-    while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   }
   // The client's calls after the three settings SetSite gives it.
   std::vector<std::string> ClientCalls() {
@@ -121,31 +87,12 @@ class LoginTest : public ::testing::Test {
     });
     return calls;
   }
-  VARIANT_BOOL LoginState() {
-    VARIANT_BOOL state = 1;
-    EXPECT_EQ(login->get_bLoginStatus(&state), S_OK);
-    return state;
-  }
-  std::u16string TempKey() {
-    automation::Bstr key;
-    EXPECT_EQ(login->get_TempKey(key.ReleaseAndGetAddressOf()), S_OK);
-    return std::u16string(key.View());
-  }
-  void Login() {
-    frame->RequestRivurudev(VARIANT_TRUE);
-    PumpUntilCompletions(Completions().size() + 1);
-  }
 
   zn_testing::ScopedRegistryRoot registry_;
   zn_testing::TempDir keys_;
   std::atomic<uint64_t> now_{1'000'000};
   FakeDialUp dial_up;
   com::ComPtr<FakeClient> client = com::Make<FakeClient>();
-  com::ComPtr<FakeMsgBox> box = com::Make<FakeMsgBox>();
-  com::ComPtr<FakeKeyProfile> profile = com::Make<FakeKeyProfile>();
-  com::ComPtr<FakeProductInfo> product = com::Make<FakeProductInfo>();
-  com::ComPtr<zn_fakes::FakeFrame> frame = com::Make<zn_fakes::FakeFrame>();
-  com::ComPtr<ZELRivurudev> login;
 
  private:
   com::ComPtr<FakeClientFactory> factory_;
