@@ -16,8 +16,9 @@ bool IsNotRegularError(int error) { return error == ELOOP || error == EISDIR || 
 
 }  // namespace
 
-UniqueFd OpenRegularFile(const char* path, int flags, mode_t mode) {
-  UniqueFd fd(open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+UniqueFd OpenRegularFile(const char* path, int flags, mode_t mode, Links links) {
+  const int no_follow = links == Links::kRefuse ? O_NOFOLLOW : 0;
+  UniqueFd fd(open(path, flags | no_follow | O_NONBLOCK | O_CLOEXEC, mode));
   if (!fd) {
     if (IsNotRegularError(errno)) errno = EINVAL;
     return fd;
@@ -33,8 +34,8 @@ UniqueFd OpenRegularFile(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-bool ReadRegularFile(const char* path, size_t max_size, std::string* out) {
-  const UniqueFd fd = OpenRegularFile(path, O_RDONLY);
+bool ReadRegularFile(const char* path, size_t max_size, std::string* out, Links links) {
+  const UniqueFd fd = OpenRegularFile(path, O_RDONLY, 0, links);
   if (!fd) return false;
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) return false;

@@ -46,6 +46,7 @@ TEST_F(RegularFile, OnlyARegularFileOpensAndItsDescriptorBlocks) {
     const char* name;
     int flags;
     int error;  // 0: opens
+    kernel::Links links = kernel::Links::kRefuse;
   } cases[] = {
       {"plain", O_RDONLY, 0},
       {"plain", O_RDWR, 0},
@@ -59,11 +60,15 @@ TEST_F(RegularFile, OnlyARegularFileOpensAndItsDescriptorBlocks) {
       {"missing", O_RDONLY, ENOENT},
       {"created", O_RDWR | O_CREAT | O_EXCL, 0},
       {"plain", O_RDWR | O_CREAT | O_EXCL, EEXIST},
+      // Following links opens what the link names, and still nothing else.
+      {"link", O_RDONLY, 0, kernel::Links::kFollow},
+      {"fifo", O_RDONLY, EINVAL, kernel::Links::kFollow},
+      {"folder", O_RDONLY, EINVAL, kernel::Links::kFollow},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " flags " + std::to_string(c.flags));
     errno = 0;
-    kernel::UniqueFd fd = kernel::OpenRegularFile(At(c.name).c_str(), c.flags, 0600);
+    kernel::UniqueFd fd = kernel::OpenRegularFile(At(c.name).c_str(), c.flags, 0600, c.links);
     if (c.error != 0) {
       EXPECT_FALSE(fd);
       EXPECT_EQ(errno, c.error);

@@ -9,13 +9,12 @@
 #include <gdi/gdi.h>
 #include <gdi/scoped.h>
 #include <kernel/codepage.h>
+#include <kernel/regular_file.h>
 #include <ole/muldiv.h>
 #include <ole/picture.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -205,11 +204,11 @@ HICON CreateIconFromImage(const IconImage& image) {
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  return bytes;
+  // Far more than any picture we decode can need; the path may name anything.
+  constexpr size_t kMaxPictureFileBytes = size_t{256} * 1024 * 1024;
+  std::string bytes;
+  if (!kernel::ReadRegularFile(path.c_str(), kMaxPictureFileBytes, &bytes, kernel::Links::kFollow)) return std::nullopt;
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 bool IsIconFile(std::span<const uint8_t> bytes) {

@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 #include <zn_testing/gdi_handles.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -178,6 +182,34 @@ TEST(OleLoadPicturePath, LoadsFilesRendersThemAndReportsErrors) {
   auto text = *kernel::Utf8ToUtf16(text_path.string());
   EXPECT_EQ(OleLoadPicturePath(text.c_str(), nullptr, 0, 0, IPicture::iid, &out), CTL_E_INVALIDPICTURE);
   EXPECT_EQ(OleLoadPicturePath(nullptr, nullptr, 0, 0, IPicture::iid, &out), E_INVALIDARG);
+}
+
+// Paths come from skin files: a link to a picture loads, but what is not a
+// plain file (a FIFO nobody writes to, a folder, an endless device) is
+// refused at once.
+TEST(OleLoadPicturePath, FollowsLinksButReadsOnlyPlainFiles) {
+  zn_testing::TempDir dir;
+  const auto picture = dir.path() / "picture.bmp";
+  const auto bytes = ole_test::Convert(dir.path(), 4, 4, 4, "", "BMP3");
+  std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::filesystem::create_symlink(picture, dir.path() / "link.bmp");
+  ASSERT_EQ(mkfifo((dir.path() / "fifo.bmp").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    HRESULT expected;
+  } cases[] = {
+      {(dir.path() / "link.bmp").string(), S_OK},
+      {(dir.path() / "fifo.bmp").string(), CTL_E_PATHFILEACCESSERROR},
+      {dir.path().string(), CTL_E_PATHFILEACCESSERROR},
+      {"/dev/zero", CTL_E_PATHFILEACCESSERROR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    com::ComPtr<IPicture> loaded;
+    EXPECT_EQ(OleLoadPicturePath(kernel::Utf8ToUtf16(c.path)->c_str(), nullptr, 0, 0, IPicture::iid,
+                                 reinterpret_cast<void**>(loaded.GetAddressOf())),
+              c.expected);
+  }
 }
 
 TEST(OleLoadPicturePath, IconFilesBecomeIconPicturesDrawnOverWhatIsBelow) {

@@ -1,5 +1,6 @@
 #include "libxml_io.h"
 
+#include <kernel/regular_file.h>
 #include <kernel/replace_file.h>
 #include <kernel/unique_fd.h>
 
@@ -100,25 +101,9 @@ xmlDocPtr ParseDocument(std::string_view bytes, bool utf8_text, const DocumentLi
 }
 
 std::optional<std::string> ReadDocumentFile(const std::string& path, size_t max_bytes) {
-  // Not blocking: opening a FIFO would wait for a writer. A symbolic link is
-  // followed (documents are opened by the paths users give).
-  const kernel::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return std::nullopt;
+  // Documents are opened by the paths users give, so a link is followed.
   std::string bytes;
-  struct stat st;
-  bool ok = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= max_bytes;
-  char buffer[65536];
-  while (ok) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    bytes.append(buffer, static_cast<size_t>(n));
-    ok = bytes.size() <= max_bytes;  // the file may grow while it is read
-  }
-  if (!ok) return std::nullopt;
+  if (!kernel::ReadRegularFile(path.c_str(), max_bytes, &bytes, kernel::Links::kFollow)) return std::nullopt;
   return bytes;
 }
 
