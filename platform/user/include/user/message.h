@@ -26,6 +26,14 @@ struct MSG {
   POINT pt;
 };
 
+// What WM_COPYDATA carries through lParam: the receiver reads the bytes
+// while it handles the message and must copy what it keeps.
+struct COPYDATASTRUCT {
+  ULONG_PTR dwData;
+  DWORD cbData;
+  void* lpData;
+};
+
 // The halves of a message parameter.
 constexpr WORD LOWORD(uint64_t value) { return static_cast<WORD>(value & 0xFFFF); }
 constexpr WORD HIWORD(uint64_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }

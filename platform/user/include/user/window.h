@@ -193,6 +193,26 @@ HWND GetDlgItem(HWND dialog, int id);
 using WNDENUMPROC = BOOL (*)(HWND window, LPARAM param);
 BOOL EnumThreadWindows(DWORD thread, WNDENUMPROC callback, LPARAM param);
 int GetDlgCtrlID(HWND window);
+// The top-level window of class `class_name` (hidden ones too, top of the
+// z-order first) whose title is `window_name`, or with any title when that is
+// null. When this process has no such window and `window_name` is null, the
+// peer finder, when one is set, is asked for a window of the class in another
+// process of this user. 0 when nothing is found.
+HWND FindWindowW(const char16_t* class_name, const char16_t* window_name);
+inline HWND FindWindow(const char16_t* class_name, const char16_t* window_name) {
+  return FindWindowW(class_name, window_name);
+}
+
+namespace user {
+
+// Looks for a top-level window of `class_name` in another process of this
+// user and answers a window of the calling thread that stands in for it:
+// what is sent to the stand-in reaches the other window. 0 when there is none.
+using PeerWindowFinder = HWND (*)(const char16_t* class_name);
+// Sets the finder FindWindow asks (nullptr: none, the default).
+void SetPeerWindowFinder(PeerWindowFinder finder);
+
+}  // namespace user
 
 inline ATOM RegisterClassEx(const WNDCLASSEXW* window_class) { return RegisterClassExW(window_class); }
 inline BOOL UnregisterClass(const char16_t* class_name, HINSTANCE instance) {
