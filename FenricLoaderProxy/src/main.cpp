@@ -10,10 +10,10 @@
 // connection setting of the one loader is shared. A client that needs a
 // particular proxy sets the access type and proxy list through the internet
 // request object (GetINetSite).
-#include "command_line.h"
 #include "loader_proxy.h"
 
 #include <com/activation.h>
+#include <com/command_line.h>
 #include <com/class_factory.h>
 #include <registry/registrar.h>
 #include <rpc/idle_monitor.h>
@@ -64,9 +64,9 @@ int Serve() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto action = fenric_loader::ScanCommandLine(fenric_loader::JoinCommandLine(argc, argv));
-  if (action == fenric_loader::ProgramAction::kServe) return Serve();
-  const HRESULT hr = Register(action == fenric_loader::ProgramAction::kRegister);
+  const auto found = com::FindRegistrationSwitch(com::JoinCommandLine({argv, static_cast<size_t>(argc)}));
+  if (found == com::RegistrationSwitch::kNone) return Serve();
+  const HRESULT hr = Register(found == com::RegistrationSwitch::kRegister);
   if (FAILED(hr)) std::fprintf(stderr, "FenricLoaderProxy: registration failed: 0x%08X\n", static_cast<unsigned>(hr));
   return SUCCEEDED(hr) ? 0 : 1;
 }

@@ -87,6 +87,16 @@ std::optional<Fields> Read(const std::string& path) {
   return fields;
 }
 
+std::optional<Place> ReadCommandLinePath(std::string_view command_text) {
+  std::string path;
+  for (char c : command_text)
+    if (c != '"') path += c;
+  if (path.empty() || path.size() > kMaxCommandPath) return std::nullopt;
+  const auto fields = Read(path);
+  if (!fields || !fields->longitude || !fields->latitude || !fields->real_scale) return std::nullopt;
+  return Place{*fields->longitude, *fields->latitude, *fields->real_scale};
+}
+
 HRESULT WriteNew(const std::string& path, const Place& place) {
   return com::Guarded([&] {
     com::ComPtr<IXMLDOMDocument> doc;

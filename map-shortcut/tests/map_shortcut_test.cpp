@@ -151,3 +151,52 @@ TEST_F(MapShortcutTest, PathsThatAreNotFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command line naming a shortcut: quotes anywhere are taken out, and only a
+// whole, complete MapShortcut gives a place; an over-long path is refused.
+TEST_F(MapShortcutTest, CommandLinesNamingAShortcut) {
+  const std::string good = "<MapShortcut><Longitude>1</Longitude><Latitude>-2</Latitude>"
+                           "<RealScale>3</RealScale></MapShortcut>";
+  WriteBytes(Path("a b.llx"), good);
+  WriteBytes(Path("other root.llx"), "<Place><Longitude>1</Longitude><Latitude>2</Latitude>"
+                                     "<RealScale>3</RealScale></Place>");
+  WriteBytes(Path("no scale.llx"), "<MapShortcut><Longitude>1</Longitude><Latitude>2</Latitude></MapShortcut>");
+  // A path of exactly the longest length is read; one byte more is refused
+  // even when the file exists (cutting it would name the shorter one).
+  const size_t fill = map_shortcut::kMaxCommandPath - (dir.path().string().size() + 1 + 4);
+  const std::string longest = Path(std::string(fill, 'x') + ".llx");
+  const std::string too_long = Path(std::string(fill + 1, 'x') + ".llx");
+  ASSERT_EQ(longest.size(), map_shortcut::kMaxCommandPath);
+  WriteBytes(longest, good);
+  WriteBytes(too_long, good);
+
+  const struct {
+    std::string text;
+    std::optional<map_shortcut::Place> place;
+  } cases[] = {
+      {"\"" + Path("a b.llx") + "\"", map_shortcut::Place{1, -2, 3}},
+      {Path("a b.llx"), map_shortcut::Place{1, -2, 3}},
+      {"\"" + Path("a \"b.llx"), map_shortcut::Place{1, -2, 3}},
+      {Path("other root.llx"), std::nullopt},
+      {Path("no scale.llx"), std::nullopt},
+      {Path("missing.llx"), std::nullopt},
+      {"\"\"", std::nullopt},
+      {longest, map_shortcut::Place{1, -2, 3}},
+      {"\"" + longest + "\"", map_shortcut::Place{1, -2, 3}},
+      {too_long, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto place = map_shortcut::ReadCommandLinePath(c.text);
+    ASSERT_EQ(place.has_value(), c.place.has_value());
+    if (place) {
+      EXPECT_EQ(place->longitude, c.place->longitude);
+      EXPECT_EQ(place->latitude, c.place->latitude);
+      EXPECT_EQ(place->real_scale, c.place->real_scale);
+    }
+  }
+}
+
+}  // namespace

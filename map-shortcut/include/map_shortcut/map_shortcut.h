@@ -41,6 +41,16 @@ struct Fields {
 // MapShortcut, in any order.
 std::optional<Fields> Read(const std::string& path);
 
+// The longest path a command line may name (MAX_PATH less its terminator).
+inline constexpr size_t kMaxCommandPath = 259;
+
+// The place of the shortcut a command line names: the text with every double
+// quote taken out is the file's path. Nothing when that path is empty or
+// longer than kMaxCommandPath bytes (refused, never cut, as a cut path may
+// name another file), when the file does not load, when its root is not
+// MapShortcut, or when one of the three values is missing or not a number.
+std::optional<Place> ReadCommandLinePath(std::string_view command_text);
+
 // Writes a new file at `path`: the root and its three children in the order
 // Longitude, Latitude, RealScale, no XML declaration. The file appears whole
 // or not at all (it is written beside the destination and then moved there),
