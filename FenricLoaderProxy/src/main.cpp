@@ -13,8 +13,8 @@
 #include "loader_proxy.h"
 
 #include <com/activation.h>
-#include <com/command_line.h>
 #include <com/class_factory.h>
+#include <com/command_line.h>
 #include <registry/registrar.h>
 #include <rpc/idle_monitor.h>
 #include <rpc/loader_rpc.h>

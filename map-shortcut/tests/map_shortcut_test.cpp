@@ -157,11 +157,13 @@ namespace {
 // A command line naming a shortcut: quotes anywhere are taken out, and only a
 // whole, complete MapShortcut gives a place; an over-long path is refused.
 TEST_F(MapShortcutTest, CommandLinesNamingAShortcut) {
-  const std::string good = "<MapShortcut><Longitude>1</Longitude><Latitude>-2</Latitude>"
-                           "<RealScale>3</RealScale></MapShortcut>";
+  const std::string good =
+      "<MapShortcut><Longitude>1</Longitude><Latitude>-2</Latitude>"
+      "<RealScale>3</RealScale></MapShortcut>";
   WriteBytes(Path("a b.llx"), good);
-  WriteBytes(Path("other root.llx"), "<Place><Longitude>1</Longitude><Latitude>2</Latitude>"
-                                     "<RealScale>3</RealScale></Place>");
+  WriteBytes(Path("other root.llx"),
+             "<Place><Longitude>1</Longitude><Latitude>2</Latitude>"
+             "<RealScale>3</RealScale></Place>");
   WriteBytes(Path("no scale.llx"), "<MapShortcut><Longitude>1</Longitude><Latitude>2</Latitude></MapShortcut>");
   // A path of exactly the longest length is read; one byte more is refused
   // even when the file exists (cutting it would name the shorter one).

@@ -32,6 +32,8 @@ std::filesystem::path ConfigFolder() { return FromEnvironment("XDG_CONFIG_HOME",
 
 std::filesystem::path CacheFolder() { return FromEnvironment("XDG_CACHE_HOME", ".cache"); }
 
+std::filesystem::path DataFolder() { return FromEnvironment("XDG_DATA_HOME", ".local/share"); }
+
 bool MakeFolders(const std::filesystem::path& folder) {
   std::error_code ec;
   if (std::filesystem::is_directory(folder, ec)) return true;

@@ -12,6 +12,8 @@ std::filesystem::path HomeFolder();
 std::filesystem::path ConfigFolder();
 // $XDG_CACHE_HOME, else ~/.cache.
 std::filesystem::path CacheFolder();
+// $XDG_DATA_HOME, else ~/.local/share.
+std::filesystem::path DataFolder();
 
 // Creates `folder` and its missing parents, each new one with mode 0700, as
 // the user's own folders are made; true when it is a folder afterwards.

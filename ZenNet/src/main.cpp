@@ -1,0 +1,23 @@
+// The program the user starts, directly or by opening a map shortcut.
+#include "program.h"
+
+#include <kernel/user_folders.h>
+#include <user/qt_presenter.h>
+
+#include <memory>
+
+int main(int argc, char** argv) {
+  std::error_code error;
+  std::unique_ptr<user::QtPresenter> presenter;
+  zennet::ProgramSetup setup;
+  setup.arguments = {const_cast<const char* const*>(argv), static_cast<size_t>(argc)};
+  setup.program = std::filesystem::read_symlink("/proc/self/exe", error);
+  setup.data_folder = kernel::DataFolder();
+  // There is no web engine in the program yet, so there is nothing to check.
+  setup.start_display = [&] {
+    if (!presenter) presenter = std::make_unique<user::QtPresenter>();
+  };
+  const int status = zennet::RunProgram(setup);
+  presenter.reset();
+  return status;
+}
