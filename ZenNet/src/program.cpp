@@ -3,6 +3,7 @@
 #include "exit_status.h"
 #include "registration.h"
 
+#include <TarkelFrame/TarkelFrame.h>
 #include <automation/bstr.h>
 #include <com/activation.h>
 #include <com/command_line.h>
@@ -91,7 +92,7 @@ int RunFirstInstance(const ProgramSetup& setup, const std::string& command_text)
 
   if (setup.start_display) setup.start_display();
   com::ComPtr<IUnknown> frame;
-  if (FAILED(CoCreateInstance(kFrameClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+  if (FAILED(CoCreateInstance(CLSID_TarkelFrameObject, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                               reinterpret_cast<void**>(frame.GetAddressOf()))) ||
       !frame)
     return kExitFrameFailed;

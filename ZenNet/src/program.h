@@ -8,8 +8,6 @@
 
 #include "browser_check.h"
 
-#include <base/guid.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -18,8 +16,6 @@
 
 namespace zennet {
 
-// The frame object, which the program creates by this class identifier.
-inline constexpr CLSID kFrameClass = {0x614FB944, 0xB9A5, 0x4726, {0x9C, 0x65, 0xF1, 0x29, 0xAA, 0x65, 0xB0, 0x5B}};
 // The class of the running instance's main map window.
 inline constexpr char16_t kMainWindowClass[] = u"ZendraNet";
 

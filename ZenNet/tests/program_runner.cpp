@@ -33,7 +33,7 @@ ProgramWorld::ProgramWorld() {
 
 ProgramWorld::~ProgramWorld() {
   ::close(report_read_);
-  if (report_write_ >= 0) ::close(report_write_);
+  ::close(report_write_);
 }
 
 pid_t ProgramWorld::Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
@@ -81,9 +81,13 @@ int ProgramWorld::Run(const std::vector<std::string>& arguments, const std::vect
   return pid < 0 ? -1 : WaitForExit(pid);
 }
 
-void ProgramWorld::StopStarting() {
-  if (report_write_ >= 0) ::close(report_write_);
-  report_write_ = -1;
+std::string ProgramWorld::UnreadReports() {
+  ::fcntl(report_read_, F_SETFL, ::fcntl(report_read_, F_GETFL) | O_NONBLOCK);
+  char chunk[512];
+  for (ssize_t got; (got = ::read(report_read_, chunk, sizeof chunk)) > 0;)
+    buffered_.append(chunk, static_cast<size_t>(got));
+  ::fcntl(report_read_, F_SETFL, ::fcntl(report_read_, F_GETFL) & ~O_NONBLOCK);
+  return std::exchange(buffered_, std::string());
 }
 
 std::string ProgramWorld::NextReport() {

@@ -27,13 +27,11 @@ class ProgramWorld {
   // Starts the program and waits for it to end.
   int Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
 
-  // The next line the fake frame reported, waiting for it. After
-  // StopStarting, empty once every program started has ended and every
-  // line was read.
+  // The next line the fake frame reported, waiting for it.
   std::string NextReport();
-  // No program is started from now on (the test's copy of the report pipe
-  // is closed).
-  void StopStarting();
+  // Whatever was reported and not yet read, without waiting: for a test
+  // whose programs have all ended.
+  std::string UnreadReports();
 
   const std::filesystem::path& root() const { return dir_.path(); }
   std::filesystem::path registry() const { return dir_.path() / "registry"; }

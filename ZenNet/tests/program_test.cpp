@@ -67,8 +67,7 @@ TEST(ProgramTest, RegistrationWritesTheFileTypesAndRemovesThemAgain) {
     EXPECT_FALSE(ClassesValue(world, key)) << key;
   EXPECT_FALSE(std::filesystem::exists(world.data() / "applications" / kDesktopEntryName));
   EXPECT_FALSE(std::filesystem::exists(world.data() / "mime" / "packages" / kMimePackageName));
-  world.StopStarting();
-  EXPECT_EQ(world.NextReport(), "");  // no frame was made
+  EXPECT_EQ(world.UnreadReports(), "");  // no frame was made
 }
 
 // The first start opens its shortcut, refreshes only its own desktop entry
@@ -122,8 +121,7 @@ TEST(ProgramTest, FailuresEndWithTheirOwnStatus) {
   const auto blocked = world.WriteShortcut("not-a-folder", "");
   EXPECT_EQ(world.Run({"-RegServer"}, With(kOffscreen, "XDG_DATA_HOME=" + blocked.string())), kExitRegistrationFailed);
 
-  world.StopStarting();
-  EXPECT_EQ(world.NextReport(), "");  // no frame was ever made
+  EXPECT_EQ(world.UnreadReports(), "");  // no frame was ever made
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 // (through Quit) when $ZN_FAKE_FRAME_QUIT_ON_COPYDATA is set.
 #include <zn_fakes/fake_frame.h>
 
+#include <TarkelFrame/TarkelFrame.h>
+
 #include <com/module.h>
 #include <user/geometry.h>
 #include <user/message_ids.h>
@@ -27,8 +29,6 @@
 extern const char kRegistrationScript[];
 
 namespace {
-
-constexpr CLSID kFrameClass = {0x614FB944, 0xB9A5, 0x4726, {0x9C, 0x65, 0xF1, 0x29, 0xAA, 0x65, 0xB0, 0x5B}};
 
 void Report(const std::string& line) {
   const char* fd = std::getenv("ZN_FAKE_FRAME_REPORT_FD");
@@ -116,7 +116,7 @@ class ProgramFakeFrame : public zn_fakes::FakeFrame {
   size_t reported_ = 0;
 };
 
-const com::ClassEntry kClasses[] = {com::ClassEntry::Of<ProgramFakeFrame>(kFrameClass)};
+const com::ClassEntry kClasses[] = {com::ClassEntry::Of<ProgramFakeFrame>(CLSID_TarkelFrameObject)};
 
 }  // namespace
 
