@@ -1,10 +1,12 @@
 #include "unit_grid.h"
 
+#include <map_scales/map_scales.h>
+
 #include <algorithm>
 
 namespace fenric_map {
 
-int64_t UnitFactor(int64_t real_scale) { return (real_scale + 1) * 8192 / 6400000; }
+int64_t UnitFactor(int64_t real_scale) { return map_scales::UnitFactor(real_scale); }
 
 Rect64 Intersect(const Rect64& a, const Rect64& b) {
   Rect64 r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};

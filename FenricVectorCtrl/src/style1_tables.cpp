@@ -1,25 +1,19 @@
 #include "style1_tables.h"
 
+#include <map_scales/map_scales.h>
+
 #include <array>
 
 namespace fenric_vector {
 
 namespace {
 
-constexpr std::array<int32_t, 14> kRealScales = {781,    1562,   3125,   6250,   12500,   25000,   50000,
-                                                 100000, 200000, 400000, 800000, 1600000, 3200000, 6400000};
-
 // The largest scale index at which a road is drawn, by code bits 0-2.
 constexpr std::array<int, 7> kRoadLastScale = {13, 13, 13, 6, 6, 5, 4};
 
 }  // namespace
 
-int ScaleIndexOf(int32_t real_scale) {
-  for (size_t i = 0; i < kRealScales.size(); ++i) {
-    if (kRealScales[i] == real_scale) return static_cast<int>(i);
-  }
-  return -1;
-}
+int ScaleIndexOf(int32_t real_scale) { return map_scales::IndexOf(real_scale); }
 
 int CasingColorEntry(int scale_index) {
   if (scale_index <= 1) return 135;  // -1, 0 and 1

@@ -1,5 +1,7 @@
 #include "unit_address.h"
 
+#include <map_scales/map_scales.h>
+
 #include <array>
 #include <string>
 
@@ -7,21 +9,13 @@ namespace fenric_vector {
 
 namespace {
 
-constexpr std::array<int64_t, 14> kRealScales = {781,    1562,   3125,   6250,   12500,   25000,   50000,
-                                                 100000, 200000, 400000, 800000, 1600000, 3200000, 6400000};
-
 std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 }  // namespace
 
-int32_t ScaleIdOf(int64_t real_scale) {
-  for (size_t i = 0; i < kRealScales.size(); ++i) {
-    if (kRealScales[i] == real_scale) return static_cast<int32_t>(i);
-  }
-  return -1;
-}
+int32_t ScaleIdOf(int64_t real_scale) { return map_scales::IndexOf(real_scale); }
 
-int64_t UnitSize(int64_t real_scale) { return (real_scale + 1) * 8192 / 6400000; }
+int64_t UnitSize(int64_t real_scale) { return map_scales::UnitFactor(real_scale); }
 
 int64_t DataScale(int64_t real_scale, int64_t magnification) {
   if (real_scale == 1562) return magnification * 15625 / 10;

@@ -1,5 +1,6 @@
 #include <map_window/scale_bar.h>
 
+#include <map_scales/map_scales.h>
 #include <map_window/metres_offset.h>
 #include <map_window/scale_table.h>
 
@@ -30,10 +31,6 @@ constexpr std::array<BarStep, 13> kBarSteps = {{{782, 20},
                                                 {1600000, 100000},
                                                 {3200000, 200000}}};
 constexpr LONG kLongestBar = 500000;
-
-// A map unit spans unit_factor * 900 longitude units over 320 pixels and
-// unit_factor * 600 latitude units over 240 pixels.
-int64_t UnitFactor(LONG real_scale) { return (int64_t{real_scale} + 1) * 8192 / 6400000; }
 
 // Truncation toward zero, held inside the int range (NaN gives 0).
 int Truncate(double value) {
@@ -72,7 +69,7 @@ std::optional<ScaleBarLayout> LayOutScaleBar(LONG latitude, LONG real_scale, con
   bar.metres = ScaleBarLength(real_scale);
   bar.label = ScaleBarLabel(bar.metres);
   const LonLatOffset offset = MetresToLonLatOffset(latitude, bar.metres, bar.metres);
-  const auto unit = static_cast<double>(UnitFactor(real_scale));
+  const auto unit = static_cast<double>(map_scales::UnitFactor(real_scale));
 
   bar.corner_x = Offset(destination.left, 20 * sx);
   bar.corner_y = Offset(destination.bottom, -20 * sy);

@@ -1,24 +1,16 @@
 #include <map_window/scale_table.h>
 
-#include <algorithm>
-#include <array>
-#include <iterator>
+#include <map_scales/map_scales.h>
 
 namespace map_window {
-namespace {
 
-constexpr std::array<LONG, kScaleCount> kRealScales = {781,    1562,   3125,   6250,   12500,   25000,   50000,
-                                                       100000, 200000, 400000, 800000, 1600000, 3200000, 6400000};
+static_assert(kScaleCount == map_scales::kRealScales.size());
+static_assert(kMinRealScale == map_scales::kRealScales.front() && kMaxRealScale == map_scales::kRealScales.back());
 
-}  // namespace
-
-int RealScaleToIndex(LONG real_scale) {
-  const auto* found = std::find(kRealScales.begin(), kRealScales.end(), real_scale);
-  return found == kRealScales.end() ? -1 : static_cast<int>(std::distance(kRealScales.begin(), found));
-}
+int RealScaleToIndex(LONG real_scale) { return map_scales::IndexOf(real_scale); }
 
 LONG IndexToRealScale(int index) {
-  return index >= 0 && index < kScaleCount ? kRealScales[static_cast<size_t>(index)] : -1;
+  return index >= 0 && index < kScaleCount ? map_scales::kRealScales[static_cast<size_t>(index)] : -1;
 }
 
 }  // namespace map_window
