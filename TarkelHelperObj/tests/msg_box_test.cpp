@@ -13,6 +13,7 @@
 #include <interfaces/product_info.h>
 #include <user/user.h>
 #include <zn_fakes/fake_frame.h>
+#include <zn_fakes/fake_product_folder.h>
 #include <zn_testing/gdi_handles.h>
 #include <zn_testing/oracle.h>
 #include <zn_testing/temp_root.h>
@@ -73,21 +74,6 @@ std::u16string ItemText(HWND dialog, int id) {
   GetDlgItemTextW(dialog, id, text, 256);
   return text;
 }
-
-// The installation's system folder, as the frame's product folder gives it.
-class FakeProductFolder : public com::Object<automation::DualImpl<IZORProductFolder>> {
- public:
-  std::string system_folder;
-  HRESULT get_BaseFolder(BSTR* pVal) override { return Give(pVal); }
-  HRESULT get_SystemFolder(BSTR* pVal) override { return Give(pVal); }
-  HRESULT get_DefaultsFolder(BSTR* pVal) override { return Give(pVal); }
-
- private:
-  HRESULT Give(BSTR* pVal) {
-    *pVal = Bstr::FromUtf8(system_folder).Detach();
-    return S_OK;
-  }
-};
 
 class MsgBoxTest : public ::testing::Test {
  protected:
@@ -327,8 +313,8 @@ TEST_F(MsgBoxTest, AboutBoxShowsTheVersionPictureAndAClickClosesIt) {
   zn_testing::TempDir dir;
   zn_testing::RunCommand("ppmmake rgb:20/60/a0 120 50 | ppmtobmp > '" + (dir.path() / "version.bmp").string() +
                          "' 2>/dev/null");
-  com::ComPtr<FakeProductFolder> folder = com::Make<FakeProductFolder>();
-  folder->system_folder = dir.path().string();
+  com::ComPtr<zn_fakes::FakeProductFolder> folder = com::Make<zn_fakes::FakeProductFolder>();
+  folder->folder = dir.path().string();
   com::ComPtr<zn_fakes::FakeFrame> frame = com::Make<zn_fakes::FakeFrame>();
   frame->SetComponent(zn_fakes::FakeFrame::Component::ProductFolder, folder->GetUnknown());
   frame->SetComponent(zn_fakes::FakeFrame::Component::SkinManager, skin_.Get());

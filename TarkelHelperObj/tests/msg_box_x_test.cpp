@@ -16,6 +16,7 @@
 #include <user/presenter.h>
 #include <user/user.h>
 #include <zn_fakes/fake_frame.h>
+#include <zn_fakes/fake_product_folder.h>
 #include <zn_testing/gdi_handles.h>
 
 #include <gtest/gtest.h>
@@ -81,20 +82,6 @@ class Desk {
   std::function<void()> step_;
 };
 
-// The installation's system folder: the source tree's data/System.
-class ProductFolder : public com::Object<automation::DualImpl<IZORProductFolder>> {
- public:
-  HRESULT get_BaseFolder(BSTR* pVal) override { return Give(pVal); }
-  HRESULT get_SystemFolder(BSTR* pVal) override { return Give(pVal); }
-  HRESULT get_DefaultsFolder(BSTR* pVal) override { return Give(pVal); }
-
- private:
-  static HRESULT Give(BSTR* pVal) {
-    *pVal = Bstr::FromUtf8(std::string(std::getenv("ZN_SOURCE_DIR")) + "/data/System").Detach();
-    return S_OK;
-  }
-};
-
 class MsgBoxXTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,7 +89,8 @@ class MsgBoxXTest : public ::testing::Test {
     const std::string skin_file = std::string(std::getenv("ZN_SOURCE_DIR")) + "/data/Skin/Standard.xml";
     ASSERT_EQ(skin_->Load(Bstr::FromUtf8(skin_file).Get()), S_OK);
     ASSERT_EQ(com::CreateInstance(CLSID_MsgBox, &box_), S_OK);
-    folder_ = com::Make<ProductFolder>();
+    folder_ = com::Make<zn_fakes::FakeProductFolder>();
+    folder_->folder = std::string(std::getenv("ZN_SOURCE_DIR")) + "/data/System";
     frame_ = com::Make<zn_fakes::FakeFrame>();
     frame_->SetComponent(zn_fakes::FakeFrame::Component::ProductFolder, folder_->GetUnknown());
     frame_->SetComponent(zn_fakes::FakeFrame::Component::SkinManager, skin_.Get());
@@ -154,7 +142,7 @@ class MsgBoxXTest : public ::testing::Test {
   Desk desk_;
   com::ComPtr<ITarkelSkin> skin_;
   com::ComPtr<IMsgBox> box_;
-  com::ComPtr<ProductFolder> folder_;
+  com::ComPtr<zn_fakes::FakeProductFolder> folder_;
   com::ComPtr<zn_fakes::FakeFrame> frame_;
 };
 
