@@ -67,10 +67,17 @@ LRESULT StandInProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam
       delete StandInOf(window);
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       break;
-    case WM_COPYDATA:
-      if (StandIn* stand_in = StandInOf(window); stand_in && lparam)
-        return ForwardCopyData(*stand_in, *reinterpret_cast<const COPYDATASTRUCT*>(lparam));
-      return 0;
+    case WM_COPYDATA: {
+      StandIn* stand_in = StandInOf(window);
+      if (!stand_in || !lparam) return 0;
+      const LRESULT result = ForwardCopyData(*stand_in, *reinterpret_cast<const COPYDATASTRUCT*>(lparam));
+      // Its one connection is spent, so the stand-in goes with it; nothing
+      // else would destroy a window its caller only found.
+      const DWORD error = GetLastError();
+      DestroyWindow(window);
+      SetLastError(error);
+      return result;
+    }
     default: break;
   }
   return DefWindowProcW(window, message, wparam, lparam);

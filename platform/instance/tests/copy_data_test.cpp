@@ -55,6 +55,7 @@ struct SendResult {
   bool found = false;
   LRESULT result = 0;
   DWORD error = 0;
+  bool stand_in_left = false;  // the stand-in still a window after its message
 };
 
 class CopyDataTest : public ::testing::Test {
@@ -90,7 +91,7 @@ class CopyDataTest : public ::testing::Test {
         COPYDATASTRUCT data{0, static_cast<DWORD>(text.size()), const_cast<char*>(text.data())};
         outcome.result = SendMessageW(peer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
         outcome.error = GetLastError();
-        DestroyWindow(peer);
+        outcome.stand_in_left = IsWindow(peer);
       }
       done = true;
       PostThreadMessageW(home, WM_NULL, 0, 0);
@@ -114,6 +115,7 @@ TEST_F(CopyDataTest, TheWindowTakesTheExactBytesOnItsThreadAndItsAnswerComesBack
   ASSERT_TRUE(outcome.found);
   EXPECT_EQ(outcome.result, 42);
   EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_FALSE(outcome.stand_in_left);  // its one connection spent, it is gone
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].bytes, text);  // quotes kept, no terminating zero
   EXPECT_EQ(received[0].data, 0u);

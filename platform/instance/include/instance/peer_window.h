@@ -8,8 +8,8 @@
 // last error set: ERROR_TIMEOUT when no answer came within the answer limit,
 // ERROR_INVALID_WINDOW_HANDLE when the other window was gone, and
 // ERROR_BROKEN_PIPE when the other process refused or closed the connection
-// (a process of another user is refused). Each stand-in serves one message;
-// later ones fail with ERROR_BROKEN_PIPE.
+// (a process of another user is refused). Each stand-in serves one
+// WM_COPYDATA and is destroyed with it.
 #pragma once
 
 #include <user/message.h>
