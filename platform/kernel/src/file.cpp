@@ -181,3 +181,64 @@ BOOL MoveFile(const char* existing, const char* new_name) {
   }
   return FailWithErrno(errno);
 }
+
+namespace {
+
+// Makes a finished rename or copy durable: the file's data and the entry in
+// its folder.
+bool SyncMoved(const std::string& path) {
+  kernel::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file || fsync(file.get()) != 0) return false;
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  kernel::UniqueFd directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return directory && fsync(directory.get()) == 0;
+}
+
+}  // namespace
+
+BOOL MoveFileEx(const char* existing, const char* new_name, DWORD flags) {
+  constexpr DWORD kKnown =
+      MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_WRITE_THROUGH;
+  if ((flags & ~kKnown) != 0 || existing == nullptr || new_name == nullptr) {
+    SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    return FALSE;
+  }
+  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
+    SetLastError(static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    return FALSE;
+  }
+  const std::string from = NativePath(existing);
+  const std::string to = NativePath(new_name);
+  if (from.empty() || to.empty()) return FailWithErrno(ENOENT);
+  struct stat source;
+  if (lstat(from.c_str(), &source) != 0) return FailWithErrno(errno);
+
+  const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
+  if (replace) {
+    struct stat target;
+    if (lstat(to.c_str(), &target) == 0) {
+      const bool same = target.st_dev == source.st_dev && target.st_ino == source.st_ino;
+      if (!same && (S_ISDIR(target.st_mode) || (target.st_mode & S_IWUSR) == 0)) return Denied();
+    }
+  }
+  const bool renamed = replace ? rename(from.c_str(), to.c_str()) == 0
+                               : renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+  const int error = renamed ? 0 : errno;
+  if (renamed || (!replace && (error == EINVAL || error == ENOSYS))) {
+    // Without a rename that refuses to replace, the plain move refuses an
+    // existing destination the same way.
+    if (!renamed && !MoveFile(existing, new_name)) return FALSE;
+    return (flags & MOVEFILE_WRITE_THROUGH) && !SyncMoved(to) ? FailWithErrno(errno) : TRUE;
+  }
+  if (error != EXDEV) return FailWithErrno(error);
+
+  // Another file system: only a file, only by copying, only when allowed.
+  if (!(flags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(source.st_mode)) {
+    SetLastError(static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
+    return FALSE;
+  }
+  if (!CopyFile(existing, new_name, replace ? FALSE : TRUE)) return FALSE;
+  if ((flags & MOVEFILE_WRITE_THROUGH) && !SyncMoved(to)) return FailWithErrno(errno);
+  return unlink(from.c_str()) == 0 ? TRUE : FailWithErrno(errno);
+}

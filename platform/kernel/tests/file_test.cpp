@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,66 @@ TEST_F(FileCalls, MoveNeverReplaces) {
   EXPECT_TRUE(fs::is_directory(At("e/inner")));
   EXPECT_FALSE(MoveFile(At("missing").c_str(), At("f").c_str()));
   EXPECT_EQ(LastError(), Err(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(FileCalls, MoveExReplacesOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    DWORD flags;
+    bool target_read_only;
+    BOOL result;
+    LONG error;
+    const char* target_after;
+  };
+  const Case cases[] = {
+      {"no flags keep the target", 0, false, FALSE, ERROR_ALREADY_EXISTS, "B"},
+      {"replace", MOVEFILE_REPLACE_EXISTING, false, TRUE, 0, "A"},
+      {"replace, written through", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, false, TRUE, 0, "A"},
+      {"a read-only target stays", MOVEFILE_REPLACE_EXISTING, true, FALSE, ERROR_ACCESS_DENIED, "B"},
+      {"no moves at the next start", MOVEFILE_DELAY_UNTIL_REBOOT, false, FALSE, ERROR_NOT_SUPPORTED, "B"},
+      {"unknown flags", 0x100, false, FALSE, ERROR_INVALID_PARAMETER, "B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(At("a"), "A");
+    Write(At("b"), "B");
+    if (c.target_read_only) {
+      ASSERT_TRUE(SetFileAttributes(At("b").c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    EXPECT_EQ(MoveFileEx(At("a").c_str(), At("b").c_str(), c.flags), c.result);
+    if (!c.result) {
+      EXPECT_EQ(LastError(), Err(c.error));
+    }
+    EXPECT_EQ(Read(At("b")), c.target_after);
+    EXPECT_EQ(fs::exists(At("a")), !c.result);
+    SetFileAttributes(At("b").c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove(At("a"));
+    fs::remove(At("b"));
+  }
+
+  fs::create_directory(At("folder"));
+  Write(At("a"), "A");
+  EXPECT_FALSE(MoveFileEx(At("a").c_str(), At("folder").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(LastError(), Err(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(MoveFileEx(At("folder").c_str(), At("renamed").c_str(), 0));
+  EXPECT_TRUE(fs::is_directory(At("renamed")));
+}
+
+// A move to another file system copies only when allowed. Runs where the
+// shared-memory folder is a file system of its own.
+TEST_F(FileCalls, MoveExAcrossFileSystems) {
+  struct stat here, there;
+  if (stat(At("").c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev) {
+    GTEST_SKIP() << "no second file system to move to";
+  }
+  const std::string away = "/dev/shm/zn-move-" + std::to_string(getpid());
+  Write(At("a"), "A");
+  EXPECT_FALSE(MoveFileEx(At("a").c_str(), away.c_str(), 0));
+  EXPECT_EQ(LastError(), Err(ERROR_NOT_SAME_DEVICE));
+  EXPECT_TRUE(MoveFileEx(At("a").c_str(), away.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH));
+  EXPECT_FALSE(fs::exists(At("a")));
+  EXPECT_EQ(Read(away), "A");
+  fs::remove(away);
 }
 
 std::vector<std::string> List(const std::string& pattern, WIN32_FIND_DATA* last = nullptr) {

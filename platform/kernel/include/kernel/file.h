@@ -49,6 +49,21 @@ BOOL CopyFile(const char* existing, const char* new_name, BOOL fail_if_exists);
 // delete; a directory cannot (ERROR_NOT_SAME_DEVICE).
 BOOL MoveFile(const char* existing, const char* new_name);
 
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+inline constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
+inline constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
+inline constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+
+// Renames a file or directory. MOVEFILE_REPLACE_EXISTING replaces an existing
+// file (not a read-only one, not a directory: ERROR_ACCESS_DENIED); without it
+// an existing destination fails with ERROR_ALREADY_EXISTS. A file moves
+// across file systems only with MOVEFILE_COPY_ALLOWED (ERROR_NOT_SAME_DEVICE
+// otherwise). MOVEFILE_WRITE_THROUGH returns once the move is on the disk.
+// Moves put off until the next start of the computer do not exist here:
+// MOVEFILE_DELAY_UNTIL_REBOOT fails with ERROR_NOT_SUPPORTED, as do flags
+// this list does not name (ERROR_INVALID_PARAMETER).
+BOOL MoveFileEx(const char* existing, const char* new_name, DWORD flags);
+
 struct WIN32_FIND_DATA {
   DWORD dwFileAttributes;
   FILETIME ftCreationTime;
