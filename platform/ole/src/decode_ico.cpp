@@ -40,6 +40,13 @@ void MaskFromAlpha(IconImage& icon) {
   }
 }
 
+// Large images (256 pixels) are stored as PNG files, which nothing here
+// decodes; the file's other images still serve.
+bool IsPng(std::span<const uint8_t> bytes) {
+  constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return bytes.size() >= sizeof kSignature && std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
+}
+
 std::optional<IconImage> DecodeIcoImage(std::span<const uint8_t> dib) {
   auto header = ReadDibHeader(dib);
   if (!header || header->compression != BI_RGB || header->height <= 0 || header->height % 2) return std::nullopt;
@@ -73,7 +80,9 @@ std::optional<IconImage> DecodeIco(std::span<const uint8_t> file, int wanted_wid
     in.Skip(8);  // width, height, colour count, reserved, planes, depth
     IcoEntry entry{in.U32(), in.U32()};
     if (!in.ok() || entry.offset > file.size() || entry.size > file.size() - entry.offset) return std::nullopt;
-    auto image = DecodeIcoImage(file.subspan(entry.offset, entry.size));
+    auto bytes = file.subspan(entry.offset, entry.size);
+    if (IsPng(bytes)) continue;
+    auto image = DecodeIcoImage(bytes);
     if (!image) return std::nullopt;
     auto rank = [wanted_width](const IconImage& icon) {
       const int64_t width = icon.color.width;

@@ -34,6 +34,7 @@ struct IconImage {
 std::optional<DibImage> DecodeGif(std::span<const uint8_t> file);
 // The largest (then deepest) image of a ".ico" file, or with a `wanted_width`
 // the image whose width is nearest to it (then the larger, then the deepest).
+// Images stored as PNG are passed over; a file with no other image is refused.
 // A 32-bit image with an alpha channel comes out with its fully transparent
 // pixels masked and black, as the mask-and-image drawing rule needs.
 std::optional<IconImage> DecodeIco(std::span<const uint8_t> file, int wanted_width = 0);

@@ -158,6 +158,20 @@ TEST(DecodeIco, ReadsColourAndMaskOfTheLargestImage) {
   EXPECT_FALSE(ole::DecodeIco(several));
 }
 
+TEST(DecodeIco, PassesOverImagesStoredAsPng) {
+  zn_testing::TempDir dir;
+  // ImageMagick stores the 256-pixel image of an icon as PNG.
+  auto with_png = Convert(dir.path(), 48, 48, 5, "-define icon:auto-resize=256,48,32,16", "ICO");
+  auto nearest = ole::DecodeIco(with_png, 32);
+  ASSERT_TRUE(nearest);
+  EXPECT_EQ(nearest->color.width, 32);
+  auto largest = ole::DecodeIco(with_png);
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(largest->color.width, 48);
+  auto only_png = Convert(dir.path(), 48, 48, 5, "-define icon:auto-resize=256", "ICO");
+  EXPECT_FALSE(ole::DecodeIco(only_png));
+}
+
 TEST(DecodeIco, FullyTransparentPixelsOfAnAlphaImageAreMaskedAndBlack) {
   zn_testing::TempDir dir;
   const COLORREF transparent = PatternColor(0, 0, 4);  // every pixel of colour 0
