@@ -1,0 +1,105 @@
+// The slots of IWebMapControl that the main map does not serve. The overlay
+// control only converts positions and asks for repaints; every other slot of
+// the interface keeps its place in the vtable and answers E_NOTIMPL without
+// touching its arguments.
+#pragma once
+
+#include <interfaces/web_map.h>
+
+namespace web_adapter {
+
+#define ZN_RESERVED_SLOT(name, ...) \
+  HRESULT name(__VA_ARGS__) override { return E_NOTIMPL; }
+
+class WebMapReservedSlots : public IWebMapControl {
+ public:
+  using interface_type = IWebMapControl;
+
+  ZN_RESERVED_SLOT(Reserved07, LONG)
+  ZN_RESERVED_SLOT(Reserved08, LONG)
+  ZN_RESERVED_SLOT(Reserved09, LONG)
+  ZN_RESERVED_SLOT(Reserved10, LONG)
+  ZN_RESERVED_SLOT(Reserved11, LONG)
+  ZN_RESERVED_SLOT(Reserved12, LONG)
+  ZN_RESERVED_SLOT(Reserved13, LONG)
+  ZN_RESERVED_SLOT(Reserved14, LONG)
+  ZN_RESERVED_SLOT(Reserved15, LONG)
+  ZN_RESERVED_SLOT(Reserved16, LONG)
+  ZN_RESERVED_SLOT(Reserved17, LONG)
+  ZN_RESERVED_SLOT(Reserved18, LONG)
+  ZN_RESERVED_SLOT(Reserved20, LONG)
+  ZN_RESERVED_SLOT(Reserved21, LONG)
+  ZN_RESERVED_SLOT(Reserved22, LONG)
+  ZN_RESERVED_SLOT(Reserved23, LONG)
+  ZN_RESERVED_SLOT(Reserved24, LONG)
+  ZN_RESERVED_SLOT(Reserved25, LONG)
+  ZN_RESERVED_SLOT(Reserved26, LONG)
+  ZN_RESERVED_SLOT(Reserved27, LONG)
+  ZN_RESERVED_SLOT(Reserved28, LONG)
+  ZN_RESERVED_SLOT(Reserved29, LONG)
+  ZN_RESERVED_SLOT(Reserved30, LONG)
+  ZN_RESERVED_SLOT(Reserved31, LONG)
+  ZN_RESERVED_SLOT(Reserved32, LONG)
+  ZN_RESERVED_SLOT(Reserved33, LONG)
+  ZN_RESERVED_SLOT(Reserved34, LONG)
+  ZN_RESERVED_SLOT(Reserved35, LONG)
+  ZN_RESERVED_SLOT(Reserved36, LONG)
+  ZN_RESERVED_SLOT(Reserved37, LONG)
+  ZN_RESERVED_SLOT(Reserved38, LONG)
+  ZN_RESERVED_SLOT(Reserved39, LONG)
+  ZN_RESERVED_SLOT(Reserved40, LONG)
+  ZN_RESERVED_SLOT(Reserved41, LONG)
+  ZN_RESERVED_SLOT(Reserved42, LONG)
+  ZN_RESERVED_SLOT(Reserved43, LONG)
+  ZN_RESERVED_SLOT(Reserved44, LONG)
+  ZN_RESERVED_SLOT(Reserved45, LONG)
+  ZN_RESERVED_SLOT(Reserved46, LONG)
+  ZN_RESERVED_SLOT(Reserved47, LONG)
+  ZN_RESERVED_SLOT(Reserved48, LONG)
+  ZN_RESERVED_SLOT(Reserved49, LONG)
+  ZN_RESERVED_SLOT(Reserved50, LONG)
+  ZN_RESERVED_SLOT(Reserved51, LONG)
+  ZN_RESERVED_SLOT(Reserved52, LONG)
+  ZN_RESERVED_SLOT(Reserved53, LONG)
+  ZN_RESERVED_SLOT(Reserved54, LONG)
+  ZN_RESERVED_SLOT(Reserved55, LONG)
+  ZN_RESERVED_SLOT(Reserved56, LONG)
+  ZN_RESERVED_SLOT(Reserved57, LONG, LONG, LONG, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved58)
+  ZN_RESERVED_SLOT(Reserved59)
+  ZN_RESERVED_SLOT(Reserved60)
+  ZN_RESERVED_SLOT(Reserved61, LONG, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved62, LONG)
+  ZN_RESERVED_SLOT(Reserved63, LONG)
+  ZN_RESERVED_SLOT(Reserved64, LONG)
+  ZN_RESERVED_SLOT(Reserved65, LONG)
+  ZN_RESERVED_SLOT(Reserved66, LONG)
+  ZN_RESERVED_SLOT(Reserved67, LONG)
+  ZN_RESERVED_SLOT(Reserved68, LONG)
+  ZN_RESERVED_SLOT(Reserved69, LONG)
+  ZN_RESERVED_SLOT(Reserved70, LONG)
+  ZN_RESERVED_SLOT(Reserved71, LONG)
+  ZN_RESERVED_SLOT(Reserved72)
+  ZN_RESERVED_SLOT(Reserved73, LONG, LONG, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved78, LONG)
+  ZN_RESERVED_SLOT(Reserved79, LONG)
+  ZN_RESERVED_SLOT(Reserved80, LONG, LONG, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved81, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved82, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved83, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved84, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved85, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved86, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved87, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved88, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved89, LONG, LONG, LONG, LONG, LONG, LONG)
+  ZN_RESERVED_SLOT(Reserved90, LONG)
+  ZN_RESERVED_SLOT(Reserved91, LONG)
+  ZN_RESERVED_SLOT(Reserved92, LONG)
+  ZN_RESERVED_SLOT(Reserved93, LONG)
+  ZN_RESERVED_SLOT(Reserved94, LONG)
+};
+
+#undef ZN_RESERVED_SLOT
+
+}  // namespace web_adapter
