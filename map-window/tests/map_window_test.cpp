@@ -1,5 +1,6 @@
 #include <map_window/map_window.h>
 #include <map_window/scale_table.h>
+#include <map_window/view_frame.h>
 
 #include <frame_listener/application_listener.h>
 #include <frame_listener/window_listener.h>
@@ -8,6 +9,9 @@
 #include <automation/variant.h>
 #include <com/connection_point.h>
 #include <com/object.h>
+#include <gdi/bitmap.h>
+#include <gdi/dc.h>
+#include <gdi/scoped.h>
 #include <ole/font.h>
 
 #include <gmock/gmock.h>
@@ -417,6 +421,104 @@ TEST(MapWindowFrame, AttachingAdvisesBothListenersAndDetachingLeavesThem) {
   zn_fakes::FakeMapEngine engine;
   EXPECT_EQ(window->AttachFrame(static_cast<IVectorAccessCtrl*>(engine.vector.Get())), E_FAIL);
   EXPECT_EQ(window->DetachFrame(), S_OK);
+}
+
+// Two windows: the framed one at 1:100,000 shows 200 x 100 pixels of 1,000
+// units each; the drawing one at 1:12,500 (125 units a pixel) has the body
+// 0, 0 - 400, 300, centred on the same position unless a test moves it.
+struct FrameFixture : ::testing::Test {
+  FrameFixture() {
+    framed->Use(framed_engine);
+    drawing->Use(drawing_engine);
+    framed_engine.plot->real_scale = 100000;
+    framed->body = RECT{10, 20, 210, 120};
+    drawing->body = RECT{0, 0, 400, 300};
+    for (auto* plot : {framed_engine.plot.Get(), drawing_engine.plot.Get()}) {
+      plot->longitude = 10000000;
+      plot->latitude = 5000000;
+    }
+  }
+  std::optional<RECT> Frame(map_window::FrameCentre centre = map_window::FrameCentre::kAsShown) {
+    return map_window::ViewFrameRect(framed.Get(), drawing.Get(), centre);
+  }
+
+  zn_fakes::FakeMapEngine framed_engine, drawing_engine;
+  com::ComPtr<TestMapWindow> framed = com::Make<TestMapWindow>();
+  com::ComPtr<TestMapWindow> drawing = com::Make<TestMapWindow>();
+};
+
+TEST_F(FrameFixture, TheFramedViewsCornersBecomeTheDrawingWindowsPixels) {
+  const std::optional<RECT> frame = Frame();
+  ASSERT_TRUE(frame);
+  // 200 x 100 pixels of 1,000 units are 1,600 x 800 pixels of 125 units,
+  // centred at (200, 150).
+  EXPECT_EQ(frame->left, 200 - 800);
+  EXPECT_EQ(frame->right, 200 + 800);
+  EXPECT_EQ(frame->top, 150 - 400);
+  EXPECT_EQ(frame->bottom, 150 + 400);
+  // Lower-left first, then upper-right, each at its own window's scale.
+  EXPECT_THAT(framed_engine.log->calls,
+              ::testing::IsSupersetOf({"plot.GetMapPoint(10, 120, 100000)", "plot.GetMapPoint(210, 20, 100000)"}));
+  EXPECT_THAT(drawing_engine.log->calls, ::testing::IsSupersetOf({"plot.GetViewPoint(9900000, 4950000, 12500)",
+                                                                  "plot.GetViewPoint(10100000, 5050000, 12500)"}));
+}
+
+TEST_F(FrameFixture, TheFrameCanBeCentredOnTheDrawingWindowsCentre) {
+  drawing_engine.plot->longitude += 12500;  // 100 pixels east of the framed centre
+  const std::optional<RECT> as_shown = Frame(map_window::FrameCentre::kAsShown);
+  const std::optional<RECT> centred = Frame(map_window::FrameCentre::kOnDrawingMap);
+  ASSERT_TRUE(as_shown && centred);
+  EXPECT_EQ(as_shown->left, 200 - 800 - 100);
+  EXPECT_EQ(centred->left, 200 - 800);
+  EXPECT_EQ(centred->right - centred->left, as_shown->right - as_shown->left);
+}
+
+TEST_F(FrameFixture, NoFrameUnlessAllFourConversionsSucceed) {
+  for (int failing = 0; failing < 4; ++failing) {
+    for (HRESULT failure : {S_FALSE, E_INVALIDARG}) {
+      std::vector<HRESULT> results(2, S_OK);
+      results[failing % 2] = failure;
+      (failing < 2 ? framed_engine : drawing_engine).plot->conversion_results = results;
+      (failing < 2 ? drawing_engine : framed_engine).plot->conversion_results.clear();
+      EXPECT_FALSE(Frame()) << "conversion " << failing << " answering " << failure;
+    }
+  }
+  framed_engine.plot->conversion_results.clear();
+  drawing_engine.plot->conversion_results.clear();
+  EXPECT_TRUE(Frame());
+  framed->DropEngine();
+  EXPECT_FALSE(Frame());
+}
+
+TEST(ViewFrame, IsAOnePixelOutlineInsideTheRectangleInItsColour) {
+  constexpr int kSize = 8;
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kSize, kSize, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  gdi::ScopedObject bitmap(CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ASSERT_TRUE(bits);
+  gdi::ScopedDC dc(CreateCompatibleDC(0));
+  gdi::ScopedSelection selection(dc.get(), bitmap.get());
+  map_window::DrawViewFrame(dc.get(), RECT{1, 2, 6, 7});
+
+  const auto* pixels = static_cast<const uint32_t*>(bits);
+  std::string picture;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const uint32_t p = pixels[(kSize - 1 - y) * kSize + x] & 0xFFFFFF;  // bottom-up rows
+      picture += p == 0 ? '.' : p == 0xC5003F ? '#' : '?';
+    }
+    picture += '\n';
+  }
+  EXPECT_EQ(picture,
+            "........\n"
+            "........\n"
+            ".#####..\n"
+            ".#...#..\n"
+            ".#...#..\n"
+            ".#...#..\n"
+            ".#####..\n"
+            "........\n");
 }
 
 }  // namespace
