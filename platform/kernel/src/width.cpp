@@ -1,5 +1,6 @@
-// Half-width mapping by table: full-width ASCII by offset, everything else
-// through a sorted table of single characters.
+// Width mapping by table: full-width ASCII by offset, everything else
+// through a sorted table of single characters, read one way for half width
+// and the other way for full width.
 #include <kernel/width.h>
 
 #include <algorithm>
@@ -137,9 +138,53 @@ void AppendHalfWidth(char16_t c, std::u16string& out) {
   if (entry->mark != 0) out.push_back(entry->mark);
 }
 
+// The full-width letter a half-width letter and its mark (0: none) stand
+// for; 0 when there is none.
+char16_t FullWidthOf(char16_t half, char16_t mark) {
+  if (mark == 0) {
+    if (half >= u'!' && half <= u'~') return static_cast<char16_t>(half - u'!' + u'！');
+    if (half == kVoiced) return u'゛';
+    if (half == kSemiVoiced) return u'゜';
+  }
+  for (const HalfWidthEntry& entry : kTable) {
+    // The combining marks map to the same half-width marks as ゛ ゜; the
+    // spacing ones are found above.
+    if (entry.half == half && entry.mark == mark && entry.full != u'\u3099' && entry.full != u'\u309A') {
+      return entry.full;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace kernel {
+
+std::u16string ToFullWidth(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (i + 1 < text.size() && (text[i + 1] == kVoiced || text[i + 1] == kSemiVoiced)) {
+      if (const char16_t composed = FullWidthOf(c, text[i + 1]); composed != 0) {
+        out.push_back(composed);
+        ++i;
+        continue;
+      }
+    }
+    const char16_t full = FullWidthOf(c, 0);
+    out.push_back(full != 0 ? full : c);
+  }
+  return out;
+}
+
+std::u16string ToKatakana(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) {
+    if ((c >= u'ぁ' && c <= u'ゖ') || c == u'ゝ' || c == u'ゞ') c = static_cast<char16_t>(c + 0x60);
+  }
+  return out;
+}
 
 std::u16string ToHalfWidth(std::u16string_view text) {
   std::u16string out;
@@ -156,14 +201,18 @@ int LCMapString(LCID, DWORD flags, const char16_t* source, int source_count, cha
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (flags != LCMAP_HALFWIDTH) {
+  const DWORD width = flags & ~LCMAP_KATAKANA;
+  if (flags == 0 || (width != 0 && width != LCMAP_HALFWIDTH && width != LCMAP_FULLWIDTH)) {
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
   std::u16string_view text = source_count == -1
                                  ? std::u16string_view(source, std::char_traits<char16_t>::length(source) + 1)
                                  : std::u16string_view(source, static_cast<size_t>(source_count));
-  const std::u16string mapped = kernel::ToHalfWidth(text);
+  std::u16string mapped(text);
+  if (flags & LCMAP_KATAKANA) mapped = kernel::ToKatakana(mapped);
+  if (width == LCMAP_HALFWIDTH) mapped = kernel::ToHalfWidth(mapped);
+  if (width == LCMAP_FULLWIDTH) mapped = kernel::ToFullWidth(mapped);
   if (mapped.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(HalfWidth, MapsTheJapaneseFullWidthForms) {
 
 TEST(HalfWidth, LcMapStringSizesCopiesAndRefuses) {
   constexpr LCID kJapanese = 0x0411;
-  constexpr DWORD kFullWidth = 0x00800000;  // a mapping the layer does not offer
+  constexpr DWORD kBothWidths = LCMAP_HALFWIDTH | LCMAP_FULLWIDTH;
   const std::u16string text = u"ガＡ";
   EXPECT_EQ(LCMapString(kJapanese, LCMAP_HALFWIDTH, text.c_str(), -1, nullptr, 0), 4);  // ｶ ﾞ A NUL
   char16_t out[4];
@@ -49,7 +50,9 @@ TEST(HalfWidth, LcMapStringSizesCopiesAndRefuses) {
   EXPECT_EQ(std::u16string(out, 4), std::u16string(u"ｶﾞA\0", 4));
   EXPECT_EQ(LCMapString(kJapanese, LCMAP_HALFWIDTH, text.c_str(), 2, out, 2), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-  EXPECT_EQ(LCMapString(kJapanese, kFullWidth, text.c_str(), 2, out, 4), 0);
+  EXPECT_EQ(LCMapString(kJapanese, kBothWidths, text.c_str(), 2, out, 4), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+  EXPECT_EQ(LCMapString(kJapanese, 0x1, text.c_str(), 2, out, 4), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
   EXPECT_EQ(LCMapString(kJapanese, LCMAP_HALFWIDTH, nullptr, 2, out, 4), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -92,6 +95,64 @@ TEST(HalfWidth, AgreesWithIcuOverTheKanaAndWidthBlocks) {
     ++compared;
   }
   EXPECT_GT(compared, 400u);
+}
+
+TEST(FullWidth, MapsBackAndComposesVoicedLetters) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"ABC123", "ＡＢＣ１２３"},
+      {"!\"#\\~", "！＂＃＼～"},
+      {" pass word ", "　ｐａｓｓ　ｗｏｒｄ　"},
+      {"ｶﾞﾊﾟｳﾞﾜﾞｦﾞ", "ガパヴヷヺ"},
+      {"ﾅﾞﾞｶﾟ", "ナ゛゛カ゜"},  // no voiced ナ, no semi-voiced カ
+      {"ﾞx", "゛ｘ"},
+      {"､｡｢｣･ｰ", "、。「」・ー"},
+      {"¥100", "￥１００"},
+      {"ひらがな漢字ガ", "ひらがな漢字ガ"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(U8(kernel::ToFullWidth(U16(c.in))), c.out) << c.in;
+}
+
+// ASCII and the half-width block one a line through ICU's transliterator;
+// ¢ £ ¬ ¯ ¦ ₩ have no half-width single-byte code in code page 932, so the
+// Japanese locale never makes them and they are not compared.
+TEST(FullWidth, AgreesWithIcuOverAsciiAndTheHalfWidthBlock) {
+  std::vector<char16_t> chars;
+  for (char16_t c = 0x20; c <= 0x7E; ++c) chars.push_back(c);
+  for (char16_t c = 0xFF61; c <= 0xFF9F; ++c) chars.push_back(c);
+  const std::string input = testing::TempDir() + "fullwidth-" + std::to_string(getpid());
+  {
+    std::ofstream out(input, std::ios::binary);
+    for (char16_t c : chars) out << U8(std::u16string(1, c)) << '\n';
+  }
+  std::istringstream icu(CommandOutput("uconv -f utf-8 -t utf-8 -x Halfwidth-Fullwidth < '" + input + "'"));
+  std::filesystem::remove(input);
+  // ﾞ ﾟ on their own: ICU gives the combining marks, the locale the spacing ones.
+  const std::map<char16_t, std::string> kept = {{u'ﾞ', "゛"}, {u'ﾟ', "゜"}};
+  for (char16_t c : chars) {
+    std::string expected;
+    ASSERT_TRUE(std::getline(icu, expected));
+    const std::string ours = U8(kernel::ToFullWidth(std::u16string(1, c)));
+    if (auto k = kept.find(c); k != kept.end()) {
+      EXPECT_EQ(ours, k->second);
+      continue;
+    }
+    EXPECT_EQ(ours, expected) << "U+" << std::hex << int(c);
+  }
+}
+
+TEST(Katakana, MapsHiraganaAndCombinesWithWidth) {
+  EXPECT_EQ(U8(kernel::ToKatakana(U16("ひらがなぁゖゝゞカナ漢字abc"))), "ヒラガナァヶヽヾカナ漢字abc");
+  const std::u16string text = u"がっこう";
+  char16_t out[16];
+  const int n = LCMapString(0x0411, LCMAP_HALFWIDTH | LCMAP_KATAKANA, text.c_str(), 4, out, 16);
+  EXPECT_EQ(std::u16string(out, n), u"ｶﾞｯｺｳ");
+  const std::u16string half = u"ｶﾞｯｺｳ";
+  const int m = LCMapString(0x0411, LCMAP_FULLWIDTH, half.c_str(), static_cast<int>(half.size()), out, 16);
+  EXPECT_EQ(std::u16string(out, m), u"ガッコウ");
 }
 
 }  // namespace
