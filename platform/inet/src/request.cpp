@@ -40,8 +40,8 @@ std::string CaBundle() {
   return g_ca_bundle;
 }
 
-// Host names compare without regard to ASCII case.
-bool EqualHostNames(std::string_view a, std::string_view b) {
+// Host names and header field names compare without regard to ASCII case.
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
@@ -88,7 +88,7 @@ Connection::Connection(const Internet& internet, Scheme scheme, std::string host
       password_(std::move(password)) {}
 
 std::unique_ptr<Request> Connection::OpenRequest(std::string_view verb, std::string object) {
-  if (verb != "GET" && verb != "HEAD") {
+  if (verb != "GET" && verb != "HEAD" && verb != "POST") {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -169,8 +169,16 @@ bool Request::Start(const CrackedUrl& url, bool send_credentials, milliseconds t
   t.multi = curl_multi_init();
   t.easy = curl_easy_init();
   t.headers = curl_slist_append(nullptr, "Accept:");  // no accept types
+  for (const std::string& line : header_lines_) {
+    if (t.headers) t.headers = curl_slist_append(t.headers, line.c_str());
+  }
   if (!t.multi || !t.easy || !t.headers) return Fail(ERROR_INTERNET_INTERNAL_ERROR);
   CURL* e = t.easy;
+  if (verb_ == "POST") {
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.data());
+  }
   const std::string target = UrlOf(url);
   curl_easy_setopt(e, CURLOPT_URL, target.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -207,6 +215,37 @@ bool Request::Start(const CrackedUrl& url, bool send_credentials, milliseconds t
   return true;
 }
 
+bool Request::AddRequestHeaders(std::string_view lines) {
+  std::vector<std::string> added;
+  while (!lines.empty()) {
+    const size_t end = lines.find("\r\n");
+    if (end == std::string_view::npos) return Fail(ERROR_INVALID_PARAMETER);
+    const std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(end + 2);
+    const size_t colon = line.find(':');
+    const bool control =
+        std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    const std::string_view name = line.substr(0, colon == std::string_view::npos ? 0 : colon);
+    if (control || name.empty() || name.find_first_of(" \t\"(),/;<=>?@[\\]{}") != std::string_view::npos) {
+      return Fail(ERROR_INVALID_PARAMETER);
+    }
+    added.emplace_back(line);
+  }
+  for (std::string& line : added) {
+    const std::string_view name = std::string_view(line).substr(0, line.find(':'));
+    std::erase_if(header_lines_, [&](const std::string& old) {
+      return old.size() > name.size() && old[name.size()] == ':' && EqualIgnoringCase(old.substr(0, name.size()), name);
+    });
+    header_lines_.push_back(std::move(line));
+  }
+  return true;
+}
+
+bool Request::Send(std::string_view body) {
+  body_ = body;
+  return Send();
+}
+
 bool Request::Send() {
   const Clock::time_point deadline = Clock::now() + connection_.internet_.options().transfer_timeout;
   // The connection's port, whatever the URL wrote; a redirect goes to the
@@ -226,12 +265,12 @@ bool Request::Send() {
       continue;
     }
     const auto location = FindHeaderField(head, "Location");
-    if (!IsRedirect(status) || !location) return true;
+    if (!IsRedirect(status) || !location || verb_ == "POST") return true;
     const auto next = ResolveLocation(url, *location);
     if (++redirects > kMaxRedirects || !next || next->scheme != url.scheme) return Fail(ERROR_HTTP_REDIRECT_FAILED);
     url = *next;
     if (url.port == 0) url.port = DefaultPortOf(url.scheme);
-    const bool same_host = EqualHostNames(url.host, connection_.host_) && url.port == connection_.port_;
+    const bool same_host = EqualIgnoringCase(url.host, connection_.host_) && url.port == connection_.port_;
     if (!same_host && !connection_.internet_.options().redirect_to_other_hosts) return Fail(ERROR_HTTP_REDIRECT_FAILED);
     if (url.host != connection_.host_) send_credentials = false;
   }

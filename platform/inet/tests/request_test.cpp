@@ -179,6 +179,39 @@ TEST_F(OddServerTest, TheRawHeadIsKeptExactlyAndTheWireIsHttp10WithTheAgent) {
   EXPECT_EQ(query.body.substr(0, query.body.find("\r\n")), "GET /echo?q=a%20b&c=%3C%7F%3E HTTP/1.0");
 }
 
+TEST_F(OddServerTest, PostsCarryTheirBodyAndHeadersAndAreNotRedirected) {
+  inet::InternetOptions options;
+  options.agent = "TestAgent";
+  auto internet = inet::Internet::Open(options);
+  auto connection = internet->Connect(inet::Scheme::Http, "127.0.0.1", server_.port(), "", "");
+  auto request = connection->OpenRequest("POST", "/echo");
+  ASSERT_TRUE(request->AddRequestHeaders("Content-Type: text/plain\r\nX-One: 1\r\n"));
+  ASSERT_TRUE(request->AddRequestHeaders("content-type: application/x-www-form-urlencoded\r\n"));
+  ASSERT_TRUE(request->Send("?App=a&b=%41"));
+  std::string echo(4096, '\0');
+  size_t n = 0;
+  ASSERT_TRUE(request->Read(echo.data(), echo.size(), &n));
+  echo.resize(n);
+  EXPECT_EQ(echo.substr(0, echo.find("\r\n")), "POST /echo HTTP/1.0");
+  EXPECT_NE(echo.find("\r\ncontent-type: application/x-www-form-urlencoded\r\n"), std::string::npos) << echo;
+  EXPECT_EQ(echo.find("text/plain"), std::string::npos) << "a field added again replaces the earlier one";
+  EXPECT_NE(echo.find("\r\nX-One: 1\r\n"), std::string::npos);
+  EXPECT_NE(echo.find("\r\nContent-Length: 12\r\n"), std::string::npos);
+  EXPECT_EQ(echo.substr(echo.size() - 12), "?App=a&b=%41");
+
+  auto redirected = connection->OpenRequest("POST", "/redirect/0/~echo");
+  ASSERT_TRUE(redirected->Send("x"));
+  DWORD status = 0;
+  EXPECT_TRUE(redirected->QueryStatusCode(&status));
+  EXPECT_EQ(status, 302u);
+
+  for (const char* bad : {"No-Colon\r\n", "A: b", "A: b\r\nInjected\n: c\r\n", "Bad Name: x\r\n", ": x\r\n"}) {
+    EXPECT_FALSE(request->AddRequestHeaders(bad)) << bad;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  EXPECT_EQ(connection->OpenRequest("PUT", "/echo"), nullptr);
+}
+
 TEST_F(OddServerTest, ThePortComesFromTheConnectionNotTheUrl) {
   const Reply reply = Fetch("http://127.0.0.1:1/bytes/3", "GET", {}, "", "", server_.port());
   EXPECT_TRUE(reply.ok) << reply.error;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace inet {
 
@@ -108,8 +109,8 @@ class Internet {
 
 class Connection {
  public:
-  // A request for `object` (path and query) with `verb` "GET" or "HEAD";
-  // the version is always HTTP/1.0.
+  // A request for `object` (path and query) with `verb` "GET", "HEAD" or
+  // "POST"; the version is always HTTP/1.0.
   std::unique_ptr<Request> OpenRequest(std::string_view verb, std::string object);
 
  private:
@@ -138,6 +139,14 @@ class Request {
   // Content-Length fields disagree or are not numbers fails with
   // ERROR_HTTP_INVALID_SERVER_RESPONSE.
   bool Send();
+  // The same with `body` as the request's body (a POST's form). A POST is
+  // never redirected: a redirect is its final response.
+  bool Send(std::string_view body);
+  // Adds header lines ("Name: value", each ended by CR LF) sent with every
+  // transfer of this request; a field added again replaces the earlier one.
+  // Refused (ERROR_INVALID_PARAMETER) unless every line is a field name, a
+  // colon and a value without control characters.
+  bool AddRequestHeaders(std::string_view lines);
   // The final response's status code.
   bool QueryStatusCode(DWORD* status) const;
   // The final response's Content-Length; ERROR_HTTP_HEADER_NOT_FOUND when it
@@ -168,6 +177,8 @@ class Request {
   const Connection& connection_;
   std::string verb_;
   std::string object_;
+  std::vector<std::string> header_lines_;  // without their CR LF
+  std::string body_;
   std::unique_ptr<Transfer> transfer_;
 };
 

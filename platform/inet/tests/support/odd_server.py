@@ -15,7 +15,8 @@ standard output), optionally behind TLS, and answers by path:
   /length/V[/V...]    a Content-Length field with each value V, twelve bytes, close
   /here/PORT          200 when this server listens on PORT, else 404
   /status/CODE[/N]    CODE with a short body (or N bytes without Content-Length)
-  /echo               200, the request's head as the body
+  /echo               200, the request's head and its body (by its
+                      Content-Length) as the body
   /auth/USER/PASS     401 with a Basic challenge unless the request carries
                       those credentials; then 200 with the request's head
   /redirect/K/TARGET  302 to /redirect/K-1/TARGET, and at K = 0 to TARGET
@@ -52,7 +53,20 @@ class Handler(socketserver.BaseRequestHandler):
             if not chunk:
                 return None
             data += chunk
-        return data.split(b"\r\n\r\n", 1)[0] + b"\r\n\r\n"
+        head, self.rest = data.split(b"\r\n\r\n", 1)
+        return head + b"\r\n\r\n"
+
+    def body_bytes(self, head):
+        length = 0
+        for line in head.split(b"\r\n"):
+            if line.lower().startswith(b"content-length:"):
+                length = int(line.split(b":", 1)[1])
+        while len(self.rest) < length:
+            chunk = self.request.recv(4096)
+            if not chunk:
+                break
+            self.rest += chunk
+        return self.rest[:length]
 
     def reply(self, status, fields, body=b"", length=True):
         head = "HTTP/1.0 %d Status\r\n" % status
@@ -120,7 +134,7 @@ class Handler(socketserver.BaseRequestHandler):
             else:
                 self.reply(int(args[0]), [("Content-Type", "text/plain")], b"status body")
         elif name == "echo":
-            self.reply(200, [("Content-Type", "text/plain")], head)
+            self.reply(200, [("Content-Type", "text/plain")], head + self.body_bytes(head))
         elif name == "auth":
             import base64
             expected = b"Authorization: Basic " + base64.b64encode(("%s:%s" % (args[0], args[1])).encode())
