@@ -3,6 +3,8 @@
 // and the other way for full width.
 #include <kernel/width.h>
 
+#include <kernel/codepage.h>
+
 #include <algorithm>
 #include <iterator>
 #include <limits>
@@ -226,3 +228,35 @@ int LCMapString(LCID, DWORD flags, const char16_t* source, int source_count, cha
   std::copy(mapped.begin(), mapped.end(), dest);
   return needed;
 }
+
+int LCMapStringA(LCID locale, DWORD flags, const char* source, int source_count, char* dest, int dest_count) {
+  if (source == nullptr || source_count == 0 || source_count < -1 || dest_count < 0 ||
+      (dest_count > 0 && dest == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const int wide_count = MultiByteToWideChar(932, 0, source, source_count, nullptr, 0);
+  std::u16string wide(static_cast<size_t>(wide_count), u'\0');
+  if (wide_count == 0 || MultiByteToWideChar(932, 0, source, source_count, wide.data(), wide_count) == 0) return 0;
+  const int mapped_count = LCMapString(locale, flags, wide.data(), wide_count, nullptr, 0);
+  std::u16string mapped(static_cast<size_t>(mapped_count), u'\0');
+  if (mapped_count == 0 || LCMapString(locale, flags, wide.data(), wide_count, mapped.data(), mapped_count) == 0) {
+    return 0;
+  }
+  return WideCharToMultiByte(932, 0, mapped.data(), mapped_count, dest, dest_count, nullptr, nullptr);
+}
+
+namespace kernel {
+
+std::string MapCp932(std::string_view text, DWORD flags) {
+  if (text.empty() || text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return std::string();
+  const int count = static_cast<int>(text.size());
+  const int needed = LCMapStringA(0x0411, flags, text.data(), count, nullptr, 0);
+  std::string mapped(static_cast<size_t>(needed), '\0');
+  if (needed == 0 || LCMapStringA(0x0411, flags, text.data(), count, mapped.data(), needed) != needed) {
+    return std::string();
+  }
+  return mapped;
+}
+
+}  // namespace kernel

@@ -155,4 +155,21 @@ TEST(Katakana, MapsHiraganaAndCombinesWithWidth) {
   EXPECT_EQ(std::u16string(out, m), u"ガッコウ");
 }
 
+// Code page 932 bytes in and out, as the search client sends them.
+TEST(Katakana, MapsCodePage932Text) {
+  const struct {
+    std::string in;
+    DWORD flags;
+    std::string out;
+  } cases[] = {
+      {"\xB6\xDE", LCMAP_FULLWIDTH, "\x83\x4B"},                           // ｶﾞ → ガ
+      {"\x82\x60\x82\x61", LCMAP_HALFWIDTH, "AB"},                         // ＡＢ
+      {"\\~\"'", LCMAP_FULLWIDTH, "\x81\x5F\x81\x60\xFA\x57\xFA\x56"},     // ＼ ～ ＂ ＇
+      {"\x82\xA9\x82\xC8", LCMAP_HALFWIDTH | LCMAP_KATAKANA, "\xB6\xC5"},  // かな → ｶﾅ
+      {"\x88\x9F", LCMAP_HALFWIDTH, "\x88\x9F"},                           // 亜 stays
+  };
+  for (const auto& c : cases) EXPECT_EQ(kernel::MapCp932(c.in, c.flags), c.out);
+  EXPECT_EQ(kernel::MapCp932("a", LCMAP_HALFWIDTH | LCMAP_FULLWIDTH), "");
+}
+
 }  // namespace

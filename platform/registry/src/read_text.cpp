@@ -25,4 +25,16 @@ std::optional<std::string> ReadText(HKEY root, const std::string& path, const st
   return result;
 }
 
+std::optional<DWORD> ReadDword(HKEY root, const std::string& path, const std::string& value_name) {
+  HKEY key;
+  if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  DWORD type = 0;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const LONG rc = RegQueryValueEx(key, value_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return std::nullopt;
+  return value;
+}
+
 }  // namespace registry

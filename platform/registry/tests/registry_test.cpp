@@ -151,7 +151,7 @@ TEST_F(Registry, MoreDataReportsTheSizeNeeded) {
   RegCloseKey(key);
 }
 
-TEST_F(Registry, ReadTextReadsTextsOfAnyLengthAndNothingElse) {
+TEST_F(Registry, ReadTextAndReadDwordReadTheirTypesOnly) {
   HKEY key = Create(HKEY_CURRENT_USER, "Texts");
   const std::string long_text(1000, 'x');
   SetText(key, "empty", "");
@@ -164,6 +164,9 @@ TEST_F(Registry, ReadTextReadsTextsOfAnyLengthAndNothingElse) {
   EXPECT_EQ(registry::ReadText(HKEY_CURRENT_USER, "Texts", "number"), std::nullopt);
   EXPECT_EQ(registry::ReadText(HKEY_CURRENT_USER, "Texts", "missing"), std::nullopt);
   EXPECT_EQ(registry::ReadText(HKEY_CURRENT_USER, "NoKey"), std::nullopt);
+  EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, "Texts", "number"), 5u);
+  EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, "Texts", "long"), std::nullopt);
+  EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, "NoKey", "number"), std::nullopt);
 }
 
 TEST_F(Registry, NamesAreCaseInsensitiveAndCasePreserving) {

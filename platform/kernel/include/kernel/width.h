@@ -21,6 +21,11 @@ inline constexpr DWORD LCMAP_FULLWIDTH = 0x00800000;
 // with the last error set (ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER).
 int LCMapString(LCID locale, DWORD flags, const char16_t* source, int source_count, char16_t* dest, int dest_count);
 
+// The same over code page 932 text, as the Japanese locale maps it: the
+// bytes become UTF-16, are mapped, and go back to code page 932 (a character
+// the code page cannot hold becomes "?").
+int LCMapStringA(LCID locale, DWORD flags, const char* source, int source_count, char* dest, int dest_count);
+
 namespace kernel {
 
 // The half-width form of `text`:
@@ -42,5 +47,8 @@ std::u16string ToFullWidth(std::u16string_view text);
 
 // Hiragana (U+3041-3096, ゝ ゞ) → katakana; everything else unchanged.
 std::u16string ToKatakana(std::u16string_view text);
+
+// LCMapStringA over a whole string; empty for flags it refuses.
+std::string MapCp932(std::string_view text, DWORD flags);
 
 }  // namespace kernel

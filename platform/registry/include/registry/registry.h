@@ -121,5 +121,8 @@ std::string ChangeStamp();
 // The text value `value_name` ("" for the default) of `root`\`path`, opened
 // for reading; nothing when the key or value is missing or not text.
 std::optional<std::string> ReadText(HKEY root, const std::string& path, const std::string& value_name = "");
+// The 32-bit number value `value_name` likewise; nothing when it is missing or
+// of another type.
+std::optional<DWORD> ReadDword(HKEY root, const std::string& path, const std::string& value_name);
 
 }  // namespace registry
