@@ -176,7 +176,7 @@ HRESULT SearchObj::RefleshRestriction(LONG*) {
 }
 
 void SearchObj::FireEvent(HRESULT (*invoke)(IDispatch*)) {
-  events_.Fire([&](_ISearchObjEvents* sink) { invoke(sink); });
+  events_.Fire([&](IDispatch* sink) { invoke(sink); });
 }
 
 LONG SearchObj::Run(const SetRecord& set, bool post) {

@@ -10,6 +10,7 @@
 
 #include <TarkelSearch/TarkelSearch.h>
 #include <automation/dispatch.h>
+#include <automation/event_point.h>
 #include <com/connection_point.h>
 #include <com/object.h>
 
@@ -89,7 +90,7 @@ class SearchObj : public com::Object<automation::DualImpl<ISearchObj>, com::Conn
   LONG connect_result_ = 0;
   LONG disconnect_result_ = 0;
   SearchTempFile temp_file_;
-  com::ConnectionPoint<_ISearchObjEvents> events_{GetUnknown()};
+  automation::DispatchConnectionPoint events_{GetUnknown(), DIID__ISearchObjEvents};
 };
 
 }  // namespace tarkel_search
