@@ -10,6 +10,16 @@
 namespace tarkel_frame_test {
 namespace {
 
+using zn_fakes::IMapFavoritesStub;
+using zn_fakes::IMsgBoxStub;
+using zn_fakes::ITarkelMapWindowStub;
+using zn_fakes::ITarkelSkinStub;
+using zn_fakes::IZORHomeProfileStub;
+using zn_fakes::IZORKeyProfileStub;
+using zn_fakes::IZORPrnProfileStub;
+using zn_fakes::IZORUserFolderStub;
+using zn_fakes::IZORUserProfileStub;
+
 std::map<std::string, HWND>& Windows() {
   static std::map<std::string, HWND> windows;
   return windows;

@@ -12,10 +12,10 @@
 // A scenario says what the profiles and folders hold and which creations fail.
 #pragma once
 
-#include "interface_stubs.h"
 #include "listener_log.h"
 
 #include <interfaces/command_hub.h>
+#include <zn_fakes/interface_stubs.h>
 
 #include <com/class_factory.h>
 #include <com/site.h>

@@ -1,6 +1,6 @@
 // Implementations of the interfaces the frame calls on its components that
-// answer E_NOTIMPL everywhere; the fakes of the start-up tests override the
-// few methods the frame uses.
+// answer E_NOTIMPL everywhere; a fake overrides the few methods its test
+// uses.
 #pragma once
 
 #include <interfaces/map_window.h>
@@ -12,7 +12,7 @@
 
 #include <automation/dispatch.h>
 
-namespace tarkel_frame_test {
+namespace zn_fakes {
 
 class IZORUserProfileStub : public automation::DualImpl<IZORUserProfile> {
  public:
@@ -199,4 +199,5 @@ class ITarkelMapWindowStub : public automation::DualImpl<ITarkelMapWindow> {
   HRESULT get_Print(IUnknown**) override { return E_NOTIMPL; }
   HRESULT GetLandName(BSTR*) override { return E_NOTIMPL; }
 };
-}  // namespace tarkel_frame_test
+
+}  // namespace zn_fakes
