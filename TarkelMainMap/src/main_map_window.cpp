@@ -1,0 +1,276 @@
+#include "main_map_window.h"
+
+#include <interfaces/login.h>
+
+#include <automation/bstr.h>
+#include <gdi/dc.h>
+#include <ole/color.h>
+#include <user/controls.h>
+#include <user/cursor.h>
+#include <user/geometry.h>
+#include <user/paint.h>
+#include <user/queue.h>
+#include <user/window.h>
+#include <user/window_state.h>
+
+#include <string_view>
+
+#include "map_labels.h"
+
+namespace tarkel_main_map {
+namespace {
+
+bool IsId(BSTR id, std::u16string_view name) { return automation::BstrView(id) == name; }
+
+}  // namespace
+
+MainMapWindow::MainMapWindow() { AddConnectionPoint(events_point()); }
+
+MainMapWindow::~MainMapWindow() {
+  if (window_) DestroyWindow(window_);
+}
+
+// The frame as site: both listeners advised, its command interface and skin
+// held, the window buttons' and labels' objects made.
+HRESULT MainMapWindow::OnSiteChanged(IUnknown*, IUnknown* current) {
+  if (!current) return DetachFrame();
+  const HRESULT hr = AttachFrame(current);
+  if (FAILED(hr)) return hr;
+  CreateChildControls();
+  return S_OK;
+}
+
+void MainMapWindow::CreateChildControls() {
+  const auto make = [&](auto* control, const char16_t* id) {
+    (*control)->SetObjectID(automation::Bstr(id).Get());
+    (*control)->SetSkin(skin());
+  };
+  minimize_button_ = com::Make<skin_window::SkinButton>();
+  close_button_ = com::Make<skin_window::SkinButton>();
+  help_button_ = com::Make<skin_window::SkinButton>();
+  maximize_button_ = com::Make<skin_window::SkinToggleButton>();
+  land_name_label_ = com::Make<skin_window::SkinTextLabel>();
+  position_label_ = com::Make<skin_window::SkinTextLabel>();
+  scale_label_ = com::Make<skin_window::SkinTextLabel>();
+  make(&minimize_button_, u"MainWindow.Minimize");
+  make(&close_button_, u"MainWindow.Close");
+  make(&help_button_, u"MainWindow.Help");
+  make(&maximize_button_, u"MainWindow.Maximize");
+  make(&land_name_label_, u"MainWindow.LandNameText");
+  make(&position_label_, u"MainWindow.LonLatText");
+  make(&scale_label_, u"MainWindow.ScaleText");
+}
+
+void MainMapWindow::DestroyChildControls() {
+  land_name_label_.Reset();
+  position_label_.Reset();
+  scale_label_.Reset();
+  const auto destroy = [](auto* button) {
+    if (!*button) return;
+    const HWND window = (*button)->window();
+    (*button)->SetSkin(nullptr);
+    if (window) DestroyWindow(window);
+    button->Reset();
+  };
+  destroy(&maximize_button_);
+  destroy(&minimize_button_);
+  destroy(&close_button_);
+  destroy(&help_button_);
+}
+
+// IApplicationListener
+
+HRESULT MainMapWindow::ChangedPosition(LONG lLongitude, LONG lLatitude) {
+  if (!HasMap()) return S_OK;
+  engine_.plot->put_Longitude(lLongitude);
+  engine_.plot->put_Latitude(lLatitude);
+  Redraw();
+  return S_OK;
+}
+
+// A scale the map shows already ends a nested broadcast here. Any other is
+// set and asked of the frame again, so that every listener ends with it.
+HRESULT MainMapWindow::ChangedRealScale(LONG lRealScale) {
+  if (!HasMap()) return S_OK;
+  LONG current = 0;
+  get_RealScale(&current);
+  if (current == lRealScale) return S_OK;
+  const LONG fitted = lRealScale;
+  engine_.plot->put_RealScale(fitted);
+  if (command()) command()->SetRealScale(fitted);
+  Redraw();
+  return S_OK;
+}
+
+HRESULT MainMapWindow::ChangedDisp() {
+  if (!HasMap()) return S_OK;
+  ApplyDisplaySettings();
+  engine_.plot->Reload();
+  Redraw();
+  return S_OK;
+}
+
+HRESULT MainMapWindow::OnAddSpot(IDispatch* lpDispSpots) {
+  if (!HasMap()) return S_OK;
+  return spots_.Add(lpDispSpots);
+}
+
+HRESULT MainMapWindow::OnRemoveSpot(IDispatch* lpDispSpots) {
+  if (!HasMap()) return S_OK;
+  return spots_.Remove(lpDispSpots);
+}
+
+// A logout takes the map offline at once and forgets the credentials; a login
+// gives the map requests their credentials and takes the map online once the
+// map data update check has answered.
+HRESULT MainMapWindow::OnCompletedRivurudev(VARIANT_BOOL bLogin) {
+  if (!HasMap() || !engine_.loader) return S_OK;
+  if (bLogin != VARIANT_TRUE) {
+    engine_.loader->put_NetworkConnect(VARIANT_FALSE);
+    if (engine_.net) {
+      engine_.net->put_UserName(nullptr);
+      engine_.net->put_Password(nullptr);
+    }
+    return S_OK;
+  }
+  if (engine_.net) {
+    automation::Bstr key;
+    if (com::ComPtr<IZELRivurudev> login = Login()) login->get_TempKey(key.ReleaseAndGetAddressOf());
+    engine_.net->put_UserName(automation::Bstr(kNetworkUserName).Get());
+    engine_.net->put_Password(key.Get());
+  }
+  PostMessageW(window_, WM_MAP_UPDATECHECKED, 0, 0);
+  return S_OK;
+}
+
+// The update check has answered: the map goes online, unless the user has
+// logged out meanwhile.
+void MainMapWindow::OnUpdateChecked() {
+  if (!HasMap() || !engine_.loader) return;
+  VARIANT_BOOL logged_in = VARIANT_FALSE;
+  if (com::ComPtr<IZELRivurudev> login = Login()) login->get_bLoginStatus(&logged_in);
+  if (logged_in != VARIANT_TRUE) return;
+  engine_.loader->put_NetworkConnect(VARIANT_TRUE);
+  engine_.plot->Reload();
+  Redraw();
+}
+
+com::ComPtr<IZELRivurudev> MainMapWindow::Login() const {
+  if (!command()) return {};
+  com::ComPtr<IUnknown> login;
+  command()->get_Rivurudev(login.GetAddressOf());
+  return com::QueryTo<IZELRivurudev>(login.Get());
+}
+
+// IWindowListener
+
+HRESULT MainMapWindow::OnCreate(BSTR bstrID, UINT hWndParent) {
+  if (IsId(bstrID, parameters().window_id) && !window_) CreateMainWindow(static_cast<HWND>(hWndParent));
+  return S_OK;
+}
+
+HRESULT MainMapWindow::OnDestroy(BSTR bstrID) {
+  if (IsId(bstrID, parameters().window_id) && window_) DestroyWindow(window_);
+  return S_OK;
+}
+
+HRESULT MainMapWindow::OnShow(BSTR bstrID) {
+  if (IsId(bstrID, kSubMapId)) {
+    Redraw();
+  } else if (IsId(bstrID, parameters().window_id) && window_) {
+    if (Maximized()) SetMaximizeCheck(true);
+    ShowWindow(window_, SW_SHOW);
+  }
+  return S_OK;
+}
+
+HRESULT MainMapWindow::OnHide(BSTR bstrID) {
+  if (IsId(bstrID, kSubMapId)) {
+    Redraw();
+  } else if (IsId(bstrID, parameters().window_id) && window_) {
+    ShowWindow(window_, SW_HIDE);
+  }
+  return S_OK;
+}
+
+HRESULT MainMapWindow::OnMaximize() {
+  if (!window_) return S_OK;
+  SetMaximizeCheck(true);
+  ShowWindow(window_, SW_SHOWMAXIMIZED);
+  return S_OK;
+}
+
+HRESULT MainMapWindow::OnMinimize() {
+  if (window_) ShowWindow(window_, SW_MINIMIZE);
+  return S_OK;
+}
+
+HRESULT MainMapWindow::OnRestore() {
+  if (!window_) return S_OK;
+  if (Maximized()) SetMaximizeCheck(false);
+  ShowWindow(window_, SW_RESTORE);
+  return S_OK;
+}
+
+// Maximized also while hidden: the placement keeps the state to show in.
+bool MainMapWindow::Maximized() const {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  return GetWindowPlacement(window_, &placement) && placement.showCmd == SW_SHOWMAXIMIZED;
+}
+
+void MainMapWindow::SetMaximizeCheck(bool checked) {
+  if (maximize_button_ && maximize_button_->window())
+    SendMessageW(maximize_button_->window(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+HRESULT MainMapWindow::GetWindowHandle(LONG* phWnd) {
+  if (!phWnd) return E_POINTER;
+  *phWnd = static_cast<LONG>(window_);
+  return S_OK;
+}
+
+// IMapPlotCtrlEvents
+
+HRESULT MainMapWindow::OnPainting(LONG, LONG, LONG, LONG, LONG, LONG) { return S_OK; }
+
+HRESULT MainMapWindow::OnStartScreen() {
+  if (command()) command()->ProcessRunning(1);
+  return S_OK;
+}
+
+HRESULT MainMapWindow::OnEndScreen() {
+  if (command()) command()->ProcessRunning(0);
+  return S_OK;
+}
+
+// Drawing
+
+void MainMapWindow::Redraw() {
+  if (!HasMap()) return;
+  const HDC dc = GetDC(window_);
+  Draw(dc);
+  ReleaseDC(window_, dc);
+}
+
+// The three labels, then the map clipped to the body; the plot control's
+// painting events draw the overlays inside that clip.
+void MainMapWindow::Draw(HDC dc) {
+  if (!HasMap()) return;
+  LONG longitude = 0, latitude = 0, real_scale = 0;
+  engine_.plot->get_Longitude(&longitude);
+  engine_.plot->get_Latitude(&latitude);
+  engine_.plot->get_RealScale(&real_scale);
+
+  const std::u16string land_name;
+  if (land_name_label_) land_name_label_->Draw(dc, u"%s", {LandNameText(land_name)});
+  if (scale_label_) scale_label_->Draw(dc, u"%s", {ScaleText(real_scale)});
+  if (position_label_) position_label_->Draw(dc, u"%s %s", {LongitudeText(longitude), LatitudeText(latitude)});
+
+  const RECT body = BodyRect();
+  IntersectClipRect(dc, body.left, body.top, body.right, body.bottom);
+  RECTL bounds{body.left, body.top, body.right, body.bottom};
+  engine_.plot->MapDraw(static_cast<LONG>(window_), static_cast<LONG>(dc), &bounds);
+}
+
+}  // namespace tarkel_main_map

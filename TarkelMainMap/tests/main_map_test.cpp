@@ -1,0 +1,300 @@
+// The main map window sited on a fake frame, its engine chain made of
+// stand-ins registered under the engine's class identifiers: the order in
+// which the window builds, uses and takes down its chain, and what it asks
+// of the frame.
+#include <FenricLoaderProxy/FenricLoaderProxy.h>
+
+#include <automation/bstr.h>
+#include <registry/registry.h>
+#include <user/controls.h>
+#include <user/geometry.h>
+#include <user/queue.h>
+#include <user/window.h>
+#include <user/window_state.h>
+#include <zn_fakes/fake_frame.h>
+#include <zn_fakes/fake_map_engine.h>
+#include <zn_fakes/interface_stubs.h>
+#include <zn_testing/temp_root.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fake_glyph.h"
+#include "main_map_window.h"
+
+namespace tarkel_main_map {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using Component = zn_fakes::FakeFrame::Component;
+
+class ProductInfo : public com::Object<automation::DualImpl<IZORProductInfo>> {
+ public:
+  HRESULT get_AppName(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_Description(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_Copyright(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_LargeIcon(IDispatch**) override { return E_NOTIMPL; }
+  HRESULT get_SmallIcon(IDispatch**) override { return E_NOTIMPL; }
+  HRESULT get_Version(BSTR* pVal) override { return automation::CopyTextOut(u"3, 1, 0, 7", pVal); }
+  HRESULT get_Build(BSTR*) override { return E_NOTIMPL; }
+};
+
+class UserFolder : public com::Object<zn_fakes::IZORUserFolderStub> {
+ public:
+  HRESULT get_DataFolder(BSTR* pVal) override { return automation::CopyTextOut(u"/user/Data", pVal); }
+  HRESULT get_PalettesFolder(BSTR* pVal) override { return automation::CopyTextOut(u"/user/Palettes", pVal); }
+};
+
+class UserProfile : public com::Object<zn_fakes::IZORUserProfileStub> {
+ public:
+  HRESULT get_LGage(VARIANT_BOOL* pVal) override { return Answer(VARIANT_TRUE, pVal); }
+  HRESULT get_CenterMark(VARIANT_BOOL* pVal) override { return Answer(VARIANT_TRUE, pVal); }
+  HRESULT get_Division(VARIANT_BOOL* pVal) override { return Answer(division, pVal); }
+  HRESULT get_Palette(BSTR* pVal) override { return automation::CopyTextOut(u"Standard", pVal); }
+  VARIANT_BOOL division = VARIANT_TRUE;
+
+ private:
+  static HRESULT Answer(VARIANT_BOOL value, VARIANT_BOOL* out) {
+    *out = value;
+    return S_OK;
+  }
+};
+
+class Login : public com::Object<automation::DualImpl<IZELRivurudev>> {
+ public:
+  HRESULT get_bLoginStatus(VARIANT_BOOL* pVal) override {
+    *pVal = logged_in;
+    return S_OK;
+  }
+  HRESULT get_TempKey(BSTR* pVal) override { return automation::CopyTextOut(u"temporary-key", pVal); }
+  VARIANT_BOOL logged_in = VARIANT_FALSE;
+};
+
+const std::string kBuiltInUrls[] = {
+    "vector.put_MapURL(\"https://localhost/cgi-bin/zendra/GetDisp.cgi?\")",
+    "vector.put_ScaleURL(\"https://localhost/cgi-bin/zendra/GetScaleMask.cgi?\")",
+    "vector.put_DivisionURL(\"https://localhost/cgi-bin/zendra/GetLandName.cgi?\")",
+};
+
+class MainMapTest : public ::testing::Test {
+ protected:
+  MainMapTest() {
+    frame_->SetComponent(Component::ProductInfo, product_->GetUnknown());
+    frame_->SetComponent(Component::UserFolder, folder_->GetUnknown());
+    frame_->SetComponent(Component::UserProfile, profile_->GetUnknown());
+    frame_->SetComponent(Component::Rivurudev, login_->GetUnknown());
+  }
+  ~MainMapTest() override {
+    if (map_->window()) frame_->Destroy(automation::Bstr(u"TarkelMainMap").Get());
+    map_->SetSite(nullptr);
+  }
+
+  // The frame sites the window and asks for it, as at start-up.
+  void CreateWindow() {
+    ASSERT_EQ(map_->SetSite(frame_->site()), S_OK);
+    frame_->Create(automation::Bstr(u"TarkelMainMap").Get(), 0);
+    ASSERT_TRUE(IsWindow(map_->window()));
+  }
+
+  // Runs the messages the window has posted to itself.
+  static void RunPosted() {
+    MSG message;
+    while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+
+  // What the window did to its engine: the calls that change something (the
+  // reads left out), a drawing without its window and DC handles.
+  std::vector<std::string> Log() const {
+    std::vector<std::string> calls;
+    for (const std::string& call : engine_.log->calls) {
+      if (call.find(".get_") != std::string::npos) continue;
+      calls.push_back(call.starts_with("plot.MapDraw(") ? "plot.MapDraw" + BoundsOf(call) : call);
+    }
+    return calls;
+  }
+  // "(left, top, right, bottom)" of a logged MapDraw.
+  static std::string BoundsOf(const std::string& call) {
+    size_t at = call.find(", ", call.find(", ") + 2);
+    return "(" + call.substr(at + 2);
+  }
+  void ClearLogs() {
+    engine_.log->calls.clear();
+    frame_->ClearCalls();
+  }
+
+  zn_testing::ScopedRegistryRoot registry_;
+  zn_fakes::FakeMapEngine engine_;
+  zn_fakes::FakeEngineClasses engine_classes_{&engine_};
+  FakeGlyphClass glyph_class_{engine_.log};
+  com::ComPtr<zn_fakes::FakeFrame> frame_ = com::Make<zn_fakes::FakeFrame>();
+  com::ComPtr<ProductInfo> product_ = com::Make<ProductInfo>();
+  com::ComPtr<UserFolder> folder_ = com::Make<UserFolder>();
+  com::ComPtr<UserProfile> profile_ = com::Make<UserProfile>();
+  com::ComPtr<Login> login_ = com::Make<Login>();
+  com::ComPtr<MainMapWindow> map_ = com::Make<MainMapWindow>();
+};
+
+TEST_F(MainMapTest, CreatingTheWindowBuildsTheEngineChainInOrder) {
+  CreateWindow();
+  std::vector<std::string> expected = {
+      "glyph.Created",          "vector.SetSite(object)", "plot.SetSite(object)", "plot.put_RealScale(12500)",
+      "plot.put_CenterMark(0)", "glyph.Init(object)",
+  };
+  expected.insert(expected.end(), std::begin(kBuiltInUrls), std::end(kBuiltInUrls));
+  expected.insert(expected.end(), {
+                                      "vector.put_MapStyle(1)",
+                                      "loader.put_NetworkConnect(0)",
+                                      "loader.GetCacheSite(out)",
+                                      "loader.GetINetSite(out)",
+                                      "cache.put_CacheFolder(\"/user/Data\")",
+                                      "cache.put_StockDiskSize(50)",
+                                      "net.put_RequestTimeOut(100)",
+                                      "net.put_ServerPort(443)",
+                                      "vector.ImportPalette(\"/user/Palettes/Standard.plx\")",
+                                      "vector.SetObjectColor(30, 255)",
+                                  });
+  EXPECT_THAT(Log(), ElementsAreArray(expected));
+  // The web map adapter's relay first, then the window's own overlays.
+  EXPECT_EQ(engine_.plot->EventSinkCount(), 2u);
+}
+
+TEST_F(MainMapTest, TheWindowIsCreatedHiddenWithItsButtons) {
+  CreateWindow();
+  const HWND window = map_->window();
+  EXPECT_FALSE(IsWindowVisible(window));
+  RECT rect;
+  GetWindowRect(window, &rect);
+  EXPECT_EQ(rect.left, 168);
+  EXPECT_EQ(rect.top, 8);
+  EXPECT_EQ(rect.right - rect.left, 672);
+  EXPECT_EQ(rect.bottom - rect.top, 480);
+  char16_t text[64];
+  GetClassNameW(window, text, 64);
+  EXPECT_EQ(std::u16string(text), u"ZendraNet");
+  GetWindowTextW(window, text, 64);
+  EXPECT_EQ(std::u16string(text), u"Velmora ZendraNet");
+  // No skin is loaded: the window has a frame of its own.
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+  const std::pair<int, const char16_t*> buttons[] = {
+      {1000, u"SKINTOGGLEBUTTON2"}, {1001, u"SKINBUTTON"}, {1002, u"SKINBUTTON"}, {1003, u"SKINBUTTON"}};
+  for (const auto& [id, window_class] : buttons) {
+    const HWND button = GetDlgItem(window, id);
+    ASSERT_TRUE(button) << id;
+    GetClassNameW(button, text, 64);
+    EXPECT_EQ(std::u16string(text), window_class);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(button, GWL_STYLE)), 0x5000000Bu);
+  }
+  LONG handle = 0;
+  EXPECT_EQ(map_->GetWindowHandle(&handle), S_OK);
+  EXPECT_EQ(static_cast<HWND>(handle), window);
+
+  frame_->Show(automation::Bstr(u"TarkelMainMap").Get());
+  EXPECT_TRUE(IsWindowVisible(window));
+}
+
+TEST_F(MainMapTest, TheFirstFailedCreationEndsTheChain) {
+  engine_classes_.FailCreation(CLSID_LoaderProxy, E_OUTOFMEMORY);
+  CreateWindow();
+  EXPECT_THAT(Log(), IsEmpty());
+  // The window lives on without a whole chain; listener calls do not reach
+  // the missing parts.
+  ClearLogs();
+  map_->OnCompletedRivurudev(VARIANT_TRUE);
+  map_->ChangedDisp();
+  RunPosted();
+  EXPECT_THAT(Log(), ::testing::Not(::testing::Contains(::testing::HasSubstr("loader."))));
+}
+
+TEST_F(MainMapTest, AScaleTheMapShowsAlreadyChangesNothing) {
+  CreateWindow();
+  ClearLogs();
+  map_->ChangedRealScale(12500);
+  EXPECT_THAT(Log(), IsEmpty());
+  EXPECT_THAT(frame_->calls(), IsEmpty());
+}
+
+TEST_F(MainMapTest, ANewScaleIsSetAndTheNestedBroadcastStopsAtTheWindow) {
+  CreateWindow();
+  ClearLogs();
+  frame_->SetRealScale(25000);
+  EXPECT_THAT(frame_->calls(), ElementsAre("SetRealScale(25000)", "SetRealScale(25000)"));
+  EXPECT_THAT(Log(), ElementsAre("plot.put_RealScale(25000)", "plot.MapDraw(0, 0, 0, 0)"));
+}
+
+TEST_F(MainMapTest, ALogoutGoesOfflineAtOnceAndForgetsTheCredentials) {
+  CreateWindow();
+  ClearLogs();
+  map_->OnCompletedRivurudev(VARIANT_FALSE);
+  EXPECT_THAT(Log(), ElementsAre("loader.put_NetworkConnect(0)", "net.put_UserName(\"\")", "net.put_Password(\"\")"));
+}
+
+TEST_F(MainMapTest, ALoginGoesOnlineOnlyOnceTheUpdateCheckHasAnswered) {
+  CreateWindow();
+  ClearLogs();
+  login_->logged_in = VARIANT_TRUE;
+  map_->OnCompletedRivurudev(VARIANT_TRUE);
+  EXPECT_THAT(Log(), ElementsAre("net.put_UserName(\"ZendraNet\")", "net.put_Password(\"temporary-key\")"));
+  ClearLogs();
+  RunPosted();
+  EXPECT_THAT(Log(), ElementsAre("loader.put_NetworkConnect(-1)", "plot.Reload()", "plot.MapDraw(0, 0, 0, 0)"));
+}
+
+TEST_F(MainMapTest, ALogoutBeforeTheUpdateCheckAnswersKeepsTheMapOffline) {
+  CreateWindow();
+  login_->logged_in = VARIANT_TRUE;
+  map_->OnCompletedRivurudev(VARIANT_TRUE);
+  login_->logged_in = VARIANT_FALSE;
+  map_->OnCompletedRivurudev(VARIANT_FALSE);
+  ClearLogs();
+  RunPosted();
+  EXPECT_THAT(Log(), IsEmpty());
+}
+
+TEST_F(MainMapTest, DestroyingTheWindowTakesTheChainDownInOrder) {
+  CreateWindow();
+  ClearLogs();
+  frame_->Destroy(automation::Bstr(u"TarkelMainMap").Get());
+  EXPECT_FALSE(map_->window());
+  EXPECT_THAT(Log(), ElementsAre("glyph.DeInit()", "plot.SetSite(null)", "vector.SetSite(null)"));
+  EXPECT_EQ(engine_.plot->EventSinkCount(), 0u);
+  // The listeners stay advised until the frame leaves; what reaches them
+  // now touches nothing.
+  ClearLogs();
+  frame_->SetPosition(1, 2);
+  frame_->SetRealScale(50000);
+  frame_->SetDisp();
+  frame_->CompletedRivurudev(VARIANT_FALSE);
+  frame_->Show(automation::Bstr(u"TarkelSubMap").Get());
+  EXPECT_THAT(Log(), IsEmpty());
+}
+
+TEST_F(MainMapTest, TheWindowButtons) {
+  CreateWindow();
+  const HWND window = map_->window();
+  ClearLogs();
+  SendMessageW(window, WM_COMMAND, kMinimizeButton, 0);
+  EXPECT_THAT(frame_->calls(), ElementsAre("Minimize()"));
+  ClearLogs();
+  SendMessageW(window, WM_COMMAND, kCloseButton, 0);
+  RunPosted();
+  EXPECT_THAT(frame_->calls(), ElementsAre("Quit()"));
+
+  SendMessageW(window, WM_COMMAND, kMaximizeButton, 0);
+  EXPECT_TRUE(IsZoomed(window));
+  SendMessageW(window, WM_COMMAND, kMaximizeButton, 0);
+  EXPECT_FALSE(IsZoomed(window));
+}
+
+TEST_F(MainMapTest, MaximizeAndRestoreLatchTheToggleButton) {
+  CreateWindow();
+  const HWND toggle = GetDlgItem(map_->window(), kMaximizeButton);
+  map_->OnMaximize();
+  EXPECT_EQ(SendMessageW(toggle, BM_GETCHECK, 0, 0), BST_CHECKED);
+  map_->OnRestore();
+  EXPECT_EQ(SendMessageW(toggle, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+}  // namespace
+}  // namespace tarkel_main_map
