@@ -13,6 +13,7 @@
 #include <user/window_state.h>
 
 #include <kernel/codepage.h>
+#include <main_map_input/pictures.h>
 #include <map_window/server_settings.h>
 
 #include "main_map_window.h"
@@ -81,7 +82,12 @@ LRESULT MainMapWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPAR
 bool MainMapWindow::ProcessWindowMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   *result = 0;
   switch (message) {
-    case WM_CREATE: CreateEngine(); return true;
+    case WM_CREATE:
+      // The creation's result is not looked at: the window lives on without
+      // (part of) its map.
+      CreateEngine();
+      input_.Attach();
+      return true;
     case WM_DESTROY: OnWindowDestroy(); return true;
     case WM_MOVE:
     case WM_SETCURSOR:
@@ -102,8 +108,14 @@ bool MainMapWindow::ProcessWindowMessage(UINT message, WPARAM wparam, LPARAM lpa
       return true;
     case WM_MAP_REDRAW: Redraw(); return true;
     case WM_MAP_UPDATECHECKED: OnUpdateChecked(); return true;
-    default: return false;
+    case WM_NCHITTEST:
+      return HandleHitTest(lparam, input_.Tracking(), Maximized(), main_map_input::OpenHandCursor(), result);
   }
+  if (const std::optional<LRESULT> answer = input_.HandleMessage(message, wparam, lparam)) {
+    *result = *answer;
+    return true;
+  }
+  return false;
 }
 
 // The skin lays the window out at its new size, and whatever lies under the
@@ -143,6 +155,7 @@ void MainMapWindow::OnButton(int id) {
 // The listeners stay advised until the frame leaves, so everything they use
 // is checked for before use once this has run.
 void MainMapWindow::OnWindowDestroy() {
+  input_.Detach();
   DestroyChildControls();
   if (plot_events_point_) {
     plot_events_point_->Unadvise(plot_events_cookie_);

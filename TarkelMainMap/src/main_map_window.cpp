@@ -120,6 +120,12 @@ HRESULT MainMapWindow::OnRemoveSpot(IDispatch* lpDispSpots) {
   return spots_.Remove(lpDispSpots);
 }
 
+HRESULT MainMapWindow::OnMoveMap(LONG lAngle, LONG lDistance, LONG lActionType) {
+  if (!HasMap()) return S_OK;
+  input_.OnMoveMap(lAngle, lDistance, lActionType);
+  return S_OK;
+}
+
 // A logout takes the map offline at once and forgets the credentials; a login
 // gives the map requests their credentials and takes the map online once the
 // map data update check has answered.
@@ -242,6 +248,38 @@ HRESULT MainMapWindow::OnStartScreen() {
 HRESULT MainMapWindow::OnEndScreen() {
   if (command()) command()->ProcessRunning(0);
   return S_OK;
+}
+
+// Input
+
+LONG MainMapWindow::RealScale() {
+  LONG scale = 0;
+  if (engine_.plot) engine_.plot->get_RealScale(&scale);
+  return scale;
+}
+
+POINT MainMapWindow::PixelAt(map_window::MapPosition position) {
+  POINT pixel{};
+  if (!engine_.plot) return pixel;
+  RECT body = BodyRect();
+  engine_.plot->GetViewPoint(&body, position.longitude, position.latitude, RealScale(), &pixel.x, &pixel.y);
+  return pixel;
+}
+
+map_window::MapPosition MainMapWindow::PositionAt(POINT client) {
+  map_window::MapPosition position;
+  if (!engine_.plot) return position;
+  RECT body = BodyRect();
+  engine_.plot->GetMapPoint(&body, client.x, client.y, RealScale(), &position.longitude, &position.latitude);
+  return position;
+}
+
+map_window::MapPosition MainMapWindow::Centre() {
+  map_window::MapPosition centre;
+  if (!engine_.plot) return centre;
+  engine_.plot->get_Longitude(&centre.longitude);
+  engine_.plot->get_Latitude(&centre.latitude);
+  return centre;
 }
 
 // Drawing

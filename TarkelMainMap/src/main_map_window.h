@@ -13,6 +13,8 @@
 #include <interfaces/glyph.h>
 #include <interfaces/login.h>
 #include <interfaces/map_engine.h>
+#include <main_map_input/input_host.h>
+#include <main_map_input/main_map_input.h>
 
 #include <automation/dispatch.h>
 #include <com/connection_point.h>
@@ -29,6 +31,7 @@
 #include <web_adapter/spot_list.h>
 #include <web_adapter/web_map_adapter.h>
 
+#include <memory>
 #include <string>
 
 namespace tarkel_main_map {
@@ -36,7 +39,6 @@ namespace tarkel_main_map {
 // Messages of the window to itself.
 inline constexpr UINT WM_MAP_SETREALSCALE = 0x464;
 inline constexpr UINT WM_MAP_REDRAW = 0x465;
-inline constexpr UINT WM_MAP_ARROWKEY = 0x466;
 inline constexpr UINT WM_MAP_UPDATECHECKED = 0x467;
 
 // The window buttons' control identifiers.
@@ -65,6 +67,9 @@ inline constexpr char16_t kNetworkUserName[] = u"ZendraNet";
 // The overlay graphics control's class.
 inline constexpr CLSID kNetGlyphCtrlClass{0xA6D38E8A, 0xA42E, 0x4AE4, {0x9D, 0xFD, 0x30, 0xE0, 0x12, 0x1C, 0xEE, 0xFE}};
 
+// The scale mask that offers every scale.
+inline constexpr DWORD kAllScales = 0x3FFF;
+
 // The map's first scale, before the frame sets one.
 inline constexpr LONG kFirstRealScale = 12500;
 // Seconds a map server request may take, and megabytes the cache leaves free
@@ -76,7 +81,8 @@ class MainMapWindow
     : public com::Object<frame_listener::ApplicationListenerImpl, frame_listener::WindowListenerImpl,
                          com::ObjectWithSiteImpl, map_window::MapWindow, automation::DualImpl<IWindowHandle>,
                          com::ConnectionPointContainerImpl, IMapPlotCtrlEvents>,
-      private web_adapter::SpotHost {
+      private web_adapter::SpotHost,
+      private main_map_input::InputHost {
  public:
   MainMapWindow();
   ~MainMapWindow() override;
@@ -88,6 +94,7 @@ class MainMapWindow
   HRESULT OnCompletedRivurudev(VARIANT_BOOL bLogin) override;
   HRESULT OnAddSpot(IDispatch* lpDispSpots) override;
   HRESULT OnRemoveSpot(IDispatch* lpDispSpots) override;
+  HRESULT OnMoveMap(LONG lAngle, LONG lDistance, LONG lActionType) override;
 
   // IWindowListener
   HRESULT OnCreate(BSTR bstrID, UINT hWndParent) override;
@@ -147,11 +154,22 @@ class MainMapWindow
   com::ComPtr<IZELRivurudev> Login() const;
   INetGlyphCtrl* Overlay() override { return glyph_.Get(); }
 
+  // What the input handlers ask of the window: pixels of the map body and
+  // positions convert through the plot control at its current scale.
+  HWND Window() override { return window_; }
+  LONG RealScale() override;
+  POINT PixelAt(map_window::MapPosition position) override;
+  IApplicationCommand* Commands() override { return command(); }
+  DWORD ScaleMask() override { return kAllScales; }
+  map_window::MapPosition PositionAt(POINT client) override;
+  map_window::MapPosition Centre() override;
+
   com::ComPtr<INetGlyphCtrl> glyph_;
   // The overlay control draws through the adapter, which relays the plot
   // control's painting.
   com::ComPtr<web_adapter::WebMapAdapter> adapter_;
   web_adapter::SpotList spots_{*this};
+  main_map_input::MainMapInput input_{*this};
   com::ComPtr<IConnectionPoint> plot_events_point_;
   DWORD plot_events_cookie_ = 0;
 

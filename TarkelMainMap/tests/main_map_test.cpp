@@ -287,6 +287,14 @@ TEST_F(MainMapTest, TheWindowButtons) {
   EXPECT_FALSE(IsZoomed(window));
 }
 
+TEST_F(MainMapTest, InputAsksTheFrame) {
+  CreateWindow();
+  ClearLogs();
+  constexpr WPARAM kControlWheelUp = (120 << 16) | 0x0008;  // MK_CONTROL, one notch
+  SendMessageW(map_->window(), WM_MOUSEWHEEL, kControlWheelUp, 0);
+  EXPECT_THAT(frame_->calls(), ::testing::Contains(::testing::StartsWith("SetRealScale(")));
+}
+
 TEST_F(MainMapTest, MaximizeAndRestoreLatchTheToggleButton) {
   CreateWindow();
   const HWND toggle = GetDlgItem(map_->window(), kMaximizeButton);
