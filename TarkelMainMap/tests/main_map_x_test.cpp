@@ -1,0 +1,126 @@
+// The main map on a real X server over its real engine chain: the plot
+// control and the vector map object created by class identifier, the loader
+// program started on demand, and the map service stand-in on loopback, which
+// the per-user registry points the window at. The window is skinned with
+// the installed skin; the screenshot is kept in the build tree
+// (artifacts/TarkelMainMap_x_test/).
+#include <automation/bstr.h>
+#include <com/activation.h>
+#include <registry/registry.h>
+#include <user/geometry.h>
+#include <user/user.h>
+#include <zn_fakes/fake_frame.h>
+#include <zn_testing/temp_root.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "fake_glyph.h"
+#include "loader_program.h"
+#include "main_map_window.h"
+#include "servers.h"
+#include "x_session.h"
+
+namespace tarkel_main_map {
+namespace {
+
+using automation::Bstr;
+using Component = zn_fakes::FakeFrame::Component;
+
+constexpr LONG kPositionsPerDegree = 921600;
+
+void SetMapSettings(uint16_t port) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velmora Corporation\\ZendraNet\\0.0\\Map", 0, nullptr, 0,
+                           KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::pair<const char*, std::string> urls[] = {
+      {"MapURL", "http://127.0.0.1/cgi-bin/zendra/GetDisp.cgi?"},
+      {"ScaleURL", "http://127.0.0.1/cgi-bin/zendra/GetScaleMask.cgi?"},
+      {"DivisionURL", "http://127.0.0.1/cgi-bin/zendra/GetLandName.cgi?"},
+  };
+  for (const auto& [name, url] : urls)
+    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(url.c_str()), url.size() + 1);
+  const DWORD port_value = port;
+  RegSetValueEx(key, "Port", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port_value), sizeof port_value);
+  RegCloseKey(key);
+}
+
+// A login that has completed: the map goes online when its engine is built.
+class LoggedIn : public com::Object<automation::DualImpl<IZELRivurudev>> {
+ public:
+  HRESULT get_bLoginStatus(VARIANT_BOOL* pVal) override {
+    *pVal = VARIANT_TRUE;
+    return S_OK;
+  }
+  HRESULT get_TempKey(BSTR* pVal) override { return automation::CopyTextOut(u"", pVal); }
+};
+
+class MainMapXTest : public loader_testing::LoaderProgramTest {
+ protected:
+  void SetUp() override {
+    LoaderProgramTest::SetUp();
+    x_testing::Presenter();
+    SetMapSettings(port_);
+    CLSID skin_class{};
+    ASSERT_EQ(CLSIDFromProgID(u"Vlr.ZendraNet.App.TarkelSkin", &skin_class), S_OK);
+    ASSERT_EQ(com::CreateInstance(skin_class, &skin_), S_OK);
+    frame_->SetComponent(Component::SkinManager, skin_.Get());
+    frame_->SetComponent(Component::Rivurudev, login_->GetUnknown());
+  }
+  void TearDown() override {
+    if (map_->window()) frame_->Destroy(Bstr(u"TarkelMainMap").Get());
+    map_->SetSite(nullptr);
+    LoaderProgramTest::TearDown();
+  }
+
+  size_t EndedScreens() const {
+    return std::count(frame_->calls().begin(), frame_->calls().end(), "ProcessRunning(0)");
+  }
+
+  zn_testing::ScopedRegistryRoot registry_{true};
+  zn_testing::TempDir cache_;
+  inet_testing::ChildProcess server_{{ZN_PYTHON, MAP_SERVICE, "--port", "0"}, true};
+  uint16_t port_ = static_cast<uint16_t>(std::stoi(server_.first_line().substr(5)));
+  // The overlay control is not part of this test: a stand-in takes its class.
+  std::shared_ptr<zn_fakes::EngineCallLog> overlay_log_ = std::make_shared<zn_fakes::EngineCallLog>();
+  FakeGlyphClass overlay_{overlay_log_};
+  com::ComPtr<ITarkelSkin> skin_;
+  com::ComPtr<LoggedIn> login_ = com::Make<LoggedIn>();
+  com::ComPtr<zn_fakes::FakeFrame> frame_ = com::Make<zn_fakes::FakeFrame>();
+  com::ComPtr<MainMapWindow> map_ = com::Make<MainMapWindow>();
+};
+
+TEST_F(MainMapXTest, ShowsTheMapOfTheStandInInItsBody) {
+  // As the frame starts: its components sited, then the skin loaded.
+  ASSERT_EQ(map_->SetSite(frame_->site()), S_OK);
+  ASSERT_EQ(skin_->Load(Bstr::FromUtf8(std::string(SOURCE_DIR) + "/data/Skin/Standard.xml").Get()), S_OK);
+  frame_->Create(Bstr(u"TarkelMainMap").Get(), 0);
+  const HWND window = map_->window();
+  ASSERT_TRUE(IsWindow(window));
+  frame_->SetRealScale(25000);
+  frame_->SetPosition(static_cast<LONG>(139.7671 * kPositionsPerDegree),
+                      static_cast<LONG>(35.6812 * kPositionsPerDegree));
+  frame_->Show(Bstr(u"TarkelMainMap").Get());
+  x_testing::PumpUntil([&] { return EndedScreens() > 0; });
+
+  RECT body{};
+  map_->GetViewRange(&body);
+  ASSERT_GT(body.right - body.left, 100);
+  ASSERT_GT(body.bottom - body.top, 100);
+  RECT screen;
+  GetWindowRect(window, &screen);
+  const x_testing::Picture picture =
+      x_testing::Screenshot(x_testing::ArtifactFolder("TarkelMainMap_x_test") / "main-map.png", &screen);
+  ASSERT_EQ(picture.width, screen.right - screen.left);
+  std::set<uint32_t> colours;
+  for (LONG y = body.top; y < body.bottom; y += 3)
+    for (LONG x = body.left; x < body.right; x += 3) colours.insert(picture.At(x, y));
+  EXPECT_GT(colours.size(), 8u) << "the body shows a map, not a plain fill";
+}
+
+}  // namespace
+}  // namespace tarkel_main_map
