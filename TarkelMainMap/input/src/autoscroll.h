@@ -12,7 +12,6 @@ namespace main_map_input {
 class AutoScroll {
  public:
   explicit AutoScroll(InputHost& host) : host_(host) {}
-  ~AutoScroll() { Stop(); }
 
   bool active() const { return active_; }
   // Starts at the cursor: origin marker, timer, capture.

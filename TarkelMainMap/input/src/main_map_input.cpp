@@ -33,7 +33,11 @@ MainMapInput::MainMapInput(InputHost& host)
       autoscroll_(std::make_unique<AutoScroll>(host)),
       continuous_(std::make_unique<ContinuousMove>(host)) {}
 
-MainMapInput::~MainMapInput() { Detach(); }
+// The window is gone by now (Detach ran at WM_DESTROY) and the host may be
+// half destroyed: only the process-wide hook is left to remove.
+MainMapInput::~MainMapInput() {
+  if (hooked_) UnhookArrowKeys();
+}
 
 void MainMapInput::Attach() {
   if (!menu_) menu_ = std::make_unique<ContextMenu>();
