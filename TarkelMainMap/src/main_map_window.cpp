@@ -238,8 +238,6 @@ HRESULT MainMapWindow::GetWindowHandle(LONG* phWnd) {
 
 // IMapPlotCtrlEvents
 
-HRESULT MainMapWindow::OnPainting(LONG, LONG, LONG, LONG, LONG, LONG) { return S_OK; }
-
 HRESULT MainMapWindow::OnStartScreen() {
   if (command()) command()->ProcessRunning(1);
   return S_OK;

@@ -10,6 +10,7 @@
 #include <user/geometry.h>
 #include <user/user.h>
 #include <zn_fakes/fake_frame.h>
+#include <zn_fakes/interface_stubs.h>
 #include <zn_testing/temp_root.h>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,15 @@ class LoggedIn : public com::Object<automation::DualImpl<IZELRivurudev>> {
   HRESULT get_TempKey(BSTR* pVal) override { return automation::CopyTextOut(u"", pVal); }
 };
 
+// The display settings: the scale bar shown.
+class ScaleBarProfile : public com::Object<zn_fakes::IZORUserProfileStub> {
+ public:
+  HRESULT get_LGage(VARIANT_BOOL* pVal) override {
+    *pVal = VARIANT_TRUE;
+    return S_OK;
+  }
+};
+
 class MainMapXTest : public loader_testing::LoaderProgramTest {
  protected:
   void SetUp() override {
@@ -70,6 +80,7 @@ class MainMapXTest : public loader_testing::LoaderProgramTest {
     ASSERT_EQ(com::CreateInstance(skin_class, &skin_), S_OK);
     frame_->SetComponent(Component::SkinManager, skin_.Get());
     frame_->SetComponent(Component::Rivurudev, login_->GetUnknown());
+    frame_->SetComponent(Component::UserProfile, profile_->GetUnknown());
   }
   void TearDown() override {
     if (map_->window()) frame_->Destroy(Bstr(u"TarkelMainMap").Get());
@@ -90,6 +101,7 @@ class MainMapXTest : public loader_testing::LoaderProgramTest {
   FakeGlyphClass overlay_{overlay_log_};
   com::ComPtr<ITarkelSkin> skin_;
   com::ComPtr<LoggedIn> login_ = com::Make<LoggedIn>();
+  com::ComPtr<ScaleBarProfile> profile_ = com::Make<ScaleBarProfile>();
   com::ComPtr<zn_fakes::FakeFrame> frame_ = com::Make<zn_fakes::FakeFrame>();
   com::ComPtr<MainMapWindow> map_ = com::Make<MainMapWindow>();
 };
@@ -120,6 +132,10 @@ TEST_F(MainMapXTest, ShowsTheMapOfTheStandInInItsBody) {
   for (LONG y = body.top; y < body.bottom; y += 3)
     for (LONG x = body.left; x < body.right; x += 3) colours.insert(picture.At(x, y));
   EXPECT_GT(colours.size(), 8u) << "the body shows a map, not a plain fill";
+  // The scale bar's upright, 20 pixels in from the body's left edge, is
+  // black with a white edge.
+  EXPECT_EQ(picture.At(body.left + 20, body.bottom - 30), 0x000000u);
+  EXPECT_EQ(picture.At(body.left + 20 - 2, body.bottom - 30), 0xFFFFFFu);
 }
 
 }  // namespace
