@@ -61,6 +61,9 @@ TEST_F(InputTest, ContinuousMoveStepsTowardItsBearingUntilStopped) {
   input_.OnMoveMap(0, 10, 2);
   Send(WM_TIMER, IDT_CONTINUOUSMOVE);
   EXPECT_EQ(Requests(), std::vector<std::string>{Position(-100, 100)});
+  // The window going away ends the move that was never stopped.
+  input_.Detach();
+  EXPECT_FALSE(TimerRuns(IDT_CONTINUOUSMOVE));
 }
 
 TEST_F(InputTest, ContinuousMoveEndsWhenTheWindowHoldingTheCaptureLetsGo) {
