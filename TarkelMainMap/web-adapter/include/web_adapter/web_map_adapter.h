@@ -22,7 +22,7 @@
 #include <interfaces/web_map.h>
 #include <web_adapter/web_map_reserved_slots.h>
 
-#include <automation/dispatch_events.h>
+#include <automation/event_point.h>
 #include <com/connection_point.h>
 #include <com/object.h>
 #include <com/site.h>
@@ -70,7 +70,7 @@ class WebMapAdapter : public com::Object<WebMapReservedSlots, IMapViewRect, com:
   void LeavePlotControl();
   LONG ScaleOrCurrent(LONG scale) const;
 
-  automation::DispatchEventPoint<_IWebMapControlEvents> events_{GetUnknown()};
+  automation::DispatchConnectionPoint events_{GetUnknown(), _IWebMapControlEvents::iid};
   com::ComPtr<IMapPlotCtrl> plot_;
   com::ComPtr<IConnectionPoint> plot_events_;
   DWORD plot_cookie_ = 0;
