@@ -91,6 +91,10 @@ void MainMapWindow::ConfigureEngine() {
     engine_.net->put_ServerPort(servers.port);
   }
 
+  worker_ = com::Make<location::LocationInfoWorker>();
+  worker_->SetOwner(this);
+  worker_->Init(engine_.vector.Get());
+
   CreateButtonWindows();
 
   palettes_folder_ = map_window::ReadPalettesFolder(command());

@@ -155,6 +155,11 @@ void MainMapWindow::OnButton(int id) {
 // The listeners stay advised until the frame leaves, so everything they use
 // is checked for before use once this has run.
 void MainMapWindow::OnWindowDestroy() {
+  // The worker's stop serves incoming calls while it waits.
+  if (worker_) {
+    worker_->Init(nullptr);
+    worker_.Reset();
+  }
   input_.Detach();
   DestroyChildControls();
   if (plot_events_point_) {

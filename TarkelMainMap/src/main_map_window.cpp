@@ -15,6 +15,8 @@
 
 #include <string_view>
 
+#include <location/fit_scale.h>
+
 #include "map_labels.h"
 
 namespace tarkel_main_map {
@@ -85,6 +87,7 @@ HRESULT MainMapWindow::ChangedPosition(LONG lLongitude, LONG lLatitude) {
   engine_.plot->put_Longitude(lLongitude);
   engine_.plot->put_Latitude(lLatitude);
   Redraw();
+  if (worker_) worker_->QueueRequest(lLongitude, lLatitude);
   return S_OK;
 }
 
@@ -95,7 +98,7 @@ HRESULT MainMapWindow::ChangedRealScale(LONG lRealScale) {
   LONG current = 0;
   get_RealScale(&current);
   if (current == lRealScale) return S_OK;
-  const LONG fitted = lRealScale;
+  const LONG fitted = FittedScale(lRealScale);
   engine_.plot->put_RealScale(fitted);
   if (command()) command()->SetRealScale(fitted);
   Redraw();
@@ -280,6 +283,35 @@ map_window::MapPosition MainMapWindow::Centre() {
   return centre;
 }
 
+DWORD MainMapWindow::ScaleMask() {
+  DWORD mask = location::kAllScales;
+  const map_window::MapPosition centre = Centre();
+  if (worker_) worker_->GetScaleMask(centre.longitude, centre.latitude, &mask);
+  return mask;
+}
+
+LONG MainMapWindow::FittedScale(LONG wanted) { return location::FitRealScaleToMask(ScaleMask(), wanted, RealScale()); }
+
+HRESULT MainMapWindow::GetLandName(BSTR* pbstrLandName) {
+  if (!pbstrLandName) return E_POINTER;
+  *pbstrLandName = nullptr;
+  if (!HasMap() || !worker_) return automation::CopyTextOut(u"", pbstrLandName);
+  const map_window::MapPosition centre = Centre();
+  return worker_->WaitForLandName(centre.longitude, centre.latitude, pbstrLandName);
+}
+
+void MainMapWindow::OnLocationInfoChanged() {
+  if (!HasMap()) return;
+  const LONG fitted = FittedScale(0);
+  if (fitted != RealScale()) {
+    if (command()) command()->SetRealScale(fitted);
+    Redraw();
+  }
+  for (const auto* label : {land_name_label_.Get(), scale_label_.Get(), position_label_.Get()}) {
+    if (label) InvalidateRect(window_, &label->rect(), FALSE);
+  }
+}
+
 // Drawing
 
 void MainMapWindow::Redraw() {
@@ -298,8 +330,9 @@ void MainMapWindow::Draw(HDC dc) {
   engine_.plot->get_Latitude(&latitude);
   engine_.plot->get_RealScale(&real_scale);
 
-  const std::u16string land_name;
-  if (land_name_label_) land_name_label_->Draw(dc, u"%s", {LandNameText(land_name)});
+  automation::Bstr land_name;
+  if (worker_) worker_->GetLandName(longitude, latitude, land_name.ReleaseAndGetAddressOf());
+  if (land_name_label_) land_name_label_->Draw(dc, u"%s", {LandNameText(land_name.View())});
   if (scale_label_) scale_label_->Draw(dc, u"%s", {ScaleText(real_scale)});
   if (position_label_) position_label_->Draw(dc, u"%s %s", {LongitudeText(longitude), LatitudeText(latitude)});
 

@@ -13,6 +13,7 @@
 #include <interfaces/glyph.h>
 #include <interfaces/login.h>
 #include <interfaces/map_engine.h>
+#include <location/location_info_worker.h>
 #include <main_map_input/input_host.h>
 #include <main_map_input/main_map_input.h>
 
@@ -67,9 +68,6 @@ inline constexpr char16_t kNetworkUserName[] = u"ZendraNet";
 // The overlay graphics control's class.
 inline constexpr CLSID kNetGlyphCtrlClass{0xA6D38E8A, 0xA42E, 0x4AE4, {0x9D, 0xFD, 0x30, 0xE0, 0x12, 0x1C, 0xEE, 0xFE}};
 
-// The scale mask that offers every scale.
-inline constexpr DWORD kAllScales = 0x3FFF;
-
 // The map's first scale, before the frame sets one.
 inline constexpr LONG kFirstRealScale = 12500;
 // Seconds a map server request may take, and megabytes the cache leaves free
@@ -82,7 +80,8 @@ class MainMapWindow
                          com::ObjectWithSiteImpl, map_window::MapWindow, automation::DualImpl<IWindowHandle>,
                          com::ConnectionPointContainerImpl, IMapPlotCtrlEvents>,
       private web_adapter::SpotHost,
-      private main_map_input::InputHost {
+      private main_map_input::InputHost,
+      private location::ILocationInfoOwner {
  public:
   MainMapWindow();
   ~MainMapWindow() override;
@@ -104,6 +103,10 @@ class MainMapWindow
   HRESULT OnMaximize() override;
   HRESULT OnMinimize() override;
   HRESULT OnRestore() override;
+
+  // ITarkelMapWindow: the land name at the centre, waited for a while when
+  // the worker does not know it yet; empty when none came.
+  HRESULT GetLandName(BSTR* pbstrLandName) override;
 
   // IWindowHandle
   HRESULT GetWindowHandle(LONG* phWnd) override;
@@ -160,9 +163,16 @@ class MainMapWindow
   LONG RealScale() override;
   POINT PixelAt(map_window::MapPosition position) override;
   IApplicationCommand* Commands() override { return command(); }
-  DWORD ScaleMask() override { return kAllScales; }
+  DWORD ScaleMask() override;
   map_window::MapPosition PositionAt(POINT client) override;
   map_window::MapPosition Centre() override;
+
+  // New land names or scale masks have arrived: the scale is fitted to the
+  // centre's maps and the labels are drawn again.
+  void OnLocationInfoChanged() override;
+  // `wanted` (0: the current scale) fitted to the scales with maps at the
+  // centre.
+  LONG FittedScale(LONG wanted);
 
   com::ComPtr<INetGlyphCtrl> glyph_;
   // The overlay control draws through the adapter, which relays the plot
@@ -170,6 +180,9 @@ class MainMapWindow
   com::ComPtr<web_adapter::WebMapAdapter> adapter_;
   web_adapter::SpotList spots_{*this};
   main_map_input::MainMapInput input_{*this};
+  // Land names and scale masks of the centre, asked for on a thread of its
+  // own.
+  com::ComPtr<location::LocationInfoWorker> worker_;
   com::ComPtr<IConnectionPoint> plot_events_point_;
   DWORD plot_events_cookie_ = 0;
 

@@ -119,6 +119,13 @@ TEST_F(MainMapXTest, ShowsTheMapOfTheStandInInItsBody) {
   frame_->Show(Bstr(u"TarkelMainMap").Get());
   x_testing::PumpUntil([&] { return EndedScreens() > 0; });
 
+  // The stand-in's name of the place, once the location worker has it, shows
+  // in the land-name label.
+  automation::Bstr land_name;
+  ASSERT_EQ(map_->GetLandName(land_name.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_NE(land_name.ToUtf8().find("東京都"), std::string::npos) << land_name.ToUtf8();
+  map_->Redraw();
+
   RECT body{};
   map_->GetViewRange(&body);
   ASSERT_GT(body.right - body.left, 100);
