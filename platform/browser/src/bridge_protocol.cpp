@@ -117,8 +117,7 @@ std::optional<BridgeValue> DecodeField(std::string_view field) {
       value.number = *number;
       return value;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -128,9 +127,9 @@ struct OpName {
 };
 
 constexpr OpName kOps[] = {
-    {"get", BridgeOp::kGet},   {"put", BridgeOp::kPut},   {"call", BridgeOp::kCall},
-    {"new", BridgeOp::kNew},   {"enum", BridgeOp::kEnum}, {"next", BridgeOp::kNext},
-    {"free", BridgeOp::kFree}, {"ret", BridgeOp::kReturn}, {"err", BridgeOp::kError},
+    {"get", BridgeOp::kGet},   {"put", BridgeOp::kPut},     {"call", BridgeOp::kCall}, {"new", BridgeOp::kNew},
+    {"enum", BridgeOp::kEnum}, {"next", BridgeOp::kNext},   {"free", BridgeOp::kFree}, {"ret", BridgeOp::kReturn},
+    {"err", BridgeOp::kError}, {"hello", BridgeOp::kHello},
 };
 
 void AppendHex4(unsigned unit, std::string* out) {

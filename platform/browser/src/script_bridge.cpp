@@ -96,7 +96,8 @@ void ScriptBridge::NewDocument() {
 
 std::string ScriptBridge::Answer(const BridgeRequest& request) {
   // The document may change while a call runs; the handles the reply names
-  // must be the ones of the document the call came from.
+  // must be the ones of the document the call came from. hello, ret and err
+  // are for the browser, which answers them itself.
   const std::shared_ptr<Document> keep = document_;
   switch (request.op) {
     case BridgeOp::kGet: return Get(*keep, request);
@@ -106,6 +107,7 @@ std::string ScriptBridge::Answer(const BridgeRequest& request) {
     case BridgeOp::kEnum: return Enumerate(*keep, request);
     case BridgeOp::kNext: return Next(*keep, request);
     case BridgeOp::kFree: return Free(*keep, request);
+    case BridgeOp::kHello:
     case BridgeOp::kReturn:
     case BridgeOp::kError: break;
   }

@@ -16,9 +16,7 @@ class PageObject : public com::Object<IDispatch, IPageObject> {
  public:
   PageObject(std::weak_ptr<ScriptBridge::Document> document, int32_t id) : document_(std::move(document)), id_(id) {}
 
-  int32_t IdIn(const ScriptBridge::Document* document) override {
-    return document_.lock().get() == document ? id_ : 0;
-  }
+  int32_t IdIn(const ScriptBridge::Document* document) override { return document_.lock().get() == document ? id_ : 0; }
 
   HRESULT GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;

@@ -42,10 +42,9 @@ TEST(BridgeRequestTest, ReadsEveryKindOfField) {
 
 TEST(BridgeRequestTest, RefusesMalformedRequests) {
   const char* const bad[] = {
-      "",              "GET!o1",        "get!",          "get!!o1",         "get!o",       "get!o1x",
-      "get!i2147483648", "get!i-",      "get!i12345678901", "get!s*12",     "get!s*12g4",  "get!sa b",
-      "get!sa%20",     "get!tx",        "get!q1",        "ret!d1.5.",       "ret!d",       "ret!dInfinit",
-      "ret!d*4e00",    "get!o1!",
+      "",       "GET!o1",           "get!",     "get!!o1",      "get!o",      "get!o1x",   "get!i2147483648",
+      "get!i-", "get!i12345678901", "get!s*12", "get!s*12g4",   "get!sa b",   "get!sa%20", "get!tx",
+      "get!q1", "ret!d1.5.",        "ret!d",    "ret!dInfinit", "ret!d*4e00", "get!o1!",
   };
   for (const char* text : bad) EXPECT_FALSE(ParseBridgeRequest(text)) << text;
   EXPECT_FALSE(ParseBridgeRequest(std::string(browser::kMaxRequestBytes + 1, 'u')));
@@ -102,7 +101,7 @@ TEST_F(ScriptBridgeTest, AnswersPropertiesMethodsAndErrors) {
       {"get!o1!sNoSuchThing", R"({"e":-2147352570,"d":""})"},
       {"get!o9!sName", R"({"e":-2147024809,"d":""})"},  // no such handle
       {"call!o1!sAdd!i1!o9", R"({"e":-2147024809,"d":""})"},
-      {"ret!i1", R"({"e":-2147418113,"d":""})"},  // not a request the bridge answers
+      {"ret!i1", R"({"e":-2147418113,"d":""})"},            // not a request the bridge answers
       {"new!sSome.Object", R"({"e":-2147024809,"d":""})"},  // no creator
   };
   for (const auto& c : cases) EXPECT_EQ(Ask(c.request), c.reply) << c.request;
@@ -122,7 +121,7 @@ TEST_F(ScriptBridgeTest, ObjectsBecomeHandlesAndCollectionsEnumerate) {
   EXPECT_EQ(Ask("next!o4"), R"({"r":true})");
   EXPECT_EQ(Ask("next!o4"), R"({"end":1})");
   EXPECT_EQ(Ask("enum!o1"), R"({"e":-2147352573,"d":""})");  // not a collection
-  EXPECT_EQ(Ask("next!o3"), R"({"e":-2147024809,"d":""})");   // not an enumerator
+  EXPECT_EQ(Ask("next!o3"), R"({"e":-2147024809,"d":""})");  // not an enumerator
   // Freed handles are gone; window.external never goes.
   EXPECT_EQ(Ask("free!o2!o1"), R"({"r":{"u":1}})");
   EXPECT_EQ(Ask("get!o2!sName"), R"({"e":-2147024809,"d":""})");

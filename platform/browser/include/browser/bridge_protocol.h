@@ -13,6 +13,7 @@
 // unit as '*' and four hexadecimal digits, so a request never needs URL
 // escaping and any string, unpaired surrogates too, passes unchanged.
 //
+// The request's address names the document it comes from ("/t<token>").
 // Operations (the first field names the object where there is one):
 //   get!o<h>!s<name>            a property, or "a method" when it is one
 //   put!o<h>!s<name>!<value>    sets a property
@@ -23,6 +24,7 @@
 //   free!o<h>...                the page dropped these handles
 //   ret!<value>                 what a call into the page returned
 //   err!s<text>[!i<HRESULT>]    a call into the page failed
+//   hello                       a new document starts
 //
 // Replies are JSON, which the page's script reads with JSON.parse:
 //   {"r":V}                       the result
@@ -44,7 +46,7 @@
 
 namespace browser {
 
-enum class BridgeOp { kGet, kPut, kCall, kNew, kEnum, kNext, kFree, kReturn, kError };
+enum class BridgeOp { kGet, kPut, kCall, kNew, kEnum, kNext, kFree, kReturn, kError, kHello };
 
 struct BridgeValue {
   enum class Kind { kUndefined, kNull, kBool, kInt, kDouble, kString, kObject, kScriptObject };

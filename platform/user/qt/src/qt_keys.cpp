@@ -1,4 +1,4 @@
-#include "qt_keys.h"
+#include <user/qt_keys.h>
 
 #include <map>
 

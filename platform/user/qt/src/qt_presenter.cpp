@@ -70,10 +70,10 @@ class QtPresenter::Impl : public Presenter {
 
   uint64_t NativeWindow(HWND window) const;
   void Flush();
-
- private:
   // The view of a top-level window, made when `make`; null otherwise.
   WindowView* ViewOf(HWND window, bool make);
+
+ private:
   // Runs `call` now on the display's thread, or queues it there from any
   // other thread.
   template <class Call>
@@ -89,6 +89,7 @@ class QtPresenter::Impl : public Presenter {
 
 namespace {
 
+Presenter* g_presenter = nullptr;  // the Qt presenter, once made
 int g_argc = 1;
 char g_program[] = "zennet";
 char* g_argv[] = {g_program, nullptr};
@@ -124,9 +125,11 @@ QtPresenter::Impl::Impl() {
   if (QScreen* screen = QGuiApplication::primaryScreen())
     SetScreen(RectOf(screen->geometry()), RectOf(screen->availableGeometry()));
   SetPresenter(this);
+  g_presenter = this;
 }
 
 QtPresenter::Impl::~Impl() {
+  g_presenter = nullptr;
   SetPresenter(nullptr);
   wake_->Detach();
   views_.clear();
@@ -273,6 +276,11 @@ void QtPresenter::Impl::Flush() {
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
     free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+QWidget* QtPresenter::WindowWidget(HWND window) {
+  if (!g_presenter || !IsWindow(window) || GetAncestor(window, GA_ROOT) != window) return nullptr;
+  return static_cast<Impl*>(g_presenter)->ViewOf(window, true);
 }
 
 QtPresenter::QtPresenter() : impl_(std::make_unique<Impl>()) {}

@@ -25,7 +25,7 @@
 #include <cstring>
 #include <vector>
 
-#include "qt_keys.h"
+#include <user/qt_keys.h>
 
 namespace user {
 namespace {

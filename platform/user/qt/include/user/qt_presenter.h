@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+class QWidget;
+
 namespace user {
 
 class QtPresenter {
@@ -30,6 +32,13 @@ class QtPresenter {
   // Paints what is pending and waits until the display has taken every
   // request sent so far, so that other clients see the result.
   void Flush();
+
+  // The widget that shows top-level window `window` on the display of the
+  // presenter of this thread, made now when the window has none yet, so that
+  // a native widget (a web view) can live inside it; it goes when the window
+  // is destroyed. Null for a window that is not top-level, or without a
+  // presenter.
+  static QWidget* WindowWidget(HWND window);
 
  private:
   class Impl;
