@@ -7,33 +7,41 @@
 namespace browser_test {
 namespace {
 
-// Three items: a string, a number and a boolean.
+// Item `index` of three: a string, a number and a boolean.
+void MakeItem(LONG index, VARIANT* item) {
+  VariantInit(item);
+  switch (index) {
+    case 0:
+      item->vt = VT_BSTR;
+      item->bstrVal = SysAllocString(u"東京");
+      break;
+    case 1:
+      item->vt = VT_I4;
+      item->lVal = 42;
+      break;
+    default:
+      item->vt = VT_BOOL;
+      item->boolVal = VARIANT_TRUE;
+      break;
+  }
+}
+
 class TestItems : public com::Object<automation::DualImpl<IBridgeTestItems>> {
  public:
   HRESULT get_Item(LONG index, VARIANT* item) override {
     if (index < 0 || index >= 3) return E_INVALIDARG;
-    return VariantCopy(item, &Items()[static_cast<size_t>(index)]);
+    MakeItem(index, item);
+    return S_OK;
   }
   HRESULT get_Count(LONG* count) override {
     *count = 3;
     return S_OK;
   }
   HRESULT get__NewEnum(IUnknown** items) override {
-    *items = automation::MakeVariantEnumerator(Items()).Detach();
+    std::vector<VARIANT> all(3);
+    for (LONG i = 0; i < 3; ++i) MakeItem(i, &all[static_cast<size_t>(i)]);
+    *items = automation::MakeVariantEnumerator(std::move(all)).Detach();
     return *items ? S_OK : E_OUTOFMEMORY;
-  }
-
- private:
-  static std::vector<VARIANT> Items() {
-    std::vector<VARIANT> items(3);
-    for (VARIANT& v : items) VariantInit(&v);
-    items[0].vt = VT_BSTR;
-    items[0].bstrVal = SysAllocString(u"東京");
-    items[1].vt = VT_I4;
-    items[1].lVal = 42;
-    items[2].vt = VT_BOOL;
-    items[2].boolVal = VARIANT_TRUE;
-    return items;
   }
 };
 
