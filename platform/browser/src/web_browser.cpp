@@ -206,8 +206,7 @@ WebBrowser::Impl::Impl(HWND window, BrowserOptions options)
     : window_(window),
       options_(std::move(options)),
       bridge_(this, options_.creator ? options_.creator : ObjectCreator(CreateByProgId)) {
-  if (!options_.open_elsewhere)
-    options_.open_elsewhere = [](const std::string& url) { shell::OpenUrl(url); };
+  if (!options_.open_elsewhere) options_.open_elsewhere = [](const std::string& url) { shell::OpenUrl(url); };
   bridge_.SetExternal(options_.external.Get());
 
   QWidget* host = user::QtPresenter::WindowWidget(GetAncestor(window, GA_ROOT));
