@@ -12,6 +12,7 @@
 #include "thread_queue.h"
 
 #include <set>
+#include <vector>
 
 namespace user {
 namespace {
@@ -80,13 +81,12 @@ void InvalidateDescendants(HWND handle, std::set<std::shared_ptr<ThreadQueue>>& 
 
 bool NeedsPaint(const Window& window) REQUIRES(tree_lock) { return !IsEmpty(window.update) && IsShownOnScreen(window); }
 
-HWND FindToPaint(HWND handle, DWORD thread, const std::function<bool(HWND)>& accept) REQUIRES(tree_lock) {
+// The windows of `thread` under `handle` that need painting, parents first.
+void FindToPaint(HWND handle, DWORD thread, std::vector<HWND>& found) REQUIRES(tree_lock) {
   auto window = LookUp(handle);
-  if (!window || !(window->style & WS_VISIBLE)) return 0;
-  if (window->thread == thread && NeedsPaint(*window) && accept(handle)) return handle;
-  for (HWND child : window->children)
-    if (HWND found = FindToPaint(child, thread, accept)) return found;
-  return 0;
+  if (!window || !(window->style & WS_VISIBLE)) return;
+  if (window->thread == thread && NeedsPaint(*window)) found.push_back(handle);
+  for (HWND child : window->children) FindToPaint(child, thread, found);
 }
 
 }  // namespace
@@ -126,9 +126,14 @@ void InvalidateInParent(HWND handle, const RECT& old_rect, bool was_shown) {
 }
 
 HWND WindowToPaint(DWORD thread, const std::function<bool(HWND)>& accept) {
-  base::MutexLock guard(tree_lock);
-  for (HWND top : TopLevelWindows())
-    if (HWND found = FindToPaint(top, thread, accept)) return found;
+  std::vector<HWND> candidates;
+  {
+    base::MutexLock guard(tree_lock);
+    for (HWND top : TopLevelWindows()) FindToPaint(top, thread, candidates);
+  }
+  // Asked without the tree lock: a message filter looks at the tree itself.
+  for (HWND candidate : candidates)
+    if (accept(candidate)) return candidate;
   return 0;
 }
 

@@ -57,6 +57,24 @@ TEST_F(PaintTest, PaintComesAfterPostedMessagesAndStaysUntilValidated) {
   EXPECT_EQ(Next(), WM_NULL);
 }
 
+TEST_F(PaintTest, AWindowFilterTakesOnlyPaintsOfThatWindowAndItsChildren) {
+  const HWND other = recording_.Create(WS_POPUP | WS_VISIBLE, 0, 0, RECT{300, 100, 340, 140});
+  while (Next() != WM_NULL) {
+  }
+  InvalidateRect(other, nullptr, FALSE);
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, top_, 0, 0, PM_NOREMOVE));
+  InvalidateRect(child_, nullptr, FALSE);
+  ASSERT_TRUE(PeekMessageW(&m, top_, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, WM_PAINT);
+  EXPECT_EQ(m.hwnd, child_);
+  ASSERT_TRUE(PeekMessageW(&m, other, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.hwnd, other);
+  ValidateRect(child_, nullptr);
+  ValidateRect(other, nullptr);
+  DestroyWindow(other);
+}
+
 TEST_F(PaintTest, BeginPaintErasesOnlyWhenAsked) {
   struct Case {
     BOOL erase;
