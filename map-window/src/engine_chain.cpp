@@ -20,6 +20,7 @@ HRESULT CreateEngineObjects(EngineChain* chain) {
   HRESULT hr = com::CreateInstance(CLSID_MapPlotCtrl, &chain->plot, CLSCTX_ALL);
   if (SUCCEEDED(hr)) hr = com::CreateInstance(CLSID_VectorAccessCtrl, &chain->vector, CLSCTX_ALL);
   if (SUCCEEDED(hr)) hr = com::CreateInstance(CLSID_LoaderProxy, &chain->loader, CLSCTX_ALL);
+  if (FAILED(hr)) *chain = EngineChain{};  // no site was set yet
   return hr;
 }
 

@@ -6,8 +6,10 @@
 #include <automation/variant.h>
 #include <com/out_param.h>
 #include <ole/font.h>
+#include <user/controls.h>
 #include <user/cursor.h>
 #include <user/geometry.h>
+#include <user/window.h>
 
 namespace map_window {
 namespace {
@@ -214,6 +216,18 @@ HRESULT MapWindow::DetachFrame() {
   application_cookie_ = 0;
   window_cookie_ = 0;
   return S_OK;
+}
+
+void MapWindow::SetWindow(HWND window) {
+  window_ = window;
+  skin_window_.SetWindow(window);
+}
+
+LRESULT MapWindow::DefaultProcessing(UINT message, WPARAM wparam, LPARAM lparam) {
+  LRESULT result = 0;
+  if (skin_window_.HandleMessage(message, wparam, lparam, &result)) return result;
+  if (user::ReflectNotification(window_, message, wparam, lparam, &result)) return result;
+  return DefWindowProcW(window_, message, wparam, lparam);
 }
 
 RECT MapWindow::BodyRect() {

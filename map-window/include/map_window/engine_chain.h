@@ -27,8 +27,9 @@ struct EngineChain {
 enum class NetSettingsSource { kRequestObject, kLoaderObject };
 
 // Creates the plot control, the vector map object and the loader, in this
-// order, each with every activation context. The first failure is returned
-// and nothing after it is created.
+// order, each with every activation context. The first failure is returned,
+// nothing after it is created and what was created is let go: a window
+// without its whole chain draws no map.
 HRESULT CreateEngineObjects(EngineChain* chain);
 
 // The loader becomes the vector object's site and the vector object the plot

@@ -118,6 +118,14 @@ class MapWindow : public automation::DualImpl<ITarkelMapWindow> {
   // listeners. S_OK.
   HRESULT DetachFrame();
 
+  // The window the interface and the skin work on; 0 once it is gone.
+  void SetWindow(HWND window);
+  // What the window does with a message it does not handle itself: the skin
+  // window's messages first, then notifications reflected to the child
+  // controls that sent them (so that skinned buttons draw), then the default
+  // processing.
+  LRESULT DefaultProcessing(UINT message, WPARAM wparam, LPARAM lparam);
+
   // The map area's rectangle from the skin's last layout; empty before one.
   virtual RECT BodyRect();
   bool SkinLoaded();
