@@ -3,6 +3,7 @@
 #include "libxml_io.h"
 
 #include <automation/bstr.h>
+#include <automation/safearray.h>
 #include <automation/variant.h>
 #include <com/guarded.h>
 #include <kernel/codepage.h>
@@ -24,6 +25,22 @@ HRESULT PathOf(const VARIANT& source, std::string* path) {
   *path = kernel::Utf16ToUtf8Lossy(automation::BstrView(text.bstrVal));
   VariantClear(&text);
   return path->empty() ? E_INVALIDARG : S_OK;
+}
+
+// The bytes of a document held in memory, given as a one-dimensional array
+// of bytes; nullopt for any other VARIANT.
+std::optional<std::string> BytesOf(const VARIANT& source) {
+  SAFEARRAY* array = source.vt == (VT_ARRAY | VT_UI1) ? source.parray : nullptr;
+  if (!array || SafeArrayGetDim(array) != 1) return std::nullopt;
+  LONG lower = 0, upper = -1;
+  if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper))) return std::nullopt;
+  const auto size = static_cast<size_t>(int64_t{upper} - lower + 1);
+  if (size == 0) return std::string();
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(array, &data))) return std::nullopt;
+  std::string bytes(static_cast<const char*>(data), size);
+  SafeArrayUnaccessData(array);
+  return bytes;
 }
 
 }  // namespace
@@ -62,6 +79,8 @@ HRESULT Document::load(VARIANT source, VARIANT_BOOL* is_successful) {
   if (!is_successful) return E_POINTER;
   *is_successful = VARIANT_FALSE;
   return com::Guarded([&] {
+    if (std::optional<std::string> bytes = BytesOf(source))
+      return Replace(ParseDocument(*bytes, false, limits_), is_successful);
     std::string path;
     HRESULT hr = PathOf(source, &path);
     if (FAILED(hr)) return hr;

@@ -6,11 +6,13 @@
 #include <zn_testing/script_call.h>
 #include <zn_testing/temp_root.h>
 
+#include <automation/safearray.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -240,6 +242,33 @@ TEST(XmlDocument, LoadsSafelyOrNotAtAll) {
   number.vt = VT_I4;
   VARIANT_BOOL ok = VARIANT_TRUE;
   EXPECT_EQ(doc->load(number, &ok), E_INVALIDARG);
+}
+
+// A document held in memory is passed as an array of bytes; its declaration
+// names its encoding as a file's does, and the same safe rules apply.
+TEST(XmlDocument, LoadsFromAnArrayOfBytes) {
+  const auto load_bytes = [](IXMLDOMDocument* doc, const std::string& bytes) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    SafeArrayUnaccessData(array);
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_ARRAY | VT_UI1;
+    source.parray = array;
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    const HRESULT hr = doc->load(source, &ok);
+    VariantClear(&source);
+    return hr == S_OK && ok == VARIANT_TRUE;
+  };
+  com::ComPtr<IXMLDOMDocument> doc = NewDocument();
+  ASSERT_TRUE(load_bytes(doc.Get(), "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a><b>\x93\xfa</b></a>"));
+  EXPECT_EQ(Text(Select(doc.Get(), u"a/b").Get()), u"日");
+  EXPECT_FALSE(load_bytes(doc.Get(), ""));
+  EXPECT_FALSE(load_bytes(doc.Get(), "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>"));
+  ASSERT_EQ(doc->setLoadLimits(8, 0, 0), S_OK);
+  EXPECT_FALSE(load_bytes(doc.Get(), "<a>xxxx</a>"));
 }
 
 // Elements nested this deep, the innermost with this many attributes.
