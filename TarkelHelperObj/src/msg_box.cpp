@@ -3,12 +3,12 @@
 #include "about_dialog.h"
 #include "box_choice.h"
 #include "message_box_dialog.h"
-#include "modal_support.h"
 
 #include <automation/bstr.h>
 #include <com/guarded.h>
 #include <interfaces/command_hub.h>
 #include <interfaces/product_info.h>
+#include <user/thread_windows.h>
 
 namespace tarkel_helper {
 namespace {
@@ -64,7 +64,7 @@ HRESULT MsgBox::MessageBox(BSTR bstrMessage, BSTR bstrTitle, LONG lFlg, LONG* lR
   return com::Guarded([&] {
     // A page may release the component from inside the box's modal loop.
     com::ComPtr<IMsgBox> keep_alive(this);
-    ThreadWindowsDisabled disabled;
+    user::ThreadWindowsDisabled disabled;
     MessageBoxDialog dialog(skin_.Get(), ChooseBox(lFlg), std::u16string(BstrView(bstrMessage)),
                             std::u16string(BstrView(bstrTitle)));
     *lRet = dialog.Run(GetActiveWindow());
@@ -77,7 +77,7 @@ HRESULT MsgBox::AboutBox() {
   return com::Guarded([&] {
     com::ComPtr<IMsgBox> keep_alive(this);
     com::ComPtr<IPicture> picture = about_picture_;
-    ThreadWindowsDisabled disabled;
+    user::ThreadWindowsDisabled disabled;
     RunAboutDialog(GetActiveWindow(), picture.Get());
     return S_OK;
   });

@@ -1,8 +1,8 @@
-#include "modal_support.h"
+#include <user/thread_windows.h>
 
 #include <kernel/thread.h>
 
-namespace tarkel_helper {
+namespace user {
 
 ThreadWindowsDisabled::ThreadWindowsDisabled() {
   std::vector<HWND> enabled;
@@ -23,4 +23,4 @@ ThreadWindowsDisabled::~ThreadWindowsDisabled() {
     if (IsWindow(window)) EnableWindow(window, TRUE);
 }
 
-}  // namespace tarkel_helper
+}  // namespace user

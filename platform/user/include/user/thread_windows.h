@@ -1,12 +1,13 @@
-// What every box of the component does around its modal dialog: it
-// disables the thread's top-level windows for the time it is open.
+// What a modal loop of a component does when no window of the thread but its
+// own may take input for a while (a message box, a deletion with its progress
+// dialog): it disables the thread's top-level windows for that time.
 #pragma once
 
-#include <user/user.h>
+#include <user/window.h>
 
 #include <vector>
 
-namespace tarkel_helper {
+namespace user {
 
 // Disables every enabled top-level window of the calling thread, hidden
 // ones too, and enables again exactly those it disabled: a box opened while
@@ -22,4 +23,4 @@ class ThreadWindowsDisabled {
   std::vector<HWND> disabled_;
 };
 
-}  // namespace tarkel_helper
+}  // namespace user
