@@ -15,7 +15,8 @@ inline constexpr const char16_t* kLowDiskOffer =
     u"ハードディスクの容量が残り少なくなっています。\n使用頻度の低い地図データを削除しますか？";
 inline constexpr const char16_t* kDiskFullOffer =
     u"ハードディスクの空き容量がありません。\n使用頻度の低い地図データを削除しますか？";
-inline constexpr const char16_t* kDiskFull = u"ハードディスクの空き容量がありません。\n不要なファイルを削除して下さい。";
+inline constexpr const char16_t* kDiskFull =
+    u"ハードディスクの空き容量がありません。\n不要なファイルを削除して下さい。";
 // The cache nearly at the size set for it, while the disk still has room.
 inline constexpr const char16_t* kCacheNearlyFull =
     u"地図データの保存領域が残り少なくなっています。\n保存領域の設定を見直して下さい。";

@@ -29,8 +29,8 @@ DialogTemplate ProgressTemplate() {
   dialog.point_size = 9;
   dialog.items.push_back(
       DialogItem{WC_STATIC, kDeletingText, kProgressText, WS_VISIBLE | SS_CENTER | SS_NOPREFIX, 0, 10, 24, 85, 10});
-  dialog.items.push_back(DialogItem{WC_BUTTON, u"ｷｬﾝｾﾙ", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 30, 50,
-                                    45, 14});
+  dialog.items.push_back(
+      DialogItem{WC_BUTTON, u"ｷｬﾝｾﾙ", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 30, 50, 45, 14});
   return dialog;
 }
 
@@ -139,8 +139,8 @@ INT_PTR CacheProgressDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_CTLCOLORSTATIC:
       // The text is drawn opaque on white, so a changed text leaves nothing
       // of the old one behind.
-      SetBkMode(reinterpret_cast<HDC>(wparam), OPAQUE);
-      SetBkColor(reinterpret_cast<HDC>(wparam), RGB(255, 255, 255));
+      SetBkMode(static_cast<HDC>(wparam), OPAQUE);
+      SetBkColor(static_cast<HDC>(wparam), RGB(255, 255, 255));
       return static_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
     case WM_COMMAND:
       if (LOWORD(wparam) == IDCANCEL) {

@@ -28,8 +28,8 @@ CacheSpace::~CacheSpace() { Shutdown(); }
 void CacheSpace::RegisterCache(ICacheAccessCtrl* cache) {
   if (table_ && cookie_) table_->RevokeInterfaceFromGlobal(cookie_);
   cookie_ = 0;
-  if (!table_ && (FAILED(com::CreateInstance(CLSID_StdGlobalInterfaceTable, &table_, CLSCTX_INPROC_SERVER)) ||
-                  !table_)) {
+  if (!table_ &&
+      (FAILED(com::CreateInstance(CLSID_StdGlobalInterfaceTable, &table_, CLSCTX_INPROC_SERVER)) || !table_)) {
     table_.Reset();
     ShowTableError(kTableCreateError);
     return;

@@ -27,19 +27,6 @@ std::string Cp932Property(INetAccessCtrl* net, HRESULT (INetAccessCtrl::*get)(BS
   return kernel::Utf16ToCp932(value.View()).value_or(std::string());
 }
 
-void Check(Job& job) {
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  bool read = false;
-  if (std::optional<std::string> body = FetchUpdateFile(job.request)) {
-    if (std::optional<DATE> date = ReadReleaseDate(*body)) {
-      job.date = *date;
-      read = true;
-    }
-  }
-  PostMessageW(job.window, WM_MAP_UPDATECHECKED, read ? 1 : 0, 0);
-  CoUninitialize();
-}
-
 }  // namespace
 
 void MapDataUpdate::Start(std::u16string_view url) {
@@ -55,7 +42,18 @@ void MapDataUpdate::Start(std::u16string_view url) {
   job->window = host_->MapWindow();
   job_ = job;
   try {
-    thread_ = std::thread([job] { Check(*job); });
+    thread_ = std::thread([job] {
+      CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      bool read = false;
+      if (std::optional<std::string> body = FetchUpdateFile(job->request)) {
+        if (std::optional<DATE> date = ReadReleaseDate(*body)) {
+          job->date = *date;
+          read = true;
+        }
+      }
+      PostMessageW(job->window, WM_MAP_UPDATECHECKED, read ? 1 : 0, 0);
+      CoUninitialize();
+    });
   } catch (const std::system_error&) {
     job_.reset();
     PostMessageW(host_->MapWindow(), WM_MAP_UPDATECHECKED, 0, 0);

@@ -35,9 +35,8 @@ std::optional<std::string> FetchUpdateFile(const UpdateRequest& request) {
   if (!canonical) return std::nullopt;
   const std::optional<inet::CrackedUrl> url = inet::CrackUrl(*canonical);
   if (!url) return std::nullopt;
-  std::unique_ptr<inet::Connection> connection =
-      internet->Connect(url->scheme, url->host, request.port ? request.port : url->port, request.user_name,
-                        request.password);
+  std::unique_ptr<inet::Connection> connection = internet->Connect(
+      url->scheme, url->host, request.port ? request.port : url->port, request.user_name, request.password);
   if (!connection) return std::nullopt;
   std::unique_ptr<inet::Request> get = connection->OpenRequest("GET", url->object);
   DWORD status = 0;

@@ -55,8 +55,7 @@ std::optional<DATE> ReadReleaseDate(std::string_view body) {
   if (bytes.value().vt == VT_EMPTY || doc->load(bytes.value(), &loaded) != S_OK || loaded != VARIANT_TRUE)
     return std::nullopt;
   com::ComPtr<IXMLDOMNode> node;
-  if (doc->selectSingleNode(automation::Bstr(u"MapDataInfo/Last-Modified").Get(), node.GetAddressOf()) != S_OK ||
-      !node)
+  if (doc->selectSingleNode(automation::Bstr(u"MapDataInfo/Last-Modified").Get(), node.GetAddressOf()) != S_OK || !node)
     return std::nullopt;
   automation::Bstr text;
   if (FAILED(node->get_text(text.ReleaseAndGetAddressOf()))) return std::nullopt;

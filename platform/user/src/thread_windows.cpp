@@ -1,5 +1,7 @@
 #include <user/thread_windows.h>
 
+#include <user/input.h>
+
 #include <kernel/thread.h>
 
 namespace user {

@@ -6,13 +6,14 @@ import threading
 import unittest
 import urllib.error
 import urllib.request
+from xml.etree import ElementTree
 
 from pathlib import Path
 
 from mapsvc.division import PREFECTURES
 from mapsvc.mesh import MeshKey, compute_mesh_key, mesh_key_origin, unit_query
 from mapsvc.scramble import HEADER_LENGTH, load_constants
-from mapsvc.server import MapServer
+from mapsvc.server import PREFIX, MapServer
 from tests.test_scramble import viewer_descramble
 from tests.unit_reader import Reader, read_unit
 
@@ -75,6 +76,13 @@ class ServerTest(unittest.TestCase):
         self.assertEqual((status, headers["Content-Type"]), (200, "text/plain; charset=utf-8"))
         self.assertIn("© OpenStreetMap contributors", body.decode("utf-8"))
         self.assertIn("Natural Earth", body.decode("utf-8"))
+
+    def test_update_file_names_the_data_date(self):
+        root = self.base[:-len(PREFIX)]
+        with urllib.request.urlopen(root + "/ZDUpdate.xml") as reply:
+            document = ElementTree.fromstring(reply.read())
+        self.assertEqual(document.tag, "MapDataInfo")
+        self.assertEqual(document.findtext("Last-Modified"), LAST_MODIFIED)
 
     def test_head_and_conditional_requests(self):
         path = "GetDisp.cgi?" + unit_query(*codes(135.5, 34.69), 3125)
