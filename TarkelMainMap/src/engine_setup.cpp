@@ -85,6 +85,12 @@ void MainMapWindow::ConfigureEngine() {
     // The cache keeps the largest size it has stored.
     engine_.cache->put_CacheFolder(data_folder.Get());
     engine_.cache->put_StockDiskSize(kStockDiskSize);
+    cache_space_.RegisterCache(engine_.cache.Get());
+    if (auto container = com::QueryTo<IConnectionPointContainer>(engine_.cache.Get())) {
+      if (SUCCEEDED(container->FindConnectionPoint(ICacheAccessCtrlEvents::iid, cache_events_point_.GetAddressOf())) &&
+          FAILED(cache_events_point_->Advise(static_cast<ICacheAccessCtrlEvents*>(this), &cache_events_cookie_)))
+        cache_events_point_.Reset();
+    }
   }
   if (engine_.net) {
     engine_.net->put_RequestTimeOut(kRequestTimeOut);

@@ -107,7 +107,7 @@ bool MainMapWindow::ProcessWindowMessage(UINT message, WPARAM wparam, LPARAM lpa
       if (command()) command()->SetRealScale(static_cast<LONG>(wparam));
       return true;
     case WM_MAP_REDRAW: Redraw(); return true;
-    case WM_MAP_UPDATECHECKED: OnUpdateChecked(); return true;
+    case WM_MAP_UPDATECHECKED: update_check_.OnChecked(wparam); return true;
     case WM_NCHITTEST:
       return HandleHitTest(lparam, input_.Tracking(), Maximized(), main_map_input::OpenHandCursor(), result);
   }
@@ -155,6 +155,12 @@ void MainMapWindow::OnButton(int id) {
 // The listeners stay advised until the frame leaves, so everything they use
 // is checked for before use once this has run.
 void MainMapWindow::OnWindowDestroy() {
+  // No cache event may arrive while the worker below is waited for.
+  if (cache_events_point_) {
+    cache_events_point_->Unadvise(cache_events_cookie_);
+    cache_events_point_.Reset();
+    cache_events_cookie_ = 0;
+  }
   // The worker's stop serves incoming calls while it waits.
   if (worker_) {
     worker_->Init(nullptr);
@@ -168,6 +174,8 @@ void MainMapWindow::OnWindowDestroy() {
     plot_events_cookie_ = 0;
   }
   if (glyph_) glyph_->DeInit();
+  cache_space_.Shutdown();
+  update_check_.Stop();
   if (adapter_) adapter_->SetSite(nullptr);
   glyph_.Reset();
   map_window::TearDownEngine(&engine_);

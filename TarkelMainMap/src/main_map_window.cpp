@@ -17,6 +17,8 @@
 
 #include <location/fit_scale.h>
 
+#include <map_window/server_settings.h>
+
 #include "map_labels.h"
 
 namespace tarkel_main_map {
@@ -148,20 +150,24 @@ HRESULT MainMapWindow::OnCompletedRivurudev(VARIANT_BOOL bLogin) {
     engine_.net->put_UserName(automation::Bstr(kNetworkUserName).Get());
     engine_.net->put_Password(key.Get());
   }
-  PostMessageW(window_, WM_MAP_UPDATECHECKED, 0, 0);
+  update_check_.Start(map_window::kBuiltInUpdateUrl);
   return S_OK;
 }
 
-// The update check has answered: the map goes online, unless the user has
-// logged out meanwhile.
-void MainMapWindow::OnUpdateChecked() {
-  if (!HasMap() || !engine_.loader) return;
+bool MainMapWindow::LoggedIn() {
   VARIANT_BOOL logged_in = VARIANT_FALSE;
   if (com::ComPtr<IZELRivurudev> login = Login()) login->get_bLoginStatus(&logged_in);
-  if (logged_in != VARIANT_TRUE) return;
-  engine_.loader->put_NetworkConnect(VARIANT_TRUE);
-  engine_.plot->Reload();
-  Redraw();
+  return logged_in == VARIANT_TRUE;
+}
+
+void MainMapWindow::ReloadMap() {
+  if (engine_.plot) engine_.plot->Reload();
+}
+
+void MainMapWindow::FireBeforeOverflow() {
+  static_cast<com::ConnectionPoint<ITarkelMapWindowEvents>*>(events_point())->Fire([](ITarkelMapWindowEvents* sink) {
+    ITarkelMapWindowEventsInvoker::OnBeforeOverflow(sink);
+  });
 }
 
 com::ComPtr<IZELRivurudev> MainMapWindow::Login() const {

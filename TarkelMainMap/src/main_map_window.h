@@ -9,6 +9,9 @@
 #pragma once
 
 #include <TarkelMainMap/TarkelMainMap.h>
+#include <cache_space/cache_space.h>
+#include <cache_space/cache_space_host.h>
+#include <cache_space/map_data_update.h>
 #include <interfaces/command_hub.h>
 #include <interfaces/glyph.h>
 #include <interfaces/login.h>
@@ -78,9 +81,10 @@ inline constexpr LONG kStockDiskSize = 50;
 class MainMapWindow
     : public com::Object<frame_listener::ApplicationListenerImpl, frame_listener::WindowListenerImpl,
                          com::ObjectWithSiteImpl, map_window::MapWindow, automation::DualImpl<IWindowHandle>,
-                         com::ConnectionPointContainerImpl, IMapPlotCtrlEvents>,
+                         com::ConnectionPointContainerImpl, IMapPlotCtrlEvents, ICacheAccessCtrlEvents>,
       private web_adapter::SpotHost,
       private main_map_input::InputHost,
+      private cache_space::CacheSpaceHost,
       private location::ILocationInfoOwner {
  public:
   MainMapWindow();
@@ -118,6 +122,12 @@ class MainMapWindow
   HRESULT OnStartScreen() override;
   HRESULT OnEndScreen() override;
 
+  // ICacheAccessCtrlEvents
+  HRESULT OnBeforeOverflow() override { return cache_space_.OnBeforeOverflow(); }
+  HRESULT OnError(LONG lStatus) override { return cache_space_.OnError(lStatus); }
+  HRESULT OnLastChance() override { return cache_space_.OnLastChance(); }
+  HRESULT OnProgress(VARIANT_BOOL* bContinue) override { return cache_space_.OnProgress(bContinue); }
+
   HWND window() const { return window_; }
   // Draws the labels and the map into the window now, not at the next paint.
   void Redraw() override;
@@ -135,7 +145,6 @@ class MainMapWindow
   void OnPaint();
   void OnButton(int id);
   void OnWindowDestroy();
-  void OnUpdateChecked();
 
   void CreateMainWindow(HWND parent);
   // Builds the engine chain; the first failure to create one of its objects
@@ -156,6 +165,17 @@ class MainMapWindow
   // The frame's login component, when there is one.
   com::ComPtr<IZELRivurudev> Login() const;
   INetGlyphCtrl* Overlay() override { return glyph_.Get(); }
+
+  // What the cache's warnings and the update check ask of the window.
+  HWND MapWindow() override { return window_; }
+  IApplicationCommand* Command() override { return command(); }
+  IUnknown* Component() override { return GetUnknown(); }
+  ICacheAccessCtrl* Cache() override { return engine_.cache.Get(); }
+  ILoaderProxy* Loader() override { return engine_.loader.Get(); }
+  INetAccessCtrl* NetAccess() override { return engine_.net.Get(); }
+  bool LoggedIn() override;
+  void ReloadMap() override;
+  void FireBeforeOverflow() override;
 
   // What the input handlers ask of the window: pixels of the map body and
   // positions convert through the plot control at its current scale.
@@ -185,6 +205,10 @@ class MainMapWindow
   com::ComPtr<location::LocationInfoWorker> worker_;
   com::ComPtr<IConnectionPoint> plot_events_point_;
   DWORD plot_events_cookie_ = 0;
+  com::ComPtr<IConnectionPoint> cache_events_point_;
+  DWORD cache_events_cookie_ = 0;
+  cache_space::CacheSpace cache_space_{this};
+  cache_space::MapDataUpdate update_check_{this};
 
   // The window buttons and labels; the skin's advise holds each as well.
   com::ComPtr<skin_window::SkinButton> minimize_button_, close_button_, help_button_;

@@ -98,6 +98,15 @@ class MainMapTest : public ::testing::Test {
     ASSERT_TRUE(IsWindow(map_->window()));
   }
 
+  // Runs the window's messages until the map data update check has answered.
+  static void RunUntilUpdateChecked() {
+    MSG message;
+    while (GetMessageW(&message, 0, 0, 0) > 0) {
+      DispatchMessageW(&message);
+      if (message.message == WM_MAP_UPDATECHECKED) return;
+    }
+  }
+
   // Runs the messages the window has posted to itself.
   static void RunPosted() {
     MSG message;
@@ -158,6 +167,7 @@ TEST_F(MainMapTest, CreatingTheWindowBuildsTheEngineChainInOrder) {
   EXPECT_THAT(Log(), ElementsAreArray(expected));
   // The web map adapter's relay first, then the window's own overlays.
   EXPECT_EQ(engine_.plot->EventSinkCount(), 2u);
+  EXPECT_EQ(engine_.cache->EventSinkCount(), 1u);
 }
 
 TEST_F(MainMapTest, TheWindowIsCreatedHiddenWithItsButtons) {
@@ -237,7 +247,7 @@ TEST_F(MainMapTest, ALoginGoesOnlineOnlyOnceTheUpdateCheckHasAnswered) {
   map_->OnCompletedRivurudev(VARIANT_TRUE);
   EXPECT_THAT(Log(), ElementsAre("net.put_UserName(\"ZendraNet\")", "net.put_Password(\"temporary-key\")"));
   ClearLogs();
-  RunPosted();
+  RunUntilUpdateChecked();
   EXPECT_THAT(Log(), ElementsAre("loader.put_NetworkConnect(-1)", "plot.Reload()", "plot.MapDraw(0, 0, 0, 0)"));
 }
 
@@ -248,7 +258,7 @@ TEST_F(MainMapTest, ALogoutBeforeTheUpdateCheckAnswersKeepsTheMapOffline) {
   login_->logged_in = VARIANT_FALSE;
   map_->OnCompletedRivurudev(VARIANT_FALSE);
   ClearLogs();
-  RunPosted();
+  RunUntilUpdateChecked();
   EXPECT_THAT(Log(), IsEmpty());
 }
 
@@ -259,6 +269,7 @@ TEST_F(MainMapTest, DestroyingTheWindowTakesTheChainDownInOrder) {
   EXPECT_FALSE(map_->window());
   EXPECT_THAT(Log(), ElementsAre("glyph.DeInit()", "plot.SetSite(null)", "vector.SetSite(null)"));
   EXPECT_EQ(engine_.plot->EventSinkCount(), 0u);
+  EXPECT_EQ(engine_.cache->EventSinkCount(), 0u);
   // The listeners stay advised until the frame leaves; what reaches them
   // now touches nothing.
   ClearLogs();
