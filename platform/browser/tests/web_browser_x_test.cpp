@@ -184,4 +184,27 @@ TEST_F(WebBrowserXTest, OnlyTrustedPagesGetWindowExternal) {
   EXPECT_EQ(opened_, (std::vector<std::string>{web, web}));
 }
 
+TEST_F(WebBrowserXTest, KeysPassTheKeyFilterFirst) {
+  browser::BrowserOptions options;
+  std::vector<WPARAM> offered;
+  options.key_filter = [&offered](const MSG& message) {
+    if (message.message == WM_KEYDOWN) offered.push_back(message.wParam);
+    return message.wParam == 'A';  // taken before the page sees it
+  };
+  WriteFile(plugins_ / "keys.html",
+            "<!DOCTYPE html><body style='margin:0;height:100vh'><script>var keys = '';"
+            "addEventListener('keydown', function (e) { keys += e.key; if (e.key === 'Enter') external.Name = keys; });"
+            "addEventListener('mousedown', function () { external.Name = 'clicked'; });"
+            "external.Name = 'ready';</script></body>");
+  Open(std::move(options));
+  ASSERT_EQ(browser_->Navigate(FileUrl(plugins_ / "keys.html")), S_OK);
+  ASSERT_EQ(AwaitName(u"first"), u"ready");
+  x_testing::RunPumping("xdotool mousemove 360 300 click 1");
+  EXPECT_EQ(AwaitName(u"ready"), u"clicked");
+  x_testing::RunPumping("xdotool type ab");
+  x_testing::RunPumping("xdotool key Return");
+  EXPECT_EQ(AwaitName(u"clicked"), u"bEnter");
+  EXPECT_EQ(offered, (std::vector<WPARAM>{'A', 'B', VK_RETURN}));
+}
+
 }  // namespace
