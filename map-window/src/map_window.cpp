@@ -61,7 +61,7 @@ HRESULT ConvertOut(HRESULT converted, LONG first, LONG second, VARIANT* first_ou
 
 }  // namespace
 
-MapWindow::MapWindow() : events_(static_cast<ITarkelMapWindow*>(this)) {}
+MapWindow::MapWindow() : events_(static_cast<ITarkelMapWindow*>(this), DIID_ITarkelMapWindowEvents) {}
 
 MapWindow::~MapWindow() { events_.UnadviseAll(); }
 
@@ -261,8 +261,7 @@ bool MapWindow::HandleHitTest(LPARAM lparam, bool dragging, bool maximized, HCUR
 }
 
 void MapWindow::FireScaleMask(LONG mask) {
-  events_.Fire(
-      [mask](ITarkelMapWindowEvents* sink) { ITarkelMapWindowEventsInvoker::OnCompleteScaleMask(sink, mask); });
+  events_.Fire([mask](IDispatch* sink) { ITarkelMapWindowEventsInvoker::OnCompleteScaleMask(sink, mask); });
 }
 
 }  // namespace map_window

@@ -27,6 +27,7 @@
 #include <skin_window/skin_window.h>
 
 #include <automation/dispatch.h>
+#include <automation/event_point.h>
 #include <com/connection_point.h>
 #include <com/ptr.h>
 #include <gdi/types.h>
@@ -146,7 +147,7 @@ class MapWindow : public automation::DualImpl<ITarkelMapWindow> {
  private:
   void FireScaleMask(LONG mask);
 
-  com::ConnectionPoint<ITarkelMapWindowEvents> events_;
+  automation::DispatchConnectionPoint events_;
   com::ComPtr<IApplicationCommand> command_;
   com::ComPtr<ITarkelSkin> skin_;
   com::ComPtr<IConnectionPoint> application_point_;
