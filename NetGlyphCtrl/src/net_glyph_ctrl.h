@@ -1,0 +1,160 @@
+// The overlay graphics control: keeps shapes, icons and their labels by map
+// position, paints them into the map's device context while the map paints
+// (it has no window of its own), tells its sinks which object a click of the
+// map hit, and draws all of them into any device context on request.
+//
+// It works on a map control given to Init (the main map's web map adapter):
+// it converts through that control's IWebMapControl and sinks its
+// _IWebMapControlEvents. Results the interface calls TRUE are 1, not
+// VARIANT_TRUE. Every method and event runs on the thread that made it.
+#pragma once
+
+#include "object_store.h"
+
+#include <NetGlyphCtrl/NetGlyphCtrl.h>
+#include <automation/dispatch.h>
+#include <com/connection_point.h>
+#include <com/object.h>
+#include <ole/font.h>
+#include <ole/property_notify.h>
+
+namespace net_glyph {
+
+class WebMapEventSink;
+
+class NetGlyphCtrl
+    : public com::Object<automation::DualImpl<INetGlyphCtrl>, IVectorAreaDraw, com::ConnectionPointContainerImpl> {
+ public:
+  NetGlyphCtrl();
+
+  // Properties: the defaults that new objects take.
+  HRESULT get_nScale(LONG* pVal) override;
+  HRESULT put_nScale(LONG newVal) override;
+  HRESULT get_LabelColor(OLE_COLOR* pVal) override;
+  HRESULT put_LabelColor(OLE_COLOR newVal) override;
+  HRESULT get_nLabelPoint(SHORT* pVal) override;
+  HRESULT put_nLabelPoint(SHORT newVal) override;
+  HRESULT get_nWidth(SHORT* pVal) override;
+  HRESULT put_nWidth(SHORT newVal) override;
+  HRESULT get_LineColor(OLE_COLOR* pVal) override;
+  HRESULT put_LineColor(OLE_COLOR newVal) override;
+  HRESULT get_LabelBkColor(OLE_COLOR* pVal) override;
+  HRESULT put_LabelBkColor(OLE_COLOR newVal) override;
+  HRESULT get_Visible(VARIANT_BOOL* pVal) override;
+  HRESULT put_Visible(VARIANT_BOOL newVal) override;
+  HRESULT get_FillStyle(LONG* pstyle) override;
+  HRESULT put_FillStyle(LONG style) override;
+  HRESULT get_FillColor(OLE_COLOR* pclr) override;
+  HRESULT put_FillColor(OLE_COLOR clr) override;
+  HRESULT get_DrawStyle(LONG* pstyle) override;
+  HRESULT put_DrawStyle(LONG style) override;
+  HRESULT AboutBox() override;
+  HRESULT Init(IDispatch* lpDispatch, VARIANT_BOOL* fRet) override;
+  HRESULT DeInit() override;
+  HRESULT AddPolyline(VARIANT Coordinate, SHORT nOrder, LONG lTargetHandle, LONG lLongitude, LONG lLatitude,
+                      BSTR lpszName, LONG* lpObjectID) override;
+  HRESULT AddIcon(LONG lLongitude, LONG lLatitude, LONG lIconHandle, LONG nSize, VARIANT_BOOL bDelHandle, SHORT nOrder,
+                  LONG lTargetHandle, BSTR lpszName, LONG* lpObjID) override;
+  HRESULT DeleteObject(LONG lHandle, VARIANT_BOOL* fRet) override;
+  HRESULT ShowObject(LONG lHandle, VARIANT_BOOL bShow, VARIANT_BOOL* fRet) override;
+  HRESULT GetOrder(LONG nObject, SHORT nOrder, LONG* lpObjID) override;
+  HRESULT SetOrder(LONG lIndex, SHORT nOrder, LONG lTargetHandle, VARIANT_BOOL* fRet) override;
+  HRESULT GetLineColor(LONG lHandle, OLE_COLOR* lpRetColor) override;
+  HRESULT SetLineColor(LONG lHandle, OLE_COLOR nNewColor, OLE_COLOR* lpRetColor) override;
+  HRESULT GetLabelColor(LONG lHandle, OLE_COLOR* lpRetColor) override;
+  HRESULT SetLabelColor(LONG lHandle, OLE_COLOR nNewColor, OLE_COLOR* lpRetColor) override;
+  HRESULT GetLineWidth(LONG lHandle, SHORT* lpWidth) override;
+  HRESULT SetLineWidth(LONG lHandle, SHORT nNewWidth, SHORT* lpWidth) override;
+  HRESULT DrawItem() override;
+  HRESULT GetFillStyle(LONG lHandle, LONG* lpstyle) override;
+  HRESULT SetFillStyle(LONG lHandle, LONG style, LONG* lpstyle) override;
+  HRESULT GetFillColor(LONG lHandle, OLE_COLOR* lpclr) override;
+  HRESULT SetFillColor(LONG lHandle, OLE_COLOR clr, OLE_COLOR* lpclr) override;
+  HRESULT GetDrawStyle(LONG lHandle, LONG* lpstyle) override;
+  HRESULT SetDrawStyle(LONG lHandle, LONG style, LONG* lpstyle) override;
+  HRESULT AddCircle(VARIANT Coordinate, SHORT nOrder, LONG lTargetHandle, LONG lLongitude, LONG lLatitude,
+                    BSTR lpszName, LONG* lpObjectID) override;
+  HRESULT AddPolygon(VARIANT Coordinate, SHORT nOrder, LONG lTargetHandle, LONG lLongitude, LONG lLatitude,
+                     BSTR lpszName, LONG* lpObjectID) override;
+  HRESULT get_XOffset(LONG* pVal) override;
+  HRESULT put_XOffset(LONG newVal) override;
+  HRESULT get_YOffset(LONG* pVal) override;
+  HRESULT put_YOffset(LONG newVal) override;
+  HRESULT GetLabelBkColor(LONG lHandle, OLE_COLOR* lpRetColor) override;
+  HRESULT SetLabelBkColor(LONG lHandle, OLE_COLOR nNewColor, OLE_COLOR* lpRetColor) override;
+  HRESULT GetLabelName(LONG lHandle, BSTR* lpszRetName) override;
+  HRESULT SetLabelName(LONG lHandle, BSTR lpszName, BSTR* lpszRetName) override;
+  HRESULT GetLabelBkStyle(LONG lHandle, LONG* lpstyle) override;
+  HRESULT SetLabelBkStyle(LONG lHandle, LONG style, LONG* lpstyle) override;
+  HRESULT putref_Font(IFontDisp* pFont) override;
+  HRESULT put_Font(IFontDisp* pFont) override;
+  HRESULT get_Font(IFontDisp** ppFont) override;
+  HRESULT get_LabelBkStyle(LONG* pstyle) override;
+  HRESULT put_LabelBkStyle(LONG newVal) override;
+
+  // Drawing every visible object into a caller's device context.
+  HRESULT PrefetchArea(LONG lWest, LONG lSouth, LONG lEast, LONG lNorth, LONG lRealScale, RECT* prcView, LONG lReserved,
+                       IVectorAreaDrawCallback* pCallback, LONG* plResult) override;
+  HRESULT DrawArea(LONG hDC, LONG lWest, LONG lSouth, LONG lEast, LONG lNorth, LONG lRealScale, RECT* prcView) override;
+
+  // The map's paint and click events, as the event sink relays them.
+  void OnStartPaint(int32_t real_scale);
+  void OnPainting(HDC dc, const PositionBox& view, int32_t real_scale);
+  void OnEndPaint();
+  void OnClick(DISPID event, int32_t longitude, int32_t latitude);
+
+  bool initialised() const { return initialised_; }
+  ShapeStore& shapes() { return shapes_; }
+  IconStore& icons() { return icons_; }
+
+ protected:
+  ~NetGlyphCtrl() override;
+
+ private:
+  HRESULT AddShape(OverlayShapeKind kind, const VARIANT& coordinates, SHORT order, LONG target, LONG longitude,
+                   LONG latitude, BSTR name, LONG* result);
+  OverlayLabelRecord NewLabel(BSTR name, Position anchor, int32_t x_offset, int32_t y_offset) const;
+  // The store a public handle belongs to by its kind bits, or null.
+  template <class F>
+  auto WithObjectStore(LONG handle, F&& f);
+  // The label of a shape or icon handle, or null.
+  OverlayLabelRecord* LabelOf(LONG handle);
+  // A stock property put: refused by a sink's veto, then stored and announced.
+  template <class T>
+  HRESULT PutStock(DISPID id, T* member, T value);
+  HRESULT LabelFont(HFONT* font);
+  void ClearStores();
+
+  ShapeStore shapes_;
+  IconStore icons_;
+  com::ComPtr<IWebMapControl> map_;
+  com::ComPtr<WebMapEventSink> sink_;
+  DWORD sink_cookie_ = kNotAdvised;
+  DWORD draw_cookie_ = 0;
+  bool initialised_ = false;
+  bool draw_requested_ = false;
+  bool painting_ = false;
+  int32_t last_paint_scale_ = 0;
+
+  OLE_COLOR label_bk_color_ = 0;
+  OLE_COLOR line_color_ = 0x00FF00;
+  SHORT width_ = 1;
+  SHORT label_point_ = 1;
+  OLE_COLOR label_color_ = 0xFFFFFF;
+  LONG reference_scale_ = 0;
+  VARIANT_BOOL visible_ = VARIANT_TRUE;
+  LONG x_offset_ = 0;
+  LONG y_offset_ = 0;
+  LONG label_bk_style_ = 1;
+  LONG draw_style_ = 0;
+  OLE_COLOR fill_color_ = 0xFFFFFF;
+  LONG fill_style_ = 1;
+  com::ComPtr<IFontDisp> font_;
+
+  com::ConnectionPoint<_INetGlyphCtrlEvents> events_{GetUnknown()};
+  com::ConnectionPoint<IPropertyNotifySink> property_notify_{GetUnknown()};
+
+  static constexpr DWORD kNotAdvised = 0xFEFEFEFE;
+};
+
+}  // namespace net_glyph
