@@ -513,7 +513,8 @@ HRESULT NetGlyphCtrl::DrawItem() {
 void NetGlyphCtrl::OnStartPaint(int32_t) { painting_ = true; }
 
 void NetGlyphCtrl::OnPainting(HDC dc, const PositionBox& view, int32_t real_scale) {
-  if (!painting_ || !initialised_ || !map_) return;
+  // Positions and pixels have no relation at a scale of 0 or less.
+  if (!painting_ || !initialised_ || !map_ || real_scale <= 0) return;
   last_paint_scale_ = real_scale;
   WebMapMapper mapper(map_.Get(), real_scale);
   OverlayPass pass;
