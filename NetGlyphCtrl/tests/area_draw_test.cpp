@@ -9,6 +9,9 @@
 #include <NetGlyphCtrl/NetGlyphCtrl.h>
 #include <automation/bstr.h>
 #include <com/activation.h>
+#include <gdi/recording.h>
+#include <ole/font.h>
+#include <zn_testing/recording_sink.h>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,57 @@ TEST(OverlayAreaDraw, ScalesIconsBlockByBlockInsideTheRectangle) {
   RECT clip{};
   EXPECT_EQ(GetClipBox(canvas.dc(), &clip), SIMPLEREGION);
   EXPECT_EQ(clip.right, 120);
+}
+
+TEST(OverlayAreaDraw, ScalesTheLabelFontAndKeepsTheScreenLabelBoxes) {
+  AreaOverlay overlay;
+  LONG handle = 0;
+  BSTR name = SysAllocString(u"Spot");
+  overlay.control->AddIcon(200, 800, 0, 1, VARIANT_FALSE, 4, -1, name, &handle);
+  SysFreeString(name);
+  // The label's rectangle is as high as the text in the screen font at
+  // twice its height.
+  com::ComPtr<IFontDisp> screen_font;
+  overlay.control->get_Font(screen_font.ReleaseAndGetAddressOf());
+  HFONT screen = 0;
+  com::QueryTo<IFont>(screen_font.Get())->get_hFont(&screen);
+  LOGFONTW doubled{};
+  ASSERT_TRUE(GetObject(screen, sizeof doubled, &doubled));
+  EXPECT_EQ(doubled.lfHeight, -12);
+  doubled.lfHeight *= 2;
+  gdi::ScopedObject font(CreateFontIndirectW(&doubled));
+  gdi::ScopedDC dc(CreateRecordingDC());
+  gdi::ScopedObject surface(zn_testing::MakeRgbSection(120, 120));
+  gdi::ScopedSelection selected(dc.get(), surface.get());
+  RECT expected{0, 0, 0, 0};
+  {
+    gdi::ScopedSelection measuring(dc.get(), font.get());
+    DrawTextW(dc.get(), u"Spot", 4, &expected, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  ClearRecordedCalls(dc.get());
+  ASSERT_EQ(overlay.Draw(dc.get(), {10, 10, 90, 90}), S_OK);
+  std::vector<RecordedCall> labels;
+  for (const RecordedCall& call : GetRecordedCalls(dc.get()))
+    if (call.function == "DrawText") labels.push_back(call);
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0].args[3] - labels[0].args[1], expected.bottom);
+  EXPECT_EQ(labels[0].args[2] - labels[0].args[0], expected.right);
+
+  // Clicks on the screen go by the screen's own paint, whatever a drawing
+  // into a rectangle left out since.
+  com::ComPtr<zn_testing::RecordingSink> events = com::Make<zn_testing::RecordingSink>(DIID__INetGlyphCtrlEvents);
+  com::ComPtr<IConnectionPoint> point;
+  com::QueryTo<IConnectionPointContainer>(overlay.control.Get())
+      ->FindConnectionPoint(DIID__INetGlyphCtrlEvents, point.ReleaseAndGetAddressOf());
+  DWORD cookie = 0;
+  point->Advise(events.Get(), &cookie);
+  Canvas canvas(40, 40);
+  overlay.map->Paint(canvas.dc(), 40, 40, kScale);
+  RECT rect{0, 0, 40, 40};
+  ASSERT_EQ(overlay.draw->DrawArea(static_cast<LONG>(canvas.dc()), 1000, 600, 1400, 1000, kScale, &rect), S_OK);
+  overlay.map->Click(20, 30);  // on the label below the icon on the screen
+  ASSERT_EQ(events->events().size(), 1u);
+  EXPECT_EQ(events->events()[0].args[0].AsInt(), handle);
 }
 
 TEST(OverlayAreaDraw, RefusesAreasThatCannotBeMapped) {
