@@ -12,16 +12,14 @@
 namespace net_glyph {
 namespace {
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // The label font at the device's scale: its LOGFONT with the height and
 // width multiplied by the factors.
 HFONT ScaledFont(HFONT font, double fx, double fy) {
   if (!font) return 0;
   LOGFONTW log{};
   if (!GetObject(font, sizeof log, &log)) return 0;
-  log.lfHeight = static_cast<LONG>(log.lfHeight * fy);
-  log.lfWidth = static_cast<LONG>(log.lfWidth * fx);
+  log.lfHeight = Saturate32(log.lfHeight * fy);
+  log.lfWidth = Saturate32(log.lfWidth * fx);
   return CreateFontIndirectW(&log);
 }
 
@@ -41,13 +39,16 @@ std::optional<OwnAreaMapper> OwnAreaMapper::Make(const PositionBox& area, int32_
   return m;
 }
 
+// Products in 128 bits: a tiny area gives factors near 2^54.
 POINT OwnAreaMapper::ToPixel(int64_t longitude, int64_t latitude) {
-  return {Clamp32(kx_ * (longitude - area_.west) / (f_ * 900)),
-          Clamp32(height_ - ky_ * (latitude - area_.south) / (f_ * 600))};
+  const __int128 x = static_cast<__int128>(kx_) * (longitude - area_.west) / (f_ * 900);
+  const __int128 y = height_ - static_cast<__int128>(ky_) * (latitude - area_.south) / (f_ * 600);
+  return {Saturate32(static_cast<int64_t>(std::clamp<__int128>(x, INT64_MIN, INT64_MAX))),
+          Saturate32(static_cast<int64_t>(std::clamp<__int128>(y, INT64_MIN, INT64_MAX)))};
 }
 
 Position OwnAreaMapper::ToPosition(int64_t x, int64_t y) {
-  return {Clamp32(area_.west + x * f_ * 900 / kx_), Clamp32(area_.south + (height_ - y) * f_ * 600 / ky_)};
+  return {Saturate32(area_.west + x * f_ * 900 / kx_), Saturate32(area_.south + (height_ - y) * f_ * 600 / ky_)};
 }
 
 HRESULT DrawAreaInto(const AreaRequest& request, IWebMapControl* map, int32_t reference_scale, HFONT label_font,

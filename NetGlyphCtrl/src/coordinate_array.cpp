@@ -33,7 +33,9 @@ std::optional<VARTYPE> ResolveArray(const VARIANT& coordinates, SAFEARRAY** arra
   return std::nullopt;
 }
 
-int32_t VariantNumber(const VARIANT& v) {
+}  // namespace
+
+int32_t IntegerOf(const VARIANT& v) {
   switch (v.vt) {
     case VT_I2: return v.iVal;
     case VT_I4: return v.lVal;
@@ -42,8 +44,6 @@ int32_t VariantNumber(const VARIANT& v) {
     default: return 0;
   }
 }
-
-}  // namespace
 
 SAFEARRAY* ResolveCoordinateArray(const VARIANT& coordinates) {
   SAFEARRAY* array = nullptr;
@@ -64,7 +64,7 @@ std::optional<PointChain> ReadCoordinates(const VARIANT& coordinates) {
   void* data = nullptr;
   if (FAILED(SafeArrayAccessData(array, &data))) return std::nullopt;
   auto value = [&](size_t i) -> int32_t {
-    if (variants) return VariantNumber(static_cast<const VARIANT*>(data)[i]);
+    if (variants) return IntegerOf(static_cast<const VARIANT*>(data)[i]);
     int32_t n;
     std::memcpy(&n, static_cast<const char*>(data) + i * 4, 4);
     return n;

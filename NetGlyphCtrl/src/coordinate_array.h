@@ -23,6 +23,11 @@ namespace net_glyph {
 inline constexpr int kMaxVariantDepth = 8;
 inline constexpr size_t kMaxShapePoints = 65536;
 
+// The value of an integer VARIANT (VT_I2 or VT_I4, also by reference), the
+// way coordinates, conversion results and event arguments are read; any
+// other type reads as 0.
+int32_t IntegerOf(const VARIANT& v);
+
 // The array a coordinate argument refers to, or null.
 SAFEARRAY* ResolveCoordinateArray(const VARIANT& coordinates);
 

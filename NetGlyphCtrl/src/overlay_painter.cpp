@@ -174,8 +174,8 @@ class Painter {
 
   int AutoWidth(int width) const { return AutoLineWidth(pass_.real_scale, pass_.reference_scale, width); }
   int64_t WidthOf(int width) { return PositionWidth(mapper_, pass_.real_scale, pass_.reference_scale, width); }
-  int ScaleX(int v) const { return static_cast<int>(v * pass_.fx); }
-  int ScaleY(int v) const { return static_cast<int>(v * pass_.fy); }
+  int ScaleX(int v) const { return Saturate32(v * pass_.fx); }
+  int ScaleY(int v) const { return Saturate32(v * pass_.fy); }
   SIZE IconSize(const OverlayIconRecord& icon) const { return {ScaleX(icon.width), ScaleY(icon.height)}; }
 
   POINT Pixel(const Position& p) { return mapper_.ToPixel(p.longitude, p.latitude); }
@@ -253,9 +253,8 @@ class Painter {
     const PositionBox clip_box = pass_.view.Widened(k);
     const POINT nw = mapper_.ToPixel(clip_box.west, clip_box.north);
     const POINT se = mapper_.ToPixel(clip_box.east, clip_box.south);
-    const LONG margin = static_cast<LONG>(std::min<int64_t>(k, 1 << 20));
-    const RECT clip{std::min(nw.x, se.x) - margin, std::min(nw.y, se.y) - margin, std::max(nw.x, se.x) + margin,
-                    std::max(nw.y, se.y) + margin};
+    const RECT clip{Saturate32(int64_t{std::min(nw.x, se.x)} - k), Saturate32(int64_t{std::min(nw.y, se.y)} - k),
+                    Saturate32(int64_t{std::max(nw.x, se.x)} + k), Saturate32(int64_t{std::max(nw.y, se.y)} + k)};
     std::vector<POINT> pixels;
     for (const Position& p : shape.points) {
       const POINT px = Pixel(p);
@@ -273,9 +272,9 @@ class Painter {
   RECT IconRect(const OverlayIconRecord& icon) {
     const POINT at = Pixel(icon.position);
     const SIZE size = IconSize(icon);
-    const LONG left = at.x + ScaleX(icon.x_offset) - size.cx / 2;
-    const LONG top = at.y + ScaleY(icon.y_offset) - size.cy / 2;
-    return {left, top, left + size.cx, top + size.cy};
+    const int64_t left = int64_t{at.x} + ScaleX(icon.x_offset) - size.cx / 2;
+    const int64_t top = int64_t{at.y} + ScaleY(icon.y_offset) - size.cy / 2;
+    return {Saturate32(left), Saturate32(top), Saturate32(left + size.cx), Saturate32(top + size.cy)};
   }
 
   // The positions the icon covers. On the screen they are reckoned from the
@@ -299,30 +298,28 @@ class Painter {
 }  // namespace
 
 RECT LabelRect(POINT anchor, int label_point, SIZE extent, int dx, int dy) {
-  RECT r{};
+  int64_t left, top;
   switch (label_point) {
     case 2:  // above
-      r.left = anchor.x - extent.cx / 2;
-      r.top = anchor.y - extent.cy;
+      left = int64_t{anchor.x} - extent.cx / 2;
+      top = int64_t{anchor.y} - extent.cy;
       break;
     case 3:  // right
-      r.left = anchor.x;
-      r.top = anchor.y - extent.cy / 2;
+      left = anchor.x;
+      top = int64_t{anchor.y} - extent.cy / 2;
       break;
     case 4:  // left
-      r.left = anchor.x - extent.cx;
-      r.top = anchor.y - extent.cy / 2;
+      left = int64_t{anchor.x} - extent.cx;
+      top = int64_t{anchor.y} - extent.cy / 2;
       break;
     default:  // below
-      r.left = anchor.x - extent.cx / 2;
-      r.top = anchor.y;
+      left = int64_t{anchor.x} - extent.cx / 2;
+      top = anchor.y;
       break;
   }
-  r.left += dx;
-  r.top += dy;
-  r.right = r.left + extent.cx;
-  r.bottom = r.top + extent.cy;
-  return r;
+  left += dx;
+  top += dy;
+  return {Saturate32(left), Saturate32(top), Saturate32(left + extent.cx), Saturate32(top + extent.cy)};
 }
 
 void PaintOverlay(HDC dc, const OverlayPass& pass, ShapeStore& shapes, IconStore& icons) {

@@ -7,6 +7,8 @@
 
 #include <ole/color.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +22,14 @@ inline constexpr int32_t kMaxLatitude = 90 * 3600 * 256;
 constexpr bool IsValidPosition(int64_t longitude, int64_t latitude) {
   return longitude >= -kMaxLongitude && longitude <= kMaxLongitude && latitude >= -kMaxLatitude &&
          latitude <= kMaxLatitude;
+}
+
+// Pixel and position arithmetic runs in 64 bits or doubles; results go back
+// into 32-bit values saturated, so that far-off objects stay far off.
+constexpr int32_t Saturate32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+inline int32_t Saturate32(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(std::clamp(v, double{INT32_MIN}, double{INT32_MAX}));
 }
 
 struct Position {

@@ -1,5 +1,7 @@
 #include "position_mapper.h"
 
+#include "coordinate_array.h"
+
 #include <automation/variant.h>
 
 #include <algorithm>
@@ -9,18 +11,6 @@
 namespace net_glyph {
 namespace {
 
-int32_t OutNumber(const VARIANT& v) {
-  switch (v.vt) {
-    case VT_I2: return v.iVal;
-    case VT_I4: return v.lVal;
-    case VT_BYREF | VT_I2: return v.piVal ? *v.piVal : 0;
-    case VT_BYREF | VT_I4: return v.plVal ? *v.plVal : 0;
-    default: return 0;
-  }
-}
-
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // Calls a conversion slot with two fresh out VARIANTs and reads them.
 template <class F>
 std::pair<int32_t, int32_t> Convert(F&& call) {
@@ -28,7 +18,7 @@ std::pair<int32_t, int32_t> Convert(F&& call) {
   VariantInit(&a);
   VariantInit(&b);
   call(&a, &b);
-  std::pair<int32_t, int32_t> result{OutNumber(a), OutNumber(b)};
+  std::pair<int32_t, int32_t> result{IntegerOf(a), IntegerOf(b)};
   VariantClear(&a);
   VariantClear(&b);
   return result;
@@ -67,14 +57,15 @@ int64_t PositionWidth(PositionMapper& mapper, int32_t real_scale, int32_t refere
 }
 
 POINT WebMapMapper::ToPixel(int64_t longitude, int64_t latitude) {
-  auto [x, y] = Convert(
-      [&](VARIANT* a, VARIANT* b) { map_->GetViewPoint(Clamp32(longitude), Clamp32(latitude), real_scale_, a, b); });
+  auto [x, y] = Convert([&](VARIANT* a, VARIANT* b) {
+    map_->GetViewPoint(Saturate32(longitude), Saturate32(latitude), real_scale_, a, b);
+  });
   return {x, y};
 }
 
 Position WebMapMapper::ToPosition(int64_t x, int64_t y) {
   auto [longitude, latitude] =
-      Convert([&](VARIANT* a, VARIANT* b) { map_->GetMapPoint(Clamp32(x), Clamp32(y), real_scale_, a, b); });
+      Convert([&](VARIANT* a, VARIANT* b) { map_->GetMapPoint(Saturate32(x), Saturate32(y), real_scale_, a, b); });
   return {longitude, latitude};
 }
 

@@ -1,5 +1,6 @@
 #include "web_map_event_sink.h"
 
+#include "coordinate_array.h"
 #include "net_glyph_ctrl.h"
 
 #include <interfaces/web_map.h>
@@ -17,18 +18,8 @@ enum MapEvent : DISPID {
   kEndScreen = 11,
 };
 
-// Argument `i` counted from the first, as a number (VT_I2 or VT_I4, also by
-// reference; anything else reads 0).
-int32_t Arg(const DISPPARAMS& params, UINT i) {
-  const VARIANT& v = params.rgvarg[params.cArgs - 1 - i];
-  switch (v.vt) {
-    case VT_I2: return v.iVal;
-    case VT_I4: return v.lVal;
-    case VT_BYREF | VT_I2: return v.piVal ? *v.piVal : 0;
-    case VT_BYREF | VT_I4: return v.plVal ? *v.plVal : 0;
-    default: return 0;
-  }
-}
+// Argument `i` counted from the first.
+int32_t Arg(const DISPPARAMS& params, UINT i) { return IntegerOf(params.rgvarg[params.cArgs - 1 - i]); }
 
 UINT ArgCount(DISPID id) {
   switch (id) {
