@@ -1,4 +1,6 @@
+#include <gdi/bitmap.h>
 #include <gdi/dc.h>
+#include <gdi/objects.h>
 #include <gdi/region.h>
 
 #include "dc_impl.h"
@@ -95,10 +97,48 @@ HDC CreateCompatibleDC(HDC dc) {
 BOOL DeleteDC(HDC dc) {
   auto removed = std::static_pointer_cast<Dc>(Find<Dc>(dc) ? RemoveObject(dc) : nullptr);
   if (!removed) return FALSE;
-  std::lock_guard guard(removed->lock);
-  if (!removed->shares_surface && removed->bitmap_handle != StockBitmap()) removed->bitmap->selected_in.store(0);
+  std::function<void()> on_delete;
+  {
+    std::lock_guard guard(removed->lock);
+    if (!removed->shares_surface && removed->bitmap_handle != StockBitmap()) removed->bitmap->selected_in.store(0);
+    if (removed->printer_page) DeleteObject(removed->bitmap_handle);  // the page is the DC's own
+    on_delete = std::move(removed->on_delete);
+  }
+  if (on_delete) on_delete();
   return TRUE;
 }
+
+namespace gdi {
+
+HDC CreatePrinterPageDC(const PrinterPage& page, std::function<void()> on_delete) {
+  constexpr int64_t kMaxPixels = int64_t{1} << 28;
+  if (page.width <= 0 || page.height <= 0 || page.dpi_x <= 0 || page.dpi_y <= 0 ||
+      int64_t{page.width} * page.height > kMaxPixels) {
+    return 0;
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = page.width;
+  info.bmiHeader.biHeight = page.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) return 0;
+  const size_t stride = (static_cast<size_t>(page.width) * 3 + 3) & ~size_t{3};
+  std::fill_n(static_cast<uint8_t*>(bits), stride * static_cast<size_t>(page.height), 0xFF);
+  const HDC dc = CreateCompatibleDC(0);
+  SelectObject(dc, bitmap);
+  {
+    DcLock lock(dc);
+    lock->printer_page = page;
+    lock->on_delete = std::move(on_delete);
+  }
+  return dc;
+}
+
+}  // namespace gdi
 
 HDC CreateSurfaceDC(HBITMAP surface, POINT device_origin, HRGN visible) {
   auto bitmap = Find<Bitmap>(surface);
@@ -122,7 +162,27 @@ int GetDeviceCaps(HDC dc, int index) {
   constexpr int kScreenBitsPerPixel = 32;
   DcLock lock(dc);
   if (!lock) return 0;
+  if (const std::optional<PrinterPage>& page = lock->printer_page) {
+    constexpr double kMillimetresPerInch = 25.4;
+    switch (index) {
+      case TECHNOLOGY: return DT_RASPRINTER;
+      case BITSPIXEL: return 24;
+      case PLANES: return 1;
+      case LOGPIXELSX: return page->dpi_x;
+      case LOGPIXELSY: return page->dpi_y;
+      case HORZRES: return page->width;
+      case VERTRES: return page->height;
+      case HORZSIZE: return static_cast<int>(page->width * kMillimetresPerInch / page->dpi_x + 0.5);
+      case VERTSIZE: return static_cast<int>(page->height * kMillimetresPerInch / page->dpi_y + 0.5);
+      case PHYSICALWIDTH: return page->physical_width;
+      case PHYSICALHEIGHT: return page->physical_height;
+      case PHYSICALOFFSETX: return page->offset_x;
+      case PHYSICALOFFSETY: return page->offset_y;
+      default: return 0;
+    }
+  }
   switch (index) {
+    case TECHNOLOGY: return DT_RASDISPLAY;
     case BITSPIXEL: return kScreenBitsPerPixel;  // a memory DC reports its device, not its bitmap
     case PLANES: return 1;
     case LOGPIXELSX:

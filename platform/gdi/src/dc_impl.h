@@ -9,10 +9,12 @@
 // gives back a font that can be selected again.
 #pragma once
 
+#include <gdi/dc.h>
 #include <gdi/recording.h>
 
 #include "objects_impl.h"
 
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -56,6 +58,10 @@ struct Dc : Object {
   std::optional<RectList> system_clip;
   HDC handle = 0;
   std::unique_ptr<std::vector<RecordedCall>> log;  // recording DCs only
+  // Printer pages: the capabilities they answer, the bitmap they own, and
+  // what runs when they are deleted.
+  std::optional<PrinterPage> printer_page;
+  std::function<void()> on_delete;
 
   // Logical to device coordinates, which are the DC's own (clip regions are
   // kept in them).

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 using namespace gdi_test;
@@ -217,4 +219,54 @@ TEST(SurfaceDc, DeviceOriginAndVisiblePartBoundTheClipRegion) {
       {8, 5, 200}, {9, 5, 100},   {4, 5, 0}, {8, 12, 0}, {0, 0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(dib.At(c.x, c.y), c.index) << c.x << "," << c.y;
+}
+
+// A printer's page: white, the size of the printable area, the printer's
+// capabilities, and its bitmap and job gone with it.
+TEST(PrinterPageDc, AnswersAsThePrinterAndOwnsItsPage) {
+  gdi::PrinterPage a4;  // A4 at 300 dpi with 5 mm (59 pixels) unprintable on each side
+  a4.width = 2480 - 2 * 59;
+  a4.height = 3508 - 2 * 59;
+  a4.physical_width = 2480;
+  a4.physical_height = 3508;
+  a4.offset_x = a4.offset_y = 59;
+  bool deleted = false;
+  const HDC dc = gdi::CreatePrinterPageDC(a4, [&] { deleted = true; });
+  ASSERT_NE(dc, 0u);
+  const struct {
+    int index;
+    int value;
+  } caps[] = {
+      {TECHNOLOGY, DT_RASPRINTER},
+      {HORZRES, 2362},
+      {VERTRES, 3390},
+      {HORZSIZE, 200},
+      {VERTSIZE, 287},
+      {LOGPIXELSX, 300},
+      {LOGPIXELSY, 300},
+      {PHYSICALWIDTH, 2480},
+      {PHYSICALHEIGHT, 3508},
+      {PHYSICALOFFSETX, 59},
+      {PHYSICALOFFSETY, 59},
+  };
+  for (const auto& c : caps) EXPECT_EQ(GetDeviceCaps(dc, c.index), c.value) << c.index;
+  const HBITMAP page = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
+  DIBSECTION section{};
+  ASSERT_EQ(GetObject(page, sizeof section, &section), static_cast<int>(sizeof section));
+  EXPECT_EQ(section.dsBm.bmWidth, 2362);
+  EXPECT_EQ(section.dsBm.bmHeight, 3390);
+  EXPECT_EQ(section.dsBm.bmBitsPixel, 24);
+  const auto* bytes = static_cast<const uint8_t*>(section.dsBm.bmBits);
+  const size_t size = static_cast<size_t>(section.dsBm.bmWidthBytes) * 3390;
+  EXPECT_TRUE(std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0xFF; })) << "a white page";
+
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(GetObjectType(page), 0u);  // the page went with its DC
+
+  // A screen-like DC answers as a display, and empty pages are refused.
+  const gdi::ScopedDC memory(CreateCompatibleDC(0));
+  EXPECT_EQ(GetDeviceCaps(memory.get(), TECHNOLOGY), DT_RASDISPLAY);
+  EXPECT_EQ(GetDeviceCaps(memory.get(), HORZRES), 0);
+  EXPECT_EQ(gdi::CreatePrinterPageDC(gdi::PrinterPage{}, nullptr), 0u);
 }

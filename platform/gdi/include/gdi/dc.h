@@ -8,6 +8,8 @@
 
 #include <gdi/types.h>
 
+#include <functional>
+
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
 
@@ -51,6 +53,18 @@ inline constexpr int BITSPIXEL = 12;
 inline constexpr int PLANES = 14;
 inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
+// And of printer pages (0 for the others).
+inline constexpr int TECHNOLOGY = 2;
+inline constexpr int HORZSIZE = 4;  // millimetres of the printable area
+inline constexpr int VERTSIZE = 6;
+inline constexpr int HORZRES = 8;  // pixels of the printable area
+inline constexpr int VERTRES = 10;
+inline constexpr int PHYSICALWIDTH = 110;  // pixels of the paper
+inline constexpr int PHYSICALHEIGHT = 111;
+inline constexpr int PHYSICALOFFSETX = 112;  // the printable area's corner on the paper
+inline constexpr int PHYSICALOFFSETY = 113;
+inline constexpr int DT_RASDISPLAY = 1;
+inline constexpr int DT_RASPRINTER = 2;
 
 // A memory DC compatible with `dc` (0 = the screen).
 HDC CreateCompatibleDC(HDC dc);
@@ -104,3 +118,26 @@ BOOL LPtoDP(HDC dc, POINT* points, int count);
 int SelectClipRgn(HDC dc, HRGN region);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int GetClipBox(HDC dc, RECT* box);
+
+namespace gdi {
+
+// A page of a printer: its resolution, the paper and the printable area on
+// it, in pixels.
+struct PrinterPage {
+  int dpi_x = 300;
+  int dpi_y = 300;
+  int width = 0;  // the printable area
+  int height = 0;
+  int physical_width = 0;  // the paper
+  int physical_height = 0;
+  int offset_x = 0;  // the printable area's top-left corner on the paper
+  int offset_y = 0;
+};
+
+// A DC drawing on a new white 24-bit bitmap of the printable area (device
+// (0, 0) is its top-left corner) that answers GetDeviceCaps as the printer.
+// DeleteDC deletes the bitmap with it and then runs `on_delete` (so the
+// printer's job goes with its DC). 0 for an empty or too large page.
+HDC CreatePrinterPageDC(const PrinterPage& page, std::function<void()> on_delete);
+
+}  // namespace gdi
