@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace user {
@@ -352,6 +354,33 @@ UINT GetDlgItemTextW(HWND dialog, int id, char16_t* text, int count) {
     return 0;
   }
   return static_cast<UINT>(GetWindowTextW(item, text, count));
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL is_signed) {
+  if (translated) *translated = FALSE;
+  char16_t text[32] = {};
+  if (GetDlgItemTextW(dialog, id, text, 32) == 0) return 0;
+  // Blanks around the number, then an optional sign (signed only) and digits.
+  std::u16string_view digits(text);
+  while (!digits.empty() && digits.front() == u' ') digits.remove_prefix(1);
+  while (!digits.empty() && digits.back() == u' ') digits.remove_suffix(1);
+  const bool negative = is_signed && !digits.empty() && digits.front() == u'-';
+  if (negative) digits.remove_prefix(1);
+  if (digits.empty()) return 0;
+  int64_t value = 0;
+  for (const char16_t c : digits) {
+    if (c < u'0' || c > u'9') return 0;
+    value = value * 10 + (c - u'0');
+    if (value > (is_signed ? int64_t{INT32_MAX} + negative : int64_t{UINT32_MAX})) return 0;
+  }
+  if (translated) *translated = TRUE;
+  return static_cast<UINT>(negative ? -value : value);
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL is_signed) {
+  const std::string digits = is_signed ? std::to_string(static_cast<int32_t>(value)) : std::to_string(value);
+  const std::u16string text(digits.begin(), digits.end());
+  return SetDlgItemTextW(dialog, id, text.c_str());
 }
 
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -1,4 +1,4 @@
-// The built-in BUTTON, STATIC and trackbar classes as the skinned controls
+// The built-in BUTTON, STATIC, EDIT and trackbar classes as the skinned controls
 // rely on them, and reflection of notifications back to the control.
 #include <gtest/gtest.h>
 
@@ -411,3 +411,94 @@ TEST_F(ControlsTest, ATrackbarWhosePressWasTakenIgnoresTheMoveAndRelease) {
 }
 
 }  // namespace
+
+// Typing into an edit: each character from the keyboard, the caret keys,
+// Backspace and Delete, and a notification for each change the user made.
+TEST_F(ControlsTest, AnEditTakesTypingAndTheCaretKeys) {
+  const HWND edit = Make(WC_EDIT, WS_BORDER | WS_TABSTOP, 12, RECT{10, 60, 210, 84}, u"old");
+  const auto type = [](std::u16string_view text) {
+    for (const char16_t c : text) {
+      user::InjectKey('A', true, std::u16string_view(&c, 1));
+      user::InjectKey('A', false);
+    }
+    Drain();
+  };
+  const auto text = [&] {
+    char16_t buffer[64] = {};
+    GetWindowTextW(edit, buffer, 64);
+    return std::u16string(buffer);
+  };
+  SetFocus(edit);  // selects all, so typing replaces the old text
+  Drain();
+  type(u"abc");
+  EXPECT_EQ(text(), u"abc");
+  EXPECT_EQ(Commands(edit), (std::vector<WORD>{EN_SETFOCUS, EN_CHANGE, EN_CHANGE, EN_CHANGE}));
+
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::u16string after;
+  };
+  const Step steps[] = {
+      {"left twice, then type", [&] { user_test::Press(VK_LEFT), user_test::Press(VK_LEFT), type(u"X"); }, u"aXbc"},
+      {"backspace", [&] { user_test::Press(VK_BACK, {}), Drain(); }, u"abc"},
+      {"home, delete", [&] { user_test::Press(VK_HOME), user_test::Press(VK_DELETE), Drain(); }, u"bc"},
+      {"shift+end selects, typing replaces", [&] { user_test::Press(VK_END, {.shift = true}), Drain(), type(u"Z"); },
+       u"Z"},
+      {"the limit", [&] { SendMessageW(edit, EM_SETLIMITTEXT, 3, 0), type(u"12345"); }, u"Z12"},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(text(), step.after) << step.name;
+  }
+
+  // Text set by the program is no change of the user's.
+  recording_.ClearLog();
+  SetWindowTextW(edit, u"set");
+  EXPECT_TRUE(Commands(edit).empty());
+  DWORD from = 9, to = 9;
+  SendMessageW(edit, EM_SETSEL, 1, -1);
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 1u);
+  EXPECT_EQ(to, 3u);
+}
+
+TEST_F(ControlsTest, ANumberEditAndTheDialogNumberCalls) {
+  const HWND edit = Make(WC_EDIT, ES_NUMBER, 13, RECT{10, 60, 210, 84});
+  SetFocus(edit);
+  for (const char16_t c : std::u16string_view(u"2a-5")) {
+    user::InjectKey('A', true, std::u16string_view(&c, 1));
+    user::InjectKey('A', false);
+  }
+  Drain();
+  BOOL translated = FALSE;
+  EXPECT_EQ(GetDlgItemInt(parent_, 13, &translated, FALSE), 25u);
+  EXPECT_TRUE(translated);
+
+  struct Case {
+    const char16_t* text;
+    BOOL is_signed;
+    UINT value;
+    BOOL translated;
+  };
+  const Case cases[] = {
+      {u" 30 ", FALSE, 30, TRUE},
+      {u"-3", TRUE, static_cast<UINT>(-3), TRUE},
+      {u"-3", FALSE, 0, FALSE},
+      {u"4294967295", FALSE, 4294967295u, TRUE},
+      {u"4294967296", FALSE, 0, FALSE},
+      {u"2147483648", TRUE, 0, FALSE},
+      {u"-2147483648", TRUE, 0x80000000u, TRUE},
+      {u"1x", FALSE, 0, FALSE},
+      {u"", FALSE, 0, FALSE},
+  };
+  for (const Case& c : cases) {
+    SetWindowTextW(edit, c.text);
+    EXPECT_EQ(GetDlgItemInt(parent_, 13, &translated, c.is_signed), c.value) << std::string(c.text, c.text + 1);
+    EXPECT_EQ(translated, c.translated);
+  }
+  SetDlgItemInt(parent_, 13, 25, FALSE);
+  EXPECT_EQ(GetDlgItemInt(parent_, 13, nullptr, FALSE), 25u);
+  SetDlgItemInt(parent_, 13, static_cast<UINT>(-7), TRUE);
+  EXPECT_EQ(static_cast<int>(GetDlgItemInt(parent_, 13, nullptr, TRUE)), -7);
+}

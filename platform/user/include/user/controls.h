@@ -1,5 +1,5 @@
-// The built-in control classes every process has: BUTTON, STATIC and the
-// trackbar, the messages they answer and the notifications they send to
+// The built-in control classes every process has: BUTTON, STATIC, EDIT and
+// the trackbar, the messages they answer and the notifications they send to
 // their parent, and reflection of those notifications back to the control.
 //
 // BUTTON (class style CS_DBLCLKS; a double click counts as a press):
@@ -39,6 +39,7 @@
 
 inline const char16_t* const WC_BUTTON = u"Button";
 inline const char16_t* const WC_STATIC = u"Static";
+inline const char16_t* const WC_EDIT = u"Edit";
 inline const char16_t* const TRACKBAR_CLASS = u"msctls_trackbar32";
 
 inline constexpr UINT WM_SETFONT = 0x0030;
@@ -127,6 +128,24 @@ inline constexpr DWORD SS_NOTIFY = 0x100;
 
 inline constexpr WORD STN_CLICKED = 0;
 
+// EDIT, single-line: typed characters (ES_NUMBER: digits only) up to its
+// limit, the caret keys with Shift selecting, a click placing the caret, a
+// keyboard focus selecting all; EN_CHANGE to the parent after each change the
+// user makes (not after WM_SETTEXT).
+inline constexpr DWORD ES_LEFT = 0x0;
+inline constexpr DWORD ES_AUTOHSCROLL = 0x80;
+inline constexpr DWORD ES_NUMBER = 0x2000;
+
+inline constexpr UINT EM_GETSEL = 0x00B0;
+inline constexpr UINT EM_SETSEL = 0x00B1;  // -1 stands for the end
+inline constexpr UINT EM_REPLACESEL = 0x00C2;
+inline constexpr UINT EM_SETLIMITTEXT = 0x00C5;  // 0: the default limit
+inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
+
+inline constexpr WORD EN_SETFOCUS = 0x0100;
+inline constexpr WORD EN_KILLFOCUS = 0x0200;
+inline constexpr WORD EN_CHANGE = 0x0300;
+
 inline constexpr UINT STM_SETIMAGE = 0x0172;
 inline constexpr UINT STM_GETIMAGE = 0x0173;
 
@@ -187,6 +206,8 @@ inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
 inline constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
 inline constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
 inline constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+inline constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 inline constexpr LRESULT DLGC_STATIC = 0x0100;
 inline constexpr LRESULT DLGC_BUTTON = 0x2000;
 

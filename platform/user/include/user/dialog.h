@@ -109,6 +109,10 @@ LONG GetDialogBaseUnitsOf(HWND dialog);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 BOOL SetDlgItemTextW(HWND dialog, int id, const char16_t* text);
 UINT GetDlgItemTextW(HWND dialog, int id, char16_t* text, int count);
+// The item's text as a decimal number (signed when `is_signed`); 0 with
+// *translated FALSE when it is not one or does not fit.
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL is_signed);
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL is_signed);
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
