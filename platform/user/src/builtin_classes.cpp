@@ -27,6 +27,7 @@ std::vector<WNDCLASSEXW> BuiltInClasses() {
       {WC_BUTTON, ButtonProcedure, CS_DBLCLKS, sizeof(void*), 0},
       {WC_STATIC, StaticProcedure, CS_DBLCLKS, sizeof(void*), 0},
       {WC_EDIT, EditProcedure, CS_DBLCLKS, sizeof(void*), 0},
+      {WC_COMBOBOX, ComboBoxProcedure, CS_DBLCLKS, sizeof(void*), 0},
       {TRACKBAR_CLASS, TrackbarProcedure, CS_DBLCLKS, sizeof(void*), 0},
       {WC_DIALOG, DefDlgProcW, CS_DBLCLKS, DLGWINDOWEXTRA, face},
       {TOOLTIPS_CLASS, TooltipProcedure, 0, sizeof(void*), 0},

@@ -11,6 +11,7 @@ namespace user {
 LRESULT ButtonProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT StaticProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT EditProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT ComboBoxProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT TrackbarProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT TooltipProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT MenuWindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -1,5 +1,6 @@
-// The built-in BUTTON, STATIC, EDIT and trackbar classes as the skinned controls
-// rely on them, and reflection of notifications back to the control.
+// The built-in BUTTON, STATIC, EDIT, COMBOBOX and trackbar classes as the
+// skinned controls and dialogs rely on them, and reflection of notifications
+// back to the control.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -501,4 +502,38 @@ TEST_F(ControlsTest, ANumberEditAndTheDialogNumberCalls) {
   EXPECT_EQ(GetDlgItemInt(parent_, 13, nullptr, FALSE), 25u);
   SetDlgItemInt(parent_, 13, static_cast<UINT>(-7), TRUE);
   EXPECT_EQ(static_cast<int>(GetDlgItemInt(parent_, 13, nullptr, TRUE)), -7);
+}
+
+// A drop-down list: texts in order, the choice by the keys and from the list
+// a click opens, and a notification only for the user's choices.
+TEST_F(ControlsTest, ADropDownListShowsOneItemAndOpensAsAList) {
+  const HWND combo = Make(WC_COMBOBOX, CBS_DROPDOWNLIST | WS_TABSTOP, 14, RECT{10, 60, 150, 84});
+  for (const char16_t* paper : {u"A4", u"A3", u"B5 (JIS)"})
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(paper));
+  EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"B5 (JIS)")), 2);
+  EXPECT_TRUE(Commands(combo).empty());
+
+  SetFocus(combo);
+  user_test::Press(VK_DOWN);
+  user_test::Press(VK_DOWN);
+  user_test::Press(VK_DOWN);  // already the last
+  Drain();
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(Commands(combo), (std::vector<WORD>{CBN_SELCHANGE, CBN_SELCHANGE}));
+
+  // A click opens the list; Down and Enter choose its first item.
+  recording_.ClearLog();
+  Click(POINT{150, 170});
+  user_test::Press(VK_DOWN);
+  user_test::Press(VK_RETURN);
+  Drain();
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(Commands(combo), (std::vector<WORD>{CBN_SELCHANGE}));
+  char16_t text[16] = {};
+  EXPECT_EQ(SendMessageW(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text)), 2);
+  EXPECT_EQ(std::u16string(text), u"A4");
+  EXPECT_EQ(SendMessageW(combo, CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(text)), CB_ERR);
 }

@@ -1,5 +1,5 @@
-// The built-in control classes every process has: BUTTON, STATIC, EDIT and
-// the trackbar, the messages they answer and the notifications they send to
+// The built-in control classes every process has: BUTTON, STATIC, EDIT,
+// COMBOBOX and the trackbar, the messages they answer and the notifications they send to
 // their parent, and reflection of those notifications back to the control.
 //
 // BUTTON (class style CS_DBLCLKS; a double click counts as a press):
@@ -40,6 +40,7 @@
 inline const char16_t* const WC_BUTTON = u"Button";
 inline const char16_t* const WC_STATIC = u"Static";
 inline const char16_t* const WC_EDIT = u"Edit";
+inline const char16_t* const WC_COMBOBOX = u"ComboBox";
 inline const char16_t* const TRACKBAR_CLASS = u"msctls_trackbar32";
 
 inline constexpr UINT WM_SETFONT = 0x0030;
@@ -145,6 +146,23 @@ inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 inline constexpr WORD EN_SETFOCUS = 0x0100;
 inline constexpr WORD EN_KILLFOCUS = 0x0200;
 inline constexpr WORD EN_CHANGE = 0x0300;
+
+// COMBOBOX, as a drop-down list only: texts added in order, one of them
+// selected and shown; a click opens the list under the box (a popup menu),
+// Up and Down step through it. CBN_SELCHANGE goes to the parent when the user
+// chose another item (not after CB_SETCURSEL).
+inline constexpr DWORD CBS_DROPDOWNLIST = 0x3;
+inline constexpr LRESULT CB_OKAY = 0;
+inline constexpr LRESULT CB_ERR = -1;
+inline constexpr UINT CB_GETLBTEXT = 0x0148;
+inline constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+inline constexpr UINT CB_ADDSTRING = 0x0143;
+inline constexpr UINT CB_GETCOUNT = 0x0146;
+inline constexpr UINT CB_GETCURSEL = 0x0147;
+inline constexpr UINT CB_RESETCONTENT = 0x014B;
+inline constexpr UINT CB_SETCURSEL = 0x014E;
+inline constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+inline constexpr WORD CBN_SELCHANGE = 1;
 
 inline constexpr UINT STM_SETIMAGE = 0x0172;
 inline constexpr UINT STM_GETIMAGE = 0x0173;
