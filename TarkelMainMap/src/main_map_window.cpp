@@ -37,7 +37,11 @@ MainMapWindow::~MainMapWindow() {
 // The frame as site: both listeners advised, its command interface and skin
 // held, the window buttons' and labels' objects made.
 HRESULT MainMapWindow::OnSiteChanged(IUnknown*, IUnknown* current) {
-  if (!current) return DetachFrame();
+  if (!current) {
+    // Controls whose window never came leave the skin with the frame.
+    DestroyChildControls();
+    return DetachFrame();
+  }
   const HRESULT hr = AttachFrame(current);
   if (FAILED(hr)) return hr;
   CreateChildControls();
@@ -65,10 +69,12 @@ void MainMapWindow::CreateChildControls() {
   make(&scale_label_, u"MainWindow.ScaleText");
 }
 
+// Each control leaves the skin, which holds it while it is advised.
 void MainMapWindow::DestroyChildControls() {
-  land_name_label_.Reset();
-  position_label_.Reset();
-  scale_label_.Reset();
+  for (auto* label : {&land_name_label_, &position_label_, &scale_label_}) {
+    if (*label) (*label)->SetSkin(nullptr);
+    label->Reset();
+  }
   const auto destroy = [](auto* button) {
     if (!*button) return;
     const HWND window = (*button)->window();
