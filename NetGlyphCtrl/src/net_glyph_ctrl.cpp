@@ -530,7 +530,7 @@ void NetGlyphCtrl::OnEndPaint() {
   if (!painting_) return;
   if (initialised_ && draw_requested_) {
     draw_requested_ = false;
-    events_.Fire([](_INetGlyphCtrlEvents* sink) { _INetGlyphCtrlEventsInvoker::DoneDraw(sink); });
+    events_.Fire([](IDispatch* sink) { _INetGlyphCtrlEventsInvoker::DoneDraw(sink); });
   }
   painting_ = false;
 }
@@ -546,7 +546,7 @@ void NetGlyphCtrl::OnClick(DISPID event, int32_t longitude, int32_t latitude) {
   WebMapMapper mapper(map_.Get(), scale);
   const OverlayHandle hit = HitTestOverlay(mapper, {longitude, latitude}, scale, reference_scale_, shapes_, icons_);
   if (hit == 0) return;
-  events_.Fire([&](_INetGlyphCtrlEvents* sink) {
+  events_.Fire([&](IDispatch* sink) {
     if (event == kDispidClickedPosition)
       _INetGlyphCtrlEventsInvoker::LeftClickedObject(sink, hit);
     else

@@ -13,6 +13,7 @@
 
 #include <NetGlyphCtrl/NetGlyphCtrl.h>
 #include <automation/dispatch.h>
+#include <automation/event_point.h>
 #include <com/connection_point.h>
 #include <com/object.h>
 #include <ole/font.h>
@@ -151,7 +152,7 @@ class NetGlyphCtrl
   LONG fill_style_ = 1;
   com::ComPtr<IFontDisp> font_;
 
-  com::ConnectionPoint<_INetGlyphCtrlEvents> events_{GetUnknown()};
+  automation::DispatchConnectionPoint events_{GetUnknown(), DIID__INetGlyphCtrlEvents};
   com::ConnectionPoint<IPropertyNotifySink> property_notify_{GetUnknown()};
 
   static constexpr DWORD kNotAdvised = 0xFEFEFEFE;

@@ -6,6 +6,7 @@
 // and notes every scale a conversion was asked at.
 #pragma once
 
+#include <automation/event_point.h>
 #include <com/connection_point.h>
 #include <com/object.h>
 #include <interfaces/web_map.h>
@@ -25,18 +26,18 @@ class FakeWebMap : public com::Object<automation::DualImpl<IWebMapControl>, com:
   LONG south(LONG height) const { return north_ - height * units_; }
 
   void Paint(HDC dc, LONG width, LONG height, LONG scale) {
-    events_.Fire([&](_IWebMapControlEvents* sink) {
+    events_.Fire([&](IDispatch* sink) {
       _IWebMapControlEventsInvoker::OnStartPaint(sink, west_, north_, east(width), south(height), scale);
     });
-    events_.Fire([&](_IWebMapControlEvents* sink) {
+    events_.Fire([&](IDispatch* sink) {
       _IWebMapControlEventsInvoker::OnPainting(sink, static_cast<LONG>(dc), west_, north_, east(width), south(height),
                                                scale);
     });
-    events_.Fire([](_IWebMapControlEvents* sink) { _IWebMapControlEventsInvoker::OnEndPaint(sink); });
+    events_.Fire([](IDispatch* sink) { _IWebMapControlEventsInvoker::OnEndPaint(sink); });
   }
   // A left (or right) click at a pixel, with its position.
   void Click(LONG x, LONG y, bool right = false) {
-    events_.Fire([&](_IWebMapControlEvents* sink) {
+    events_.Fire([&](IDispatch* sink) {
       if (right)
         _IWebMapControlEventsInvoker::ContextMenu(sink, x, y, west_ + x * units_, north_ - y * units_);
       else
@@ -163,7 +164,7 @@ class FakeWebMap : public com::Object<automation::DualImpl<IWebMapControl>, com:
   LONG west_;
   LONG north_;
   LONG units_;
-  com::ConnectionPoint<_IWebMapControlEvents> events_{GetUnknown()};
+  automation::DispatchConnectionPoint events_{GetUnknown(), DIID__IWebMapControlEvents};
 };
 
 }  // namespace net_glyph_test
