@@ -11,7 +11,6 @@
 #include <user/timer.h>
 #include <user/window.h>
 
-#include <cstdio>
 #include <string>
 
 namespace fenric_map {
@@ -24,24 +23,6 @@ RECT ToRect(const Rect64& r) {
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-// The hidden window's class, registered once for each copy of this code
-// under a name made from its window procedure, so that the component and a
-// test linking the engine directly do not share one.
-const char16_t* HiddenWindowClass(WNDPROC procedure) {
-  static const std::u16string name = [procedure] {
-    char text[16];
-    std::snprintf(text, sizeof text, "ATL:%8.8X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(procedure)));
-    std::u16string wide(text, text + std::char_traits<char>::length(text));
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = procedure;
-    window_class.lpszClassName = wide.c_str();
-    RegisterClassExW(&window_class);  // fails only when it exists already
-    return wide;
-  }();
-  return name.c_str();
 }
 
 }  // namespace
@@ -59,7 +40,8 @@ HRESULT PlotEngine::Start(IUnknown* site) {
   Stop();
   // The provider is set before the worker that reads it exists.
   sink_->SetProvider(com::QueryTo<IMapRequest>(site));
-  hidden_window_ = CreateWindowExW(0, HiddenWindowClass(&HiddenWindowProc), u"", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, this);
+  hidden_window_ =
+      CreateWindowExW(0, user::PrivateWindowClass("ATL", &HiddenWindowProc), u"", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, this);
   if (!hidden_window_ || !worker_.Start(sink_)) {
     Stop();
     sink_->SetProvider(nullptr);

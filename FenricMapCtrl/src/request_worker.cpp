@@ -24,14 +24,7 @@ bool RequestWorker::Start(com::ComPtr<MapReqEvents> sink) {
 void RequestWorker::Stop() {
   if (!thread_) return;
   stop_ = true;
-  for (;;) {
-    const DWORD woken = MsgWaitForMultipleObjects(1, &thread_, FALSE, INFINITE, QS_SENDMESSAGE);
-    if (woken != WAIT_OBJECT_0 + 1) break;
-    // Looking at the queue serves what was sent to this thread; posted
-    // messages stay for its own loop.
-    MSG message;
-    PeekMessageW(&message, 0, 0, 0, PM_NOREMOVE);
-  }
+  user::WaitServingSent(thread_, INFINITE);
   CloseHandle(thread_);
   thread_ = nullptr;
   sink_.Reset();

@@ -4,35 +4,11 @@
 #include <kernel/thread.h>
 #include <location/location_info_worker.h>
 #include <user/message_ids.h>
+#include <user/queue.h>
 #include <user/timer.h>
 #include <user/window.h>
 
-#include <cstdio>
-
-#include "serving_wait.h"
-
 namespace location {
-
-namespace {
-
-// The hidden window's class, registered once for each copy of this code
-// under a name made from its window procedure.
-const char16_t* HiddenWindowClass(WNDPROC procedure) {
-  static const std::u16string name = [procedure] {
-    char text[24];
-    std::snprintf(text, sizeof text, "Location:%8.8X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(procedure)));
-    std::u16string wide(text, text + std::char_traits<char>::length(text));
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = procedure;
-    window_class.lpszClassName = wide.c_str();
-    RegisterClassExW(&window_class);  // fails only when it exists already
-    return wide;
-  }();
-  return name.c_str();
-}
-
-}  // namespace
 
 LocationInfoWorker::LocationInfoWorker() : land_name_stored_(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
 
@@ -49,7 +25,8 @@ HRESULT LocationInfoWorker::Init(IUnknown* vector_object) {
   if (!requests || !settings) return E_NOINTERFACE;
   requests_ = std::move(requests);
   settings_ = std::move(settings);
-  hidden_window_ = CreateWindowExW(0, HiddenWindowClass(&HiddenWindowProc), u"", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, this);
+  hidden_window_ = CreateWindowExW(0, user::PrivateWindowClass("Location", &HiddenWindowProc), u"", WS_POPUP, 0, 0, 0,
+                                   0, 0, 0, 0, this);
   if (hidden_window_) SetTimer(hidden_window_, IDT_LOCATIONPOLL, kPollIntervalMs, nullptr);
   stop_ = false;
   if (hidden_window_) thread_ = CreateThread(nullptr, 0, &LocationInfoWorker::Run, this, 0, nullptr);
@@ -68,7 +45,7 @@ void LocationInfoWorker::Stop() {
     }
     queue_changed_.notify_all();
     // The thread may be inside a request that needs this thread.
-    WaitServingIncoming(thread_, INFINITE);
+    user::WaitServingSent(thread_, INFINITE);
     CloseHandle(thread_);
     thread_ = nullptr;
   }
@@ -129,7 +106,7 @@ HRESULT LocationInfoWorker::WaitForLandName(LONG longitude, LONG latitude, BSTR*
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    WaitServingIncoming(land_name_stored_, static_cast<DWORD>(left.count()));
+    user::WaitServingSent(land_name_stored_, static_cast<DWORD>(left.count()));
   }
   return automation::CopyTextOut(u"", land_name);
 }

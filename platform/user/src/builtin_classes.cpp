@@ -52,6 +52,14 @@ void RepaintNow(HWND window) {
   UpdateWindow(window);
 }
 
+std::optional<LRESULT> HandleFontMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam, HFONT& font) {
+  if (message == WM_GETFONT) return font;
+  if (message != WM_SETFONT) return std::nullopt;
+  font = static_cast<HFONT>(wparam);
+  if (lparam) RepaintNow(window);
+  return 0;
+}
+
 HGDIOBJ SelectControlFont(HDC dc, HFONT font) { return SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT)); }
 
 HBRUSH ControlBrush(HWND window, UINT ctlcolor_message, HDC dc) {

@@ -134,6 +134,7 @@ LRESULT DialogCode(HWND window) {
 }
 
 LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, ButtonState& state) {
+  if (const auto answer = HandleFontMessage(window, message, wparam, lparam, state.font)) return *answer;
   switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -208,11 +209,6 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, ButtonSt
       SendMessageW(window, WM_LBUTTONUP, 0, 0);
       return 0;
     case WM_GETDLGCODE: return DialogCode(window);
-    case WM_SETFONT:
-      state.font = static_cast<HFONT>(wparam);
-      if (lparam) RepaintNow(window);
-      return 0;
-    case WM_GETFONT: return state.font;
     case WM_SETTEXT: {
       const LRESULT answer = DefWindowProcW(window, message, wparam, lparam);
       RepaintNow(window);

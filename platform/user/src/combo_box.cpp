@@ -92,6 +92,7 @@ LRESULT OnPaint(HWND window, const ComboState& state) {
 }
 
 LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, ComboState& state) {
+  if (const auto answer = HandleFontMessage(window, message, wparam, lparam, state.font)) return *answer;
   switch (message) {
     case CB_ADDSTRING:
       if (lparam == 0) return CB_ERR;
@@ -139,11 +140,6 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, ComboSta
       state.focused = message == WM_SETFOCUS;
       RepaintNow(window);
       return 0;
-    case WM_SETFONT:
-      state.font = static_cast<HFONT>(wparam);
-      if (lparam) RepaintNow(window);
-      return 0;
-    case WM_GETFONT: return state.font;
     case WM_ENABLE: InvalidateRect(window, nullptr, TRUE); return 0;
     case WM_ERASEBKGND: return TRUE;
     case WM_PAINT: return OnPaint(window, state);

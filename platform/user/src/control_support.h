@@ -8,6 +8,8 @@
 #include <user/message_ids.h>
 #include <user/window.h>
 
+#include <optional>
+
 namespace user {
 
 // The colours of control faces, frames and text.
@@ -33,6 +35,11 @@ void KeepState(HWND window, UINT message) {
 
 // Invalidates the whole client area and paints it before returning.
 void RepaintNow(HWND window);
+
+// WM_SETFONT and WM_GETFONT of a control that keeps its font in `font`
+// (WM_SETFONT repaints at once when it asks to); nullopt for any other
+// message.
+std::optional<LRESULT> HandleFontMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam, HFONT& font);
 
 // The DC's font for a control that was given `font` with WM_SETFONT (0: the
 // system font); the font selected before.

@@ -179,6 +179,7 @@ LRESULT OnPaint(HWND window, const EditState& state) {
 }
 
 LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, EditState& state) {
+  if (const auto answer = HandleFontMessage(window, message, wparam, lparam, state.font)) return *answer;
   switch (message) {
     case WM_CREATE: state.anchor = state.caret = static_cast<size_t>(GetWindowTextLengthW(window)); return 0;
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -233,11 +234,6 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, EditStat
     case EM_REPLACESEL: Replace(window, state, reinterpret_cast<const char16_t*>(lparam)); return 0;
     case EM_SETLIMITTEXT: state.limit = wparam == 0 ? kDefaultLimit : static_cast<size_t>(wparam); return 0;
     case EM_GETLIMITTEXT: return static_cast<LRESULT>(state.limit);
-    case WM_SETFONT:
-      state.font = static_cast<HFONT>(wparam);
-      if (lparam) RepaintNow(window);
-      return 0;
-    case WM_GETFONT: return state.font;
     case WM_ENABLE: InvalidateRect(window, nullptr, TRUE); return 0;
     case WM_ERASEBKGND: return TRUE;
     case WM_PAINT: return OnPaint(window, state);

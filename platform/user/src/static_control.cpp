@@ -80,6 +80,7 @@ LRESULT SetImage(HWND window, StaticState& state, WPARAM kind, LPARAM image) {
 }
 
 LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, StaticState& state) {
+  if (const auto answer = HandleFontMessage(window, message, wparam, lparam, state.font)) return *answer;
   switch (message) {
     case WM_NCHITTEST:
       return StyleOf(window) & SS_NOTIFY ? DefWindowProcW(window, message, wparam, lparam) : HTTRANSPARENT;
@@ -90,11 +91,6 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam, StaticSt
       return 0;
     case STM_SETIMAGE: return SetImage(window, state, wparam, lparam);
     case STM_GETIMAGE: return wparam == IMAGE_BITMAP ? state.image : 0;
-    case WM_SETFONT:
-      state.font = static_cast<HFONT>(wparam);
-      if (lparam) RepaintNow(window);
-      return 0;
-    case WM_GETFONT: return state.font;
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_SETTEXT: {
       const LRESULT answer = DefWindowProcW(window, message, wparam, lparam);

@@ -7,8 +7,11 @@
 #include "window_impl.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace user {
 namespace {
@@ -171,3 +174,26 @@ int GetClassNameW(HWND handle, char16_t* name, int count) {
   name[copied] = 0;
   return copied;
 }
+
+namespace user {
+
+const char16_t* PrivateWindowClass(const char* prefix, WNDPROC procedure) {
+  static base::NoDestructor<std::set<std::u16string>> registered;
+  static base::Mutex lock;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.40s:%8.8X", prefix,
+                static_cast<unsigned>(reinterpret_cast<uintptr_t>(procedure)));
+  const std::u16string name(text, text + std::strlen(text));
+  base::MutexLock guard(lock);
+  auto [entry, added] = registered->insert(name);
+  if (added) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = procedure;
+    window_class.lpszClassName = entry->c_str();
+    RegisterClassExW(&window_class);  // fails only when it exists already
+  }
+  return entry->c_str();
+}
+
+}  // namespace user

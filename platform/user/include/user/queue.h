@@ -101,4 +101,11 @@ bool RunModalLoop(const std::function<bool()>& done);
 // which is then posted again so the loop outside sees it too.
 bool NextModalMessage(MSG* message);
 
+// Waits until `handle` is signalled or `milliseconds` (INFINITE: no limit)
+// have passed, serving meanwhile the messages other threads send this thread
+// and the calls from other processes queued for it, so that a worker whose
+// work needs this thread is not blocked; posted messages stay queued for the
+// thread's own loop. WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
+DWORD WaitServingSent(HANDLE handle, DWORD milliseconds);
+
 }  // namespace user

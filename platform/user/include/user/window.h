@@ -212,6 +212,11 @@ using PeerWindowFinder = HWND (*)(const char16_t* class_name);
 // Sets the finder FindWindow asks (nullptr: none, the default).
 void SetPeerWindowFinder(PeerWindowFinder finder);
 
+// The name of a window class of `procedure` alone (hidden windows of a
+// component), registered on first use: `prefix`, ":" and the procedure's
+// address, so two copies of a component's code never share a class.
+const char16_t* PrivateWindowClass(const char* prefix, WNDPROC procedure);
+
 }  // namespace user
 
 inline ATOM RegisterClassEx(const WNDCLASSEXW* window_class) { return RegisterClassExW(window_class); }
