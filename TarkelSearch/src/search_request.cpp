@@ -1,5 +1,6 @@
 #include "search_request.h"
 
+#include <base64.h>
 #include <inet/inet.h>
 #include <inet/url.h>
 
@@ -22,20 +23,7 @@ bool IsLoopback(const std::string& host) {
 }  // namespace
 
 std::string BasicAuthorization(const std::string& user_name, const std::string& password) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  const std::string in = user_name + ":" + password;
-  std::string out;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    const size_t left = in.size() - i;
-    uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(in[i])) << 16;
-    if (left > 1) group |= static_cast<uint32_t>(static_cast<unsigned char>(in[i + 1])) << 8;
-    if (left > 2) group |= static_cast<unsigned char>(in[i + 2]);
-    out += kAlphabet[group >> 18 & 63];
-    out += kAlphabet[group >> 12 & 63];
-    out += left > 1 ? kAlphabet[group >> 6 & 63] : '=';
-    out += left > 2 ? kAlphabet[group & 63] : '=';
-  }
-  return out;
+  return scramble::EncodeBase64(user_name + ":" + password);
 }
 
 std::optional<std::string> PostQuery(const SearchTarget& target, const std::string& body) {

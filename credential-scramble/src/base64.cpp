@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "scramble_steps.h"
+#include "base64.h"
 
 namespace scramble {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base64.h"
 #include "credential_scramble.h"
 
 namespace scramble {
@@ -42,11 +43,5 @@ bool RemoveCheckByte(std::string& bytes);
 // length of the input and greater than 2.
 std::string InsertLength(std::string_view bytes);
 std::optional<std::string> RemoveLength(std::string_view bytes);
-
-// Standard Base64 with "=" padding. Decoding is strict: a positive multiple of
-// four characters, all from the alphabet except one or two "=" that end the
-// last group.
-std::string EncodeBase64(std::string_view bytes);
-std::optional<std::string> DecodeBase64(std::string_view text);
 
 }  // namespace scramble

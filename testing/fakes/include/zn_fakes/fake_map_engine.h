@@ -15,6 +15,7 @@
 // to the sinks advised on it when a test calls FireOnPainting and the rest.
 #pragma once
 
+#include <interfaces/file_requests_only.h>
 #include <interfaces/loader.h>
 #include <interfaces/map_engine.h>
 
@@ -245,7 +246,7 @@ class FakeCacheAccessCtrl : public com::Object<ICacheAccessCtrl, com::Connection
 // The loader hands out the cache and the internet request object; asked for
 // INetAccessCtrl itself it answers the settings with E_NOTIMPL, as the real
 // loader object does.
-class FakeLoaderProxy : public com::Object<ILoaderProxy, INetAccessCtrl>, public FakeEnginePart {
+class FakeLoaderProxy : public com::Object<ILoaderProxy, interfaces::FileRequestsOnly>, public FakeEnginePart {
  public:
   FakeLoaderProxy(std::shared_ptr<EngineCallLog> log, com::ComPtr<FakeCacheAccessCtrl> cache,
                   com::ComPtr<FakeNetAccessCtrl> net);
@@ -257,26 +258,11 @@ class FakeLoaderProxy : public com::Object<ILoaderProxy, INetAccessCtrl>, public
   HRESULT get_WholeUpdateDate(DATE* pVal) override { return Get("get_WholeUpdateDate", update_date_, pVal); }
   HRESULT put_WholeUpdateDate(DATE newVal) override { return Put("put_WholeUpdateDate", &update_date_, newVal); }
 
-  HRESULT get_ServerPort(SHORT*) override { return E_NOTIMPL; }
-  HRESULT put_ServerPort(SHORT) override { return E_NOTIMPL; }
-  HRESULT get_Proxy(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_Proxy(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_ProxyPort(SHORT*) override { return E_NOTIMPL; }
-  HRESULT put_ProxyPort(SHORT) override { return E_NOTIMPL; }
-  HRESULT get_UserName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_UserName(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_Password(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_Password(BSTR) override { return E_NOTIMPL; }
-  HRESULT get_RequestTimeOut(LONG*) override { return E_NOTIMPL; }
-  HRESULT put_RequestTimeOut(LONG) override { return E_NOTIMPL; }
-  HRESULT get_AccessType(LONG*) override { return E_NOTIMPL; }
-  HRESULT put_AccessType(LONG) override { return E_NOTIMPL; }
+  // The file requests the vector object makes through its site; the
+  // connection settings are the internet request object's.
   HRESULT RequestFile(LONG lRequestID, BSTR bstrURL, INetAccessCtrlCallback*) override {
     return Record("RequestFile", lRequestID, bstrURL);
   }
-  HRESULT RequestCancel(LONG, INetAccessCtrlCallback*) override { return E_NOTIMPL; }
-  HRESULT RequestHeader(LONG, BSTR, INetAccessCtrlCallback*) override { return E_NOTIMPL; }
-  HRESULT CancelRequestHeader(LONG, INetAccessCtrlCallback*) override { return E_NOTIMPL; }
   HRESULT GetRequestId(LONG* plRequestId) override { return Get("GetRequestId", LONG{1}, plRequestId); }
 
  private:
