@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -31,7 +32,11 @@ TEST(Style1Reference, ServiceNeighbourhoodMatchesTheReferencePicture) {
   const BlockPicture picture = DrawServiceBlock(reference.renderer, bodies, kRealScale, false);
   ASSERT_EQ(picture.decoded, 25);
 
-  const std::filesystem::path output = std::filesystem::path(RENDER_OUTPUT_DIR) / "style1-neighbourhood.ppm";
+  // The plain-rows run of this test runs beside the ordinary one: each keeps
+  // its own picture.
+  const std::string name =
+      std::getenv("ZN_PLAIN_ROWS") ? "style1-neighbourhood-plain-rows.ppm" : "style1-neighbourhood.ppm";
+  const std::filesystem::path output = std::filesystem::path(RENDER_OUTPUT_DIR) / name;
   WritePpm(output, picture.rgb, 960, 720);
   ASSERT_TRUE(std::filesystem::exists(REFERENCE_PICTURE)) << "no reference picture; this run's is " << output;
   // ImageMagick counts the pixels that differ by more than the fuzz.
