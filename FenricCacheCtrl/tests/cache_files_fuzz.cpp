@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,8 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     const uint8_t value = input[i + 3];
     switch (input[i] % 5) {
       case 0: property[offset % property.size()] = value; break;
-      case 1: index[offset % kIndexHot] = value; break;
-      case 2: index[(offset * 8 + value) % index.size()] = value; break;
+      // An earlier edit may have cut the index short, even to nothing.
+      case 1:
+        if (!index.empty()) index[offset % std::min(kIndexHot, index.size())] = value;
+        break;
+      case 2:
+        if (!index.empty()) index[(offset * 8 + value) % index.size()] = value;
+        break;
       case 3:
         if (!data.empty()) data[offset % data.size()] = value;
         break;
