@@ -185,6 +185,9 @@ HRESULT MapWindow::get_Print(IUnknown**) { return E_NOTIMPL; }
 HRESULT MapWindow::GetLandName(BSTR*) { return E_NOTIMPL; }
 
 HRESULT MapWindow::AttachFrame(IUnknown* site) {
+  // A frame sited before without a detach in between hears from this window
+  // no more.
+  UnadviseFrame();
   com::ComPtr<IConnectionPointContainer> container = com::QueryTo<IConnectionPointContainer>(site);
   if (!container) return E_FAIL;
   IUnknown* self = static_cast<ITarkelMapWindow*>(this);
@@ -209,13 +212,17 @@ HRESULT MapWindow::DetachFrame() {
   skin_window_.SetSkin(nullptr);
   skin_ = nullptr;
   command_ = nullptr;
+  UnadviseFrame();
+  return S_OK;
+}
+
+void MapWindow::UnadviseFrame() {
   if (application_point_ && application_cookie_) application_point_->Unadvise(application_cookie_);
   if (window_point_ && window_cookie_) window_point_->Unadvise(window_cookie_);
   application_point_ = nullptr;
   window_point_ = nullptr;
   application_cookie_ = 0;
   window_cookie_ = 0;
-  return S_OK;
 }
 
 void MapWindow::SetWindow(HWND window) {

@@ -417,9 +417,19 @@ TEST(MapWindowFrame, AttachingAdvisesBothListenersAndDetachingLeavesThem) {
   EXPECT_EQ(frame->ApplicationListenerCount(), 0u);
   EXPECT_EQ(frame->WindowListenerCount(), 0u);
 
+  // A second frame sited without a detach in between takes the listeners
+  // over; so does a site that is none.
+  com::ComPtr<zn_fakes::FakeFrame> second = com::Make<zn_fakes::FakeFrame>();
+  ASSERT_EQ(window->AttachFrame(frame->site()), S_OK);
+  ASSERT_EQ(window->AttachFrame(second->site()), S_OK);
+  EXPECT_EQ(frame->ApplicationListenerCount() + frame->WindowListenerCount(), 0u);
+  EXPECT_EQ(second->ApplicationListenerCount(), 1u);
+  EXPECT_EQ(second->WindowListenerCount(), 1u);
+
   // A site that is no connection point container.
   zn_fakes::FakeMapEngine engine;
   EXPECT_EQ(window->AttachFrame(static_cast<IVectorAccessCtrl*>(engine.vector.Get())), E_FAIL);
+  EXPECT_EQ(second->ApplicationListenerCount() + second->WindowListenerCount(), 0u);
   EXPECT_EQ(window->DetachFrame(), S_OK);
 }
 

@@ -109,11 +109,11 @@ class MapWindow : public automation::DualImpl<ITarkelMapWindow> {
   // Which window this is.
   virtual const WindowParameters& parameters() const = 0;
 
-  // Wiring to the frame given as site: advises this object's
-  // IApplicationListener and then its IWindowListener on the frame (E_FAIL
-  // when the site is no connection point container; a failed find or advise
-  // is returned at once), holds the frame's command interface and its skin
-  // manager, and hands the skin to the window's skin window.
+  // Wiring to the frame given as site: leaves a frame sited before, advises
+  // this object's IApplicationListener and then its IWindowListener on the
+  // frame (E_FAIL when the site is no connection point container; a failed
+  // find or advise is returned at once), holds the frame's command interface
+  // and its skin manager, and hands the skin to the window's skin window.
   HRESULT AttachFrame(IUnknown* site);
   // Detaches the skin, releases the command interface and unadvises both
   // listeners. S_OK.
@@ -146,6 +146,8 @@ class MapWindow : public automation::DualImpl<ITarkelMapWindow> {
 
  private:
   void FireScaleMask(LONG mask);
+  // Both listeners leave the frame they were advised on.
+  void UnadviseFrame();
 
   automation::DispatchConnectionPoint events_;
   com::ComPtr<IApplicationCommand> command_;
