@@ -19,6 +19,8 @@
 
 #include <map_window/server_settings.h>
 
+#include <web_adapter/print_map_access.h>
+
 #include "map_labels.h"
 
 namespace tarkel_main_map {
@@ -310,6 +312,38 @@ HRESULT MainMapWindow::GetLandName(BSTR* pbstrLandName) {
   if (!HasMap() || !worker_) return automation::CopyTextOut(u"", pbstrLandName);
   const map_window::MapPosition centre = Centre();
   return worker_->WaitForLandName(centre.longitude, centre.latitude, pbstrLandName);
+}
+
+HRESULT MainMapWindow::GetMapRange(LONG* plLongitudeStart, LONG* plLatitudeStart, LONG* plLongitudeEnd,
+                                   LONG* plLatitudeEnd) {
+  if (!engine_.plot) return E_FAIL;
+  // The plot control leaves its outputs alone when it cannot convert.
+  for (LONG* out : {plLongitudeStart, plLatitudeStart, plLongitudeEnd, plLatitudeEnd})
+    if (out) *out = 0;
+  RECT body = BodyRect();
+  const LONG scale = RealScale();
+  engine_.plot->GetMapPoint(&body, body.left, body.bottom, scale, plLongitudeStart, plLatitudeStart);
+  engine_.plot->GetMapPoint(&body, body.right, body.top, scale, plLongitudeEnd, plLatitudeEnd);
+  return S_OK;
+}
+
+HRESULT MainMapWindow::get_Print(IUnknown** lpUnk) {
+  if (!lpUnk) return E_POINTER;
+  *lpUnk = nullptr;
+  if (!engine_.loader) return E_FAIL;
+  // What the print map takes from this window: the frame and the loader.
+  class Owner : public web_adapter::PrintMapOwner {
+   public:
+    Owner(IApplicationCommand* command, IUnknown* loader) : command_(command), loader_(loader) {}
+    IApplicationCommand* Command() override { return command_; }
+    IUnknown* Loader() override { return loader_; }
+
+   private:
+    IApplicationCommand* command_;
+    IUnknown* loader_;
+  };
+  Owner owner(command(), engine_.loader.Get());
+  return web_adapter::CreatePrintMap(owner, lpUnk);
 }
 
 void MainMapWindow::OnLocationInfoChanged() {

@@ -111,6 +111,13 @@ class MainMapWindow
   // ITarkelMapWindow: the land name at the centre, waited for a while when
   // the worker does not know it yet; empty when none came.
   HRESULT GetLandName(BSTR* pbstrLandName) override;
+  // The positions of the body's lower-left and upper-right corners at the
+  // current scale; each is 0 where the plot control cannot convert. S_OK.
+  HRESULT GetMapRange(LONG* plLongitudeStart, LONG* plLatitudeStart, LONG* plLongitudeEnd,
+                      LONG* plLatitudeEnd) override;
+  // A new print map on this window's loader, set up for paper; the failure
+  // of its creation or set-up is returned and nothing is handed out.
+  HRESULT get_Print(IUnknown** lpUnk) override;
 
   // IWindowHandle
   HRESULT GetWindowHandle(LONG* phWnd) override;

@@ -25,6 +25,7 @@
 namespace tarkel_main_map {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -313,6 +314,52 @@ TEST_F(MainMapTest, MaximizeAndRestoreLatchTheToggleButton) {
   EXPECT_EQ(SendMessageW(toggle, BM_GETCHECK, 0, 0), BST_CHECKED);
   map_->OnRestore();
   EXPECT_EQ(SendMessageW(toggle, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+TEST_F(MainMapTest, TheMapRangeIsTheBodysCornersAtTheCurrentScale) {
+  CreateWindow();
+  engine_.plot->longitude = 139 * 921600;
+  engine_.plot->latitude = 35 * 921600;
+  engine_.plot->real_scale = 25000;
+  ClearLogs();
+  LONG range[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(map_->GetMapRange(&range[0], &range[1], &range[2], &range[3]), S_OK);
+  // Without a skin the body is empty: both corners lie on the centre.
+  EXPECT_THAT(range, ElementsAre(139 * 921600, 35 * 921600, 139 * 921600, 35 * 921600));
+  EXPECT_THAT(engine_.log->calls, Contains("plot.GetMapPoint(0, 0, 25000)"));
+
+  // A corner the plot control cannot convert reads 0, never what was there.
+  engine_.plot->conversion_results = {S_FALSE, S_OK};
+  std::fill(std::begin(range), std::end(range), -1);
+  EXPECT_EQ(map_->GetMapRange(&range[0], &range[1], &range[2], &range[3]), S_OK);
+  EXPECT_THAT(range, ElementsAre(0, 0, 139 * 921600, 35 * 921600));
+}
+
+TEST_F(MainMapTest, EachPrintMapIsANewOneSetUpForPaperOnTheWindowsLoader) {
+  CreateWindow();
+  ClearLogs();
+  com::ComPtr<IUnknown> first, second;
+  ASSERT_EQ(map_->get_Print(first.GetAddressOf()), S_OK);
+  EXPECT_THAT(
+      Log(),
+      ElementsAre("vector.SetSite(object)", "vector.put_MapURL(\"https://localhost/cgi-bin/zendra/GetDisp.cgi?\")",
+                  "vector.put_MapStyle(1)", "vector.ImportPalette(\"/user/Palettes/明るい.plx\")",
+                  "vector.SetObjectColor(30, 255)", "vector.SetObjectColor(39, 0)", "vector.SetObjectColor(40, 0)",
+                  "vector.SetObjectColor(41, 0)", "vector.SetObjectColor(42, 0)", "vector.SetObjectColor(43, 0)",
+                  "vector.SetObjectColor(44, 0)"));
+  ASSERT_EQ(map_->get_Print(second.GetAddressOf()), S_OK);
+  EXPECT_NE(first.Get(), second.Get());
+  EXPECT_TRUE(com::QueryTo<IVectorAreaDraw>(first.Get()));
+  ClearLogs();
+  first.Reset();
+  EXPECT_THAT(Log(), ElementsAre("vector.SetSite(null)"));
+
+  // A palette that does not import hands nothing out.
+  engine_.vector->result = E_ACCESSDENIED;
+  IUnknown* failed = map_->GetUnknown();
+  EXPECT_EQ(map_->get_Print(&failed), E_ACCESSDENIED);
+  EXPECT_EQ(failed, nullptr);
+  EXPECT_EQ(map_->get_Print(nullptr), E_POINTER);
 }
 
 }  // namespace

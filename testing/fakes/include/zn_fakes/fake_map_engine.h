@@ -121,7 +121,10 @@ class FakeMapPlotCtrl : public com::Object<IMapPlotCtrl, com::ObjectWithSiteImpl
   com::ConnectionPoint<IMapPlotCtrlEvents> events_{GetUnknown()};
 };
 
-class FakeVectorAccessCtrl : public com::Object<IVectorAccessCtrl, com::ObjectWithSiteImpl>, public FakeEnginePart {
+// Answers IVectorAreaDraw too, as the print map uses it; its two calls are
+// recorded and draw nothing.
+class FakeVectorAccessCtrl : public com::Object<IVectorAccessCtrl, IVectorAreaDraw, com::ObjectWithSiteImpl>,
+                             public FakeEnginePart {
  public:
   explicit FakeVectorAccessCtrl(std::shared_ptr<EngineCallLog> log) : FakeEnginePart("vector", std::move(log)) {}
 
@@ -151,6 +154,14 @@ class FakeVectorAccessCtrl : public com::Object<IVectorAccessCtrl, com::ObjectWi
   HRESULT SetObjectColor(LONG lIndex, OLE_COLOR Color) override;
   HRESULT get_VirtualZoom(VARIANT_BOOL* pVal) override { return Get("get_VirtualZoom", virtual_zoom_, pVal); }
   HRESULT put_VirtualZoom(VARIANT_BOOL newVal) override { return Put("put_VirtualZoom", &virtual_zoom_, newVal); }
+
+  HRESULT PrefetchArea(LONG lWest, LONG lSouth, LONG lEast, LONG lNorth, LONG lRealScale, RECT*, LONG,
+                       IVectorAreaDrawCallback*, LONG*) override {
+    return Record("PrefetchArea", lWest, lSouth, lEast, lNorth, lRealScale);
+  }
+  HRESULT DrawArea(LONG, LONG lWest, LONG lSouth, LONG lEast, LONG lNorth, LONG lRealScale, RECT*) override {
+    return Record("DrawArea", lWest, lSouth, lEast, lNorth, lRealScale);
+  }
 
  protected:
   HRESULT OnSiteChanged(IUnknown* previous, IUnknown* current) override;
