@@ -44,6 +44,13 @@ HRESULT FakeFrame::QueryInterface(REFIID riid, void** ppv) {
     if (ppv) *ppv = nullptr;
     return E_NOINTERFACE;
   }
+  // As in the frame, its IDispatch is that of its command interface: pages
+  // call the commands by name on it.
+  if (riid == IID_IDispatch && offer_application_command_ && ppv) {
+    *ppv = static_cast<IApplicationCommand*>(this);
+    AddRef();
+    return S_OK;
+  }
   return Object::QueryInterface(riid, ppv);
 }
 
