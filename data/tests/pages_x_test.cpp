@@ -1,0 +1,243 @@
+// The installed function pages in the real web engine on a private X
+// server, behind the pane's window.external with a recording frame and the
+// real favorites and profile components.
+// A step script added to the end of each page uses it as a user does
+// (fields, buttons, list items) and reports what the page showed.
+#include <automation/bstr.h>
+#include <browser/web_browser.h>
+#include <com/activation.h>
+#include <gtest/gtest.h>
+#include <kernel/codepage.h>
+#include <registry/registry.h>
+#include <user/user.h>
+#include <zn_testing/script_call.h>
+#include <zn_testing/temp_root.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pages_test/pages_host.h"
+#include "x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ostringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// What every step script starts with: shorthands, and `report` whose lines
+// go back to the test through the frame's Navigate at the end.
+constexpr char kStepsHead[] = R"js((function () {
+  function $(id) { return document.getElementById(id); }
+  function status() { return $('status').textContent; }
+  function choose(id, value) { $(id).value = value; $(id).dispatchEvent(new Event('change')); }
+  var report = [];
+  try {
+)js";
+constexpr char kStepsTail[] = R"js(
+  } catch (e) {
+    report.push('error: ' + e.message);
+  }
+  external.ApplicationCmdPtr.Navigate(report.join('\n'));
+})();
+)js";
+
+// One line of the reported text per element.
+std::vector<std::string> Lines(const std::u16string& report) {
+  std::vector<std::string> lines;
+  std::istringstream in(kernel::Utf16ToUtf8Lossy(report));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class PagesXTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    browser::WebBrowser::PrepareProcess();
+    x_testing::Presenter();
+  }
+
+  void SetUp() override {
+    plugins_ = root_.path() / "製品" / "Plugins";
+    fs::create_directories(plugins_.parent_path());
+    fs::copy(PLUGINS_SOURCE, plugins_, fs::copy_options::recursive);
+    host_->Attach(frame_.Get());
+    window_ = CreateWindowExW(0, u"STATIC", u"pane", WS_POPUP, 100, 100, 400, 330, 0, 0, 0, nullptr);
+    ASSERT_TRUE(window_);
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
+  }
+  void TearDown() override {
+    browser_.reset();
+    DestroyWindow(window_);
+    host_->Detach();
+  }
+
+  // A component of the build tree made by its programmatic identifier.
+  static com::ComPtr<IDispatch> Component(const char16_t* progid) {
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
+    com::ComPtr<IDispatch> object;
+    EXPECT_EQ(com::CreateInstance(clsid, &object), S_OK);
+    return object;
+  }
+
+  // Shows the page with the step script at its end and waits for the
+  // steps' report; a picture of the page goes to the artifacts.
+  std::vector<std::string> Run(const std::string& page, const std::string& steps, const std::string& picture) {
+    const fs::path file = plugins_ / page;
+    std::string html = ReadFile(file);
+    html.replace(html.rfind("</body>"), 0, "<script src=\"../test_steps.js\"></script>\n");
+    WriteFile(file, html);
+    WriteFile(plugins_ / "test_steps.js", kStepsHead + steps + kStepsTail);
+
+    browser::BrowserOptions options;
+    options.external = static_cast<IPagesTestHost*>(host_.Get());
+    options.trusted_folder = plugins_;
+    browser_ = browser::WebBrowser::Create(window_, RECT{0, 0, 400, 330}, std::move(options));
+    EXPECT_TRUE(browser_);
+    if (!browser_) return {};
+    EXPECT_EQ(browser_->Navigate(kernel::Utf8ToUtf16Lossy("file://" + file.string())), S_OK);
+    x_testing::PumpUntil([&] { return !host_->report().empty(); });
+    // The engine paints on its own schedule: pictures until the page's
+    // background shows in the pane's corner.
+    const fs::path path = x_testing::ArtifactFolder("pages") / (picture + ".png");
+    const RECT pane{100, 100, 500, 430};
+    while (x_testing::Screenshot(path, &pane).At(395, 325) != 0xF4F6F8) {
+    }
+    return Lines(host_->report());
+  }
+
+  // The frame's commands other than its getters.
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> out;
+    for (const std::string& call : frame_->calls())
+      if (call.rfind("get_", 0) != 0) out.push_back(call);
+    return out;
+  }
+
+  zn_testing::ScopedRegistryRoot registry_{true};
+  zn_testing::TempDir root_;
+  fs::path plugins_;
+  com::ComPtr<zn_fakes::FakeFrame> frame_ = com::Make<zn_fakes::FakeFrame>();
+  com::ComPtr<pages_test::Host> host_ = com::Make<pages_test::Host>();
+  HWND window_ = 0;
+  std::unique_ptr<browser::WebBrowser> browser_;
+};
+
+TEST_F(PagesXTest, FavoritesAreAddedRenamedRemovedAndJumpedTo) {
+  const fs::path folder = root_.path() / "Favorites";
+  fs::copy(DEFAULT_FAVORITES, folder);
+  zn_testing::ScriptObject favorites(Component(u"Vlr.ZendraNet.App.TarkelFavorites"));
+  ASSERT_EQ(favorites.Put(u"FullPath", kernel::Utf8ToUtf16Lossy(folder.string()).c_str()), S_OK);
+  com::ComPtr<IObjectWithSite> site;
+  ASSERT_EQ(favorites.get()->QueryInterface(IObjectWithSite::iid, site.ReleaseAndGetVoidAddress()), S_OK);
+  ASSERT_EQ(site->SetSite(frame_->site()), S_OK);
+  frame_->SetComponent(zn_fakes::FakeFrame::Component::Favorites, favorites.get());
+  host_->map->longitude = 128761088, host_->map->latitude = 32836352, host_->map->scale = 12500;
+
+  const std::vector<std::string> shown = Run("Favorites/favorites_top.html", R"js(
+  function titles() {
+    return Array.prototype.map.call(document.querySelectorAll('#favorites li'), function (li) {
+      return li.dataset.title + ' ' + li.querySelector('.sub').textContent;
+    }).join(', ');
+  }
+  function pick(title) { document.querySelector('#favorites li[data-title="' + title + '"]').click(); }
+  report.push(titles());
+  $('title').value = '自宅'; $('add').click(); report.push(status(), titles());
+  $('title').value = 'a/b'; $('add').click(); report.push(status());
+  $('title').value = '大阪駅'; $('add').click(); report.push(status());
+  pick('自宅'); $('newTitle').value = '実家'; $('rename').click(); report.push(status(), titles());
+  pick('東京駅'); $('remove').click(); report.push($('confirmText').textContent);
+  $('confirmYes').click(); report.push(status(), titles());
+  pick('大阪駅'); $('jump').click(); report.push(status());
+)js",
+                                             "favorites");
+  const std::vector<std::string> expected = {
+      "大阪駅 1/25,000, 東京駅 1/25,000",
+      "「自宅」を追加しました。",
+      "自宅 1/12,500, 大阪駅 1/25,000, 東京駅 1/25,000",
+      "名前に \\ / : * ? \" < > | は使えません。",
+      "「大阪駅」は既に登録されています。",
+      "「自宅」を「実家」に変更しました。",
+      "実家 1/12,500, 大阪駅 1/25,000, 東京駅 1/25,000",
+      "「東京駅」を削除しますか？",
+      "「東京駅」を削除しました。",
+      "実家 1/12,500, 大阪駅 1/25,000",
+      "大阪駅 に移動しました。",
+  };
+  EXPECT_EQ(shown, expected);
+
+  // The files follow, and the map went to the favorite's place.
+  EXPECT_TRUE(fs::exists(folder / "実家.llx"));
+  EXPECT_FALSE(fs::exists(folder / "自宅.llx"));
+  EXPECT_FALSE(fs::exists(folder / "東京駅.llx"));
+  EXPECT_NE(ReadFile(folder / "実家.llx").find("<Longitude>128761088</Longitude>"), std::string::npos);
+  std::smatch osaka;
+  const std::string osaka_file = ReadFile(folder / "大阪駅.llx");
+  ASSERT_TRUE(
+      std::regex_search(osaka_file, osaka, std::regex("<Longitude>(\\d+)</Longitude>\\s*<Latitude>(\\d+)</Latitude>")));
+  const std::vector<std::string> commands = Commands();
+  const std::vector<std::string> jump(commands.end() - 4, commands.end() - 1);
+  EXPECT_EQ(jump, (std::vector<std::string>{
+                      "SetPosition(" + osaka[1].str() + ", " + osaka[2].str() + ")", "SetRealScale(25000)",
+                      "AddHistory(" + osaka[1].str() + ", " + osaka[2].str() + ", 25000, \"大阪駅\")"}));
+  site->SetSite(nullptr);
+}
+
+TEST_F(PagesXTest, DisplaySettingsReachTheProfileAndTheMaps) {
+  const fs::path settings = root_.path() / "ZenNet.xml";
+  fs::copy(DEFAULT_SETTINGS, settings);
+  zn_testing::ScriptObject profile(Component(u"Vlr.ZendraNet.App.ZORUserProfile"));
+  ASSERT_EQ(profile.Put(u"FilePath", kernel::Utf8ToUtf16Lossy(settings.string()).c_str()), S_OK);
+  frame_->SetComponent(zn_fakes::FakeFrame::Component::UserProfile, profile.get());
+
+  const std::vector<std::string> shown = Run("Display/display_top.html", R"js(
+  report.push(['CenterMark', 'LGage', 'Division'].map(function (id) { return id + '=' + $(id).checked; }).join(' '),
+              $('Palette').value);
+  $('Division').click();
+  choose('Palette', '明るい');
+  report.push(status());
+)js",
+                                             "display");
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"CenterMark=true LGage=true Division=false", "標準", "設定を変更しました。"}));
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"SetDisp()", "SetDisp()",
+                                                  "Navigate(\"" + kernel::Utf16ToUtf8Lossy(host_->report()) + "\")"}));
+  const std::string written = ReadFile(settings);
+  EXPECT_NE(written.find("<Division>true</Division>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<Palette>明るい</Palette>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<CenterMark>true</CenterMark>"), std::string::npos) << written;
+}
+
+TEST_F(PagesXTest, EnvironmentSetsTheCacheSizeAndSwitchesOffline) {
+  const std::vector<std::string> shown = Run("Environment/environment_top.html", R"js(
+  report.push($('cacheSize').value, $('lineState').textContent);
+  $('cacheSize').value = '200'; $('applyCache').click(); report.push(status());
+  $('cacheSize').value = '5'; $('applyCache').click(); report.push(status(), $('cacheSize').value);
+  $('offline').click(); report.push($('lineState').textContent, String($('online').checked));
+)js",
+                                             "environment");
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"50", "オンラインで地図を表示しています。", "保存領域を200MBに変更しました。",
+                                      "保存領域は10MB以上の整数で指定してください。", "200",
+                                      "オフラインです。保存済みの地図を表示します。", "false"}));
+  EXPECT_EQ(host_->map->cache_mb, 200);
+  EXPECT_FALSE(host_->login->logged_in);
+  const std::vector<std::string> commands = Commands();
+  EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 2),
+            (std::vector<std::string>{"RequestRivurudev(0)", "CompletedRivurudev(0)"}));
+}
+
+}  // namespace
