@@ -1,10 +1,12 @@
 // The program the user starts, directly or by opening a map shortcut.
 #include "program.h"
 
+#include <browser/engine_version.h>
 #include <kernel/user_folders.h>
 #include <user/qt_presenter.h>
 
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv) {
   std::error_code error;
@@ -13,7 +15,12 @@ int main(int argc, char** argv) {
   setup.arguments = {const_cast<const char* const*>(argv), static_cast<size_t>(argc)};
   setup.program = std::filesystem::read_symlink("/proc/self/exe", error);
   setup.data_folder = kernel::DataFolder();
-  // There is no web engine in the program yet, so there is nothing to check.
+  // The function panes show their pages in the web engine.
+  setup.browser_probe = []() -> std::optional<zennet::BrowserVersion> {
+    const auto version = browser::InstalledEngineVersion();
+    if (!version) return std::nullopt;
+    return zennet::BrowserVersion{version->major, version->minor, version->build};
+  };
   setup.start_display = [&] {
     if (!presenter) presenter = std::make_unique<user::QtPresenter>();
   };
