@@ -1,6 +1,7 @@
 // The installed function pages in the real web engine on a private X
-// server, behind the pane's window.external with a recording frame and the
-// real favorites and profile components.
+// server, behind the pane's window.external with a recording frame, the
+// real favorites and profile components and a search object answering with
+// replies the test chose.
 // A step script added to the end of each page uses it as a user does
 // (fields, buttons, list items) and reports what the page showed.
 #include <automation/bstr.h>
@@ -95,14 +96,14 @@ class PagesXTest : public ::testing::Test {
 
   // Shows the page with the step script at its end and waits for the
   // steps' report; a picture of the page goes to the artifacts.
-  std::vector<std::string> Run(const std::string& page, const std::string& steps, const std::string& picture) {
+  std::vector<std::string> Run(const std::string& page, const std::string& steps, const std::string& picture,
+                               browser::BrowserOptions options = {}) {
     const fs::path file = plugins_ / page;
     std::string html = ReadFile(file);
     html.replace(html.rfind("</body>"), 0, "<script src=\"../test_steps.js\"></script>\n");
     WriteFile(file, html);
     WriteFile(plugins_ / "test_steps.js", kStepsHead + steps + kStepsTail);
 
-    browser::BrowserOptions options;
     options.external = static_cast<IPagesTestHost*>(host_.Get());
     options.trusted_folder = plugins_;
     browser_ = browser::WebBrowser::Create(window_, RECT{0, 0, 400, 330}, std::move(options));
@@ -238,6 +239,58 @@ TEST_F(PagesXTest, EnvironmentSetsTheCacheSizeAndSwitchesOffline) {
   const std::vector<std::string> commands = Commands();
   EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 2),
             (std::vector<std::string>{"RequestRivurudev(0)", "CompletedRivurudev(0)"}));
+}
+
+TEST_F(PagesXTest, SearchListsWhatTheServiceFoundAsTextAndMovesTheMap) {
+  // One reply per search the page runs, in order.
+  std::vector<std::u16string> replies = {
+      u"<poix version=\"2.0\"></poix>",
+      u"<poix><poi>",
+      u"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><poix version=\"2.0\"><format><datum>wgs84</datum>"
+      u"<unit>degree</unit></format>"
+      u"<poi><point><pos><lat>35.6937632</lat><lon>139.7036319</lon></pos></point>"
+      u"<name><nb>&lt;b&gt;新宿&lt;/b&gt;区 &amp; \"x\"</nb></name><address>東京都新宿区</address></poi>"
+      u"<poi><point><pos><lat>35.69</lat><lon>139.70</lon></pos></point><name><nb>西新宿</nb></name></poi></poix>",
+  };
+  std::vector<com::ComPtr<pages_test::SearchObject>> made;
+  browser::BrowserOptions options;
+  options.creator = [&](const std::u16string& progid, IDispatch** object) -> HRESULT {
+    if (progid != u"Vlr.ZendraNet.App.SearchObj.1" || made.size() == replies.size()) return REGDB_E_CLASSNOTREG;
+    made.push_back(com::Make<pages_test::SearchObject>());
+    made.back()->reply = replies[made.size() - 1];
+    *object = static_cast<IPagesTestSearch*>(made.back().Get());
+    (*object)->AddRef();
+    return S_OK;
+  };
+  host_->map->longitude = 128761088, host_->map->latitude = 32836352, host_->map->scale = 25000;
+
+  const std::vector<std::string> shown = Run("ZUMSearch/zumsearch_top.html", R"js(
+  function items() { return document.querySelectorAll('#results li'); }
+  $('form').requestSubmit(); report.push(status());
+  choose('kind', 'Around'); choose('radius', '3000'); $('form').requestSubmit(); report.push(status());
+  choose('kind', 'Tel'); $('text').value = '03-1234-5678'; $('form').requestSubmit(); report.push(status());
+  choose('kind', 'Name'); choose('prefecture', '13'); $('text').value = '新宿区'; $('form').requestSubmit();
+  report.push(status(), items().length);
+  report.push(items()[0].textContent, String(document.querySelector('#results b')));
+  items()[0].click(); report.push(status());
+)js",
+                                             "search", std::move(options));
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "検索する文字を入力してください。", "該当する地点は見つかりませんでした。",
+                       "検索結果を読み取れませんでした。", "2件見つかりました。地点を選ぶと地図が移動します。", "2",
+                       "<b>新宿</b>区 & \"x\"東京都新宿区", "null", "<b>新宿</b>区 & \"x\" に移動しました。"}));
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(made[0]->asked, (std::vector<std::string>{"0 AR 32836352 128761088 3000", "1 AR of 0", "2 RS 1",
+                                                      "register 1 in 2", "search 2 HTTP_ON"}));
+  EXPECT_EQ(made[1]->asked[0], "0 PR Tel == 03-1234-5678");
+  EXPECT_EQ(made[2]->asked,
+            (std::vector<std::string>{"0 PR Name == 新宿区", "1 PR of 0", "2 PR PrefCode == 13", "3 PR of 2", "4 RS 2",
+                                      "register 1 in 4", "register 3 in 4", "search 4 HTTP_ON"}));
+  const std::vector<std::string> commands = Commands();
+  ASSERT_GE(commands.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 3),
+            (std::vector<std::string>{"SetPosition(128750867, 32895372)", "SetRealScale(25000)",
+                                      "AddHistory(128750867, 32895372, 25000, \"<b>新宿</b>区 & \"x\"\")"}));
 }
 
 }  // namespace

@@ -92,25 +92,34 @@
     });
   }
 
-  // The restriction set of the form's search; null with a message when the
-  // form is not complete.
-  function restrictions(search) {
-    var members = [];
+  // What the form asks for; null with a message when it is not complete.
+  function criteria() {
     if (kind.value === 'Around') {
       var view = Pane.mapView() || centre;
       if (!view) {
         Pane.status('地図の中心が分かりません。', true);
         return null;
       }
-      var around = search.CreateAroundRestriction(false, view.latitude, view.longitude, Number(radius.value));
+      return {around: view, radius: Number(radius.value)};
+    }
+    var value = text.value.trim();
+    if (!value) {
+      Pane.status('検索する文字を入力してください。', true);
+      return null;
+    }
+    return {property: kind.value, value: value};
+  }
+
+  // The search object's restriction set for the criteria.
+  function restrictions(search, wanted) {
+    var members = [];
+    if (wanted.around) {
+      var around = search.CreateAroundRestriction(false, wanted.around.latitude, wanted.around.longitude,
+                                                  wanted.radius);
       members.push(search.CreateRestriction('AR', around));
     } else {
-      var value = text.value.trim();
-      if (!value) {
-        Pane.status('検索する文字を入力してください。', true);
-        return null;
-      }
-      members.push(search.CreateRestriction('PR', search.CreatePropertyRestriction(false, kind.value, '==', value)));
+      members.push(search.CreateRestriction('PR',
+          search.CreatePropertyRestriction(false, wanted.property, '==', wanted.value)));
     }
     if (prefecture.value)
       members.push(search.CreateRestriction('PR',
@@ -120,8 +129,12 @@
     return set;
   }
 
+  // Runs one search: the object answers the connection handshake through the
+  // page, posts the query and hands back the service's reply.
   function run() {
     Pane.clear(results);
+    var wanted = criteria();
+    if (!wanted) return;
     var search;
     try {
       search = new ActiveXObject('Vlr.ZendraNet.App.SearchObj.1');
@@ -133,18 +146,10 @@
       Pane.status('検索機能を利用できません。', true);
       return;
     }
-    var set;
-    try {
-      set = restrictions(search);
-    } catch (e) {
-      Pane.status('検索条件を作成できませんでした。', true);
-      return;
-    }
-    if (set === null) return;
     Pane.status('検索しています…');
     var code;
     try {
-      code = search.Search(set, 'HTTP_ON');
+      code = search.Search(restrictions(search, wanted), 'HTTP_ON');
     } catch (e) {
       code = -1;
     }

@@ -1,6 +1,8 @@
 #include "pages_host.h"
 
 #include <automation/bstr.h>
+#include <automation/variant.h>
+#include <kernel/codepage.h>
 #include <kernel/thread.h>
 #include <user/user.h>
 
@@ -111,6 +113,89 @@ HRESULT Host::OnUpdateFavorite() {
 HRESULT Host::OnNavigate(BSTR command) {
   report_ = automation::BstrView(command);
   PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+  return S_OK;
+}
+
+}  // namespace pages_test
+
+namespace pages_test {
+
+HRESULT SearchObject::Made(std::string what, LONG* index) {
+  if (!index) return E_POINTER;
+  *index = next_++;
+  asked.push_back(std::to_string(*index) + " " + what);
+  return S_OK;
+}
+
+HRESULT SearchObject::CreatePropertyRestriction(VARIANT_BOOL, BSTR name, BSTR sign, VARIANT value, LONG* index) {
+  VARIANT text;
+  VariantInit(&text);
+  if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR))) return E_INVALIDARG;
+  const std::string line = "PR " + kernel::Utf16ToUtf8Lossy(automation::BstrView(name)) + " " +
+                           kernel::Utf16ToUtf8Lossy(automation::BstrView(sign)) + " " +
+                           kernel::Utf16ToUtf8Lossy(automation::BstrView(text.bstrVal));
+  VariantClear(&text);
+  return Made(line, index);
+}
+
+HRESULT SearchObject::CreateAroundRestriction(VARIANT_BOOL, LONG latitude, LONG longitude, LONG radius, LONG* index) {
+  return Made("AR " + std::to_string(latitude) + " " + std::to_string(longitude) + " " + std::to_string(radius), index);
+}
+
+HRESULT SearchObject::CreateRestrictionset(VARIANT_BOOL, LONG count, LONG* index) {
+  return Made("RS " + std::to_string(count), index);
+}
+
+HRESULT SearchObject::CreateRestriction(BSTR kind, LONG index, LONG* restriction) {
+  return Made(kernel::Utf16ToUtf8Lossy(automation::BstrView(kind)) + " of " + std::to_string(index), restriction);
+}
+
+HRESULT SearchObject::RegisterRestrictionset(LONG set, LONG restriction, LONG* result) {
+  if (!result) return E_POINTER;
+  asked.push_back("register " + std::to_string(restriction) + " in " + std::to_string(set));
+  *result = 0;
+  return S_OK;
+}
+
+void SearchObject::Raise(const std::u16string& event) {
+  for (const auto& [name, handler] : handlers_) {
+    if (name != event) continue;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    handler->Invoke(DISPID_VALUE, GUID_NULL, 0x400, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+  }
+}
+
+HRESULT SearchObject::Search(LONG set, BSTR request, LONG* result) {
+  if (!result) return E_POINTER;
+  asked.push_back("search " + std::to_string(set) + " " + kernel::Utf16ToUtf8Lossy(automation::BstrView(request)));
+  connect_ = disconnect_ = 0;
+  Raise(u"OnPrepareConnect");
+  if (connect_ != 1) {
+    *result = -2;
+    return S_OK;
+  }
+  result_ = reply;
+  Raise(u"OnDisconnect");
+  *result = disconnect_ == 1 ? 0 : -3;
+  return S_OK;
+}
+
+HRESULT SearchObject::get_ResultXml(BSTR* xml) { return automation::CopyTextOut(result_, xml); }
+
+HRESULT SearchObject::put_ConnectResult(LONG result) {
+  connect_ = result;
+  return S_OK;
+}
+
+HRESULT SearchObject::put_DisconnectResult(LONG result) {
+  disconnect_ = result;
+  return S_OK;
+}
+
+HRESULT SearchObject::attachEvent(BSTR name, IDispatch* handler, VARIANT_BOOL* done) {
+  if (!done) return E_POINTER;
+  handlers_.emplace_back(automation::BstrView(name), handler);
+  *done = VARIANT_TRUE;
   return S_OK;
 }
 

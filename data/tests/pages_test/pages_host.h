@@ -12,6 +12,8 @@
 #include <zn_fakes/fake_frame.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pages_test {
 
@@ -70,6 +72,37 @@ class Host : public com::Object<automation::DualImpl<IPagesTestHost>, frame_list
   zn_fakes::FakeFrame* frame_ = nullptr;
   com::ComPtr<IDispatch> listener_;
   std::u16string report_;
+};
+
+}  // namespace pages_test
+
+namespace pages_test {
+
+class SearchObject : public com::Object<automation::DualImpl<IPagesTestSearch>> {
+ public:
+  HRESULT CreatePropertyRestriction(VARIANT_BOOL, BSTR name, BSTR sign, VARIANT value, LONG* index) override;
+  HRESULT CreateAroundRestriction(VARIANT_BOOL, LONG latitude, LONG longitude, LONG radius, LONG* index) override;
+  HRESULT CreateRestrictionset(VARIANT_BOOL, LONG count, LONG* index) override;
+  HRESULT CreateRestriction(BSTR kind, LONG index, LONG* restriction) override;
+  HRESULT RegisterRestrictionset(LONG set, LONG restriction, LONG* result) override;
+  // Runs the handshake; 0 with the reply when both events were answered.
+  HRESULT Search(LONG set, BSTR request, LONG* result) override;
+  HRESULT get_ResultXml(BSTR* xml) override;
+  HRESULT put_ConnectResult(LONG result) override;
+  HRESULT put_DisconnectResult(LONG result) override;
+  HRESULT attachEvent(BSTR name, IDispatch* handler, VARIANT_BOOL* done) override;
+
+  std::u16string reply;  // what a search answers
+  // What the page asked for, one line per restriction and search.
+  std::vector<std::string> asked;
+
+ private:
+  HRESULT Made(std::string what, LONG* index);
+  void Raise(const std::u16string& event);
+
+  std::vector<std::pair<std::u16string, com::ComPtr<IDispatch>>> handlers_;
+  LONG next_ = 0, connect_ = 0, disconnect_ = 0;
+  std::u16string result_;
 };
 
 }  // namespace pages_test
