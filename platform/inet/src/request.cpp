@@ -10,6 +10,7 @@
 #include <inet/raw_headers.h>
 #include <inet/url.h>
 #include <kernel/error.h>
+#include <registry/registry.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,9 +36,15 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The bundle a test named, else the one the user's settings name (a CA of
+// their own, such as the run command's stand-ins use), else none: the
+// system's store.
 std::string CaBundle() {
-  std::lock_guard lock(g_ca_lock);
-  return g_ca_bundle;
+  {
+    std::lock_guard lock(g_ca_lock);
+    if (!g_ca_bundle.empty()) return g_ca_bundle;
+  }
+  return registry::ReadText(HKEY_CURRENT_USER, kCaSettingsKey, kCaSettingsValue).value_or("");
 }
 
 // Host names and header field names compare without regard to ASCII case.

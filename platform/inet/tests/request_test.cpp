@@ -5,6 +5,8 @@
 #include <inet/inet.h>
 #include <inet/url.h>
 #include <kernel/error.h>
+#include <registry/registry.h>
+#include <zn_testing/temp_root.h>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +341,25 @@ TEST_F(TlsTest, VerifiedPeersOnly) {
   EXPECT_TRUE(trusted.body == Pattern(100));
   EXPECT_EQ(Fetch(Url("127.0.0.1")).error, inet::ERROR_INTERNET_SECURE_FAILURE) << "host name mismatch";
   EXPECT_FALSE(Fetch("http://localhost:" + std::to_string(server_.port()) + "/bytes/100").ok);
+}
+
+TEST_F(TlsTest, TrustsTheAuthoritiesTheUsersSettingsName) {
+  zn_testing::ScopedRegistryRoot registry;
+  HKEY key = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyEx(HKEY_CURRENT_USER, inet::kCaSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
+  const auto set = [&](const std::string& path) {
+    RegSetValueEx(key, inet::kCaSettingsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                  static_cast<DWORD>(path.size() + 1));
+  };
+  set(certificates_.ca.string());
+  const Reply trusted = Fetch(Url("localhost"));
+  EXPECT_TRUE(trusted.ok) << trusted.error;
+  EXPECT_EQ(Fetch(Url("127.0.0.1")).error, inet::ERROR_INTERNET_SECURE_FAILURE) << "the host name is still checked";
+  set((dir_.path() / "missing.pem").string());
+  EXPECT_EQ(Fetch(Url("localhost")).error, inet::ERROR_INTERNET_SECURE_FAILURE) << "a missing file trusts nobody";
+  RegCloseKey(key);
 }
 
 }  // namespace

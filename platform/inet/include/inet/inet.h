@@ -61,9 +61,12 @@ bool InternetGetConnectedState();
 // nullopt returns to the real answer.
 void OverrideConnectedState(std::optional<bool> connected);
 
-// The certificate bundle TLS peers are verified against: the system's unless
-// a test names its own (empty: the system's again). Verification of the
-// certificate and the host name is always on.
+// The certificate bundle TLS peers are verified against: the one a test
+// names here (empty: none), else the PEM file the user's registry value
+// HKCU kCaSettingsKey, kCaSettingsValue names, else the system's.
+// Verification of the certificate and the host name is always on.
+inline constexpr char kCaSettingsKey[] = "Software\\Velmora Corporation\\ZendraNet\\1.0\\Internet";
+inline constexpr char kCaSettingsValue[] = "CertificateAuthorities";
 void OverrideCaBundle(std::string path);
 
 enum class Scheme { Http, Https };
