@@ -1,5 +1,7 @@
 // The program the user starts, directly or by opening a map shortcut.
 #include "program.h"
+#include "startup_watch.h"
+#include "termination.h"
 
 #include <browser/engine_version.h>
 #include <kernel/user_folders.h>
@@ -9,12 +11,16 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
+  zennet::HandleTerminationRequests();
+  const std::unique_ptr<zennet::StartupWatch> startup_watch = zennet::StartupWatch::FromEnvironment(started);
   std::error_code error;
   std::unique_ptr<user::QtPresenter> presenter;
   zennet::ProgramSetup setup;
   setup.arguments = {const_cast<const char* const*>(argv), static_cast<size_t>(argc)};
   setup.program = std::filesystem::read_symlink("/proc/self/exe", error);
   setup.data_folder = kernel::DataFolder();
+  setup.startup_watch = startup_watch.get();
   // The function panes show their pages in the web engine.
   setup.browser_probe = []() -> std::optional<zennet::BrowserVersion> {
     const auto version = browser::InstalledEngineVersion();

@@ -91,11 +91,13 @@ int RunFirstInstance(const ProgramSetup& setup, const std::string& command_text)
   const int status = RegisterOnly(setup, Registration::kRefresh);
 
   if (setup.start_display) setup.start_display();
+  if (setup.startup_watch) setup.startup_watch->CreatingFrame();
   com::ComPtr<IUnknown> frame;
   if (FAILED(CoCreateInstance(CLSID_TarkelFrameObject, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                               reinterpret_cast<void**>(frame.GetAddressOf()))) ||
       !frame)
     return kExitFrameFailed;
+  if (setup.startup_watch) setup.startup_watch->FrameCreated(frame.Get());
   com::ComPtr<IApplicationCommand> commands;
   frame->QueryInterface(IID_IApplicationCommand, reinterpret_cast<void**>(commands.GetAddressOf()));
   OpenShortcut(commands.Get(), command_text);
@@ -107,6 +109,7 @@ int RunFirstInstance(const ProgramSetup& setup, const std::string& command_text)
       listener = instance::CopyDataListener::Start(main_window);
     RunMessageLoop(frame.Get());
   }
+  if (setup.startup_watch) setup.startup_watch->Stop();
   Sleep(static_cast<DWORD>(setup.shutdown_wait.count()));
   commands.Reset();
   frame.Reset();

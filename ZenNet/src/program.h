@@ -7,6 +7,7 @@
 #pragma once
 
 #include "browser_check.h"
+#include "startup_watch.h"
 
 #include <chrono>
 #include <filesystem>
@@ -31,6 +32,8 @@ struct ProgramSetup {
   // Called before the first window, when windows are to be shown.
   std::function<void()> start_display;
   std::chrono::milliseconds shutdown_wait{1000};
+  // Told of the start-up's steps when the environment asks (startup_watch.h).
+  StartupWatch* startup_watch = nullptr;
 };
 
 int RunProgram(const ProgramSetup& setup);
