@@ -5,6 +5,8 @@
 
 #include <browser/engine_version.h>
 #include <kernel/user_folders.h>
+#include <rpc/activation.h>
+#include <rpc/loader_rpc.h>
 #include <user/qt_presenter.h>
 
 #include <memory>
@@ -14,6 +16,10 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   zennet::HandleTerminationRequests();
   const std::unique_ptr<zennet::StartupWatch> startup_watch = zennet::StartupWatch::FromEnvironment(started);
+  // The map windows reach the loader program, a local server, by class, and
+  // talk to it through the loader's proxies.
+  rpc::RegisterLoaderMarshalers();
+  rpc::InstallLocalServerActivator();
   std::error_code error;
   std::unique_ptr<user::QtPresenter> presenter;
   zennet::ProgramSetup setup;
