@@ -1,0 +1,30 @@
+# The desktop's caches under <share>: the MIME database built from
+# mime/packages and the MIME cache of the desktop entries. Both are made
+# wholly from what the packages and entries say, so with none left they go.
+
+function(zn_update_desktop_caches share)
+  set(tools update-mime-database update-desktop-database)
+  set(folders ${share}/mime ${share}/applications)
+  set(inputs packages/*.xml *.desktop)
+  foreach(i RANGE 1)
+    list(GET tools ${i} tool)
+    list(GET folders ${i} folder)
+    list(GET inputs ${i} input)
+    if(NOT IS_DIRECTORY ${folder})
+      continue()
+    endif()
+    file(GLOB left ${folder}/${input})
+    find_program(program ${tool})
+    if(left AND program)
+      execute_process(COMMAND ${program} ${folder} OUTPUT_QUIET ERROR_QUIET)
+    elseif(NOT left AND i EQUAL 0)
+      # The MIME database: everything but the packages folder is made.
+      file(GLOB made_files LIST_DIRECTORIES true ${folder}/*)
+      list(REMOVE_ITEM made_files ${folder}/packages)
+      file(REMOVE_RECURSE ${made_files})
+    elseif(NOT left)
+      file(REMOVE ${folder}/mimeinfo.cache)
+    endif()
+    unset(program CACHE)
+  endforeach()
+endfunction()
