@@ -44,7 +44,7 @@ class RunCommandTest(unittest.TestCase):
             logins = (state / "logs" / "login-requests.jsonl").read_text()
             self.assertIn("/cgi-bin/login.cgi?access_key=stand-in", logins)
             self.assertIn("GetDisp.cgi", (state / "logs" / "map.err").read_text())
-            for name in ("map", "login"):
+            for name in ("map", "login", "search"):
                 port = int((state / "logs" / f"{name}.log").read_text().split()[1])
                 self.assertFalse(accepts(port), f"the {name} stand-in still runs")
 
