@@ -52,8 +52,10 @@ void MainMapWindow::CreateMainWindow(HWND parent) {
   if (!CreateWindowExW(0, kWindowClass, kWindowTitle, skinned ? kSkinnedStyle : WS_OVERLAPPEDWINDOW, r.left, r.top,
                        r.right - r.left, r.bottom - r.top, parent, 0, 0, this))
     return;
-  // The window's size until the first layout gives the map area.
-  if (adapter_) adapter_->SetViewRect(const_cast<RECT*>(&kFirstRect));
+  // The map area as the layout at creation gave it: the overlay control
+  // converts through the adapter within it.
+  RECT body = BodyRect();
+  if (adapter_) adapter_->SetViewRect(&body);
 }
 
 LRESULT MainMapWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -297,6 +297,12 @@ map_window::MapPosition MainMapWindow::Centre() {
   return centre;
 }
 
+void MainMapWindow::Clicked(map_window::MouseButton button, POINT client) {
+  if (!adapter_ || !HasMap()) return;
+  const map_window::MapPosition at = PositionAt(client);
+  adapter_->RelayClick(button == map_window::MouseButton::kRight, client, at.longitude, at.latitude);
+}
+
 DWORD MainMapWindow::ScaleMask() {
   DWORD mask = location::kAllScales;
   const map_window::MapPosition centre = Centre();

@@ -136,6 +136,9 @@ class MainMapWindow
   HRESULT OnProgress(VARIANT_BOOL* bContinue) override { return cache_space_.OnProgress(bContinue); }
 
   HWND window() const { return window_; }
+  // The overlay graphics control drawing on this map; null before the
+  // window's engine is built.
+  INetGlyphCtrl* Overlay() override { return glyph_.Get(); }
   // Draws the labels and the map into the window now, not at the next paint.
   void Redraw() override;
 
@@ -171,7 +174,6 @@ class MainMapWindow
   bool HasMap() const { return window_ && engine_.plot; }
   // The frame's login component, when there is one.
   com::ComPtr<IZELRivurudev> Login() const;
-  INetGlyphCtrl* Overlay() override { return glyph_.Get(); }
 
   // What the cache's warnings and the update check ask of the window.
   HWND MapWindow() override { return window_; }
@@ -193,6 +195,8 @@ class MainMapWindow
   DWORD ScaleMask() override;
   map_window::MapPosition PositionAt(POINT client) override;
   map_window::MapPosition Centre() override;
+  // A click on the map reaches the overlay control, whose objects answer it.
+  void Clicked(map_window::MouseButton button, POINT client) override;
 
   // New land names or scale masks have arrived: the scale is fitted to the
   // centre's maps and the labels are drawn again.

@@ -96,7 +96,9 @@ void MainMapInput::OnButtonDown(POINT client) {
 
 void MainMapInput::OnButtonUp(map_window::MouseButton button, POINT client) {
   StopDragAndAutoscroll();
+  const bool clicked = !drag_.moved();
   Apply(drag_.Release(button, client, host_.TickCount(), host_));
+  if (clicked) host_.Clicked(button, client);
   if (button == map_window::MouseButton::kRight) ShowContextMenu();
 }
 

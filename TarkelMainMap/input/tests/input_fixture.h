@@ -35,6 +35,8 @@ class FlatHost : public main_map_input::InputHost {
   DWORD scale_mask = 0x3FFF;
   DWORD tick = 0;
   IApplicationCommand* commands = nullptr;
+  // The clicks reported, as "left 420,240".
+  std::vector<std::string> clicks;
 
   HWND Window() override { return window; }
   LONG RealScale() override { return real_scale; }
@@ -50,6 +52,10 @@ class FlatHost : public main_map_input::InputHost {
   IApplicationCommand* Commands() override { return commands; }
   DWORD ScaleMask() override { return scale_mask; }
   DWORD TickCount() override { return tick; }
+  void Clicked(map_window::MouseButton button, POINT client) override {
+    clicks.push_back(std::string(button == map_window::MouseButton::kLeft ? "left " : "right ") +
+                     std::to_string(client.x) + "," + std::to_string(client.y));
+  }
 };
 
 class InputTest : public ::testing::Test {

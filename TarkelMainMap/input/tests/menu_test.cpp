@@ -99,6 +99,20 @@ TEST_F(InputTest, RightDragMovesThenTheChosenMenuItemRunsAsItsMessage) {
   Drain();
   EXPECT_EQ(Requests(), (std::vector<std::string>{Position(0, 100), "SetRealScale(3200000)"}));
   EXPECT_EQ(GetCapture(), 0u);
+  EXPECT_EQ(host_.clicks, std::vector<std::string>{}) << "a drag is no click";
+}
+
+// A right click without movement is reported as a click before the menu
+// opens.
+TEST_F(InputTest, RightClickIsReportedAndOpensTheMenu) {
+  Send(WM_RBUTTONDOWN, MK_RBUTTON, At({300, 200}));
+  During([this] {
+    EXPECT_EQ(host_.clicks, std::vector<std::string>{"right 300,200"});
+    user::InjectKey(VK_ESCAPE, true);
+  });
+  Send(WM_RBUTTONUP, 0, At({300, 200}));
+  Drain();
+  EXPECT_EQ(Requests(), std::vector<std::string>{});
 }
 
 TEST_F(InputTest, MenuCommandsReachTheFrame) {

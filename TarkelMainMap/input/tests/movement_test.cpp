@@ -22,12 +22,15 @@ TEST_F(InputTest, DragMovesTheMapAndAClickGlidesOnTheGlideTimer) {
   EXPECT_EQ(GetCapture(), 0u);
   EXPECT_FALSE(input_.Tracking());
   EXPECT_FALSE(TimerRuns(IDT_CLICKMOVE));
+  EXPECT_EQ(host_.clicks, std::vector<std::string>{}) << "a drag is no click";
 
-  // A click 100 pixels right of the centre glides there in one second.
+  // A click 100 pixels right of the centre glides there in one second, and is
+  // reported as a click.
   host_.tick = 5000;
   Send(WM_LBUTTONDOWN, MK_LBUTTON, At({420, 240}));
   Send(WM_LBUTTONUP, 0, At({420, 240}));
   EXPECT_EQ(Requests(), std::vector<std::string>{});
+  EXPECT_EQ(host_.clicks, std::vector<std::string>{"left 420,240"});
   host_.tick = 5500;
   Send(WM_TIMER, IDT_CLICKMOVE);
   host_.tick = 6001;

@@ -91,6 +91,15 @@ HRESULT WebMapAdapter::OnPainting(LONG hdc, LONG lWest, LONG lNorth, LONG lEast,
   return S_OK;
 }
 
+void WebMapAdapter::RelayClick(bool right_button, POINT pixel, LONG longitude, LONG latitude) {
+  events_.Fire([&](IDispatch* sink) {
+    if (right_button)
+      _IWebMapControlEventsInvoker::ContextMenu(sink, pixel.x, pixel.y, longitude, latitude);
+    else
+      _IWebMapControlEventsInvoker::ClickedPosition(sink, pixel.x, pixel.y, longitude, latitude);
+  });
+}
+
 void WebMapAdapter::LeavePlotControl() {
   if (plot_events_) plot_events_->Unadvise(plot_cookie_);
   plot_events_.Reset();

@@ -168,7 +168,7 @@ TEST_F(AdapterTest, ConversionsUseTheViewRectangleAndTheCurrentScaleForZero) {
   EXPECT_EQ(map->GetViewPoint(1, 2, 3000, &first, nullptr), E_POINTER);
 }
 
-TEST_F(AdapterTest, RelaysPaintEventsToEverySinkInAdviseOrder) {
+TEST_F(AdapterTest, RelaysPaintEventsAndClicksToEverySinkInAdviseOrder) {
   std::vector<std::string> log;
   auto first = com::Make<LoggingSink>("first", &log);
   auto second = com::Make<LoggingSink>("second", &log);
@@ -186,6 +186,14 @@ TEST_F(AdapterTest, RelaysPaintEventsToEverySinkInAdviseOrder) {
   });
   EXPECT_THAT(log, ElementsAre("first:1(1,2,3,4,12500)", "second:1(1,2,3,4,12500)", "first:3(77,1,2,3,4,12500)",
                                "second:3(77,1,2,3,4,12500)", "first:2()", "second:2()"));
+
+  // Clicks from the window: left as ClickedPosition (8), right as
+  // ContextMenu (9), pixel first, then the position.
+  log.clear();
+  adapter->RelayClick(false, {10, 20}, 300, 400);
+  adapter->RelayClick(true, {11, 21}, 301, 401);
+  EXPECT_THAT(log, ElementsAre("first:8(10,20,300,400)", "second:8(10,20,300,400)", "first:9(11,21,301,401)",
+                               "second:9(11,21,301,401)"));
 
   log.clear();
   ASSERT_EQ(point->Unadvise(first_cookie), S_OK);

@@ -77,6 +77,9 @@ class DragGlide {
 
   bool dragging() const { return dragging_; }
   bool gliding() const { return gliding_; }
+  // Whether the pointer moved between the last press and now: the release
+  // that follows ends a drag, not a click.
+  bool moved() const { return moved_; }
   // The client point of the last press.
   POINT press_point() const { return press_point_; }
 

@@ -29,6 +29,9 @@ class InputHost : public map_window::DragGlideView {
   virtual DWORD ScaleMask() = 0;
   // The 32-bit millisecond tick count the click glide runs on.
   virtual DWORD TickCount();
+  // A button was pressed and let go at `client` without the pointer moving
+  // in between.
+  virtual void Clicked(map_window::MouseButton button, POINT client) = 0;
 };
 
 }  // namespace main_map_input

@@ -11,7 +11,10 @@
 //   OnEndPaint ()                                         -> 2
 //   OnPainting (hdc, west, north, east, south, scale)     -> 3
 //
-// OnStartScreen and OnEndScreen are not relayed. Of IWebMapControl only
+// OnStartScreen and OnEndScreen are not relayed. Clicks on the map come from
+// the window's input: a left click as ClickedPosition (8), a right click as
+// ContextMenu (9), with the client pixel and the position under it, so that
+// the overlay control's objects answer clicks. Of IWebMapControl only
 // Repaint, GetMapPoint, GetViewPoint and the no-op slot after them act; the
 // current scale and every other slot answer E_NOTIMPL. The interface is in no
 // type library, so the adapter's own late-bound calls fail; the overlay
@@ -59,6 +62,10 @@ class WebMapAdapter : public com::Object<WebMapReservedSlots, IMapViewRect, com:
   HRESULT OnPainting(LONG hdc, LONG lWest, LONG lNorth, LONG lEast, LONG lSouth, LONG lRealScale) override;
   HRESULT OnStartScreen() override { return S_OK; }
   HRESULT OnEndScreen() override { return S_OK; }
+
+  // Tells the sinks of a click at client pixel `pixel`, over the map
+  // position (`longitude`, `latitude`).
+  void RelayClick(bool right_button, POINT pixel, LONG longitude, LONG latitude);
 
  protected:
   ~WebMapAdapter() override;
