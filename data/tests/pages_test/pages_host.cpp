@@ -157,25 +157,27 @@ HRESULT SearchObject::RegisterRestrictionset(LONG set, LONG restriction, LONG* r
   return S_OK;
 }
 
-void SearchObject::Raise(const std::u16string& event) {
+void SearchObject::Raise(const std::u16string& event, DISPID id) {
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
   for (const auto& [name, handler] : handlers_) {
-    if (name != event) continue;
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    handler->Invoke(DISPID_VALUE, GUID_NULL, 0x400, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+    if (name == event)
+      handler->Invoke(DISPID_VALUE, GUID_NULL, 0x400, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
   }
+  events_.Fire(
+      [&](IDispatch* sink) { sink->Invoke(id, GUID_NULL, 0x400, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr); });
 }
 
 HRESULT SearchObject::Search(LONG set, BSTR request, LONG* result) {
   if (!result) return E_POINTER;
   asked.push_back("search " + std::to_string(set) + " " + kernel::Utf16ToUtf8Lossy(automation::BstrView(request)));
   connect_ = disconnect_ = 0;
-  Raise(u"OnPrepareConnect");
+  Raise(u"OnPrepareConnect", 1);
   if (connect_ != 1) {
     *result = -2;
     return S_OK;
   }
   result_ = reply;
-  Raise(u"OnDisconnect");
+  Raise(u"OnDisconnect", 2);
   *result = disconnect_ == 1 ? 0 : -3;
   return S_OK;
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <automation/dispatch.h>
+#include <automation/event_point.h>
+#include <com/connection_point.h>
 #include <com/object.h>
 #include <frame_listener/application_listener.h>
 #include <pages_test/pages_test.h>
@@ -78,8 +80,9 @@ class Host : public com::Object<automation::DualImpl<IPagesTestHost>, frame_list
 
 namespace pages_test {
 
-class SearchObject : public com::Object<automation::DualImpl<IPagesTestSearch>> {
+class SearchObject : public com::Object<automation::DualImpl<IPagesTestSearch>, com::ConnectionPointContainerImpl> {
  public:
+  SearchObject() { AddConnectionPoint(&events_); }
   HRESULT CreatePropertyRestriction(VARIANT_BOOL, BSTR name, BSTR sign, VARIANT value, LONG* index) override;
   HRESULT CreateAroundRestriction(VARIANT_BOOL, LONG latitude, LONG longitude, LONG radius, LONG* index) override;
   HRESULT CreateRestrictionset(VARIANT_BOOL, LONG count, LONG* index) override;
@@ -98,8 +101,10 @@ class SearchObject : public com::Object<automation::DualImpl<IPagesTestSearch>> 
 
  private:
   HRESULT Made(std::string what, LONG* index);
-  void Raise(const std::u16string& event);
+  // Calls the handlers attached for the event and the advised sinks.
+  void Raise(const std::u16string& event, DISPID id);
 
+  automation::DispatchConnectionPoint events_{GetUnknown(), DIID_IPagesTestSearchEvents};
   std::vector<std::pair<std::u16string, com::ComPtr<IDispatch>>> handlers_;
   LONG next_ = 0, connect_ = 0, disconnect_ = 0;
   std::u16string result_;
