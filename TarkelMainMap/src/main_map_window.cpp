@@ -36,6 +36,15 @@ MainMapWindow::~MainMapWindow() {
   if (window_) DestroyWindow(window_);
 }
 
+HRESULT MainMapWindow::QueryInterface(REFIID riid, void** ppv) {
+  if (riid == IID_IDispatch && ppv) {
+    *ppv = static_cast<ITarkelMapWindow*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return Object::QueryInterface(riid, ppv);
+}
+
 // The frame as site: both listeners advised, its command interface and skin
 // held, the window buttons' and labels' objects made.
 HRESULT MainMapWindow::OnSiteChanged(IUnknown*, IUnknown* current) {

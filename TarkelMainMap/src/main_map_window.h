@@ -90,6 +90,10 @@ class MainMapWindow
   MainMapWindow();
   ~MainMapWindow() override;
 
+  // IDispatch is the map window interface (the component's default one), so
+  // that pages read and set its properties by name.
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+
   // IApplicationListener
   HRESULT ChangedPosition(LONG lLongitude, LONG lLatitude) override;
   HRESULT ChangedRealScale(LONG lRealScale) override;

@@ -29,6 +29,13 @@ TEST(MainMapClass, IsCreatedByItsIdentifiersAndAnswersItsInterfaces) {
     com::ComPtr<IUnknown> answer;
     EXPECT_EQ(map->QueryInterface(*iid, reinterpret_cast<void**>(answer.GetAddressOf())), S_OK);
   }
+  // Pages find the map window's properties by name on its IDispatch.
+  com::ComPtr<IDispatch> dispatch;
+  ASSERT_EQ(map.As(&dispatch), S_OK);
+  LPOLESTR name = const_cast<LPOLESTR>(u"CacheSize");
+  DISPID id = DISPID_UNKNOWN;
+  EXPECT_EQ(dispatch->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id), S_OK);
+  EXPECT_EQ(id, 14);
   com::ComPtr<IConnectionPointContainer> container;
   ASSERT_EQ(map.As(&container), S_OK);
   com::ComPtr<IConnectionPoint> point;
