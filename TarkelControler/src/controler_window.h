@@ -86,6 +86,7 @@ class TarkelControlerWindow
   HWND dialog() const { return dialog_; }
   const SkinOnlineSwitch& online_switch() const { return online_switch_; }
   int busy_count() const { return busy_count_; }
+  HWND tooltip_window() const { return tooltip_.window(); }
 
  protected:
   HRESULT OnSiteChanged(IUnknown* previous, IUnknown* current) override;

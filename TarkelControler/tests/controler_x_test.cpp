@@ -4,6 +4,7 @@
 // request. The picture of the panel goes to artifacts/TarkelControler_x_test/
 // in the build tree.
 #include "controler_dialog.h"
+#include "controler_tooltip.h"
 #include "controler_window.h"
 
 #include <interfaces/login.h>
@@ -123,6 +124,28 @@ TEST_F(ControlerXTest, HoldingADirectionMovesTheMapAndOnAsksForALogin) {
   Xdotool("mousemove " + Centre(GetDlgItem(dialog_, kZoomIn)) + " click 1", "SetRealScale(12500)");
   EXPECT_EQ(std::count(frame_->calls().begin(), frame_->calls().end(), "SetRealScale(12500)"), 1)
       << "one click, one command";
+
+  // Resting over Quit shows its tip.
+  int status = -1;
+  // The first move ends the capture the zoom button held while hovered; the
+  // second reaches Quit.
+  RECT quit;
+  GetWindowRect(GetDlgItem(dialog_, kQuit), &quit);
+  const int y = (quit.top + quit.bottom) / 2;
+  x_testing::RunPumping("xdotool mousemove " + std::to_string(quit.left + 10) + " " + std::to_string(y) +
+                            " mousemove " + std::to_string(quit.left + 12) + " " + std::to_string(y),
+                        &status);
+  ASSERT_EQ(status, 0);
+  const HWND tip = controler_->tooltip_window();
+  // The tooltip window's text is the tip it shows.
+  x_testing::PumpUntil([&] {
+    char16_t text[64] = {};
+    GetWindowTextW(tip, text, 64);
+    return IsWindowVisible(tip) && std::u16string(text) == ToolTipText(kQuit);
+  });
+  RECT tip_rect;
+  GetWindowRect(tip, &tip_rect);
+  x_testing::Screenshot(x_testing::ArtifactFolder("TarkelControler_x_test") / "quit-tip.png", &tip_rect);
 
   // The login completes: the switch shows ON.
   frame_->CompletedRivurudev(VARIANT_TRUE);

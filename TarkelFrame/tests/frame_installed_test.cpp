@@ -10,7 +10,9 @@
 #include <com/activation.h>
 #include <registry/registry.h>
 #include <shell/folders.h>
+#include <user/geometry.h>
 #include <user/queue.h>
+#include <user/window.h>
 #include <zn_testing/oracle.h>
 #include <zn_testing/temp_root.h>
 
@@ -73,6 +75,40 @@ TEST(FrameInstalledTest, AFreshUserStartsAndTheirPlacementsAreSaved) {
       "print(r.findtext('General/MainWindow')); print(r.findtext('General/ControlerWindow'))\" '" +
       settings.string() + "'");
   EXPECT_EQ(read, "1,0,-1,-1,10,10,310,210\n1,0,-1,-1,10,10,310,210\n");
+}
+
+// The frame creates the real controller by its class identifier; it comes
+// up shown at its first position, sized by the installed skin.
+TEST(FrameInstalledTest, TheControllerComesUpShownOnTheInstalledSkin) {
+  zn_testing::ScopedRegistryRoot registry(/*copy_build_registry=*/true);
+  zn_testing::TempDir documents;
+  SetText(HKEY_CURRENT_USER, shell::kShellFoldersKey, "Personal", documents.path().string());
+  FakeComponents fakes({"MainMap", "SubMap", "Function", "Print", "Rivurudev"});
+
+  com::ComPtr<IApplicationCommand> frame;
+  ASSERT_EQ(com::CreateInstance(CLSID_TarkelFrameObject, &frame), S_OK);
+  EXPECT_THAT(Only({"message "}), IsEmpty());
+  com::ComPtr<IUnknown> controler;
+  ASSERT_EQ(frame->get_TarkelControler(controler.GetAddressOf()), S_OK);
+  com::ComPtr<IWindowHandle> handle = com::QueryTo<IWindowHandle>(controler.Get());
+  ASSERT_TRUE(handle);
+  LONG window = 0;
+  ASSERT_EQ(handle->GetWindowHandle(&window), S_OK);
+  const HWND dialog = static_cast<HWND>(window);
+  ASSERT_TRUE(IsWindow(dialog));
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  RECT rect{};
+  GetWindowRect(dialog, &rect);
+  EXPECT_EQ(rect.right - rect.left, 152);
+  EXPECT_EQ(rect.bottom - rect.top, 402);
+
+  controler.Reset();
+  handle.Reset();
+  EXPECT_EQ(frame->Quit(), S_OK);
+  EXPECT_FALSE(IsWindow(dialog));
+  MSG message;
+  while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) {
+  }
 }
 
 }  // namespace
