@@ -56,6 +56,7 @@ constexpr LONG kCacheMegabytes = 10;  // the smallest size the cache takes
 
 // Event identifiers of the overlay control.
 constexpr DISPID kLeftClickedObject = 1;
+constexpr DISPID kRightClickedObject = 2;
 constexpr DISPID kDoneDraw = 3;
 
 constexpr char16_t kNearlyFullText[] = u"地図データの保存領域が残り少なくなっています。";
@@ -298,6 +299,14 @@ class MainMapWalkXTest : public loader_testing::LoaderProgramTest {
     EXPECT_EQ(map_->GetMapPoint(client.x, client.y, Scale(), &longitude, &latitude), S_OK);
     return {longitude.lVal, latitude.lVal};
   }
+  // The client pixel of a map position, at the current scale.
+  POINT PixelAt(POINT position) {
+    VARIANT x, y;
+    VariantInit(&x);
+    VariantInit(&y);
+    EXPECT_EQ(map_->GetViewPoint(position.x, position.y, Scale(), &x, &y), S_OK);
+    return {x.lVal, y.lVal};
+  }
   // Position units per pixel across, at the current scale.
   LONG UnitsPerPixel() {
     const POINT middle = BodyCentre();
@@ -425,50 +434,29 @@ TEST_F(MainMapWalkXTest, WalksTheMapWithRealInput) {
     Picture("5-arrow-keys.png");
   }
 
-  // The context menu: it opens at the pointer, and its 1/50,000 item sets
-  // that scale.
+  // An overlay shape added through the overlay control shows on the map.
+  INetGlyphCtrl* overlay = map_->Overlay();
+  ASSERT_TRUE(overlay);
+  com::ComPtr<zn_testing::RecordingSink> sink = com::Make<zn_testing::RecordingSink>(DIID__INetGlyphCtrlEvents);
+  com::ComPtr<IConnectionPoint> point;
+  DWORD cookie = 0;
+  ASSERT_EQ(com::QueryTo<IConnectionPointContainer>(overlay)->FindConnectionPoint(DIID__INetGlyphCtrlEvents,
+                                                                                  point.GetAddressOf()),
+            S_OK);
+  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+  // The objects the overlay control reported clicked with `button_event`.
+  const auto clicked = [&](DISPID button_event) {
+    std::vector<LONG> handles;
+    for (const zn_testing::RecordedEvent& e : sink->events())
+      if (e.dispid == button_event && e.args.size() == 1) handles.push_back(e.args[0].AsInt());
+    return handles;
+  };
+  LONG handle = -1;
+  POINT shape_centre{};
   {
-    std::thread chooser;
-    history_->on_menu = [&] {
-      // Runs once the menu's own loop takes messages: the menu is shown.
-      step_->Post([&] {
-        const HWND menu = FindWindowW(u"#32768", nullptr);
-        ASSERT_NE(menu, 0u);
-        x_testing::Screenshot(x_testing::ArtifactFolder("TarkelMainMap_walk_x_test") / "6-context-menu.png");
-        RECT rect;
-        GetWindowRect(menu, &rect);
-        const int y = rect.top + kMenuBorder + kFiftyThousandItem * kMenuItemHeight + kMenuItemHeight / 2;
-        const std::string command =
-            "xdotool mousemove " + Number(rect.left + 30) + " " + Number(y) + " click 1 >/dev/null";
-        chooser = std::thread([command] { std::system(command.c_str()); });
-      });
-    };
-    Xdotool("mousemove" + At(BodyCentre()) + " click 3");
-    size_t mark = 0;
-    x_testing::PumpUntil([&] {
-      mark = ScreenCalls();
-      return Scale() == 50000;
-    });
-    chooser.join();
-    Settle(mark, true);
-    Picture("7-menu-scale.png");
-  }
-
-  // An overlay shape added through the overlay control shows on the map, and
-  // a click on it fires the control's event with its handle.
-  {
-    INetGlyphCtrl* overlay = map_->Overlay();
-    ASSERT_TRUE(overlay);
-    com::ComPtr<zn_testing::RecordingSink> sink = com::Make<zn_testing::RecordingSink>(DIID__INetGlyphCtrlEvents);
-    com::ComPtr<IConnectionPoint> point;
-    DWORD cookie = 0;
-    ASSERT_EQ(com::QueryTo<IConnectionPointContainer>(overlay)->FindConnectionPoint(DIID__INetGlyphCtrlEvents,
-                                                                                    point.GetAddressOf()),
-              S_OK);
-    ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
-
     const POINT middle = BodyCentre();
     const POINT shape{middle.x + 80, middle.y - 60};
+    shape_centre = PositionAt(shape);
     const POINT north_west = PositionAt({shape.x - 30, shape.y - 30});
     const POINT south_east = PositionAt({shape.x + 30, shape.y + 30});
     VARIANT square;
@@ -481,7 +469,6 @@ TEST_F(MainMapWalkXTest, WalksTheMapWithRealInput) {
     overlay->put_FillStyle(0);
     overlay->put_FillColor(0x0000FF);
     overlay->put_LineColor(0x0000FF);
-    LONG handle = -1;
     ASSERT_EQ(overlay->AddPolygon(square, 4, -1, north_west.x, north_west.y, Bstr(u"walk").Get(), &handle), S_OK);
     VariantClear(&square);
     ASSERT_GT(handle, 0);
@@ -491,19 +478,54 @@ TEST_F(MainMapWalkXTest, WalksTheMapWithRealInput) {
       return std::any_of(sink->events().begin(), sink->events().end(),
                          [](const zn_testing::RecordedEvent& e) { return e.dispid == kDoneDraw; });
     });
-    const x_testing::Picture picture = Picture("8-overlay.png");
+    const x_testing::Picture picture = Picture("6-overlay.png");
     EXPECT_EQ(picture.At(shape.x, shape.y), 0xFF0000u) << "the square is drawn in red";
+  }
 
-    // The click glides the map to the clicked place too; the event is fired
-    // as the button goes up, before the glide's first step.
-    const POINT target = PositionAt(shape);
-    Xdotool("mousemove" + At(shape) + " click 1");
-    x_testing::PumpUntil([&] { return Centre().x == target.x && Centre().y == target.y; });
-    std::vector<LONG> clicked;
-    for (const zn_testing::RecordedEvent& e : sink->events())
-      if (e.dispid == kLeftClickedObject && e.args.size() == 1) clicked.push_back(e.args[0].AsInt());
-    EXPECT_EQ(clicked, std::vector<LONG>{handle});
+  // The context menu, opened on the shape: the shape reports the right click,
+  // the menu opens at the pointer, and its 1/50,000 item sets that scale.
+  {
+    std::thread chooser;
+    history_->on_menu = [&] {
+      // Runs once the menu's own loop takes messages: the menu is shown.
+      step_->Post([&] {
+        const HWND menu = FindWindowW(u"#32768", nullptr);
+        ASSERT_NE(menu, 0u);
+        x_testing::Screenshot(x_testing::ArtifactFolder("TarkelMainMap_walk_x_test") / "7-context-menu.png");
+        RECT rect;
+        GetWindowRect(menu, &rect);
+        const int y = rect.top + kMenuBorder + kFiftyThousandItem * kMenuItemHeight + kMenuItemHeight / 2;
+        const std::string command =
+            "xdotool mousemove " + Number(rect.left + 30) + " " + Number(y) + " click 1 >/dev/null";
+        chooser = std::thread([command] { std::system(command.c_str()); });
+      });
+    };
+    Xdotool("mousemove" + At(PixelAt(shape_centre)) + " click 3");
+    size_t mark = 0;
+    x_testing::PumpUntil([&] {
+      mark = ScreenCalls();
+      return Scale() == 50000;
+    });
+    chooser.join();
+    EXPECT_EQ(clicked(kRightClickedObject), std::vector<LONG>{handle});
+    Settle(mark, true);
+    Picture("8-menu-scale.png");
+  }
+
+  // A left click on the shape reports it and glides the map there; the
+  // event comes as the button goes up, before the glide's first step.
+  {
+    const POINT target = PositionAt(PixelAt(shape_centre));
+    Xdotool("mousemove" + At(PixelAt(shape_centre)) + " click 1");
+    size_t mark = 0;
+    x_testing::PumpUntil([&] {
+      mark = ScreenCalls();
+      return Centre().x == target.x && Centre().y == target.y;
+    });
+    EXPECT_EQ(clicked(kLeftClickedObject), std::vector<LONG>{handle});
     point->Unadvise(cookie);
+    Settle(mark, false);
+    Picture("9-shape-clicked.png");
   }
 
   // Offline: a place never shown stays empty.
@@ -518,14 +540,14 @@ TEST_F(MainMapWalkXTest, WalksTheMapWithRealInput) {
     frame_->SetPosition(kUnvisited.x, kUnvisited.y);
     // Offline, units the cache does not hold fail at once: no screen runs.
     Settle(mark, false);
-    EXPECT_LE(UpperBodyColours(Picture("9-offline-unvisited.png")).size(), 2u) << "nothing to show offline";
+    EXPECT_LE(UpperBodyColours(Picture("10-offline-unvisited.png")).size(), 2u) << "nothing to show offline";
   }
 
   // A map started offline shows home from the disk cache alone: its plot
   // control holds no pictures yet.
   CloseMap();
   OpenMap();
-  EXPECT_GT(UpperBodyColours(Picture("10-offline-home.png")).size(), 8u) << "home comes from the cache";
+  EXPECT_GT(UpperBodyColours(Picture("11-offline-home.png")).size(), 8u) << "home comes from the cache";
 
   // Online again: once the update check has answered, the place that was
   // empty shows.
@@ -540,7 +562,7 @@ TEST_F(MainMapWalkXTest, WalksTheMapWithRealInput) {
     const size_t mark = ScreenCalls();
     frame_->SetPosition(kUnvisited.x, kUnvisited.y);
     Settle(mark, true);
-    EXPECT_GT(UpperBodyColours(Picture("11-online.png")).size(), 8u) << "the map service answers again";
+    EXPECT_GT(UpperBodyColours(Picture("12-online.png")).size(), 8u) << "the map service answers again";
   }
 }
 
