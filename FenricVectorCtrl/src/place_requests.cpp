@@ -9,7 +9,6 @@ namespace fenric_vector {
 
 namespace {
 
-constexpr LONG kNotFound = 404;
 constexpr int32_t kDivisionScaleId = 7;
 
 }  // namespace

@@ -54,7 +54,7 @@ class ObjectStore {
   }
 
   void Clear() {
-    objects_.ForEachUp([this](OverlayHandle, Record& record) { Release(record); });
+    objects_.ForEachUp([](OverlayHandle, Record& record) { Release(record); });
     objects_.Clear();
     labels_.Clear();
   }

@@ -179,7 +179,7 @@ TEST_F(ControlsTest, AnOwnerDrawnButtonAsksItsParentToDrawEachStateAtOnce) {
 }
 
 TEST_F(ControlsTest, AParentReflectsDrawingAndCustomDrawBackWithTheControlsAnswer) {
-  recording_.On(WM_DRAWITEM, [this](HWND window, WPARAM wparam, LPARAM lparam) {
+  recording_.On(WM_DRAWITEM, [](HWND window, WPARAM wparam, LPARAM lparam) {
     LRESULT result = 0;
     return user::ReflectNotification(window, WM_DRAWITEM, wparam, lparam, &result) ? result : LRESULT{0};
   });
