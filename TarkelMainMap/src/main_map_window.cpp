@@ -3,6 +3,7 @@
 #include <interfaces/login.h>
 
 #include <automation/bstr.h>
+#include <automation/event_point.h>
 #include <gdi/dc.h>
 #include <ole/color.h>
 #include <user/controls.h>
@@ -182,7 +183,8 @@ void MainMapWindow::ReloadMap() {
 }
 
 void MainMapWindow::FireBeforeOverflow() {
-  static_cast<com::ConnectionPoint<ITarkelMapWindowEvents>*>(events_point())->Fire([](ITarkelMapWindowEvents* sink) {
+  // The events interface is dispatch-only: its sinks are called as IDispatch.
+  static_cast<automation::DispatchConnectionPoint*>(events_point())->Fire([](IDispatch* sink) {
     ITarkelMapWindowEventsInvoker::OnBeforeOverflow(sink);
   });
 }

@@ -14,6 +14,7 @@
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/fake_map_engine.h>
 #include <zn_fakes/interface_stubs.h>
+#include <zn_testing/recording_sink.h>
 #include <zn_testing/temp_root.h>
 
 #include <gmock/gmock.h>
@@ -261,6 +262,25 @@ TEST_F(MainMapTest, ALogoutBeforeTheUpdateCheckAnswersKeepsTheMapOffline) {
   ClearLogs();
   RunUntilUpdateChecked();
   EXPECT_THAT(Log(), IsEmpty());
+}
+
+// The cache's warning reaches the map window's own event sinks (pages
+// listen there), and caching goes on.
+TEST_F(MainMapTest, TheCacheWarningIsFiredToTheWindowsSinks) {
+  CreateWindow();
+  com::ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(com::QueryTo<IConnectionPointContainer>(map_.Get())
+                ->FindConnectionPoint(ITarkelMapWindowEvents::iid, point.GetAddressOf()),
+            S_OK);
+  auto sink = com::Make<zn_testing::RecordingSink>(ITarkelMapWindowEvents::iid);
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+  ClearLogs();
+  EXPECT_EQ(map_->OnBeforeOverflow(), S_OK);
+  ASSERT_EQ(sink->events().size(), 1u);
+  EXPECT_EQ(sink->events()[0].dispid, 3);
+  EXPECT_THAT(Log(), ElementsAre("cache.ContinueCaching()"));
+  point->Unadvise(cookie);
 }
 
 TEST_F(MainMapTest, DestroyingTheWindowTakesTheChainDownInOrder) {
