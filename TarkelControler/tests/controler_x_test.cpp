@@ -12,6 +12,7 @@
 
 #include <automation/bstr.h>
 #include <com/activation.h>
+#include <user/input.h>
 #include <user/user.h>
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/interface_stubs.h>
@@ -125,16 +126,15 @@ TEST_F(ControlerXTest, HoldingADirectionMovesTheMapAndOnAsksForALogin) {
   EXPECT_EQ(std::count(frame_->calls().begin(), frame_->calls().end(), "SetRealScale(12500)"), 1)
       << "one click, one command";
 
-  // Resting over Quit shows its tip.
+  // Resting over Quit shows its tip. The zoom button holds the capture
+  // while hovered: the pointer leaves it first, so that it lets go.
+  const HWND zoom_in = GetDlgItem(dialog_, kZoomIn);
   int status = -1;
-  // The first move ends the capture the zoom button held while hovered; the
-  // second reaches Quit.
-  RECT quit;
-  GetWindowRect(GetDlgItem(dialog_, kQuit), &quit);
-  const int y = (quit.top + quit.bottom) / 2;
-  x_testing::RunPumping("xdotool mousemove " + std::to_string(quit.left + 10) + " " + std::to_string(y) +
-                            " mousemove " + std::to_string(quit.left + 12) + " " + std::to_string(y),
+  x_testing::RunPumping("xdotool mousemove " + std::to_string(panel.right + 40) + " " + std::to_string(panel.top + 40),
                         &status);
+  ASSERT_EQ(status, 0);
+  x_testing::PumpUntil([&] { return GetCapture() != zoom_in; });
+  x_testing::RunPumping("xdotool mousemove " + Centre(GetDlgItem(dialog_, kQuit)), &status);
   ASSERT_EQ(status, 0);
   const HWND tip = controler_->tooltip_window();
   // The tooltip window's text is the tip it shows.
