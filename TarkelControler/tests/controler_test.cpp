@@ -250,6 +250,12 @@ TEST_F(ControlerTest, SliderPagesStepTheScaleAndOnlyTheReleasedThumbSetsIt) {
   frame->ClearCalls();
   scroll(TB_THUMBPOSITION, 4);
   EXPECT_THAT(Commands(), ElementsAre("SetRealScale(400000)"));
+
+  // Page Up and Page Down on the slider come as the same pages.
+  frame->ClearCalls();
+  SendMessageW(Item(kSlider), WM_KEYDOWN, VK_PRIOR, 0);
+  SendMessageW(Item(kSlider), WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_THAT(Commands(), ElementsAre("SetRealScale(50000)", "SetRealScale(12500)"));
 }
 
 TEST_F(ControlerTest, HomeGoesToTheStoredPositionOrTheDefaultsWithOneHistoryEntry) {
