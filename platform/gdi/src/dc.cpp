@@ -138,6 +138,13 @@ HDC CreatePrinterPageDC(const PrinterPage& page, std::function<void()> on_delete
   return dc;
 }
 
+BOOL SetPrintedTextSink(HDC dc, std::function<void(const PrintedText&)> on_text) {
+  DcLock lock(dc);
+  if (!lock || !lock->printer_page) return FALSE;
+  lock->on_text = std::move(on_text);
+  return TRUE;
+}
+
 }  // namespace gdi
 
 HDC CreateSurfaceDC(HBITMAP surface, POINT device_origin, HRGN visible) {

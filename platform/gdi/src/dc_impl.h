@@ -62,6 +62,7 @@ struct Dc : Object {
   // what runs when they are deleted.
   std::optional<PrinterPage> printer_page;
   std::function<void()> on_delete;
+  std::function<void(const PrintedText&)> on_text;
 
   // Logical to device coordinates, which are the DC's own (clip regions are
   // kept in them).

@@ -119,6 +119,7 @@ void PaintLine(const Dc& dc, const Target& target, RealizedFont& font, const Tex
     if (line.underlined[i]) frame.Fill(target, pen, pen + line.advances[i], m.ascent + 1, m.ascent + 2, text);
     pen += line.advances[i];
   }
+  if (dc.on_text && !line.chars.empty()) dc.on_text(PrintedText{x, y, width, m.height, m.ascent, ToUtf16(line.chars)});
 }
 
 }  // namespace gdi

@@ -11,7 +11,11 @@
 #include <kernel/codepage.h>
 #include <kernel/error.h>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -35,6 +39,7 @@ struct Job {
   bool pdf = false;
   std::u16string output;
   gdi::PrinterPage page;
+  std::vector<gdi::PrintedText> texts;  // of the page being drawn
   ABORTPROC abort_procedure = nullptr;
   bool started = false;
   int pages = 0;
@@ -97,16 +102,41 @@ QImage PageImage(HDC dc, const gdi::PrinterPage& page) {
   return image;
 }
 
+// The page's lines of text as invisible text over its picture, each where
+// and as wide as it was drawn, so that the output can be searched.
+void AddTextLayer(QPainter& painter, const Job& job) {
+  painter.save();
+  painter.setPen(QColor(0, 0, 0, 0));
+  for (const gdi::PrintedText& line : job.texts) {
+    QFont font(QStringLiteral("serif"));
+    font.setPixelSize(std::max(1, line.height));
+    painter.setFont(font);
+    const QString text = ToQt(line.text);
+    const int natural = QFontMetrics(font, painter.device()).horizontalAdvance(text);
+    if (natural <= 0 || line.width <= 0) continue;
+    painter.save();
+    painter.translate(job.page.offset_x + line.x, job.page.offset_y + line.y + line.ascent);
+    painter.scale(static_cast<double>(line.width) / natural, 1.0);
+    painter.drawText(QPointF(0, 0), text);
+    painter.restore();
+  }
+  painter.restore();
+}
+
 }  // namespace
 
 void EnsureQtApplication() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (QCoreApplication::instance() != nullptr) return;
-    static int argc = 1;
+    // Text on the page needs Qt's fonts, which need a GUI application; a
+    // process without windows has no screen to show one on.
+    static int argc = 3;
     static char name[] = "zendranet-print";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);  // lives as long as the process
+    static char option[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, option, platform, nullptr};
+    new QGuiApplication(argc, argv);  // lives as long as the process
   });
 }
 
@@ -173,6 +203,10 @@ HDC CreateDCW(const char16_t*, const char16_t* device, const char16_t* output, c
   });
   if (dc == 0) return 0;
   *handle = dc;
+  const std::weak_ptr<Job> texts_of = job;
+  gdi::SetPrintedTextSink(dc, [texts_of](const gdi::PrintedText& line) {
+    if (const std::shared_ptr<Job> owner = texts_of.lock()) owner->texts.push_back(line);
+  });
   std::lock_guard guard(print::g_jobs_lock);
   print::Jobs()[dc] = std::move(job);
   return dc;
@@ -196,6 +230,7 @@ int StartPage(HDC dc) {
   const std::shared_ptr<Job> job = JobOf(dc);
   if (!job || !job->started) return SP_ERROR;
   if (job->pages > 0 && !job->printer->newPage()) return SP_ERROR;
+  job->texts.clear();
   const RECT all{0, 0, job->page.width, job->page.height};
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   return 1;
@@ -211,6 +246,7 @@ int EndPage(HDC dc) {
   const QImage image = print::PageImage(dc, job->page);
   if (image.isNull()) return SP_ERROR;
   job->painter.drawImage(QRect(job->page.offset_x, job->page.offset_y, job->page.width, job->page.height), image);
+  print::AddTextLayer(job->painter, *job);
   ++job->pages;
   return 1;
 }

@@ -6,8 +6,8 @@ namespace print {
 
 inline constexpr short kDefaultDpi = 300;
 
-// Makes a core application object when the process has none yet (a process
-// with windows has the presenter's).
+// Makes an application object when the process has none yet (a process with
+// windows has the presenter's): a GUI one on no screen, for Qt's fonts.
 void EnsureQtApplication();
 
 }  // namespace print

@@ -45,6 +45,9 @@ Rendered Render(const fs::path& pdf, int page, int dpi) {
 
 std::string Info(const fs::path& pdf) { return zn_testing::RunCommand("pdfinfo '" + pdf.string() + "'"); }
 
+// A 10-point font's height in pixels at `dpi`.
+int MulDivFor10Points(int dpi) { return (10 * dpi + 36) / 72; }
+
 class PdfPrinting : public ::testing::Test {
  protected:
   std::u16string Output(const char* name) { return kernel::Utf8ToUtf16Lossy((dir_.path() / name).string()); }
@@ -113,6 +116,55 @@ TEST_F(PdfPrinting, SettingsChooseThePaper) {
   EXPECT_NE(Info(dir_.path() / "a5.pdf").find("595 x 420 pts"), std::string::npos);
 
   EXPECT_EQ(CreateDCW(nullptr, u"No Such Printer", nullptr, nullptr), 0u);
+}
+
+// The words of a page as pdftotext -bbox finds them: text and box in points.
+struct Word {
+  std::string text;
+  double x_min, y_min, x_max, y_max;
+};
+std::vector<Word> Words(const fs::path& pdf) {
+  const std::string html = zn_testing::RunCommand("pdftotext -bbox '" + pdf.string() + "' -");
+  std::vector<Word> words;
+  for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    Word w{};
+    const size_t close = html.find('>', at);
+    const size_t end = html.find("</word>", close);
+    std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &w.x_min, &w.y_min,
+                &w.x_max, &w.y_max);
+    w.text = html.substr(close + 1, end - close - 1);
+    words.push_back(w);
+  }
+  return words;
+}
+
+// Text drawn on the page stays text in the file, where it was drawn.
+TEST_F(PdfPrinting, TextStaysSearchableWhereItWasDrawn) {
+  const std::u16string output = Output("text.pdf");
+  const HDC dc = CreateDCW(nullptr, kPdfPrinterName, output.c_str(), nullptr);
+  ASSERT_NE(dc, 0u);
+  const DOCINFOW doc{sizeof(DOCINFOW), u"ZendraNet", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  LOGFONTW font{};
+  font.lfHeight = -MulDivFor10Points(GetDeviceCaps(dc, LOGPIXELSY));
+  font.lfCharSet = 128;
+  const gdi::ScopedObject handle(CreateFontIndirectW(&font));
+  SelectObject(dc, handle.get());
+  // One inch from the left, two inches down.
+  RECT box{300, 600, 2000, 800};
+  DrawTextW(dc, u"地図 A&B", -1, &box, DT_LEFT | DT_NOPREFIX);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+
+  const std::vector<Word> words = Words(dir_.path() / "text.pdf");
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0].text, "地図");
+  EXPECT_EQ(words[1].text, "A&amp;B");
+  EXPECT_NEAR(words[0].x_min, 72, 2);  // points
+  EXPECT_NEAR(words[0].y_min, 144, 4);
+  EXPECT_LT(words[1].x_max, 72 + 72);
 }
 
 // The abort procedure abandons the job: no file is left.

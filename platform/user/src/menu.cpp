@@ -191,6 +191,21 @@ UINT GetMenuItemID(HMENU menu, int position) {
   return entry && !entry->submenu ? entry->id : static_cast<UINT>(-1);
 }
 
+HMENU GetSubMenu(HMENU menu, int position) {
+  const MenuItem* entry = position < 0 ? nullptr : FindItem(menu, static_cast<UINT>(position), MF_BYPOSITION);
+  return entry ? entry->submenu : 0;
+}
+
+int GetMenuStringW(HMENU menu, UINT item, char16_t* text, int count, UINT flags) {
+  const MenuItem* entry = FindItem(menu, item, flags);
+  if (!entry) return 0;
+  if (!text || count <= 0) return static_cast<int>(entry->text.size());
+  const size_t copied = std::min<size_t>(static_cast<size_t>(count) - 1, entry->text.size());
+  std::copy_n(entry->text.begin(), copied, text);
+  text[copied] = 0;
+  return static_cast<int>(copied);
+}
+
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
   const MenuItem* entry = FindItem(menu, item, flags);
   return entry ? user::MfState(*entry) : static_cast<UINT>(-1);

@@ -9,6 +9,7 @@
 #include <gdi/types.h>
 
 #include <functional>
+#include <string>
 
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
@@ -139,5 +140,21 @@ struct PrinterPage {
 // DeleteDC deletes the bitmap with it and then runs `on_delete` (so the
 // printer's job goes with its DC). 0 for an empty or too large page.
 HDC CreatePrinterPageDC(const PrinterPage& page, std::function<void()> on_delete);
+
+// A line of text as drawn on a printer page, in device pixels: the top-left
+// corner of its cell, its width, and the font's cell height and ascent. The
+// printer gets each line beside the page's pixels, so that its output keeps
+// the text as text (found by a search in a PDF file).
+struct PrintedText {
+  double x = 0;
+  double y = 0;
+  int width = 0;
+  int height = 0;
+  int ascent = 0;
+  std::u16string text;
+};
+// Calls `on_text` for every line of text drawn on the printer page `dc` from
+// now on (an empty function: none). FALSE for a DC that is no printer page.
+BOOL SetPrintedTextSink(HDC dc, std::function<void(const PrintedText&)> on_text);
 
 }  // namespace gdi

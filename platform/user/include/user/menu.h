@@ -107,6 +107,11 @@ BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);
 int GetMenuItemCount(HMENU menu);
 // The command id at a position; -1 (as UINT) for a submenu or no item.
 UINT GetMenuItemID(HMENU menu, int position);
+// The submenu at a position; 0 for a command or no item.
+HMENU GetSubMenu(HMENU menu, int position);
+// Copies up to count - 1 characters of the item's text, ended by a zero; the
+// number copied (0 for no item).
+int GetMenuStringW(HMENU menu, UINT item, char16_t* text, int count, UINT flags);
 // The item's MF_ flags; -1 (as UINT) for no item.
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 // The previous MF_GRAYED / MF_DISABLED state; -1 (as DWORD) for no item.

@@ -7,6 +7,7 @@
 #include <user/message_ids.h>
 #include <user/queue.h>
 #include <user/timer.h>
+#include <user/window.h>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -92,6 +94,25 @@ user::QtPresenter& Presenter(int width, int height) {
 }
 
 void PumpUntil(const std::function<bool()>& done) { user::RunModalLoop(done); }
+
+namespace {
+
+constexpr UINT kRunStep = WM_APP + 0x3A7;
+
+LRESULT StepProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != kRunStep) return DefWindowProcW(window, message, wparam, lparam);
+  const std::unique_ptr<std::function<void()>> step(reinterpret_cast<std::function<void()>*>(lparam));
+  (*step)();
+  return 0;
+}
+
+}  // namespace
+
+void PostStep(std::function<void()> step) {
+  thread_local const HWND window = CreateWindowExW(0, user::PrivateWindowClass("XTestSteps", &StepProcedure), u"",
+                                                   WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  PostMessageW(window, kRunStep, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(step))));
+}
 
 std::string RunPumping(const std::string& command, int* status) {
   const DWORD thread = GetCurrentThreadId();

@@ -47,6 +47,10 @@ std::string RunPumping(const std::string& command, int* status = nullptr);
 // by the test runner's timeout.
 void PumpUntil(const std::function<bool()>& done);
 
+// Runs `step` from inside whatever loop takes this thread's messages next
+// (a modal dialog's or a menu's loop included). Needs no X server.
+void PostStep(std::function<void()> step);
+
 // The X window id of a shown top-level window, as X tools take it.
 std::string WindowId(HWND window);
 
