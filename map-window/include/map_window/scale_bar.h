@@ -41,4 +41,8 @@ struct ScaleBarLayout {
 // map window accepts. Figures too large for an int are held at its bounds.
 std::optional<ScaleBarLayout> LayOutScaleBar(LONG latitude, LONG real_scale, const RECT& destination, const RECT& body);
 
+// The bar twice (a wide white line under a narrow black one) and its length
+// in black on white beside it; the DC is left as it was.
+void DrawScaleBar(HDC dc, const ScaleBarLayout& bar);
+
 }  // namespace map_window
