@@ -26,7 +26,16 @@ int KindOf(LONG handle) { return static_cast<int>(static_cast<uint32_t>(handle) 
 constexpr int kShapeKind = 1;
 constexpr int kIconKind = 2;
 
-com::ComPtr<IFontDisp> DefaultFont() {
+template <class T>
+HRESULT Out(T* out, T value) {
+  if (!out) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+}  // namespace
+
+com::ComPtr<IFontDisp> NewLabelFont() {
   FONTDESC desc{};
   desc.cbSizeofstruct = sizeof(FONTDESC);
   desc.lpstrName = const_cast<LPOLESTR>(u"ＭＳ ゴシック");
@@ -38,16 +47,7 @@ com::ComPtr<IFontDisp> DefaultFont() {
   return font;
 }
 
-template <class T>
-HRESULT Out(T* out, T value) {
-  if (!out) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
-
-}  // namespace
-
-NetGlyphCtrl::NetGlyphCtrl() : font_(DefaultFont()) {
+NetGlyphCtrl::NetGlyphCtrl() : font_(NewLabelFont()) {
   AddConnectionPoint(&events_);
   AddConnectionPoint(&property_notify_);
 }
@@ -61,38 +61,39 @@ NetGlyphCtrl::~NetGlyphCtrl() {
 
 // --- Properties ---
 
+template <class T>
+HRESULT NetGlyphCtrl::Store(T* member, T value) {
+  *member = value;
+  dirty_ = true;
+  return S_OK;
+}
+
 HRESULT NetGlyphCtrl::get_nScale(LONG* pVal) { return Out(pVal, reference_scale_); }
 HRESULT NetGlyphCtrl::put_nScale(LONG newVal) {
   if (newVal <= 0 || map_scales::IndexOf(newVal) < 0) return S_FALSE;
-  reference_scale_ = newVal;
-  return S_OK;
+  return Store(&reference_scale_, newVal);
 }
 HRESULT NetGlyphCtrl::get_LabelColor(OLE_COLOR* pVal) { return Out(pVal, label_color_); }
 HRESULT NetGlyphCtrl::put_LabelColor(OLE_COLOR newVal) {
-  label_color_ = newVal;
-  return S_OK;
+  return Store(&label_color_, newVal);
 }
 HRESULT NetGlyphCtrl::get_nLabelPoint(SHORT* pVal) { return Out(pVal, label_point_); }
 HRESULT NetGlyphCtrl::put_nLabelPoint(SHORT newVal) {
   if (newVal < 1 || newVal > 4) return S_FALSE;
-  label_point_ = newVal;
-  return S_OK;
+  return Store(&label_point_, newVal);
 }
 HRESULT NetGlyphCtrl::get_nWidth(SHORT* pVal) { return Out(pVal, width_); }
 HRESULT NetGlyphCtrl::put_nWidth(SHORT newVal) {
   if (newVal < 0) return S_FALSE;
-  width_ = newVal;
-  return S_OK;
+  return Store(&width_, newVal);
 }
 HRESULT NetGlyphCtrl::get_LineColor(OLE_COLOR* pVal) { return Out(pVal, line_color_); }
 HRESULT NetGlyphCtrl::put_LineColor(OLE_COLOR newVal) {
-  line_color_ = newVal;
-  return S_OK;
+  return Store(&line_color_, newVal);
 }
 HRESULT NetGlyphCtrl::get_LabelBkColor(OLE_COLOR* pVal) { return Out(pVal, label_bk_color_); }
 HRESULT NetGlyphCtrl::put_LabelBkColor(OLE_COLOR newVal) {
-  label_bk_color_ = newVal;
-  return S_OK;
+  return Store(&label_bk_color_, newVal);
 }
 // The control never has a window of its own, so there is nothing to show or hide.
 HRESULT NetGlyphCtrl::get_Visible(VARIANT_BOOL* pVal) { return Out(pVal, visible_); }
@@ -102,19 +103,16 @@ HRESULT NetGlyphCtrl::put_Visible(VARIANT_BOOL newVal) {
 }
 HRESULT NetGlyphCtrl::get_XOffset(LONG* pVal) { return Out(pVal, x_offset_); }
 HRESULT NetGlyphCtrl::put_XOffset(LONG newVal) {
-  x_offset_ = newVal;
-  return S_OK;
+  return Store(&x_offset_, newVal);
 }
 HRESULT NetGlyphCtrl::get_YOffset(LONG* pVal) { return Out(pVal, y_offset_); }
 HRESULT NetGlyphCtrl::put_YOffset(LONG newVal) {
-  y_offset_ = newVal;
-  return S_OK;
+  return Store(&y_offset_, newVal);
 }
 HRESULT NetGlyphCtrl::get_LabelBkStyle(LONG* pstyle) { return Out(pstyle, label_bk_style_); }
 HRESULT NetGlyphCtrl::put_LabelBkStyle(LONG newVal) {
   if (newVal != 0 && newVal != 1) return S_FALSE;
-  label_bk_style_ = newVal;
-  return S_OK;
+  return Store(&label_bk_style_, newVal);
 }
 
 template <class T>
@@ -122,7 +120,7 @@ HRESULT NetGlyphCtrl::PutStock(DISPID id, T* member, T value) {
   bool vetoed = false;
   property_notify_.Fire([&](IPropertyNotifySink* sink) { vetoed = vetoed || sink->OnRequestEdit(id) == S_FALSE; });
   if (vetoed) return S_FALSE;
-  *member = value;
+  Store(member, value);
   property_notify_.Fire([&](IPropertyNotifySink* sink) { sink->OnChanged(id); });
   return S_OK;
 }
@@ -174,8 +172,6 @@ HRESULT NetGlyphCtrl::LabelFont(HFONT* font) {
   if (FAILED(font_->QueryInterface(IFont::iid, f.ReleaseAndGetVoidAddress()))) return S_FALSE;
   return f->get_hFont(font);
 }
-
-HRESULT NetGlyphCtrl::AboutBox() { return S_OK; }
 
 // --- Connection to the map ---
 

@@ -7,9 +7,15 @@
 // it converts through that control's IWebMapControl and sinks its
 // _IWebMapControlEvents. Results the interface calls TRUE are 1, not
 // VARIANT_TRUE. Every method and event runs on the thread that made it.
+//
+// As a control it saves and loads its defaults (a stream or a property bag),
+// draws a placeholder of itself when a container draws it, shows an About
+// box, and names its default event interface; the other container
+// interfaces answer E_NOTIMPL (see ole_control.h).
 #pragma once
 
 #include "object_store.h"
+#include "ole_control.h"
 
 #include <NetGlyphCtrl/NetGlyphCtrl.h>
 #include <automation/dispatch.h>
@@ -23,8 +29,15 @@ namespace net_glyph {
 
 class WebMapEventSink;
 
+// A new label font: 9-point "ＭＳ ゴシック" in the Japanese character set.
+com::ComPtr<IFontDisp> NewLabelFont();
+
 class NetGlyphCtrl
-    : public com::Object<automation::DualImpl<INetGlyphCtrl>, IVectorAreaDraw, com::ConnectionPointContainerImpl> {
+    : public com::Object<automation::DualImpl<INetGlyphCtrl>, ViewObjectStub, InPlaceObjectStub,
+                         InPlaceActiveObjectStub, OleControlStub, OleObjectStub, IPersistStreamInit,
+                         PersistStorageStub, IPersistPropertyBag, PropertyPagesStub,
+                         com::ConnectionPointContainerImpl, QuickActivateStub, DataObjectStub, IProvideClassInfo2,
+                         IVectorAreaDraw> {
  public:
   NetGlyphCtrl();
 
@@ -98,6 +111,32 @@ class NetGlyphCtrl
                        IVectorAreaDrawCallback* pCallback, LONG* plResult) override;
   HRESULT DrawArea(LONG hDC, LONG lWest, LONG lSouth, LONG lEast, LONG lNorth, LONG lRealScale, RECT* prcView) override;
 
+  // Persistence: the property map of property_map.h. InitNew and Load (of
+  // either form) run once in the control's life; again: E_UNEXPECTED.
+  // IsDirty answers S_OK after a change of a saved property, InitNew, or a
+  // save that kept the flag; S_FALSE after a load or a clearing save.
+  HRESULT GetClassID(CLSID* pClassID) override;
+  HRESULT IsDirty() override;
+  HRESULT InitNew() override;
+  HRESULT Load(IStream* pStm) override;
+  HRESULT Save(IStream* pStm, BOOL fClearDirty) override;
+  HRESULT GetSizeMax(ULARGE_INTEGER* pCbSize) override;
+  HRESULT Load(IPropertyBag* pPropBag, IErrorLog* pErrorLog) override;
+  HRESULT Save(IPropertyBag* pPropBag, BOOL fClearDirty, BOOL fSaveAllProperties) override;
+
+  // What a container uses to draw, size and describe the control.
+  HRESULT Draw(DWORD dwDrawAspect, LONG lindex, void* pvAspect, DVTARGETDEVICE* ptd, HDC hdcTargetDev, HDC hdcDraw,
+               LPCRECTL lprcBounds, LPCRECTL lprcWBounds, BOOL (*pfnContinue)(uint64_t), uint64_t dwContinue) override;
+  HRESULT GetExtent(DWORD dwDrawAspect, LONG lindex, DVTARGETDEVICE* ptd, SIZEL* lpsizel) override;
+  HRESULT SetClientSite(IOleClientSite* pClientSite) override;
+  HRESULT GetClientSite(IOleClientSite** ppClientSite) override;
+  HRESULT GetUserClassID(CLSID* pClsid) override;
+  HRESULT SetExtent(DWORD dwDrawAspect, SIZEL* psizel) override;
+  HRESULT GetExtent(DWORD dwDrawAspect, SIZEL* psizel) override;
+  HRESULT GetMiscStatus(DWORD dwAspect, DWORD* pdwStatus) override;
+  HRESULT GetClassInfo(ITypeInfo** ppTI) override;
+  HRESULT GetGUID(DWORD dwGuidKind, GUID* pGUID) override;
+
   // The map's paint and click events, as the event sink relays them.
   void OnStartPaint(int32_t real_scale);
   void OnPainting(HDC dc, const PositionBox& view, int32_t real_scale);
@@ -125,6 +164,11 @@ class NetGlyphCtrl
   HRESULT PutStock(DISPID id, T* member, T value);
   HRESULT LabelFont(HFONT* font);
   void ClearStores();
+  // Stores a put property's value and marks the control as needing a save.
+  template <class T>
+  HRESULT Store(T* member, T value);
+  // Claims the one InitNew or Load of the control's life.
+  bool BeginPersistenceInit();
 
   ShapeStore shapes_;
   IconStore icons_;
@@ -152,10 +196,17 @@ class NetGlyphCtrl
   LONG fill_style_ = 1;
   com::ComPtr<IFontDisp> font_;
 
+  bool persistence_initialised_ = false;
+  bool dirty_ = false;
+  SIZEL extent_ = kDefaultExtent;
+  com::ComPtr<IOleClientSite> client_site_;
+
   automation::DispatchConnectionPoint events_{GetUnknown(), DIID__INetGlyphCtrlEvents};
   com::ConnectionPoint<IPropertyNotifySink> property_notify_{GetUnknown()};
 
   static constexpr DWORD kNotAdvised = 0xFEFEFEFE;
+  // 100 x 50 pixels at 96 pixels per inch, in HIMETRIC.
+  static constexpr SIZEL kDefaultExtent{2646, 1323};
 };
 
 }  // namespace net_glyph
