@@ -77,7 +77,8 @@ INT_PTR RunAboutBox(HWND owner) {
   dialog.font_face = u"ＭＳ Ｐゴシック";
   dialog.point_size = 9;
   dialog.items = {
-      DialogItem{WC_STATIC, std::u16string(kModuleName) + u" Version 1.0", -1, WS_VISIBLE | SS_LEFT, 0, 10, 10, 110, 10},
+      DialogItem{WC_STATIC, std::u16string(kModuleName) + u" Version 1.0", -1, WS_VISIBLE | SS_LEFT, 0, 10, 10, 110,
+                 10},
       DialogItem{WC_STATIC, std::u16string(kBuildFormat), kBuildStatic, WS_VISIBLE | SS_LEFT, 0, 10, 24, 110, 10},
       DialogItem{WC_BUTTON, u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 128, 8, 44, 14},
   };

@@ -74,9 +74,7 @@ HRESULT NetGlyphCtrl::put_nScale(LONG newVal) {
   return Store(&reference_scale_, newVal);
 }
 HRESULT NetGlyphCtrl::get_LabelColor(OLE_COLOR* pVal) { return Out(pVal, label_color_); }
-HRESULT NetGlyphCtrl::put_LabelColor(OLE_COLOR newVal) {
-  return Store(&label_color_, newVal);
-}
+HRESULT NetGlyphCtrl::put_LabelColor(OLE_COLOR newVal) { return Store(&label_color_, newVal); }
 HRESULT NetGlyphCtrl::get_nLabelPoint(SHORT* pVal) { return Out(pVal, label_point_); }
 HRESULT NetGlyphCtrl::put_nLabelPoint(SHORT newVal) {
   if (newVal < 1 || newVal > 4) return S_FALSE;
@@ -88,13 +86,9 @@ HRESULT NetGlyphCtrl::put_nWidth(SHORT newVal) {
   return Store(&width_, newVal);
 }
 HRESULT NetGlyphCtrl::get_LineColor(OLE_COLOR* pVal) { return Out(pVal, line_color_); }
-HRESULT NetGlyphCtrl::put_LineColor(OLE_COLOR newVal) {
-  return Store(&line_color_, newVal);
-}
+HRESULT NetGlyphCtrl::put_LineColor(OLE_COLOR newVal) { return Store(&line_color_, newVal); }
 HRESULT NetGlyphCtrl::get_LabelBkColor(OLE_COLOR* pVal) { return Out(pVal, label_bk_color_); }
-HRESULT NetGlyphCtrl::put_LabelBkColor(OLE_COLOR newVal) {
-  return Store(&label_bk_color_, newVal);
-}
+HRESULT NetGlyphCtrl::put_LabelBkColor(OLE_COLOR newVal) { return Store(&label_bk_color_, newVal); }
 // The control never has a window of its own, so there is nothing to show or hide.
 HRESULT NetGlyphCtrl::get_Visible(VARIANT_BOOL* pVal) { return Out(pVal, visible_); }
 HRESULT NetGlyphCtrl::put_Visible(VARIANT_BOOL newVal) {
@@ -102,13 +96,9 @@ HRESULT NetGlyphCtrl::put_Visible(VARIANT_BOOL newVal) {
   return S_OK;
 }
 HRESULT NetGlyphCtrl::get_XOffset(LONG* pVal) { return Out(pVal, x_offset_); }
-HRESULT NetGlyphCtrl::put_XOffset(LONG newVal) {
-  return Store(&x_offset_, newVal);
-}
+HRESULT NetGlyphCtrl::put_XOffset(LONG newVal) { return Store(&x_offset_, newVal); }
 HRESULT NetGlyphCtrl::get_YOffset(LONG* pVal) { return Out(pVal, y_offset_); }
-HRESULT NetGlyphCtrl::put_YOffset(LONG newVal) {
-  return Store(&y_offset_, newVal);
-}
+HRESULT NetGlyphCtrl::put_YOffset(LONG newVal) { return Store(&y_offset_, newVal); }
 HRESULT NetGlyphCtrl::get_LabelBkStyle(LONG* pstyle) { return Out(pstyle, label_bk_style_); }
 HRESULT NetGlyphCtrl::put_LabelBkStyle(LONG newVal) {
   if (newVal != 0 && newVal != 1) return S_FALSE;

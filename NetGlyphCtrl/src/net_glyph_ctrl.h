@@ -34,10 +34,9 @@ com::ComPtr<IFontDisp> NewLabelFont();
 
 class NetGlyphCtrl
     : public com::Object<automation::DualImpl<INetGlyphCtrl>, ViewObjectStub, InPlaceObjectStub,
-                         InPlaceActiveObjectStub, OleControlStub, OleObjectStub, IPersistStreamInit,
-                         PersistStorageStub, IPersistPropertyBag, PropertyPagesStub,
-                         com::ConnectionPointContainerImpl, QuickActivateStub, DataObjectStub, IProvideClassInfo2,
-                         IVectorAreaDraw> {
+                         InPlaceActiveObjectStub, OleControlStub, OleObjectStub, IPersistStreamInit, PersistStorageStub,
+                         IPersistPropertyBag, PropertyPagesStub, com::ConnectionPointContainerImpl, QuickActivateStub,
+                         DataObjectStub, IProvideClassInfo2, IVectorAreaDraw> {
  public:
   NetGlyphCtrl();
 

@@ -42,8 +42,8 @@ struct IViewObject : IUnknown {
   virtual HRESULT Draw(DWORD dwDrawAspect, LONG lindex, void* pvAspect, DVTARGETDEVICE* ptd, HDC hdcTargetDev,
                        HDC hdcDraw, LPCRECTL lprcBounds, LPCRECTL lprcWBounds, BOOL (*pfnContinue)(uint64_t),
                        uint64_t dwContinue) = 0;
-  virtual HRESULT GetColorSet(DWORD dwDrawAspect, LONG lindex, void* pvAspect, DVTARGETDEVICE* ptd,
-                              HDC hicTargetDev, LOGPALETTE** ppColorSet) = 0;
+  virtual HRESULT GetColorSet(DWORD dwDrawAspect, LONG lindex, void* pvAspect, DVTARGETDEVICE* ptd, HDC hicTargetDev,
+                              LOGPALETTE** ppColorSet) = 0;
   virtual HRESULT Freeze(DWORD dwDrawAspect, LONG lindex, void* pvAspect, DWORD* pdwFreeze) = 0;
   virtual HRESULT Unfreeze(DWORD dwFreeze) = 0;
   virtual HRESULT SetAdvise(DWORD aspects, DWORD advf, IAdviseSink* pAdvSink) = 0;
@@ -212,7 +212,9 @@ class ViewObjectStub : public IViewObjectEx {
                uint64_t) override {
     return E_NOTIMPL;
   }
-  HRESULT GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE** set) override { return NotImplemented(set); }
+  HRESULT GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE** set) override {
+    return NotImplemented(set);
+  }
   HRESULT Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
   HRESULT Unfreeze(DWORD) override { return E_NOTIMPL; }
   HRESULT SetAdvise(DWORD, DWORD, IAdviseSink*) override { return E_NOTIMPL; }

@@ -282,8 +282,8 @@ HRESULT LoadPropertiesFromBag(IDispatch* control, IPropertyBag* bag, IErrorLog* 
       IUnknown* object = value->punkVal;
       value->vt = VT_DISPATCH;
       value->pdispVal = nullptr;
-      const HRESULT hr = object ? object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&value->pdispVal))
-                                : E_NOINTERFACE;
+      const HRESULT hr =
+          object ? object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&value->pdispVal)) : E_NOINTERFACE;
       if (object) object->Release();
       return hr;
     }

@@ -30,10 +30,10 @@ struct PersistedProperty {
 };
 
 inline constexpr PersistedProperty kPersistedProperties[] = {
-    {u"DrawStyle", -508, VT_I4},  {u"FillColor", -510, VT_UI4}, {u"FillStyle", -511, VT_I4},
-    {u"Scale", 1, VT_I4},         {u"LabelColor", 2, VT_UI4},   {u"LabelPoint", 3, VT_I2},
-    {u"Width", 4, VT_I2},         {u"LineColor", 5, VT_UI4},    {u"LabelBkColor", 6, VT_UI4},
-    {u"XOffset", 34, VT_I4},      {u"YOffset", 35, VT_I4},      {u"Font", -512, VT_DISPATCH},
+    {u"DrawStyle", -508, VT_I4}, {u"FillColor", -510, VT_UI4}, {u"FillStyle", -511, VT_I4},
+    {u"Scale", 1, VT_I4},        {u"LabelColor", 2, VT_UI4},   {u"LabelPoint", 3, VT_I2},
+    {u"Width", 4, VT_I2},        {u"LineColor", 5, VT_UI4},    {u"LabelBkColor", 6, VT_UI4},
+    {u"XOffset", 34, VT_I4},     {u"YOffset", 35, VT_I4},      {u"Font", -512, VT_DISPATCH},
 };
 
 HRESULT SavePropertiesToStream(IDispatch* control, const SIZEL& extent, IStream* stream);

@@ -25,17 +25,28 @@ TEST(NetGlyphContainer, AnswersForEveryControlInterface) {
   const com::ComPtr<NetGlyphCtrl> control = com::Make<NetGlyphCtrl>();
   IUnknown* object = control->GetUnknown();
   const bool answers[] = {
-      Answers<INetGlyphCtrl>(object),      Answers<IDispatch>(object),
-      Answers<IViewObjectEx>(object),      Answers<IViewObject2>(object),
-      Answers<IViewObject>(object),        Answers<IOleInPlaceObjectWindowless>(object),
-      Answers<IOleInPlaceObject>(object),  Answers<IOleWindow>(object),
-      Answers<IOleInPlaceActiveObject>(object), Answers<IOleControl>(object),
-      Answers<IOleObject>(object),         Answers<IPersistStreamInit>(object),
-      Answers<IPersist>(object),           Answers<IPersistStorage>(object),
-      Answers<IPersistPropertyBag>(object), Answers<ISpecifyPropertyPages>(object),
-      Answers<IConnectionPointContainer>(object), Answers<IQuickActivate>(object),
-      Answers<IDataObject>(object),        Answers<IProvideClassInfo>(object),
-      Answers<IProvideClassInfo2>(object), Answers<IVectorAreaDraw>(object),
+      Answers<INetGlyphCtrl>(object),
+      Answers<IDispatch>(object),
+      Answers<IViewObjectEx>(object),
+      Answers<IViewObject2>(object),
+      Answers<IViewObject>(object),
+      Answers<IOleInPlaceObjectWindowless>(object),
+      Answers<IOleInPlaceObject>(object),
+      Answers<IOleWindow>(object),
+      Answers<IOleInPlaceActiveObject>(object),
+      Answers<IOleControl>(object),
+      Answers<IOleObject>(object),
+      Answers<IPersistStreamInit>(object),
+      Answers<IPersist>(object),
+      Answers<IPersistStorage>(object),
+      Answers<IPersistPropertyBag>(object),
+      Answers<ISpecifyPropertyPages>(object),
+      Answers<IConnectionPointContainer>(object),
+      Answers<IQuickActivate>(object),
+      Answers<IDataObject>(object),
+      Answers<IProvideClassInfo>(object),
+      Answers<IProvideClassInfo2>(object),
+      Answers<IVectorAreaDraw>(object),
   };
   for (size_t i = 0; i < std::size(answers); ++i) EXPECT_TRUE(answers[i]) << i;
   EXPECT_EQ(com::QueryTo<IOleWindow>(object)->GetWindow(nullptr), E_NOTIMPL);
@@ -96,7 +107,7 @@ TEST(NetGlyphContainer, DrawsItsPlaceholderIntoTheContainersRectangle) {
 TEST(NetGlyphContainer, TheBuildNumberIsTheLastNumberOfTheFileVersion) {
   const std::string binaries = std::string(std::getenv("ZN_BINARY_DIR")) + "/bin/";
   EXPECT_EQ(net_glyph::BuildNumberOf(binaries + "zn_version_sample"), 15);  // version 3.1.4.15
-  EXPECT_EQ(net_glyph::BuildNumberOf(binaries + "NetGlyphCtrl_test"), 0);  // no version information
+  EXPECT_EQ(net_glyph::BuildNumberOf(binaries + "NetGlyphCtrl_test"), 0);   // no version information
   EXPECT_EQ(net_glyph::BuildText(31), u"(Build 31)");
 }
 
