@@ -15,6 +15,22 @@ constexpr uint8_t kHatches[6][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
 };
 
+// Dash runs of the dashed pen styles, in pixels, on first.
+constexpr uint8_t kDash[] = {12, 6};
+constexpr uint8_t kDot[] = {3, 3};
+constexpr uint8_t kDashDot[] = {12, 6, 3, 6};
+constexpr uint8_t kDashDotDot[] = {12, 6, 3, 6, 3, 6};
+
+std::span<const uint8_t> DashesOf(UINT style) {
+  switch (style) {
+    case PS_DASH: return kDash;
+    case PS_DOT: return kDot;
+    case PS_DASHDOT: return kDashDot;
+    case PS_DASHDOTDOT: return kDashDotDot;
+    default: return {};
+  }
+}
+
 }  // namespace
 
 Target TargetOf(const Dc& dc) { return Target(dc.bitmap->View(), dc.EffectiveClip()); }
@@ -42,6 +58,9 @@ Paint PenPaint(const Dc& dc) {
   paint.rop2 = dc.state.rop2;
   paint.none = dc.state.pen->Null();
   paint.fg = ColorToPixel(dc.bitmap->View(), dc.state.pen->log.lopnColor);
+  if (dc.state.pen->Cosmetic()) paint.dashes = DashesOf(dc.state.pen->log.lopnStyle);
+  paint.bg = ColorToPixel(dc.bitmap->View(), dc.state.bk_color);
+  paint.bg_transparent = dc.state.bk_mode == TRANSPARENT;
   return paint;
 }
 

@@ -4,6 +4,7 @@
 #include "dc_paint.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace gdi;
@@ -31,7 +32,13 @@ void StrokePath(const Dc& dc, const Target& target, const std::vector<DevicePoin
     return;
   }
   const size_t segments = closed ? points.size() : points.size() - 1;
-  for (size_t i = 0; i < segments; ++i) DrawThinLine(target, points[i], points[(i + 1) % points.size()], pen);
+  int64_t dash_offset = 0;
+  for (size_t i = 0; i < segments; ++i) {
+    const DevicePoint from = points[i];
+    const DevicePoint to = points[(i + 1) % points.size()];
+    DrawThinLine(target, from, to, pen, dash_offset);
+    dash_offset += std::max(std::llabs(to.x - from.x), std::llabs(to.y - from.y));
+  }
 }
 
 // Fills the contours with the brush, then outlines each with the pen.

@@ -51,7 +51,7 @@ void OffsetRange(int64_t start, int sign, int64_t low, int64_t high, int64_t* fi
 
 }  // namespace
 
-void DrawThinLine(const Target& target, DevicePoint from, DevicePoint to, const Paint& paint) {
+void DrawThinLine(const Target& target, DevicePoint from, DevicePoint to, const Paint& paint, int64_t dash_offset) {
   if (paint.none) return;
   const int64_t dx = to.x - from.x;
   const int64_t dy = to.y - from.y;
@@ -87,7 +87,9 @@ void DrawThinLine(const Target& target, DevicePoint from, DevicePoint to, const 
       const int x = static_cast<int>(steps.x_major ? major : minor);
       const int y = static_cast<int>(steps.x_major ? minor : major);
       uint32_t value;
-      if (copy)
+      if (!paint.dashes.empty() && !paint.DashOn(dash_offset + i)) {
+        if (!paint.bg_transparent) s.Set(x, y, Rop2(paint.rop2, paint.bg, s.Get(x, y), mask));
+      } else if (copy)
         s.Set(x, y, paint.fg);
       else if (paint.At(x, y, &value))
         s.Set(x, y, Rop2(paint.rop2, value, s.Get(x, y), mask));

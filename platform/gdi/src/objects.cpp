@@ -107,7 +107,7 @@ HFONT StockFont() { return Stock().objects[SYSTEM_FONT]; }
 using namespace gdi;
 
 HPEN CreatePen(int style, int width, COLORREF color) {
-  if (style != PS_SOLID && style != PS_NULL && style != PS_INSIDEFRAME) return 0;
+  if (style < PS_SOLID || style > PS_INSIDEFRAME) return 0;
   return MakePen(static_cast<UINT>(style), width < 0 ? 0 : width, color & 0xFFFFFFu);
 }
 

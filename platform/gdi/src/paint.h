@@ -1,7 +1,8 @@
 // Painting horizontal spans of pixels through the clip and a binary raster
 // operation: the one path every primitive ends in. A Paint is what goes into
 // the pixels: one pixel value, or an 8x8 hatch of a foreground value over the
-// background value (or over nothing when the background is transparent).
+// background value (or over nothing when the background is transparent). A
+// dashed pen's gaps take the background value in the same way.
 #pragma once
 
 #include <gdi/blit.h>
@@ -9,6 +10,8 @@
 
 #include "rect_list.h"
 #include "surface.h"
+
+#include <span>
 
 namespace gdi {
 
@@ -20,6 +23,19 @@ struct Paint {
   bool bg_transparent = false;
   POINT origin{0, 0};  // the hatch origin on the surface
   int rop2 = R2_COPYPEN;
+  // A dashed line's runs in pixels, on first, repeating; empty for solid.
+  std::span<const uint8_t> dashes;
+
+  // Whether pixel `position` (0 or more) along a dashed line is in a dash.
+  bool DashOn(int64_t position) const {
+    int total = 0;
+    for (uint8_t run : dashes) total += run;
+    int64_t p = position % total;
+    for (size_t i = 0;; ++i) {
+      if (p < dashes[i]) return i % 2 == 0;
+      p -= dashes[i];
+    }
+  }
 
   // The source value at a pixel, or false where a transparent hatch leaves it alone.
   bool At(int64_t x, int64_t y, uint32_t* value) const {

@@ -27,8 +27,9 @@ inline constexpr int64_t kFixedOne = 256;
 // non-zero winding), so each pixel is painted once.
 void FillContours(const Target& target, const std::vector<std::vector<FixedPoint>>& contours, bool winding,
                   const Paint& paint);
-// A one-pixel line from `from` towards `to`, leaving out the pixel at `to`.
-void DrawThinLine(const Target& target, DevicePoint from, DevicePoint to, const Paint& paint);
+// A one-pixel line from `from` towards `to`, leaving out the pixel at `to`;
+// a dashed paint's pattern is taken from `dash_offset` pixels in.
+void DrawThinLine(const Target& target, DevicePoint from, DevicePoint to, const Paint& paint, int64_t dash_offset = 0);
 // A line `width` pixels wide through the points, with round caps and joins,
 // painting each pixel once.
 void DrawWideLine(const Target& target, const std::vector<DevicePoint>& points, bool closed, int width,

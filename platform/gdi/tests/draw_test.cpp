@@ -302,6 +302,57 @@ TEST(Draw, NullPenDrawsNoLines) {
   for (uint32_t v : c.Pixels()) ASSERT_EQ(v, 255u);
 }
 
+TEST(Draw, DashedPensDashOnePixelLines) {
+  struct Case {
+    int style;
+    const char* row;
+  } cases[] = {
+      {PS_DASH, "############......############......####"},
+      {PS_DOT, "###...###...###...###...###...###...###."},
+      {PS_DASHDOT, "############......###......############."},
+      {PS_DASHDOTDOT, "############......###......###......####"},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(40, 1, 8, GreyRamp());
+    Clear(canvas, Grey(255));
+    SelectedPen pen = SelectPen(canvas, CreatePen(c.style, 1, Grey(0)));
+    SetBkMode(canvas.dc, TRANSPARENT);
+    MoveToEx(canvas.dc, 0, 0, nullptr);
+    LineTo(canvas.dc, 40, 0);
+    EXPECT_EQ(Picture(canvas, 255), std::string(c.row) + "\n") << c.style;
+  }
+}
+
+// The pattern runs on around a polyline's corner; with an opaque background
+// the gaps take the background colour. A wider dashed pen is solid.
+TEST(Draw, DashesRunOnAlongAPolylineAndGapsTakeAnOpaqueBackground) {
+  Canvas c(10, 7, 8, GreyRamp());
+  Clear(c, Grey(255));
+  SelectedPen dotted = SelectPen(c, CreatePen(PS_DOT, 0, Grey(0)));
+  SetBkMode(c.dc, OPAQUE);
+  SetBkColor(c.dc, Grey(100));
+  const POINT corner[] = {{0, 0}, {8, 0}, {8, 6}};
+  Polyline(c.dc, corner, 3);
+  EXPECT_EQ(Picture(c, 255),
+            "###ooo###.\n"
+            "........o.\n"
+            "........o.\n"
+            "........o.\n"
+            "........#.\n"
+            "........#.\n"
+            "..........\n");
+
+  const POINT line[] = {{1, 3}, {8, 3}};
+  std::string pictures[2];
+  for (int i = 0; i < 2; ++i) {
+    Clear(c, Grey(255));
+    SelectedPen wide = SelectPen(c, CreatePen(i == 0 ? PS_DASH : PS_SOLID, 3, Grey(0)));
+    Polyline(c.dc, line, 2);
+    pictures[i] = Picture(c, 255);
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
+}
+
 TEST(Draw, HatchBrushesRepeatFromTheBrushOrigin) {
   Canvas c(24, 16, 8, GreyRamp());
   Clear(c, Grey(1));

@@ -82,7 +82,8 @@ TEST(Handles, PenAndBrushDescriptions) {
   EXPECT_EQ(brush.lbStyle, BS_HATCHED);
   EXPECT_EQ(brush.lbHatch, static_cast<uint64_t>(HS_CROSS));
   EXPECT_EQ(CreateHatchBrush(99, 0), 0u);
-  EXPECT_EQ(CreatePen(2 /* PS_DOT */, 1, 0), 0u) << "only solid and null pens are drawn";
+  EXPECT_EQ(CreatePen(7, 1, 0), 0u) << "no styles past PS_INSIDEFRAME";
+  EXPECT_EQ(CreatePen(-1, 1, 0), 0u);
 }
 
 TEST(Handles, BitmapMadeOnWorkerIsUsedOnAnotherThread) {

@@ -15,6 +15,10 @@ inline constexpr DWORD OBJ_REGION = 8;
 inline constexpr DWORD OBJ_MEMDC = 10;
 
 inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DASH = 1;        // 12 on, 6 off
+inline constexpr int PS_DOT = 2;         // 3 on, 3 off
+inline constexpr int PS_DASHDOT = 3;     // 12 on, 6 off, 3 on, 6 off
+inline constexpr int PS_DASHDOTDOT = 4;  // 12 on, 6 off, 3 on, 6 off, 3 on, 6 off
 inline constexpr int PS_NULL = 5;
 inline constexpr int PS_INSIDEFRAME = 6;
 
@@ -57,8 +61,12 @@ struct LOGBRUSH {
 };
 
 // A width of 0 or 1 makes a cosmetic pen (one pixel, last pixel of a line left
-// out); wider pens are geometric with round caps and joins. Styles other than
-// PS_SOLID, PS_NULL and PS_INSIDEFRAME are refused (0).
+// out); wider pens are geometric with round caps and joins. The dashed styles
+// dash cosmetic lines and polylines (the pattern runs on along a polyline,
+// in pixels along each segment's longer axis, and starts again with each
+// call); their gaps take the background colour unless the background mode is
+// TRANSPARENT. Wider dashed pens, and ellipse outlines, are drawn solid.
+// Other styles are refused (0).
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateHatchBrush(int hatch, COLORREF color);
