@@ -14,8 +14,6 @@ namespace net_glyph {
 namespace {
 
 constexpr UINT kLineFormat = DT_NOPREFIX | DT_SINGLELINE;
-constexpr int kPenDashFirst = 1;
-constexpr int kPenDashLast = 4;
 
 // A colour that cannot be translated draws black.
 COLORREF Rgb(OLE_COLOR color) {
@@ -24,13 +22,9 @@ COLORREF Rgb(OLE_COLOR color) {
   return rgb;
 }
 
-// The drawing layer makes dashed pens only one pixel wide or not at all; a
-// dashed line it refuses is drawn solid rather than left out.
-HPEN MakePen(int style, int width, COLORREF color) {
-  HPEN pen = CreatePen(style, std::max(width, 1), color);
-  if (!pen && style >= kPenDashFirst && style <= kPenDashLast) pen = CreatePen(PS_SOLID, std::max(width, 1), color);
-  return pen;
-}
+// At least one pixel wide. The drawing layer dashes one-pixel lines only, so
+// wider dashed lines come out solid.
+HPEN MakePen(int style, int width, COLORREF color) { return CreatePen(style, std::max(width, 1), color); }
 
 // The brush of a fill style: 0 solid, 1 none, 2 to 7 the six hatches; the
 // hollow and hatched fills leave the background as it is.

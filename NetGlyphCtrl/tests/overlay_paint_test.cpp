@@ -130,6 +130,24 @@ TEST(OverlayPaint, DrawsLinesIconsAndLabelsOnTheMap) {
   EXPECT_GT(white, 0);
 }
 
+// A dotted one-pixel line: three pixels on, three off, the gaps in the map
+// DC's opaque white background.
+TEST(OverlayPaint, DrawsADottedLineDotted) {
+  Overlay overlay;
+  overlay.control->put_LineColor(0x0000FF);
+  overlay.control->put_DrawStyle(2);  // dots
+  overlay.AddShape(1, {{10, 10}, {40, 10}});
+  Canvas canvas(50, 20);
+  overlay.map->Paint(canvas.dc(), 50, 20, kScale);
+  canvas.Save("overlay_dotted_line");
+  std::string row;
+  for (int x = 8; x < 42; ++x) {
+    const COLORREF c = canvas.Pixel(x, 10);
+    row += c == 0x0000FF ? 'R' : c == 0xFFFFFF ? 'w' : '.';
+  }
+  EXPECT_EQ(row, "..RRRwwwRRRwwwRRRwwwRRRwwwRRRwww..");
+}
+
 TEST(OverlayPaint, DrawsShapesThenIconsThenShapeLabelsThenIconLabels) {
   Overlay overlay;
   gdi::ScopedIcon icon(MakeIcon(16, 0xFF0000));
