@@ -3,6 +3,7 @@
 #include <automation/variant.h>
 #include <browser/script_bridge.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bridge_document.h"
@@ -152,11 +153,24 @@ std::string ResultReply(ScriptBridge::Document& document, const Invocation& call
 
 }  // namespace
 
+bool ScriptBridge::Denied(IDispatch* object, const std::u16string& name) const {
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+  for (const DeniedRead& denied : denied_reads_) {
+    if (!std::equal(name.begin(), name.end(), denied.name.begin(), denied.name.end(),
+                    [&](char16_t a, char16_t b) { return lower(a) == lower(b); }))
+      continue;
+    com::ComPtr<IUnknown> has;
+    if (SUCCEEDED(object->QueryInterface(denied.iid, has.ReleaseAndGetVoidAddress()))) return true;
+  }
+  return false;
+}
+
 // A property's value, or word that the member is a method: the page's proxy
 // cannot tell `obj.Name` from `obj.Name()` until it is called.
 std::string ScriptBridge::Get(Document& document, const BridgeRequest& request) {
   const std::optional<Target> target = FindTarget(document, request);
   if (!target || request.fields.size() != 2) return ErrorReply(E_INVALIDARG);
+  if (Denied(target->object.Get(), target->name)) return ErrorReply(E_ACCESSDENIED);
   VariantList none(0);
   Invocation call;
   InvokeByName(target->object.Get(), target->name, DISPATCH_PROPERTYGET, none, false, &call);
@@ -185,6 +199,7 @@ std::string ScriptBridge::Put(Document& document, const BridgeRequest& request) 
 std::string ScriptBridge::Call(Document& document, const BridgeRequest& request) {
   const std::optional<Target> target = FindTarget(document, request);
   if (!target) return ErrorReply(E_INVALIDARG);
+  if (Denied(target->object.Get(), target->name)) return ErrorReply(E_ACCESSDENIED);
   VariantList args(request.fields.size() - 2);
   if (!Arguments(document, request, 2, &args)) return ErrorReply(E_INVALIDARG);
   Invocation call;

@@ -62,6 +62,7 @@ class WebBrowser::Impl : public PageCalls {
   HRESULT Navigate(const QUrl& url);
   void Place();
   void Focus();
+  void SetTrustedFolder(const std::filesystem::path& folder);
   void WindowGone();
 
   // A request from the page to the bridge scheme.
@@ -87,6 +88,9 @@ class WebBrowser::Impl : public PageCalls {
     QEventLoop loop;
   };
   void Finish(const std::shared_ptr<Waiter>& waiter, std::optional<BridgeRequest> answer);
+  // Gives each new document of the main frame the script of window.external,
+  // which knows the trusted folder.
+  void InstallScript();
 
   const HWND window_;
   BrowserOptions options_;
@@ -175,6 +179,16 @@ class KeyWatch : public QObject {
   WebBrowser::Impl* const browser_;
 };
 
+// Whether the window and its ancestors below the top-level window are
+// shown. The top-level window's own state is the Qt window's, which shows and
+// hides the view along with it.
+bool ShownWithinRoot(HWND window) {
+  const HWND root = GetAncestor(window, GA_ROOT);
+  for (HWND w = window; w && w != root; w = GetParent(w))
+    if (!(GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE)) return false;
+  return true;
+}
+
 LRESULT BrowserWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* browser = reinterpret_cast<WebBrowser::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (browser) {
@@ -208,6 +222,7 @@ WebBrowser::Impl::Impl(HWND window, BrowserOptions options)
       bridge_(this, options_.creator ? options_.creator : ObjectCreator(CreateByProgId)) {
   if (!options_.open_elsewhere) options_.open_elsewhere = [](const std::string& url) { shell::OpenUrl(url); };
   bridge_.SetExternal(options_.external.Get());
+  bridge_.SetDeniedReads(options_.denied_reads);
 
   QWidget* host = user::QtPresenter::WindowWidget(GetAncestor(window, GA_ROOT));
   view_ = new QWebEngineView(host);
@@ -221,19 +236,7 @@ WebBrowser::Impl::Impl(HWND window, BrowserOptions options)
   page_->setParent(view_);
   view_->setPage(page_);
 
-  std::string source = kExternalScript;
-  const std::string trusted = TrustedPrefix(options_.trusted_folder);  // ASCII
-  std::string prefix;
-  AppendJsonString(std::u16string(trusted.begin(), trusted.end()), &prefix);
-  const std::string marker = "__ZN_TRUSTED_PREFIX__";
-  source.replace(source.find(marker), marker.size(), prefix);
-  QWebEngineScript script;
-  script.setName(QStringLiteral("external"));
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(false);
-  script.setSourceCode(QString::fromStdString(source));
-  page_->scripts().insert(script);
+  InstallScript();
 
   QObject::connect(page_, &QWebEnginePage::loadStarted, [this] {
     AbortCalls();
@@ -260,6 +263,28 @@ WebBrowser::Impl::~Impl() {
   }
 }
 
+void WebBrowser::Impl::InstallScript() {
+  std::string source = kExternalScript;
+  const std::string trusted = TrustedPrefix(options_.trusted_folder);  // ASCII
+  std::string prefix;
+  AppendJsonString(std::u16string(trusted.begin(), trusted.end()), &prefix);
+  const std::string marker = "__ZN_TRUSTED_PREFIX__";
+  source.replace(source.find(marker), marker.size(), prefix);
+  QWebEngineScript script;
+  script.setName(QStringLiteral("external"));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(QString::fromStdString(source));
+  page_->scripts().clear();
+  page_->scripts().insert(script);
+}
+
+void WebBrowser::Impl::SetTrustedFolder(const std::filesystem::path& folder) {
+  options_.trusted_folder = folder;
+  InstallScript();
+}
+
 void WebBrowser::Impl::WindowGone() {
   AbortCalls();
   if (view_) view_->hide();
@@ -273,7 +298,7 @@ void WebBrowser::Impl::Place() {
   GetWindowRect(window_, &inner);
   view_->setGeometry(inner.left - outer.left, inner.top - outer.top, inner.right - inner.left,
                      inner.bottom - inner.top);
-  view_->setVisible(IsWindowVisible(window_));
+  view_->setVisible(ShownWithinRoot(window_));
 }
 
 void WebBrowser::Impl::Focus() {
@@ -352,6 +377,7 @@ void WebBrowser::Impl::Answer(QWebEngineUrlRequestJob* job) {
     AbortCalls();
     bridge_.NewDocument();
     document_token_ = token;
+    if (options_.new_document) options_.new_document();
   }
   const std::optional<BridgeRequest> request =
       ParseBridgeRequest(job->requestUrl().query(QUrl::FullyEncoded).toStdString());
@@ -456,5 +482,7 @@ HRESULT WebBrowser::Navigate(const std::u16string& url) {
 HRESULT WebBrowser::TranslateAccelerator(const MSG* message) { return message ? S_FALSE : E_POINTER; }
 
 void WebBrowser::Place() { impl_->Place(); }
+
+void WebBrowser::SetTrustedFolder(const std::filesystem::path& folder) { impl_->SetTrustedFolder(folder); }
 
 }  // namespace browser

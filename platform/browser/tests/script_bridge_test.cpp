@@ -108,6 +108,18 @@ TEST_F(ScriptBridgeTest, AnswersPropertiesMethodsAndErrors) {
   EXPECT_EQ(object_->name(), u"東京");
 }
 
+// A denied member cannot be read in any way or case, only set; the same name
+// on an object without the interface stays readable.
+TEST_F(ScriptBridgeTest, DeniedMembersAreNotReadable) {
+  bridge_.SetDeniedReads({{IBridgeTestObject::iid, u"name"}, {IBridgeTestItems::iid, u"Count"}});
+  EXPECT_EQ(Ask("get!o1!sName"), R"({"e":-2147024891,"d":""})");
+  EXPECT_EQ(Ask("get!o1!sNAME"), R"({"e":-2147024891,"d":""})");
+  EXPECT_EQ(Ask("call!o1!sName"), R"({"e":-2147024891,"d":""})");
+  EXPECT_EQ(Ask("put!o1!sName!sx"), R"({"r":{"u":1}})");
+  EXPECT_EQ(Ask("get!o1!sCount"), R"({"r":-7})");
+  EXPECT_EQ(object_->name(), u"x");
+}
+
 TEST_F(ScriptBridgeTest, ObjectsBecomeHandlesAndCollectionsEnumerate) {
   EXPECT_EQ(Ask("get!o1!sChild"), R"({"r":{"o":2}})");
   EXPECT_EQ(Ask("get!o2!sName"), R"({"r":"first"})");

@@ -40,6 +40,12 @@ void FakeFrame::Record(const char* method, const Args&... args) {
 }
 
 HRESULT FakeFrame::QueryInterface(REFIID riid, void** ppv) {
+  // As the frame: script callers get the command interface.
+  if (ppv && riid == IDispatch::iid && offer_application_command_) {
+    *ppv = static_cast<IApplicationCommand*>(this);
+    AddRef();
+    return S_OK;
+  }
   if (!offer_application_command_ && riid == IApplicationCommand::iid) {
     if (ppv) *ppv = nullptr;
     return E_NOINTERFACE;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace browser {
 
@@ -34,6 +35,13 @@ class PageCalls {
 // Makes an object by programmatic identifier for `new ActiveXObject(progid)`.
 using ObjectCreator = std::function<HRESULT(const std::u16string& progid, IDispatch** object)>;
 
+// A member pages may not read: reading `name` (in any case) of an object
+// that has the interface `iid` fails with E_ACCESSDENIED.
+struct DeniedRead {
+  IID iid;
+  std::u16string name;
+};
+
 class ScriptBridge {
  public:
   ScriptBridge(PageCalls* page, ObjectCreator creator);
@@ -43,6 +51,7 @@ class ScriptBridge {
 
   // What the page sees as window.external (handle 1); null: nothing.
   void SetExternal(IDispatch* external);
+  void SetDeniedReads(std::vector<DeniedRead> denied) { denied_reads_ = std::move(denied); }
   // The reply to a page's request. ret and err are answers to calls into the
   // page, which the caller of CallPage takes; here they are an error.
   std::string Answer(const BridgeRequest& request);
@@ -62,7 +71,11 @@ class ScriptBridge {
   std::string Next(Document& document, const BridgeRequest& request);
   std::string Free(Document& document, const BridgeRequest& request);
 
+  // Whether reading `name` of `object` is denied.
+  bool Denied(IDispatch* object, const std::u16string& name) const;
+
   std::shared_ptr<Document> document_;
+  std::vector<DeniedRead> denied_reads_;
   ObjectCreator creator_;
   PageCalls* page_;
   com::ComPtr<IDispatch> external_;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace browser {
 
@@ -36,6 +37,11 @@ struct BrowserOptions {
   // Opens an address the view does not show; by default the desktop's
   // browser.
   std::function<void(const std::string& url)> open_elsewhere;
+  // Members of our objects pages may not read.
+  std::vector<DeniedRead> denied_reads;
+  // Told when a new trusted document in the view starts using the bridge,
+  // before its script runs further.
+  std::function<void()> new_document;
   // Sees each key message meant for the page first (WM_KEYDOWN, WM_KEYUP
   // with a virtual key); answering true keeps it from the page.
   std::function<bool(const MSG& message)> key_filter;
@@ -60,6 +66,8 @@ class WebBrowser {
   // Shows a trusted page (S_OK); hands an http or https address to the
   // desktop's browser (S_FALSE); refuses anything else (E_ACCESSDENIED).
   HRESULT Navigate(const std::u16string& url);
+  // Trusts pages under `folder` instead, from the next page on.
+  void SetTrustedFolder(const std::filesystem::path& folder);
   // The view's own accelerator keys: it has none, so S_FALSE.
   HRESULT TranslateAccelerator(const MSG* message);
   // Puts the view over the child window again; the owner calls it when it
