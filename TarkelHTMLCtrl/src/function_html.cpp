@@ -1,5 +1,6 @@
 #include "function_html.h"
 
+#include <TarkelSearch/TarkelSearch.h>
 #include <interfaces/login.h>
 #include <interfaces/product_info.h>
 #include <interfaces/profiles.h>
@@ -270,6 +271,8 @@ bool TarkelFunctionHTML::CreateView() {
     return std::string(kBlankPage);
   };
   options.denied_reads = DeniedReads();
+  // The search object pages make fires its connection events at them.
+  options.event_interfaces = {&_ISearchObjEvents::dispatch_info()};
   options.new_document = [external = external_] { external->ClearListener(); };
   options.key_filter = [this](const MSG& message) {
     MSG copy = message;

@@ -6,7 +6,8 @@
 // application broadcasts hear each broadcast the function window relays.
 // Only pages under the installed Plugins folder and the pane's blank page
 // get window.external; the pane shows no other page, and reading the
-// temporary key or the stored password through it is refused. The listener
+// temporary key or the stored password through it is refused. Pages handle
+// the events of the search objects they make with attachEvent. The listener
 // object goes when the next document starts, after it heard the
 // OnShowFunctionWindow that replaced its page.
 #pragma once

@@ -43,8 +43,36 @@ IUnknown* ScriptBridge::Document::Object(int32_t handle) const {
   return it == handles_.end() ? nullptr : it->second.Get();
 }
 
+ScriptBridge::Document::~Document() { Disconnect(0); }
+
 void ScriptBridge::Document::Drop(int32_t handle) {
-  if (handle != 1) handles_.erase(handle);
+  if (handle == 1) return;
+  Disconnect(handle);
+  handles_.erase(handle);
+}
+
+EventSink* ScriptBridge::Document::Events(int32_t handle, const automation::InterfaceInfo& events,
+                                          IConnectionPoint* point) {
+  for (const Connection& c : connections_)
+    if (c.handle == handle && *c.iid == *events.iid) return c.sink.Get();
+  if (!point) return nullptr;
+  com::ComPtr<EventSink> sink = com::Make<EventSink>(events);
+  DWORD cookie = 0;
+  if (FAILED(point->Advise(static_cast<IDispatch*>(sink.Get()), &cookie))) return nullptr;
+  connections_.push_back(Connection{handle, events.iid, point, cookie, sink});
+  return sink.Get();
+}
+
+void ScriptBridge::Document::Disconnect(int32_t handle) {
+  std::vector<Connection> ending;
+  std::erase_if(connections_, [&](Connection& c) {
+    if (handle && c.handle != handle) return false;
+    ending.push_back(std::move(c));
+    return true;
+  });
+  // Unadvising may call back into the page's objects; the list is settled
+  // first.
+  for (Connection& c : ending) c.point->Unadvise(c.cookie);
 }
 
 void ScriptBridge::Document::AppendValue(const VARIANT& value, std::string* out) {

@@ -127,9 +127,10 @@ struct OpName {
 };
 
 constexpr OpName kOps[] = {
-    {"get", BridgeOp::kGet},   {"put", BridgeOp::kPut},     {"call", BridgeOp::kCall}, {"new", BridgeOp::kNew},
-    {"enum", BridgeOp::kEnum}, {"next", BridgeOp::kNext},   {"free", BridgeOp::kFree}, {"ret", BridgeOp::kReturn},
-    {"err", BridgeOp::kError}, {"hello", BridgeOp::kHello},
+    {"get", BridgeOp::kGet},    {"put", BridgeOp::kPut},       {"call", BridgeOp::kCall},
+    {"new", BridgeOp::kNew},    {"enum", BridgeOp::kEnum},     {"next", BridgeOp::kNext},
+    {"free", BridgeOp::kFree},  {"advise", BridgeOp::kAdvise}, {"unadvise", BridgeOp::kUnadvise},
+    {"ret", BridgeOp::kReturn}, {"err", BridgeOp::kError},     {"hello", BridgeOp::kHello},
 };
 
 void AppendHex4(unsigned unit, std::string* out) {

@@ -168,6 +168,13 @@
       get: function (t, name) {
         if (name === Symbol.iterator) return function () { return iterate(handle); };
         if (typeof name !== 'string' || name === 'then' || name === 'toJSON') return undefined;
+        if (name === 'attachEvent' || name === 'detachEvent') {
+          var op = name === 'attachEvent' ? 'advise' : 'unadvise';
+          return function (event, handler) {
+            if (typeof handler !== 'function') throw new TypeError(name + ' takes a function');
+            return value(transact(op + '!o' + handle + '!s' + text(String(event)) + '!' + field(handler)).r);
+          };
+        }
         var method = function () { return call(handle, name, Array.prototype.slice.call(arguments)); };
         if (methods[name.toLowerCase()]) return method;
         var reply = send('get!o' + handle + '!s' + text(name));

@@ -108,6 +108,8 @@ std::string ScriptBridge::Answer(const BridgeRequest& request) {
     case BridgeOp::kEnum: return Enumerate(*keep, request);
     case BridgeOp::kNext: return Next(*keep, request);
     case BridgeOp::kFree: return Free(*keep, request);
+    case BridgeOp::kAdvise: return Advise(*keep, request, true);
+    case BridgeOp::kUnadvise: return Advise(*keep, request, false);
     case BridgeOp::kHello:
     case BridgeOp::kReturn:
     case BridgeOp::kError: break;
@@ -257,6 +259,34 @@ std::string ScriptBridge::Free(Document& document, const BridgeRequest& request)
   for (const BridgeValue& field : request.fields)
     if (field.kind == BridgeValue::Kind::kObject) document.Drop(field.integer);
   return "{\"r\":{\"u\":1}}";
+}
+
+// Attaches the page's function to the object's event, or detaches it; true
+// when the object fires an event of that name.
+std::string ScriptBridge::Advise(Document& document, const BridgeRequest& request, bool attach) {
+  const BridgeValue* handle = Field(request, 0, BridgeValue::Kind::kObject);
+  const BridgeValue* name = Field(request, 1, BridgeValue::Kind::kString);
+  const BridgeValue* function = Field(request, 2, BridgeValue::Kind::kScriptObject);
+  IUnknown* object = handle && request.fields.size() == 3 ? document.Object(handle->integer) : nullptr;
+  if (!object || !name || !function) return ErrorReply(E_INVALIDARG);
+  com::ComPtr<IConnectionPointContainer> container = com::QueryTo<IConnectionPointContainer>(object);
+  for (const automation::InterfaceInfo* events : container ? event_interfaces_ : decltype(event_interfaces_)()) {
+    const std::u16string event = EventSink::EventName(*events, name->text);
+    if (event.empty()) continue;
+    com::ComPtr<IConnectionPoint> point;
+    if (attach) container->FindConnectionPoint(*events->iid, point.ReleaseAndGetAddressOf());
+    EventSink* sink = document.Events(handle->integer, *events, point.Get());
+    if (!sink) continue;
+    if (!attach) {
+      sink->Detach(event, function->integer);
+      return R"({"r":true})";
+    }
+    VariantList handler(1);
+    if (!document.ToVariant(*function, &handler[0]) || handler[0].vt != VT_DISPATCH) return ErrorReply(E_INVALIDARG);
+    sink->Attach(event, function->integer, handler[0].pdispVal);
+    return R"({"r":true})";
+  }
+  return R"({"r":false})";
 }
 
 }  // namespace browser

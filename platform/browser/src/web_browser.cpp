@@ -223,6 +223,7 @@ WebBrowser::Impl::Impl(HWND window, BrowserOptions options)
   if (!options_.open_elsewhere) options_.open_elsewhere = [](const std::string& url) { shell::OpenUrl(url); };
   bridge_.SetExternal(options_.external.Get());
   bridge_.SetDeniedReads(options_.denied_reads);
+  bridge_.SetEventInterfaces(options_.event_interfaces);
 
   QWidget* host = user::QtPresenter::WindowWidget(GetAncestor(window, GA_ROOT));
   view_ = new QWebEngineView(host);

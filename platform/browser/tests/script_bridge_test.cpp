@@ -2,6 +2,7 @@
 // a recorded page standing in for the web engine.
 #include <browser/bridge_protocol.h>
 #include <browser/script_bridge.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@ using browser::BridgeOp;
 using browser::BridgeRequest;
 using browser::BridgeValue;
 using browser::ParseBridgeRequest;
+using ::testing::ElementsAre;
 
 TEST(BridgeRequestTest, ReadsEveryKindOfField) {
   const auto request = ParseBridgeRequest("call!o1!sA*00e9*6771!i-2147483648!d1.5e*002B30!t!f!n!u!j7!s");
@@ -118,6 +120,29 @@ TEST_F(ScriptBridgeTest, DeniedMembersAreNotReadable) {
   EXPECT_EQ(Ask("put!o1!sName!sx"), R"({"r":{"u":1}})");
   EXPECT_EQ(Ask("get!o1!sCount"), R"({"r":-7})");
   EXPECT_EQ(object_->name(), u"x");
+}
+
+// Handlers attached by name run on the object's events with its arguments,
+// until detached, the handle is freed or the document goes.
+TEST_F(ScriptBridgeTest, PageFunctionsHandleTheObjectsEvents) {
+  bridge_.SetEventInterfaces({&IBridgeTestEvents::dispatch_info()});
+  EXPECT_EQ(Ask("advise!o1!sontick!j5"), R"({"r":true})");
+  EXPECT_EQ(Ask("advise!o1!sOnTick!j5"), R"({"r":true})");  // once only
+  EXPECT_EQ(Ask("advise!o1!sOnTick!j6"), R"({"r":true})");
+  EXPECT_EQ(Ask("advise!o1!sOnNothing!j7"), R"({"r":false})");
+  EXPECT_EQ(Ask("advise!o1!sOnTick!i7"), R"({"e":-2147024809,"d":""})");
+  EXPECT_EQ(Ask("get!o1!sItems"), R"({"r":{"o":2}})");
+  EXPECT_EQ(Ask("advise!o2!sOnTick!j5"), R"({"r":false})");  // fires nothing
+  EXPECT_EQ(object_->EventSinks(), 1u);
+  page_.answers = {"ret!u", "ret!u", "ret!u"};
+  object_->Tick(3, u"東京");
+  EXPECT_EQ(Ask("unadvise!o1!sONTICK!j5"), R"({"r":true})");
+  object_->Tick(4, u"x");
+  EXPECT_THAT(page_.sent,
+              ElementsAre(R"({"c":5,"n":"","k":1,"a":[3,"\u6771\u4eac"]})",
+                          R"({"c":6,"n":"","k":1,"a":[3,"\u6771\u4eac"]})", R"({"c":6,"n":"","k":1,"a":[4,"x"]})"));
+  bridge_.NewDocument();
+  EXPECT_EQ(object_->EventSinks(), 0u);
 }
 
 TEST_F(ScriptBridgeTest, ObjectsBecomeHandlesAndCollectionsEnumerate) {

@@ -137,6 +137,29 @@ TEST_F(WebBrowserXTest, PageReachesOurObjectAndWeCallThePage) {
   VariantClear(&answer);
 }
 
+// An object the page makes by programmatic identifier fires its events at
+// the page's handlers, in the page, while we wait.
+TEST_F(WebBrowserXTest, PagesHandleEventsOfObjectsTheyMake) {
+  com::ComPtr<browser_test::TestObject> made = com::Make<browser_test::TestObject>();
+  browser::BrowserOptions options;
+  options.creator = [&made](const std::u16string& progid, IDispatch** object) -> HRESULT {
+    if (progid != u"Bridge.Test.1") return E_FAIL;
+    *object = com::ComPtr<IDispatch>(static_cast<IBridgeTestObject*>(made.Get())).Detach();
+    return S_OK;
+  };
+  options.event_interfaces = {&IBridgeTestEvents::dispatch_info()};
+  WriteFile(plugins_ / "events.html",
+            "<!DOCTYPE html><script>var made = new ActiveXObject('Bridge.Test.1');"
+            "function tick(n, t) { external.Name = 'tick ' + n + ' ' + t; }"
+            "external.Name = 'attached ' + made.attachEvent('OnTick', tick) + ' ' + made.attachEvent('OnLost', tick);"
+            "</script>");
+  Open(std::move(options));
+  ASSERT_EQ(browser_->Navigate(FileUrl(plugins_ / "events.html")), S_OK);
+  EXPECT_EQ(AwaitName(u"first"), u"attached true false");
+  made->Tick(7, u"東京");
+  EXPECT_EQ(object_->name(), u"tick 7 東京");
+}
+
 TEST_F(WebBrowserXTest, BuiltInPagesComeFromTheResourceScheme) {
   browser::BrowserOptions options;
   std::vector<std::string> asked;

@@ -22,6 +22,9 @@
 //   enum!o<h>                   starts enumerating a collection
 //   next!o<e>                   the enumerator's next item
 //   free!o<h>...                the page dropped these handles
+//   advise!o<h>!s<event>!j<f>   runs the page's function f on the object's
+//                               event (true), or answers false: no such event
+//   unadvise!o<h>!s<event>!j<f> no longer
 //   ret!<value>                 what a call into the page returned
 //   err!s<text>[!i<HRESULT>]    a call into the page failed
 //   hello                       a new document starts
@@ -46,7 +49,7 @@
 
 namespace browser {
 
-enum class BridgeOp { kGet, kPut, kCall, kNew, kEnum, kNext, kFree, kReturn, kError, kHello };
+enum class BridgeOp { kGet, kPut, kCall, kNew, kEnum, kNext, kFree, kAdvise, kUnadvise, kReturn, kError, kHello };
 
 struct BridgeValue {
   enum class Kind { kUndefined, kNull, kBool, kInt, kDouble, kString, kObject, kScriptObject };

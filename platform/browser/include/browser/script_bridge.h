@@ -10,6 +10,7 @@
 #pragma once
 
 #include <automation/dispatch.h>
+#include <automation/dispatch_table.h>
 #include <browser/bridge_protocol.h>
 #include <com/ptr.h>
 
@@ -52,6 +53,11 @@ class ScriptBridge {
   // What the page sees as window.external (handle 1); null: nothing.
   void SetExternal(IDispatch* external);
   void SetDeniedReads(std::vector<DeniedRead> denied) { denied_reads_ = std::move(denied); }
+  // The event interfaces pages may attach handlers to, on the objects that
+  // fire them.
+  void SetEventInterfaces(std::vector<const automation::InterfaceInfo*> events) {
+    event_interfaces_ = std::move(events);
+  }
   // The reply to a page's request. ret and err are answers to calls into the
   // page, which the caller of CallPage takes; here they are an error.
   std::string Answer(const BridgeRequest& request);
@@ -70,12 +76,14 @@ class ScriptBridge {
   std::string Enumerate(Document& document, const BridgeRequest& request);
   std::string Next(Document& document, const BridgeRequest& request);
   std::string Free(Document& document, const BridgeRequest& request);
+  std::string Advise(Document& document, const BridgeRequest& request, bool attach);
 
   // Whether reading `name` of `object` is denied.
   bool Denied(IDispatch* object, const std::u16string& name) const;
 
   std::shared_ptr<Document> document_;
   std::vector<DeniedRead> denied_reads_;
+  std::vector<const automation::InterfaceInfo*> event_interfaces_;
   ObjectCreator creator_;
   PageCalls* page_;
   com::ComPtr<IDispatch> external_;

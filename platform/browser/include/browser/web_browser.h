@@ -8,6 +8,7 @@
 // become IDispatch objects whose members run as script in the page. Any
 // other page, and frames from elsewhere, see nothing of it, and the view
 // never shows another page: web addresses go to the desktop's browser.
+// Pages handle our objects' events with attachEvent and detachEvent.
 #pragma once
 
 #include <automation/dispatch.h>
@@ -37,6 +38,10 @@ struct BrowserOptions {
   // Opens an address the view does not show; by default the desktop's
   // browser.
   std::function<void(const std::string& url)> open_elsewhere;
+  // The event interfaces whose events pages may handle: on an object that
+  // fires one, `object.attachEvent(name, function)` runs the function with
+  // the event's arguments, `object.detachEvent(name, function)` stops it.
+  std::vector<const automation::InterfaceInfo*> event_interfaces;
   // Members of our objects pages may not read.
   std::vector<DeniedRead> denied_reads;
   // Told when a new trusted document in the view starts using the bridge,

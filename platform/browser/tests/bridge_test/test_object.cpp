@@ -112,4 +112,10 @@ HRESULT TestObject::IsSelf(IDispatch* object, VARIANT_BOOL* same) {
   return S_OK;
 }
 
+void TestObject::Tick(LONG count, const char16_t* text) {
+  BSTR copy = SysAllocString(text);
+  events_.Fire([&](IDispatch* sink) { IBridgeTestEventsInvoker::OnTick(sink, count, copy); });
+  SysFreeString(copy);
+}
+
 }  // namespace browser_test
