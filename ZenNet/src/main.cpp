@@ -4,6 +4,7 @@
 #include "termination.h"
 
 #include <browser/engine_version.h>
+#include <browser/web_browser.h>
 #include <kernel/user_folders.h>
 #include <rpc/activation.h>
 #include <rpc/loader_rpc.h>
@@ -14,6 +15,9 @@
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
+  // The web engine's schemes must be known before the Qt application and any
+  // window exist.
+  browser::WebBrowser::PrepareProcess();
   zennet::HandleTerminationRequests();
   const std::unique_ptr<zennet::StartupWatch> startup_watch = zennet::StartupWatch::FromEnvironment(started);
   // The map windows reach the loader program, a local server, by class, and
