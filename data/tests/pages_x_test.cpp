@@ -254,6 +254,7 @@ TEST_F(PagesXTest, SearchListsWhatTheServiceFoundAsTextAndMovesTheMap) {
   };
   std::vector<com::ComPtr<pages_test::SearchObject>> made;
   browser::BrowserOptions options;
+  options.event_interfaces = {&IPagesTestSearchEvents::dispatch_info()};
   options.creator = [&](const std::u16string& progid, IDispatch** object) -> HRESULT {
     if (progid != u"Vlr.ZendraNet.App.SearchObj.1" || made.size() == replies.size()) return REGDB_E_CLASSNOTREG;
     made.push_back(com::Make<pages_test::SearchObject>());
