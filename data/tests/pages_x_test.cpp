@@ -1,9 +1,10 @@
 // The installed function pages in the real web engine on a private X
 // server, behind the pane's window.external with a recording frame, the
-// real favorites and profile components and a search object answering with
-// replies the test chose.
+// real favorites, profile and search components with the search stand-in,
+// and a search object answering with replies the test chose.
 // A step script added to the end of each page uses it as a user does
 // (fields, buttons, list items) and reports what the page showed.
+#include <TarkelSearch/TarkelSearch.h>
 #include <automation/bstr.h>
 #include <browser/web_browser.h>
 #include <com/activation.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "pages_test/pages_host.h"
+#include "servers.h"
 #include "x_session.h"
 
 namespace {
@@ -292,6 +294,46 @@ TEST_F(PagesXTest, SearchListsWhatTheServiceFoundAsTextAndMovesTheMap) {
   EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 3),
             (std::vector<std::string>{"SetPosition(128750867, 32895372)", "SetRealScale(25000)",
                                       "AddHistory(128750867, 32895372, 25000, \"<b>新宿</b>区 & \"x\"\")"}));
+}
+
+TEST_F(PagesXTest, SearchFindsAPlaceAndTheMapMovesThere) {
+  inet_testing::ChildProcess service({ZN_PYTHON, SEARCH_SERVICE, "--port", "0"}, true);
+  const std::string url = "http://127.0.0.1:" + service.first_line().substr(5) + "/Zendra/srch-bin/searchspot.cgi";
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velmora Corporation\\ZendraNet\\1.0\\ZUMSearch", 0, nullptr,
+                           REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueEx(key, "SearchMethod", 0, REG_SZ, reinterpret_cast<const BYTE*>(url.c_str()),
+                          static_cast<DWORD>(url.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  setenv("XDG_RUNTIME_DIR", root_.path().c_str(), 1);
+  browser::BrowserOptions options;
+  options.event_interfaces = {&_ISearchObjEvents::dispatch_info()};
+
+  const std::vector<std::string> shown = Run("ZUMSearch/zumsearch_top.html", R"js(
+  function first() { return document.querySelector('#results li'); }
+  $('text').value = '新宿区'; $('form').requestSubmit();
+  report.push(status(), first() ? first().textContent : 'none');
+  choose('kind', 'ZipCode'); $('text').value = '100-0005'; $('form').requestSubmit();
+  report.push(first() ? first().textContent : 'none');
+  choose('kind', 'ZipCode'); $('text').value = '100'; $('form').requestSubmit();
+  report.push(status());
+  choose('kind', 'Name'); $('text').value = '新宿区'; $('form').requestSubmit();
+  first().click(); report.push(status());
+)js",
+                                             "search-service", std::move(options));
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[0], "1件見つかりました。地点を選ぶと地図が移動します。");
+  EXPECT_EQ(shown[1], "新宿区東京都新宿区");
+  EXPECT_EQ(shown[2], "丸の内〒100-0005 東京都千代田区丸の内");
+  EXPECT_EQ(shown[3], "検索条件が正しくありません。郵便番号は7桁の数字で入力してください。");
+  EXPECT_EQ(shown[4], "新宿区 に移動しました。");
+  const std::vector<std::string> commands = Commands();
+  ASSERT_GE(commands.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(commands.end() - 4, commands.end() - 1),
+            (std::vector<std::string>{"SetPosition(128750867, 32895372)", "SetRealScale(25000)",
+                                      "AddHistory(128750867, 32895372, 25000, \"新宿区\")"}));
 }
 
 }  // namespace

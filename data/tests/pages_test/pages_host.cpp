@@ -157,12 +157,8 @@ HRESULT SearchObject::RegisterRestrictionset(LONG set, LONG restriction, LONG* r
   return S_OK;
 }
 
-void SearchObject::Raise(const std::u16string& event, DISPID id) {
+void SearchObject::Raise(DISPID id) {
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  for (const auto& [name, handler] : handlers_) {
-    if (name == event)
-      handler->Invoke(DISPID_VALUE, GUID_NULL, 0x400, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
-  }
   events_.Fire(
       [&](IDispatch* sink) { sink->Invoke(id, GUID_NULL, 0x400, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr); });
 }
@@ -171,13 +167,13 @@ HRESULT SearchObject::Search(LONG set, BSTR request, LONG* result) {
   if (!result) return E_POINTER;
   asked.push_back("search " + std::to_string(set) + " " + kernel::Utf16ToUtf8Lossy(automation::BstrView(request)));
   connect_ = disconnect_ = 0;
-  Raise(u"OnPrepareConnect", 1);
+  Raise(1);
   if (connect_ != 1) {
     *result = -2;
     return S_OK;
   }
   result_ = reply;
-  Raise(u"OnDisconnect", 2);
+  Raise(2);
   *result = disconnect_ == 1 ? 0 : -3;
   return S_OK;
 }
@@ -191,13 +187,6 @@ HRESULT SearchObject::put_ConnectResult(LONG result) {
 
 HRESULT SearchObject::put_DisconnectResult(LONG result) {
   disconnect_ = result;
-  return S_OK;
-}
-
-HRESULT SearchObject::attachEvent(BSTR name, IDispatch* handler, VARIANT_BOOL* done) {
-  if (!done) return E_POINTER;
-  handlers_.emplace_back(automation::BstrView(name), handler);
-  *done = VARIANT_TRUE;
   return S_OK;
 }
 

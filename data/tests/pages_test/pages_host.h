@@ -93,7 +93,6 @@ class SearchObject : public com::Object<automation::DualImpl<IPagesTestSearch>, 
   HRESULT get_ResultXml(BSTR* xml) override;
   HRESULT put_ConnectResult(LONG result) override;
   HRESULT put_DisconnectResult(LONG result) override;
-  HRESULT attachEvent(BSTR name, IDispatch* handler, VARIANT_BOOL* done) override;
 
   std::u16string reply;  // what a search answers
   // What the page asked for, one line per restriction and search.
@@ -101,11 +100,10 @@ class SearchObject : public com::Object<automation::DualImpl<IPagesTestSearch>, 
 
  private:
   HRESULT Made(std::string what, LONG* index);
-  // Calls the handlers attached for the event and the advised sinks.
-  void Raise(const std::u16string& event, DISPID id);
+  // Fires an event on the advised sinks.
+  void Raise(DISPID id);
 
   automation::DispatchConnectionPoint events_{GetUnknown(), DIID_IPagesTestSearchEvents};
-  std::vector<std::pair<std::u16string, com::ComPtr<IDispatch>>> handlers_;
   LONG next_ = 0, connect_ = 0, disconnect_ = 0;
   std::u16string result_;
 };
