@@ -13,7 +13,7 @@
 #include <user/window_state.h>
 
 #include <kernel/codepage.h>
-#include <main_map_input/pictures.h>
+#include <map_window/cursors.h>
 #include <map_window/server_settings.h>
 
 #include "main_map_window.h"
@@ -111,7 +111,8 @@ bool MainMapWindow::ProcessWindowMessage(UINT message, WPARAM wparam, LPARAM lpa
     case WM_MAP_REDRAW: Redraw(); return true;
     case WM_MAP_UPDATECHECKED: update_check_.OnChecked(wparam); return true;
     case WM_NCHITTEST:
-      return HandleHitTest(lparam, input_.Tracking(), Maximized(), main_map_input::OpenHandCursor(), result);
+      return HandleHitTest(lparam, input_.Tracking(), Maximized(), map_window::MapCursor(parameters().body_cursor),
+                           result);
   }
   if (const std::optional<LRESULT> answer = input_.HandleMessage(message, wparam, lparam)) {
     *result = *answer;

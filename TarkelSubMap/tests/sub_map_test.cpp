@@ -4,6 +4,7 @@
 #include "sub_map_window.h"
 
 #include <FenricVectorCtrl/FenricVectorCtrl.h>
+#include <map_window/cursors.h>
 #include <map_window/map_window.h>
 
 #include <automation/bstr.h>
@@ -249,6 +250,8 @@ TEST_F(SubMapTest, DraggingAndClickingAskTheFrameForTheCentre) {
   engine.plot->real_scale = 100000;  // 1,000 units a pixel
   frame->ClearCalls();
   SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+  // The closed hand holds the map, the same as the main map's.
+  EXPECT_EQ(GetCursor(), map_window::ClosedHandCursor());
   SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(110, 95));
   SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(110, 95));
   // The place pressed stays under the cursor: a drag 10 pixels east and 5

@@ -1,17 +1,62 @@
 #include <map_window/cursors.h>
+#include <map_window/pixel_art.h>
 
 #include <user/cursor.h>
 
 namespace map_window {
+namespace {
+
+// The open hand shown over the map body.
+constexpr PixelArt kOpenHand = {
+    "................................", "................................", "................................",
+    "................................", "................................", "................................",
+    "................................", "................................", "...............##...............",
+    "...........##.#oo###............", "..........#oo##oo#oo#...........", "..........#oo##oo#oo#.#.........",
+    "...........#oo#oo#oo##o#........", "...........#oo#oo#oo#oo#........", ".........##.#ooooooo#oo#........",
+    "........#oo##oooooooooo#........", "........#ooo#ooooooooo#.........", ".........#oooooooooooo#.........",
+    "..........#ooooooooooo#.........", "..........#oooooooooo#..........", "...........#ooooooooo#..........",
+    "............#oooooooo#..........", ".............#ooooooo#..........", ".............#ooooooo#..........",
+    "................................", "................................", "................................",
+    "................................", "................................", "................................",
+    "................................", "................................",
+};
+
+// The closed hand that holds the map while it is dragged.
+constexpr PixelArt kClosedHand = {
+    "................................", "................................", "................................",
+    "................................", "................................", "................................",
+    "................................", "................................", "................................",
+    "................................", "................................", "................................",
+    "............##.##.##............", "...........#oo#oo#oo##..........", "...........#oooooooo#o#.........",
+    "............#ooooooooo#.........", "...........##ooooooooo#.........", "..........#oooooooooo#..........",
+    "..........#oooooooooo#..........", "...........#ooooooooo#..........", "............#oooooooo#..........",
+    ".............#ooooooo#..........", ".............#ooooooo#..........", "................................",
+    "................................", "................................", "................................",
+    "................................", "................................", "................................",
+    "................................", "................................",
+};
+
+}  // namespace
+
+HCURSOR OpenHandCursor() {
+  static const HCURSOR cursor = IconOfArt(kOpenHand, FALSE);
+  return cursor;
+}
+
+HCURSOR ClosedHandCursor() {
+  static const HCURSOR cursor = IconOfArt(kClosedHand, FALSE);
+  return cursor;
+}
 
 HCURSOR MapCursor(int resource_id) {
-  struct Stand {
+  struct Hand {
     int resource_id;
-    const char16_t* predefined;
+    HCURSOR (*cursor)();
   };
-  static const Stand kStands[] = {{202, IDC_SIZEALL}, {204, IDC_SIZEALL}, {206, IDC_HAND}, {214, IDC_HAND}};
-  for (const Stand& stand : kStands)
-    if (stand.resource_id == resource_id) return LoadCursorW(0, stand.predefined);
+  static const Hand kHands[] = {
+      {202, ClosedHandCursor}, {204, ClosedHandCursor}, {206, OpenHandCursor}, {214, OpenHandCursor}};
+  for (const Hand& hand : kHands)
+    if (hand.resource_id == resource_id) return hand.cursor();
   return LoadCursorW(0, IDC_ARROW);
 }
 

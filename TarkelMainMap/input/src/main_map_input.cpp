@@ -8,7 +8,8 @@
 #include "keyboard_hook.h"
 #include "map_steps.h"
 
-#include <main_map_input/pictures.h>
+#include <map_window/cursors.h>
+#include <map_window/window_parameters.h>
 
 #include <kernel/time.h>
 #include <user/cursor.h>
@@ -151,7 +152,9 @@ void MainMapInput::Apply(const map_window::DragGlideRequests& requests) {
     case map_window::CaptureRequest::kNone: break;
   }
   switch (requests.cursor) {
-    case map_window::CursorRequest::kGrab: SetCursor(ClosedHandCursor()); break;
+    case map_window::CursorRequest::kGrab:
+      SetCursor(map_window::MapCursor(map_window::kMainMapWindow.drag_cursor));
+      break;
     case map_window::CursorRequest::kArrow: SetCursor(LoadCursorW(0, IDC_ARROW)); break;
     case map_window::CursorRequest::kNone: break;
   }

@@ -1,7 +1,7 @@
 #include "input_fixture.h"
 #include "origin_window.h"
 
-#include <main_map_input/pictures.h>
+#include <map_window/cursors.h>
 #include <user/geometry.h>
 
 namespace main_map_input_test {
@@ -15,7 +15,7 @@ TEST_F(InputTest, DragMovesTheMapAndAClickGlidesOnTheGlideTimer) {
   Send(WM_LBUTTONDOWN, MK_LBUTTON, At({320, 240}));
   EXPECT_EQ(GetCapture(), host_.window);
   EXPECT_TRUE(input_.Tracking());
-  EXPECT_EQ(GetCursor(), main_map_input::ClosedHandCursor());
+  EXPECT_EQ(GetCursor(), map_window::ClosedHandCursor());
   Send(WM_MOUSEMOVE, MK_LBUTTON, At({330, 240}));
   Send(WM_LBUTTONUP, 0, At({330, 240}));
   EXPECT_EQ(Requests(), std::vector<std::string>{Position(-100, 0)});

@@ -1,12 +1,17 @@
-// The map windows' own cursors by resource id: the grabbing hand of a drag
-// (202 in the sub map, 204 in the main map) and the open hand over the map
-// area (206, 214). The window layer shows only its predefined cursors, so
-// each stands for the nearest of those.
+// The map windows' own cursors: the open hand over the map area and the
+// closed hand that holds the map while it is dragged, shared by both
+// windows by their resource ids (202 and 204 the closed hand, 206 and 214
+// the open one).
 #pragma once
 
 #include <gdi/types.h>
 
 namespace map_window {
+
+// Each hand is made once and kept for the life of the process, as the system
+// keeps its shared cursors.
+HCURSOR OpenHandCursor();
+HCURSOR ClosedHandCursor();
 
 // The cursor for a map window's cursor resource; the arrow for any other id.
 HCURSOR MapCursor(int resource_id);
