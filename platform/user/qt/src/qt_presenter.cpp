@@ -74,6 +74,9 @@ class QtPresenter::Impl : public Presenter {
   WindowView* ViewOf(HWND window, bool make);
 
  private:
+  // Raises the shown windows `owner` owns, and theirs, above it: an owned
+  // window always stays above its owner.
+  void RaiseOwned(HWND owner);
   // Runs `call` now on the display's thread, or queues it there from any
   // other thread.
   template <class Call>
@@ -171,7 +174,16 @@ void QtPresenter::Impl::WindowShown(HWND window, bool shown) {
       view->showMinimized();
     else
       view->show();
+    RaiseOwned(window);
   });
+}
+
+void QtPresenter::Impl::RaiseOwned(HWND owner) {
+  for (auto& [window, view] : views_) {
+    if (window == owner || !view->isVisible() || GetWindow(window, GW_OWNER) != owner) continue;
+    view->raise();
+    RaiseOwned(window);
+  }
 }
 
 void QtPresenter::Impl::WindowMoved(HWND window, const RECT& rect) {
@@ -229,6 +241,7 @@ void QtPresenter::Impl::WindowActivated(HWND window) {
     if (WindowView* view = ViewOf(window, false); view && view->isVisible() && !view->isActiveWindow()) {
       view->raise();
       view->activateWindow();
+      RaiseOwned(window);
     }
   });
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <user/user.h>
 
+#include <cstdio>
 #include <regex>
 
 #include "support.h"
@@ -20,9 +21,10 @@ class XInputTest : public ::testing::Test {
  protected:
   void SetUp() override { x_testing::Presenter(); }
 
-  // A shown, filled top-level window; waits until X has mapped it.
-  HWND Show(RECT rect, COLORREF colour, HRGN shape = 0) {
-    HWND window = recording_.Create(WS_POPUP, 0, 0, rect);
+  // A shown, filled top-level window (owned by `owner`); waits until X has
+  // mapped it.
+  HWND Show(RECT rect, COLORREF colour, HRGN shape = 0, HWND owner = 0) {
+    HWND window = recording_.Create(WS_POPUP, owner, 0, rect);
     recording_.On(WM_PAINT, [colour](HWND w, WPARAM, LPARAM) {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(w, &paint);
@@ -60,6 +62,29 @@ class XInputTest : public ::testing::Test {
 
   RecordingClass recording_{u"XInputWindow"};
 };
+
+TEST_F(XInputTest, AnOwnedWindowStaysAboveItsOwner) {
+  const HWND owner = Show({100, 100, 400, 300}, RGB(0, 128, 255));
+  const HWND owned = Show({150, 150, 250, 250}, RGB(255, 128, 0), 0, owner);
+  ASSERT_EQ(GetActiveWindow(), owned);
+  // Activating the owner raises it, and its owned window above it again.
+  SetActiveWindow(owner);
+  x_testing::Presenter().Flush();
+  // The root's children, topmost first, by their ids in hexadecimal.
+  const std::string stacking = x_testing::RunPumping("xwininfo -root -children");
+  const auto position = [&](HWND window) {
+    char id[32];
+    snprintf(id, sizeof id, "0x%llx ", std::stoull(x_testing::WindowId(window)));
+    return stacking.find(id);
+  };
+  const size_t owner_at = position(owner);
+  const size_t owned_at = position(owned);
+  ASSERT_NE(owner_at, std::string::npos) << stacking;
+  ASSERT_NE(owned_at, std::string::npos) << stacking;
+  EXPECT_LT(owned_at, owner_at) << stacking;
+  DestroyWindow(owned);
+  DestroyWindow(owner);
+}
 
 TEST_F(XInputTest, PressAndDragWithTheCaptureKeptAfterRelease) {
   HWND window = Show({100, 100, 400, 300}, RGB(0, 128, 255));
