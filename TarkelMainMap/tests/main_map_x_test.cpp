@@ -6,11 +6,11 @@
 // (artifacts/TarkelMainMap_x_test/).
 #include <automation/bstr.h>
 #include <com/activation.h>
-#include <registry/registry.h>
 #include <user/geometry.h>
 #include <user/user.h>
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/interface_stubs.h>
+#include <zn_testing/map_service_settings.h>
 #include <zn_testing/temp_root.h>
 
 #include <gtest/gtest.h>
@@ -32,23 +32,6 @@ using automation::Bstr;
 using Component = zn_fakes::FakeFrame::Component;
 
 constexpr LONG kPositionsPerDegree = 921600;
-
-void SetMapSettings(uint16_t port) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velmora Corporation\\ZendraNet\\0.0\\Map", 0, nullptr, 0,
-                           KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const std::pair<const char*, std::string> urls[] = {
-      {"MapURL", "http://127.0.0.1/cgi-bin/zendra/GetDisp.cgi?"},
-      {"ScaleURL", "http://127.0.0.1/cgi-bin/zendra/GetScaleMask.cgi?"},
-      {"DivisionURL", "http://127.0.0.1/cgi-bin/zendra/GetLandName.cgi?"},
-  };
-  for (const auto& [name, url] : urls)
-    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(url.c_str()), url.size() + 1);
-  const DWORD port_value = port;
-  RegSetValueEx(key, "Port", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port_value), sizeof port_value);
-  RegCloseKey(key);
-}
 
 // A login that has completed: the map goes online when its engine is built.
 class LoggedIn : public com::Object<automation::DualImpl<IZELRivurudev>> {
@@ -74,7 +57,7 @@ class MainMapXTest : public loader_testing::LoaderProgramTest {
   void SetUp() override {
     LoaderProgramTest::SetUp();
     x_testing::Presenter();
-    SetMapSettings(port_);
+    ASSERT_TRUE(zn_testing::PointMapWindowsAt(port_));
     CLSID skin_class{};
     ASSERT_EQ(CLSIDFromProgID(u"Vlr.ZendraNet.App.TarkelSkin", &skin_class), S_OK);
     ASSERT_EQ(com::CreateInstance(skin_class, &skin_), S_OK);
