@@ -68,6 +68,9 @@ void NotifyStateChanged(HWND window, bool minimized, bool maximized) {
 void NotifyActivated(HWND window) {
   Tell([&](Presenter& p) { p.WindowActivated(window); });
 }
+void NotifyIconChanged(HWND window, HICON small_icon, HICON big_icon) {
+  Tell([&](Presenter& p) { p.WindowIconChanged(window, small_icon, big_icon); });
+}
 void NotifyCaptureChanged(HWND window) {
   Tell([&](Presenter& p) { p.CaptureChanged(window); });
 }

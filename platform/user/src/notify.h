@@ -13,6 +13,7 @@ void NotifyDestroyed(HWND window);
 void NotifyCursorChanged(HCURSOR cursor);
 void NotifyStateChanged(HWND window, bool minimized, bool maximized);
 void NotifyActivated(HWND window);
+void NotifyIconChanged(HWND window, HICON small_icon, HICON big_icon);
 void NotifyCaptureChanged(HWND window);
 bool AskStartMoveOrSize(HWND window, int edge);
 bool IsPresenterThread(DWORD thread);

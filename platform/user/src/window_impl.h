@@ -44,7 +44,9 @@ struct Window {
   // when none) and whether it is to be erased first.
   HRGN update = 0;
   bool erase = false;
-  HRGN shape = 0;       // SetWindowRgn's region, window coordinates; 0 for none
+  HRGN shape = 0;        // SetWindowRgn's region, window coordinates; 0 for none
+  HICON small_icon = 0;  // WM_SETICON's icons; the caller keeps them alive
+  HICON big_icon = 0;
   HBITMAP surface = 0;  // top-level windows: what they and their children draw on
   // Show state: where the window goes when restored, whether a restore from
   // minimized maximizes it again, and whether its owner's minimizing hid it.

@@ -219,6 +219,10 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN: return user::screen.right - user::screen.left;
     case SM_CYSCREEN: return user::screen.bottom - user::screen.top;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
     default: return 0;
   }
 }

@@ -200,6 +200,24 @@ TEST(WindowTest, WindowValuesAndTheirIndexes) {
   DestroyWindow(window);
 }
 
+TEST(WindowTest, TheDefaultProcedureKeepsTheIconsBySize) {
+  RecordingClass recording;
+  HWND window = recording.Create();
+  const auto set = [&](WPARAM size, HICON icon) {
+    return static_cast<HICON>(SendMessageW(window, WM_SETICON, size, icon));
+  };
+  const auto get = [&](WPARAM size) { return static_cast<HICON>(SendMessageW(window, WM_GETICON, size, 0)); };
+  EXPECT_EQ(set(ICON_BIG, 101), 0u);
+  EXPECT_EQ(set(ICON_SMALL, 102), 0u);
+  EXPECT_EQ(set(ICON_BIG, 103), 101u);  // the previous big icon
+  EXPECT_EQ(get(ICON_BIG), 103u);
+  EXPECT_EQ(get(ICON_SMALL), 102u);
+  // Any other size keeps nothing.
+  EXPECT_EQ(set(7, 104), 0u);
+  EXPECT_EQ(get(7), 0u);
+  DestroyWindow(window);
+}
+
 TEST(WindowTest, TreeRelations) {
   RecordingClass recording;
   HWND top = recording.Create(WS_OVERLAPPED);

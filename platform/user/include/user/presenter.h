@@ -40,6 +40,9 @@ class Presenter {
   virtual void WindowStateChanged(HWND window, bool minimized, bool maximized) = 0;
   // The window manager made `window` the active window.
   virtual void WindowActivated(HWND window) = 0;
+  // WM_SETICON gave a top-level window these icons (0: none); a presenter
+  // without window icons leaves them.
+  virtual void WindowIconChanged(HWND, HICON /*small_icon*/, HICON /*big_icon*/) {}
   // The capture went to `window` (0: released); the pointer's events are
   // to come to it wherever the pointer is.
   virtual void CaptureChanged(HWND window) = 0;

@@ -73,6 +73,11 @@ inline constexpr WPARAM WMSZ_BOTTOMRIGHT = 8;
 
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
+// The sizes of windows' big and small icons: 32 and 16 pixels square.
+inline constexpr int SM_CXICON = 11;
+inline constexpr int SM_CYICON = 12;
+inline constexpr int SM_CXSMICON = 49;
+inline constexpr int SM_CYSMICON = 50;
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
 
 // The visibility before the call.

@@ -51,19 +51,19 @@ std::vector<uint32_t> IconPart(HICON icon, int width, int height, UINT part) {
 
 }  // namespace
 
-QCursor QtCursorOf(HCURSOR cursor) {
-  if (const WORD id = PredefinedCursorId(cursor)) return QCursor(PredefinedShape(id));
+QImage QtImageOfIcon(HICON icon, POINT* hot_spot) {
   ICONINFO info{};
-  if (!GetIconInfo(cursor, &info)) return QCursor(Qt::ArrowCursor);
+  if (!GetIconInfo(icon, &info)) return {};
   const gdi::ScopedObject mask(info.hbmMask), colour(info.hbmColor);
+  if (hot_spot) *hot_spot = POINT{static_cast<LONG>(info.xHotspot), static_cast<LONG>(info.yHotspot)};
   BITMAP mask_bitmap{};
   GetObject(info.hbmMask, sizeof mask_bitmap, &mask_bitmap);
   const int width = mask_bitmap.bmWidth;
   const int height = info.hbmColor ? mask_bitmap.bmHeight : mask_bitmap.bmHeight / 2;
-  if (width <= 0 || height <= 0) return QCursor(Qt::ArrowCursor);
-  const std::vector<uint32_t> and_mask = IconPart(cursor, width, height, DI_MASK);
-  const std::vector<uint32_t> image = IconPart(cursor, width, height, DI_IMAGE);
-  if (and_mask.empty() || image.empty()) return QCursor(Qt::ArrowCursor);
+  if (width <= 0 || height <= 0) return {};
+  const std::vector<uint32_t> and_mask = IconPart(icon, width, height, DI_MASK);
+  const std::vector<uint32_t> image = IconPart(icon, width, height, DI_IMAGE);
+  if (and_mask.empty() || image.empty()) return {};
   QImage picture(width, height, QImage::Format_ARGB32);
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
@@ -72,11 +72,19 @@ QCursor QtCursorOf(HCURSOR cursor) {
       const bool see_through = (and_mask[i] & 0xFFFFFF) != 0;
       const uint32_t rgb = image[i] & 0xFFFFFF;
       // Where the mask lets the screen through, a non-black image inverts
-      // it; a cursor cannot invert, so those pixels show black.
+      // it; a picture cannot invert, so those pixels show black.
       row[x] = !see_through ? 0xFF000000u | rgb : rgb ? 0xFF000000u : 0u;
     }
   }
-  return QCursor(QPixmap::fromImage(picture), static_cast<int>(info.xHotspot), static_cast<int>(info.yHotspot));
+  return picture;
+}
+
+QCursor QtCursorOf(HCURSOR cursor) {
+  if (const WORD id = PredefinedCursorId(cursor)) return QCursor(PredefinedShape(id));
+  POINT hot_spot{};
+  const QImage picture = QtImageOfIcon(cursor, &hot_spot);
+  if (picture.isNull()) return QCursor(Qt::ArrowCursor);
+  return QCursor(QPixmap::fromImage(picture), static_cast<int>(hot_spot.x), static_cast<int>(hot_spot.y));
 }
 
 }  // namespace user

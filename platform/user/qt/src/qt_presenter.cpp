@@ -9,6 +9,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -63,6 +65,7 @@ class QtPresenter::Impl : public Presenter {
   void CursorChanged(HCURSOR cursor) override;
   void WindowStateChanged(HWND window, bool minimized, bool maximized) override;
   void WindowActivated(HWND window) override;
+  void WindowIconChanged(HWND window, HICON small_icon, HICON big_icon) override;
   void CaptureChanged(HWND window) override;
   bool StartMoveOrSize(HWND window, int edge) override;
   void RunEvents(DWORD milliseconds) override;
@@ -77,6 +80,8 @@ class QtPresenter::Impl : public Presenter {
   // Raises the shown windows `owner` owns, and theirs, above it: an owned
   // window always stays above its owner.
   void RaiseOwned(HWND owner);
+  // Gives the view the window's icons, when it has any.
+  void TakeIcons(HWND window, WindowView* view);
   // Runs `call` now on the display's thread, or queues it there from any
   // other thread.
   template <class Call>
@@ -86,6 +91,7 @@ class QtPresenter::Impl : public Presenter {
   std::shared_ptr<DispatcherWake> wake_;
   std::unique_ptr<QTimer> wait_limit_;
   std::map<HWND, std::unique_ptr<WindowView>> views_;
+  std::map<HWND, QIcon> icons_;    // of windows that were given icons
   std::optional<QCursor> cursor_;  // none until one is set
   HWND grabbing_ = 0;
 };
@@ -170,12 +176,31 @@ void QtPresenter::Impl::WindowShown(HWND window, bool shown) {
     view->setGeometry(QRectOf(rect));
     view->TakeShape();
     view->TakeSurface(RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top});
+    TakeIcons(window, view);
     if (IsIconic(window))
       view->showMinimized();
     else
       view->show();
     RaiseOwned(window);
   });
+}
+
+void QtPresenter::Impl::WindowIconChanged(HWND window, HICON small_icon, HICON big_icon) {
+  // The pictures are taken now: the caller may destroy the icons later.
+  QIcon icon;
+  for (const HICON handle : {small_icon, big_icon}) {
+    const QImage picture = handle ? QtImageOfIcon(handle) : QImage();
+    if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
+  }
+  OnDisplayThread([this, window, icon] {
+    icons_[window] = icon;
+    if (WindowView* view = ViewOf(window, false)) TakeIcons(window, view);
+  });
+}
+
+void QtPresenter::Impl::TakeIcons(HWND window, WindowView* view) {
+  auto it = icons_.find(window);
+  if (it != icons_.end()) view->setWindowIcon(it->second);
 }
 
 void QtPresenter::Impl::RaiseOwned(HWND owner) {
@@ -207,6 +232,7 @@ void QtPresenter::Impl::SurfaceUpdated(HWND window, const RECT& area) {
 
 void QtPresenter::Impl::WindowDestroyed(HWND window) {
   OnDisplayThread([this, window] {
+    icons_.erase(window);
     auto it = views_.find(window);
     if (it == views_.end()) return;
     if (grabbing_ == window) grabbing_ = 0;
