@@ -90,6 +90,12 @@ HINSTANCE ResourceModuleOf(const void* address) {
   return ResourceModuleAt((library.parent_path() / "resources" / name).string());
 }
 
+std::string ResourceFilePath(HINSTANCE module, WORD id, std::string_view extension) {
+  const std::string folder = FolderOf(module);
+  if (folder.empty()) return {};
+  return (std::filesystem::path(folder) / (std::to_string(id) + std::string(extension))).string();
+}
+
 HBITMAP LoadBitmap(HINSTANCE module, LPCSTR name) {
   const std::optional<DibImage> image = ReadResource(module, name);
   return image ? DeviceBitmapOf(*image) : 0;

@@ -10,6 +10,7 @@
 #include <gdi/types.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 using HINSTANCE = uint32_t;
@@ -27,6 +28,10 @@ inline constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 // 0 when the address is in no loaded file.
 HINSTANCE ResourceModuleOf(const void* address);
 HINSTANCE ResourceModuleAt(std::string_view folder);
+// The path of the module's resource file "<id><extension>" (such as
+// "207.ico"), for the readers of other kinds of resources; empty for an
+// unknown module.
+std::string ResourceFilePath(HINSTANCE module, WORD id, std::string_view extension);
 
 // A bitmap resource (an integer id; names are refused) as a device bitmap:
 // monochrome for a 1-bit file, else in the 32-bit format of the screen.
