@@ -103,6 +103,8 @@ void MainMapWindow::ConfigureEngine() {
 
   CreateButtonWindows();
 
+  centre_mark_left_ = map_window::IconResource(resources_, kCentreMarkLeft, kCentreMarkSize);
+  centre_mark_right_ = map_window::IconResource(resources_, kCentreMarkRight, kCentreMarkSize);
   palettes_folder_ = map_window::ReadPalettesFolder(command());
   ApplyDisplaySettings();
 }

@@ -7,6 +7,7 @@
 #include <user/controls.h>
 #include <user/cursor.h>
 #include <user/geometry.h>
+#include <user/message_ids.h>
 #include <user/paint.h>
 #include <user/queue.h>
 #include <user/window.h>
@@ -56,6 +57,11 @@ void MainMapWindow::CreateMainWindow(HWND parent) {
   // converts through the adapter within it.
   RECT body = BodyRect();
   if (adapter_) adapter_->SetViewRect(&body);
+  // The window's icon in the small and the big size.
+  small_icon_ = map_window::IconResource(resources_, kWindowIcon, GetSystemMetrics(SM_CXSMICON));
+  big_icon_ = map_window::IconResource(resources_, kWindowIcon, GetSystemMetrics(SM_CXICON));
+  if (small_icon_.get()) SendMessageW(window_, WM_SETICON, ICON_SMALL, static_cast<LPARAM>(small_icon_.get()));
+  if (big_icon_.get()) SendMessageW(window_, WM_SETICON, ICON_BIG, static_cast<LPARAM>(big_icon_.get()));
 }
 
 LRESULT MainMapWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -31,7 +31,18 @@ bool IsId(BSTR id, std::u16string_view name) { return automation::BstrView(id) =
 
 }  // namespace
 
-MainMapWindow::MainMapWindow() { AddConnectionPoint(events_point()); }
+namespace {
+
+HINSTANCE OwnResources() {
+  static const int anchor = 0;
+  return ResourceModuleOf(&anchor);
+}
+
+}  // namespace
+
+MainMapWindow::MainMapWindow() : MainMapWindow(OwnResources()) {}
+
+MainMapWindow::MainMapWindow(HINSTANCE resources) : resources_(resources) { AddConnectionPoint(events_point()); }
 
 MainMapWindow::~MainMapWindow() {
   if (window_) DestroyWindow(window_);

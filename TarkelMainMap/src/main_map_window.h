@@ -27,6 +27,7 @@
 #include <frame_listener/application_listener.h>
 #include <frame_listener/window_listener.h>
 #include <map_window/display_settings.h>
+#include <map_window/icon_resource.h>
 #include <map_window/map_window.h>
 #include <skin_window/skin_button.h>
 #include <skin_window/skin_text_label.h>
@@ -68,6 +69,13 @@ inline constexpr char kBrowserProgram[] = "xdg-open";
 // login's temporary key.
 inline constexpr char16_t kNetworkUserName[] = u"ZendraNet";
 
+// Resource ids of the window's icon and of the centre mark's left and right
+// halves.
+inline constexpr WORD kWindowIcon = 207;
+inline constexpr WORD kCentreMarkLeft = 213;
+inline constexpr WORD kCentreMarkRight = 214;
+inline constexpr int kCentreMarkSize = 32;
+
 // The overlay graphics control's class.
 inline constexpr CLSID kNetGlyphCtrlClass{0xA6D38E8A, 0xA42E, 0x4AE4, {0x9D, 0xFD, 0x30, 0xE0, 0x12, 0x1C, 0xEE, 0xFE}};
 
@@ -87,7 +95,10 @@ class MainMapWindow
       private cache_space::CacheSpaceHost,
       private location::ILocationInfoOwner {
  public:
+  // The window's icons come from the library's resources, or from
+  // `resources` (tests).
   MainMapWindow();
+  explicit MainMapWindow(HINSTANCE resources);
   ~MainMapWindow() override;
 
   // IDispatch is the map window interface (the component's default one), so
@@ -232,6 +243,10 @@ class MainMapWindow
 
   // The user profile's display settings as last read.
   map_window::DisplaySettings display_;
+  // The window's icon in both sizes, and the two halves of the centre mark.
+  HINSTANCE resources_;
+  map_window::IconResource small_icon_, big_icon_;
+  map_window::IconResource centre_mark_left_, centre_mark_right_;
   std::u16string palettes_folder_;
 };
 

@@ -5,9 +5,14 @@
 #include <FenricLoaderProxy/FenricLoaderProxy.h>
 
 #include <automation/bstr.h>
+#include <gdi/bitmap.h>
+#include <gdi/icon.h>
+#include <gdi/objects.h>
+#include <gdi/resource.h>
 #include <registry/registry.h>
 #include <user/controls.h>
 #include <user/geometry.h>
+#include <user/message_ids.h>
 #include <user/queue.h>
 #include <user/window.h>
 #include <user/window_state.h>
@@ -144,7 +149,7 @@ class MainMapTest : public ::testing::Test {
   com::ComPtr<UserFolder> folder_ = com::Make<UserFolder>();
   com::ComPtr<UserProfile> profile_ = com::Make<UserProfile>();
   com::ComPtr<Login> login_ = com::Make<Login>();
-  com::ComPtr<MainMapWindow> map_ = com::Make<MainMapWindow>();
+  com::ComPtr<MainMapWindow> map_ = com::Make<MainMapWindow>(ResourceModuleAt(MAIN_MAP_RESOURCES));
 };
 
 TEST_F(MainMapTest, CreatingTheWindowBuildsTheEngineChainInOrder) {
@@ -197,6 +202,16 @@ TEST_F(MainMapTest, TheWindowIsCreatedHiddenWithItsButtons) {
     GetClassNameW(button, text, 64);
     EXPECT_EQ(std::u16string(text), window_class);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(button, GWL_STYLE)), 0x5000000Bu);
+  }
+  // The product icon in both sizes.
+  for (const WPARAM size : {ICON_SMALL, ICON_BIG}) {
+    ICONINFO icon{};
+    ASSERT_TRUE(GetIconInfo(static_cast<HICON>(SendMessageW(window, WM_GETICON, size, 0)), &icon)) << size;
+    BITMAP mask{};
+    GetObject(icon.hbmMask, sizeof mask, &mask);
+    EXPECT_EQ(mask.bmWidth, size == ICON_BIG ? 32 : 16);
+    DeleteObject(icon.hbmMask);
+    DeleteObject(icon.hbmColor);
   }
   LONG handle = 0;
   EXPECT_EQ(map_->GetWindowHandle(&handle), S_OK);

@@ -2,7 +2,7 @@
 // engine chains on the loader program, with the map service stand-in on
 // loopback: the sub map shows the main map's surroundings at eight times its
 // scale with the frame of the main map's view on it, and a drag on the sub
-// map moves the main map. The main map is created by class identifier, as
+// map moves the main map. The main map shows its centre mark and icon. The main map is created by class identifier, as
 // the frame creates it. The screenshot is kept in the build tree
 // (artifacts/TarkelSubMap_x_test/).
 #include "sub_map_window.h"
@@ -196,6 +196,18 @@ TEST_F(SubMapXTest, FollowsTheMainMapAtEightTimesItsScaleFramesItsViewAndDragsIt
   EXPECT_NEAR(frame.bottom - frame.top, (main_body.bottom - main_body.top) / 8, 2);
   EXPECT_NEAR((frame.left + frame.right) / 2, centre_x, 2);
   EXPECT_NEAR((frame.top + frame.bottom) / 2, centre_y, 2);
+
+  // The main map's centre mark: its two halves' arms cross on the body's
+  // centre.
+  const LONG main_x = (main_body.left + main_body.right) / 2 - screen.left;
+  const LONG main_y = (main_body.top + main_body.bottom) / 2 - screen.top;
+  EXPECT_EQ(picture.At(main_x - 10, main_y), kFrameColour);
+  EXPECT_EQ(picture.At(main_x + 10, main_y), kFrameColour);
+  EXPECT_EQ(picture.At(main_x, main_y + 8), kFrameColour);
+  // The main window's icon reaches the native window in both sizes.
+  const std::string icon = x_testing::RunPumping("xprop -id " + x_testing::WindowId(main_window) + " _NET_WM_ICON");
+  EXPECT_NE(icon.find("32 x 32"), std::string::npos) << icon;
+  EXPECT_NE(icon.find("16 x 16"), std::string::npos) << icon;
 
   // Dragging the sub map 40 pixels to the right moves the main map's centre
   // by what 40 of the sub map's pixels span, westward.

@@ -32,8 +32,11 @@ def colour_at(x, y, size):
     return None
 
 
-def image(size):
-    """A DIB of the icon: header, bottom-up BGRA rows, then the AND mask."""
+def image(size, colour_of=None):
+    """A DIB of a square icon image: header, bottom-up BGRA rows, then the
+    AND mask. colour_of(x, y) gives an (r, g, b) or None for transparent; the
+    product icon's by default."""
+    colour_of = colour_of or (lambda x, y: colour_at(x, y, size))
     header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
     rows = []
     mask_rows = []
@@ -42,7 +45,7 @@ def image(size):
         row = bytearray()
         mask = bytearray(mask_stride)
         for x in range(size):
-            colour = colour_at(x, y, size)
+            colour = colour_of(x, y)
             if colour is None:
                 row += bytes((0, 0, 0, 0))
                 mask[x // 8] |= 0x80 >> (x % 8)
@@ -54,12 +57,14 @@ def image(size):
     return header + b"".join(rows) + b"".join(mask_rows)
 
 
-def icon_file():
-    images = [image(size) for size in SIZES]
+def icon_file(sizes=SIZES, images=None):
+    """An icon file of square images, one per size; the product icon's by
+    default."""
+    images = images or [image(size) for size in sizes]
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = len(directory) + 16 * len(images)
     entries = b""
-    for size, data in zip(SIZES, images):
+    for size, data in zip(sizes, images):
         entries += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
     return directory + entries + b"".join(images)
