@@ -118,6 +118,9 @@ void MainMapWindow::ApplyDisplaySettings() {
 // The button windows; their objects take them over and the skin lays them
 // out.
 void MainMapWindow::CreateButtonWindows() {
+  // A window made again after the one before was destroyed needs objects
+  // again.
+  if (!maximize_button_) CreateChildControls();
   skin_window::RegisterSkinButtonClass(0);
   skin_window::RegisterSkinToggleButtonClass(0);
   struct Button {

@@ -15,6 +15,7 @@
 #include <user/window_state.h>
 
 #include <string_view>
+#include <type_traits>
 
 #include <location/fit_scale.h>
 
@@ -58,57 +59,68 @@ HRESULT MainMapWindow::QueryInterface(REFIID riid, void** ppv) {
 }
 
 // The frame as site: both listeners advised, its command interface and skin
-// held, the window buttons' and labels' objects made.
+// held, the window buttons' and labels' objects advised on that skin. A frame
+// that takes over while the window exists has the window show its skin.
 HRESULT MainMapWindow::OnSiteChanged(IUnknown*, IUnknown* current) {
   if (!current) {
-    // Controls whose window never came leave the skin with the frame.
-    DestroyChildControls();
+    // The controls leave the skin with the frame (the skin holds each while
+    // it is advised); while the window lives its buttons keep their objects.
+    ForEachChildControl([](auto& control, const char16_t*) {
+      if (control) control->SetSkin(nullptr);
+    });
     return DetachFrame();
   }
   const HRESULT hr = AttachFrame(current);
   if (FAILED(hr)) return hr;
   CreateChildControls();
+  if (window_) ShowNewSkin();
   return S_OK;
 }
 
-void MainMapWindow::CreateChildControls() {
-  const auto make = [&](auto* control, const char16_t* id) {
-    (*control)->SetObjectID(automation::Bstr(id).Get());
-    (*control)->SetSkin(skin());
-  };
-  minimize_button_ = com::Make<skin_window::SkinButton>();
-  close_button_ = com::Make<skin_window::SkinButton>();
-  help_button_ = com::Make<skin_window::SkinButton>();
-  maximize_button_ = com::Make<skin_window::SkinToggleButton>();
-  land_name_label_ = com::Make<skin_window::SkinTextLabel>();
-  position_label_ = com::Make<skin_window::SkinTextLabel>();
-  scale_label_ = com::Make<skin_window::SkinTextLabel>();
-  make(&minimize_button_, u"MainWindow.Minimize");
-  make(&close_button_, u"MainWindow.Close");
-  make(&help_button_, u"MainWindow.Help");
-  make(&maximize_button_, u"MainWindow.Maximize");
-  make(&land_name_label_, u"MainWindow.LandNameText");
-  make(&position_label_, u"MainWindow.LonLatText");
-  make(&scale_label_, u"MainWindow.ScaleText");
+template <class Visit>
+void MainMapWindow::ForEachChildControl(Visit visit) {
+  visit(minimize_button_, u"MainWindow.Minimize");
+  visit(close_button_, u"MainWindow.Close");
+  visit(help_button_, u"MainWindow.Help");
+  visit(maximize_button_, u"MainWindow.Maximize");
+  visit(land_name_label_, u"MainWindow.LandNameText");
+  visit(position_label_, u"MainWindow.LonLatText");
+  visit(scale_label_, u"MainWindow.ScaleText");
 }
 
-// Each control leaves the skin, which holds it while it is advised.
+// Each control is made once for the window's life and advised on the skin
+// held now, leaving the one it had.
+void MainMapWindow::CreateChildControls() {
+  ForEachChildControl([&](auto& control, const char16_t* id) {
+    if (!control) {
+      control = com::Make<std::remove_pointer_t<decltype(control.Get())>>();
+      control->SetObjectID(automation::Bstr(id).Get());
+    }
+    control->SetSkin(skin());
+  });
+}
+
+// Each control leaves the skin, which holds it while it is advised, and a
+// button's window goes with it.
 void MainMapWindow::DestroyChildControls() {
-  for (auto* label : {&land_name_label_, &position_label_, &scale_label_}) {
-    if (*label) (*label)->SetSkin(nullptr);
-    label->Reset();
-  }
-  const auto destroy = [](auto* button) {
-    if (!*button) return;
-    const HWND window = (*button)->window();
-    (*button)->SetSkin(nullptr);
-    if (window) DestroyWindow(window);
-    button->Reset();
-  };
-  destroy(&maximize_button_);
-  destroy(&minimize_button_);
-  destroy(&close_button_);
-  destroy(&help_button_);
+  ForEachChildControl([](auto& control, const char16_t*) {
+    if (!control) return;
+    control->SetSkin(nullptr);
+    if constexpr (requires { control->window(); }) {
+      if (const HWND window = control->window()) DestroyWindow(window);
+    }
+    control.Reset();
+  });
+}
+
+// The window's parts and controls read the skin now held and lay out at the
+// window's size.
+void MainMapWindow::ShowNewSkin() {
+  skin_window_.OnImageChanged();
+  ForEachChildControl([](auto& control, const char16_t*) { control->OnImageChanged(); });
+  RECT client{};
+  GetClientRect(window_, &client);
+  OnSize(client.right, client.bottom);
 }
 
 // IApplicationListener

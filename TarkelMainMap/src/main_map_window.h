@@ -179,8 +179,13 @@ class MainMapWindow
   void CreateButtonWindows();
   // Reads the display settings and applies them to the vector map object.
   void ApplyDisplaySettings();
+  // Runs `visit` (control pointer, skin object identifier) on each window
+  // button and label.
+  template <class Visit>
+  void ForEachChildControl(Visit visit);
   void CreateChildControls();
   void DestroyChildControls();
+  void ShowNewSkin();
   void Draw(HDC dc);
   void SetMaximizeCheck(bool checked);
   bool Maximized() const;

@@ -16,6 +16,7 @@
 #include <user/queue.h>
 #include <user/window.h>
 #include <user/window_state.h>
+#include <zn_fakes/counting_skin.h>
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/fake_map_engine.h>
 #include <zn_fakes/interface_stubs.h>
@@ -332,6 +333,52 @@ TEST_F(MainMapTest, TheWindowButtons) {
   EXPECT_TRUE(IsZoomed(window));
   SendMessageW(window, WM_COMMAND, kMaximizeButton, 0);
   EXPECT_FALSE(IsZoomed(window));
+}
+
+// The window's button windows, in order.
+std::vector<HWND> Buttons(HWND window) {
+  std::vector<HWND> buttons;
+  for (const int id : {kMaximizeButton, kMinimizeButton, kCloseButton, kHelpButton})
+    buttons.push_back(GetDlgItem(window, id));
+  return buttons;
+}
+
+// A second frame taking over while the window exists: the skin window, the
+// four buttons and the three labels leave the first frame's skin for the
+// second's, which lays the window out; the button windows stay as they were
+// and answer to the new frame. Leaving a frame leaves its skin, and a window
+// made again after a destroy has its controls again.
+TEST_F(MainMapTest, AFrameTakingOverMovesTheSkinnedPartsToItsSkin) {
+  constexpr size_t kSkinned = 1 + 4 + 3;
+  auto first_skin = com::Make<zn_fakes::CountingSkin>();
+  frame_->SetComponent(Component::SkinManager, first_skin->GetUnknown());
+  CreateWindow();
+  const HWND window = map_->window();
+  EXPECT_EQ(first_skin->advised(), kSkinned);
+  const std::vector<HWND> buttons = Buttons(window);
+
+  auto second_frame = com::Make<zn_fakes::FakeFrame>();
+  auto second_skin = com::Make<zn_fakes::CountingSkin>();
+  second_frame->SetComponent(Component::SkinManager, second_skin->GetUnknown());
+  ASSERT_EQ(map_->SetSite(second_frame->site()), S_OK);
+  EXPECT_EQ(first_skin->advised(), 0u);
+  EXPECT_EQ(second_skin->advised(), kSkinned);
+  EXPECT_THAT(second_skin->resized(), ElementsAre(u"MainWindow"));
+  EXPECT_EQ(Buttons(window), buttons);
+  EXPECT_EQ(frame_->ApplicationListenerCount(), 0u);
+  SendMessageW(window, WM_COMMAND, kMinimizeButton, 0);
+  EXPECT_THAT(second_frame->calls(), Contains("Minimize()"));
+
+  ASSERT_EQ(map_->SetSite(nullptr), S_OK);
+  EXPECT_EQ(second_skin->advised(), 0u);
+  EXPECT_EQ(Buttons(window), buttons);
+
+  ASSERT_EQ(map_->SetSite(frame_->site()), S_OK);
+  frame_->Destroy(automation::Bstr(u"TarkelMainMap").Get());
+  EXPECT_EQ(first_skin->advised(), 1u) << "the skin window only";
+  frame_->Create(automation::Bstr(u"TarkelMainMap").Get(), 0);
+  EXPECT_EQ(first_skin->advised(), kSkinned);
+  for (const HWND button : Buttons(map_->window())) EXPECT_TRUE(IsWindow(button));
 }
 
 TEST_F(MainMapTest, InputAsksTheFrame) {

@@ -73,19 +73,37 @@ TarkelSubMapWindow::~TarkelSubMapWindow() {
   if (centre_icon_) DestroyIcon(centre_icon_);
 }
 
+// The close button follows the frame's skin: it leaves the skin with the
+// frame (the skin holds it while it is advised), and a frame that takes over
+// while the window exists has the window show its skin.
 HRESULT TarkelSubMapWindow::OnSiteChanged(IUnknown*, IUnknown* current) {
-  if (!current) return DetachFrame();
+  if (!current) {
+    if (close_button_) close_button_->SetSkin(nullptr);
+    return DetachFrame();
+  }
   const HRESULT hr = AttachFrame(current);
   if (FAILED(hr)) return hr;
   CreateChildControls();
+  if (window_) ShowNewSkin();
   return S_OK;
 }
 
+// The button's object is made once for the window's life and advised on the
+// skin held now.
 void TarkelSubMapWindow::CreateChildControls() {
-  if (close_button_) return;
-  close_button_ = com::Make<skin_window::SkinButton>();
+  if (!close_button_) {
+    close_button_ = com::Make<skin_window::SkinButton>();
+    close_button_->SetObjectID(Bstr(map_window::kSubMapWindow.close_button_part).Get());
+  }
   close_button_->SetSkin(skin());
-  close_button_->SetObjectID(Bstr(map_window::kSubMapWindow.close_button_part).Get());
+}
+
+void TarkelSubMapWindow::ShowNewSkin() {
+  skin_window_.OnImageChanged();
+  close_button_->OnImageChanged();
+  RECT client{};
+  GetClientRect(window_, &client);
+  OnSize(SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
 }
 
 void TarkelSubMapWindow::DestroyChildControls() {
@@ -292,10 +310,13 @@ void TarkelSubMapWindow::CreateEngine() {
   skin_window::RegisterSkinButtonClass(0);
   HWND button = CreateWindowExW(0, skin_window::kSkinButtonClass, u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 16,
                                 16, window_, static_cast<HMENU>(map_window::kSubMapWindow.close_button), 0, nullptr);
-  if (close_button_ && button) close_button_->Subclass(button);
+  // A window made again after the one before was destroyed needs the
+  // button's object again.
+  if (!close_button_) CreateChildControls();
+  if (button) close_button_->Subclass(button);
 
   palettes_folder_ = map_window::ReadPalettesFolder(command());
-  centre_icon_ = CreateCentreMarkIcon();
+  if (!centre_icon_) centre_icon_ = CreateCentreMarkIcon();
   ReadDisplaySettings();
 }
 

@@ -82,6 +82,9 @@ class TarkelSubMapWindow
   void DestroyEngine();
   void CreateChildControls();
   void DestroyChildControls();
+  // The window's parts and button read the skin now held and lay out at the
+  // window's size.
+  void ShowNewSkin();
   // Re-reads the display settings and applies them to the vector object.
   void ReadDisplaySettings();
   void OnSize(WPARAM kind, LPARAM size);

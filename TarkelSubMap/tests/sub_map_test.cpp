@@ -16,6 +16,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zn_fakes/counting_skin.h>
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/fake_map_engine.h>
 #include <zn_testing/temp_root.h>
@@ -326,6 +327,38 @@ TEST_F(SubMapTest, OnlyTheMainMapsMembersAnswerNotImplemented) {
   EXPECT_EQ(sub_map->RequestLandName(1, 2, 3), E_NOTIMPL);
   EXPECT_EQ(sub_map->OnMoveMap(90, 10, 1), E_NOTIMPL);
   EXPECT_EQ(sub_map->OnMove(Bstr(u"TarkelSubMap").Get(), 1, 2), E_NOTIMPL);
+}
+
+// The skin window and the close button follow the frame's skin: a frame
+// taking over while the window exists has them leave the old skin for its
+// own, which lays the window out; the button window stays. A sub map that
+// leaves its frame without ever making a window leaves the skin too.
+TEST_F(SubMapTest, AFrameTakingOverMovesTheSkinnedPartsToItsSkin) {
+  auto first_skin = com::Make<zn_fakes::CountingSkin>();
+  frame->SetComponent(FakeFrame::Component::SkinManager, first_skin->GetUnknown());
+  ASSERT_EQ(sub_map->SetSite(frame->site()), S_OK);
+  EXPECT_EQ(first_skin->advised(), 2u);
+  const HWND window = Create();
+  const HWND button = GetDlgItem(window, 1000);
+  ASSERT_TRUE(IsWindow(button));
+
+  auto second_frame = com::Make<FakeFrame>();
+  auto second_skin = com::Make<zn_fakes::CountingSkin>();
+  second_frame->SetComponent(FakeFrame::Component::SkinManager, second_skin->GetUnknown());
+  ASSERT_EQ(sub_map->SetSite(second_frame->site()), S_OK);
+  EXPECT_EQ(first_skin->advised(), 0u);
+  EXPECT_EQ(second_skin->advised(), 2u);
+  EXPECT_THAT(second_skin->resized(), ElementsAre(u"SubWindow"));
+  EXPECT_EQ(GetDlgItem(window, 1000), button);
+  ASSERT_EQ(sub_map->SetSite(nullptr), S_OK);
+  EXPECT_EQ(second_skin->advised(), 0u);
+
+  auto unshown = com::Make<TarkelSubMapWindow>();
+  ASSERT_EQ(unshown->SetSite(frame->site()), S_OK);
+  EXPECT_EQ(first_skin->advised(), 2u);
+  ASSERT_EQ(unshown->SetSite(nullptr), S_OK);
+  EXPECT_EQ(first_skin->advised(), 0u);
+  ASSERT_EQ(sub_map->SetSite(frame->site()), S_OK);
 }
 
 TEST_F(SubMapTest, DestroyingTheWindowTakesTheEngineDown) {
