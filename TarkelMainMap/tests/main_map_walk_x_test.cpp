@@ -1,7 +1,8 @@
 // A walk over the main map on a real X server, with real input from xdotool:
 // the window over its real engine chain (plot control, vector map object,
 // overlay control, the loader program started on demand) and the map service
-// stand-in on loopback, with a disk cache that starts nearly full. Each step
+// stand-in on loopback, with a disk cache that starts nearly full, whose
+// warning comes up in the real message box component. Each step
 // waits for what it causes (a position or scale the map shows, a finished
 // screen, a fired event) and keeps a picture in the build tree
 // (artifacts/TarkelMainMap_walk_x_test/).
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -59,7 +61,8 @@ constexpr DISPID kLeftClickedObject = 1;
 constexpr DISPID kRightClickedObject = 2;
 constexpr DISPID kDoneDraw = 3;
 
-constexpr char16_t kNearlyFullText[] = u"地図データの保存領域が残り少なくなっています。";
+constexpr char16_t kNearlyFullText[] =
+    u"地図データの保存領域が残り少なくなっています。\n保存領域の設定を見直して下さい。";
 constexpr int kMenuItemHeight = 22;  // the popup menu's rows, under a 2-pixel border
 constexpr int kMenuBorder = 2;
 constexpr int kFiftyThousandItem = 7;  // "1/50,000", counted from the top
@@ -134,16 +137,56 @@ class DataFolder : public com::Object<zn_fakes::IZORUserFolderStub> {
   std::u16string folder_;
 };
 
-// The frame's message boxes, answered at once: warnings with OK, offers to
-// delete map data with No. Each text asked is kept.
-class AnsweringMsgBox : public com::Object<zn_fakes::IMsgBoxStub> {
+// The frame's message boxes: the real skinned ones. Each box is photographed
+// from inside its own loop and answered by a real click on its last button
+// (OK for a warning, No for an offer to delete map data); what it showed is
+// kept.
+class ClickedMsgBox : public com::Object<zn_fakes::IMsgBoxStub> {
  public:
-  std::vector<std::u16string> texts;
-  HRESULT MessageBox(BSTR text, BSTR, LONG flags, LONG* answer) override {
-    texts.emplace_back(text ? text : u"");
-    *answer = (flags & MB_YESNO) == MB_YESNO ? IDNO : IDOK;
-    return S_OK;
+  struct Shown {
+    std::u16string text;  // the box's message text
+    int buttons = 0;
+    LONG answer = 0;
+  };
+  std::vector<Shown> shown;
+
+  explicit ClickedMsgBox(com::ComPtr<IMsgBox> box) : box_(std::move(box)) {}
+
+  HRESULT MessageBox(BSTR text, BSTR title, LONG flags, LONG* answer) override {
+    // Shared with the step, which runs late when no box comes up.
+    auto seen = std::make_shared<Shown>();
+    const int last = (flags & MB_TYPEMASK) == MB_YESNO ? 2 : 1;
+    const std::string name = "0-message-box-" + std::to_string(shown.size() + 1) + ".png";
+    x_testing::PostStep([seen, last, name] {
+      const HWND box = GetActiveWindow();
+      UpdateWindow(box);
+      x_testing::Presenter().Flush();
+      int status = -1;
+      x_testing::RunPumping("xwininfo -id " + x_testing::WindowId(box) + " | grep -q IsViewable", &status);
+      EXPECT_EQ(status, 0) << "the box is not mapped";
+      char16_t message[512] = {};
+      GetDlgItemTextW(box, kMessageText, message, 512);
+      seen->text = message;
+      while (GetDlgItem(box, seen->buttons + 1)) ++seen->buttons;
+      RECT rect;
+      GetWindowRect(box, &rect);
+      x_testing::Screenshot(x_testing::ArtifactFolder("TarkelMainMap_walk_x_test") / name, &rect);
+      GetWindowRect(GetDlgItem(box, last), &rect);
+      x_testing::RunPumping("xdotool mousemove " + std::to_string((rect.left + rect.right) / 2) + " " +
+                                std::to_string((rect.top + rect.bottom) / 2) + " click 1",
+                            &status);
+      EXPECT_EQ(status, 0);
+    });
+    const HRESULT hr = box_->MessageBox(text, title, flags, answer);
+    seen->answer = *answer;
+    shown.push_back(*seen);
+    return hr;
   }
+
+ private:
+  // The box's message text control.
+  static constexpr int kMessageText = 201;
+  com::ComPtr<IMsgBox> box_;
 };
 
 // The history, asked for the context menu's back and forward items just
@@ -170,40 +213,6 @@ class MenuWatchingHistory : public com::Object<automation::DualImpl<IMapHistory>
   HRESULT ForwardHistory() override { return E_NOTIMPL; }
 };
 
-// Runs a step of the test from the thread's message loop, whichever loop
-// (a modal menu's, say) is running then.
-class StepWindow {
- public:
-  StepWindow() {
-    WNDCLASSEXW info{};
-    info.cbSize = sizeof info;
-    info.lpfnWndProc = &Procedure;
-    info.lpszClassName = u"MainMapWalkStep";
-    RegisterClassExW(&info);  // fails harmlessly when already registered
-    window_ = CreateWindowExW(0, u"MainMapWalkStep", u"", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~StepWindow() { DestroyWindow(window_); }
-
-  void Post(std::function<void()> step) {
-    step_ = std::move(step);
-    PostMessageW(window_, WM_APP, 0, 0);
-  }
-
- private:
-  static LRESULT Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* self = reinterpret_cast<StepWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message == WM_APP && self && self->step_) {
-      std::exchange(self->step_, nullptr)();
-      return 0;
-    }
-    return DefWindowProcW(window, message, wparam, lparam);
-  }
-
-  HWND window_ = 0;
-  std::function<void()> step_;
-};
-
 std::string Number(LONG value) { return std::to_string(value); }
 
 class MainMapWalkXTest : public loader_testing::LoaderProgramTest {
@@ -211,7 +220,6 @@ class MainMapWalkXTest : public loader_testing::LoaderProgramTest {
   void SetUp() override {
     LoaderProgramTest::SetUp();
     x_testing::Presenter();
-    step_.emplace();
     SetMapSettings(port_);
     FillCacheToNinetyPercent(cache_.path());
     CLSID skin_class{};
@@ -221,6 +229,12 @@ class MainMapWalkXTest : public loader_testing::LoaderProgramTest {
     frame_->SetComponent(Component::Rivurudev, login_->GetUnknown());
     frame_->SetComponent(Component::UserProfile, profile_->GetUnknown());
     frame_->SetComponent(Component::UserFolder, folders_->GetUnknown());
+    CLSID box_class{};
+    ASSERT_EQ(CLSIDFromProgID(u"Vlr.ZendraNet.App.MsgBox", &box_class), S_OK);
+    com::ComPtr<IMsgBox> box;
+    ASSERT_EQ(com::CreateInstance(box_class, &box), S_OK);
+    ASSERT_EQ(box->Init(skin_.Get()), S_OK);
+    boxes_ = com::Make<ClickedMsgBox>(box);
     frame_->SetComponent(Component::HelperObj, boxes_->GetUnknown());
     frame_->SetComponent(Component::History, history_->GetUnknown());
   }
@@ -349,21 +363,24 @@ class MainMapWalkXTest : public loader_testing::LoaderProgramTest {
   com::ComPtr<SwitchedLogin> login_ = com::Make<SwitchedLogin>();
   com::ComPtr<ScaleBarProfile> profile_ = com::Make<ScaleBarProfile>();
   com::ComPtr<DataFolder> folders_ = com::Make<DataFolder>(cache_.path().u16string());
-  com::ComPtr<AnsweringMsgBox> boxes_ = com::Make<AnsweringMsgBox>();
+  com::ComPtr<ClickedMsgBox> boxes_;
   com::ComPtr<MenuWatchingHistory> history_ = com::Make<MenuWatchingHistory>();
   com::ComPtr<zn_fakes::FakeFrame> frame_ = com::Make<zn_fakes::FakeFrame>();
   com::ComPtr<MainMapWindow> map_;
-  std::optional<StepWindow> step_;
   HWND window_ = 0;
   RECT body_{};
 };
 
 TEST_F(MainMapWalkXTest, WalksTheMapWithRealInput) {
   // Home: the stand-in's map of Tokyo. The map's first units filled the small
-  // cache to its warning, which says that the cache, not the disk, is full.
+  // cache to its warning: a box with OK only, which says that the cache, not
+  // the disk, is full.
   OpenMap();
-  x_testing::PumpUntil([&] { return !boxes_->texts.empty(); });
-  EXPECT_EQ(boxes_->texts.front().rfind(kNearlyFullText, 0), 0u) << Bstr(boxes_->texts.front()).ToUtf8();
+  x_testing::PumpUntil([&] { return !boxes_->shown.empty(); });
+  const ClickedMsgBox::Shown& warning = boxes_->shown.front();
+  EXPECT_EQ(warning.text, kNearlyFullText) << Bstr(warning.text).ToUtf8();
+  EXPECT_EQ(warning.buttons, 1) << "OK only";
+  EXPECT_EQ(warning.answer, IDOK);
   EXPECT_GT(UpperBodyColours(Picture("1-home.png")).size(), 8u) << "the body shows a map";
 
   // A drag: the place pressed on follows the pointer, and the units coming
@@ -488,7 +505,7 @@ TEST_F(MainMapWalkXTest, WalksTheMapWithRealInput) {
     std::thread chooser;
     history_->on_menu = [&] {
       // Runs once the menu's own loop takes messages: the menu is shown.
-      step_->Post([&] {
+      x_testing::PostStep([&] {
         const HWND menu = FindWindowW(u"#32768", nullptr);
         ASSERT_NE(menu, 0u);
         x_testing::Screenshot(x_testing::ArtifactFolder("TarkelMainMap_walk_x_test") / "7-context-menu.png");
