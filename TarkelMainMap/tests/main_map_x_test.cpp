@@ -6,10 +6,14 @@
 // (artifacts/TarkelMainMap_x_test/).
 #include <automation/bstr.h>
 #include <com/activation.h>
+#include <gdi/dc.h>
+#include <gdi/scoped.h>
+#include <skin_window/skin_text_label.h>
 #include <user/geometry.h>
 #include <user/user.h>
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/interface_stubs.h>
+#include <zn_testing/gdi_handles.h>
 #include <zn_testing/map_service_settings.h>
 #include <zn_testing/temp_root.h>
 
@@ -51,6 +55,29 @@ class ScaleBarProfile : public com::Object<zn_fakes::IZORUserProfileStub> {
     return S_OK;
   }
 };
+
+// The pixels of the skin's label `id` in `picture` (of the whole window)
+// that differ from the label as it draws `text` by itself.
+int DifferingFromLabel(ITarkelSkin* skin, const char16_t* id, std::u16string_view text,
+                       const x_testing::Picture& picture) {
+  auto label = com::Make<skin_window::SkinTextLabel>();
+  label->SetObjectID(Bstr(id).Get());
+  label->SetSkin(skin);
+  label->OnImageChanged();
+  label->OnLayoutChanged(Bstr(u"MainWindow").Get());
+  const RECT rect = label->rect();
+  EXPECT_GT(rect.right - rect.left, 20) << Bstr(id).ToUtf8();
+  gdi::ScopedObject section(zn_testing::MakeRgbSection(picture.width, picture.height));
+  gdi::ScopedDC dc(CreateCompatibleDC(0));
+  gdi::ScopedSelection selected(dc.get(), section.get());
+  label->Draw(dc.get(), u"%s", {text});
+  label->SetSkin(nullptr);
+  int differing = 0;
+  for (LONG y = rect.top; y < rect.bottom; ++y)
+    for (LONG x = rect.left; x < rect.right; ++x)
+      differing += picture.At(x, y) != zn_testing::SectionPixel(static_cast<HBITMAP>(section.get()), x, y);
+  return differing;
+}
 
 class MainMapXTest : public loader_testing::LoaderProgramTest {
  protected:
@@ -122,6 +149,18 @@ TEST_F(MainMapXTest, ShowsTheMapOfTheStandInInItsBody) {
   for (LONG y = body.top; y < body.bottom; y += 3)
     for (LONG x = body.left; x < body.right; x += 3) colours.insert(picture.At(x, y));
   EXPECT_GT(colours.size(), 8u) << "the body shows a map, not a plain fill";
+  // The labels show the stand-in's name of the place, the centre's
+  // coordinates and the scale, each as its label draws the text by itself
+  // (and not an empty label).
+  const std::pair<const char16_t*, std::u16string> labels[] = {
+      {u"MainWindow.LandNameText", std::u16string(land_name.View())},
+      {u"MainWindow.LonLatText", u"E139.46.1.6 N35.40.52.3"},
+      {u"MainWindow.ScaleText", u"1/25,000"},
+  };
+  for (const auto& [id, text] : labels) {
+    EXPECT_EQ(DifferingFromLabel(skin_.Get(), id, text, picture), 0) << Bstr(id).ToUtf8();
+    EXPECT_GT(DifferingFromLabel(skin_.Get(), id, u"", picture), 0) << Bstr(id).ToUtf8();
+  }
   // The scale bar's upright, 20 pixels in from the body's left edge, is
   // black with a white edge.
   EXPECT_EQ(picture.At(body.left + 20, body.bottom - 30), 0x000000u);
