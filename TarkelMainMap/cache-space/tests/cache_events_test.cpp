@@ -12,8 +12,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <future>
-
 namespace {
 
 using cache_space::CacheSpace;
@@ -44,26 +42,9 @@ class CacheEventsTest : public testing::Test {
   }
   void TearDown() override { user::SetMessageBoxHookForTesting(nullptr); }
 
-  // Runs `task` on the main thread (which serves it from the deletion loop)
-  // and waits for it; for the deletion thread.
-  void OnMainThread(const std::function<void()>& task) {
-    std::promise<void> done;
-    ASSERT_TRUE(user::PostThreadTask(main_thread_, [&] {
-      task();
-      done.set_value();
-    }));
-    done.get_future().wait();
-  }
-  // Asks the progress question as the cache does during a deletion.
-  bool KeepGoing() {
-    VARIANT_BOOL keep_going = VARIANT_FALSE;
-    OnMainThread([&] { space_.OnProgress(&keep_going); });
-    return keep_going == VARIANT_TRUE;
-  }
-
-  const DWORD main_thread_ = GetCurrentThreadId();
   FakeHost host_;
   CacheSpace space_{&host_};
+  cache_space_test::MainThreadCalls main_{&space_};
 };
 
 enum class Event { BeforeOverflow, ParameterError, NoRoom, OtherError, LastChance };
@@ -138,8 +119,8 @@ TEST_F(CacheEventsTest, CancelDuringTheDeletionStopsTheCache) {
   std::vector<bool> answers;
   HWND dialog = 0;
   host_.cache->on_reduce = [&] {
-    answers.push_back(KeepGoing());
-    OnMainThread([&] {
+    answers.push_back(main_.KeepGoing());
+    main_.Run([&] {
       dialog = FindWindowW(WC_DIALOG, nullptr);
       ASSERT_TRUE(dialog);
       EXPECT_TRUE(IsWindowEnabled(dialog));
@@ -154,9 +135,9 @@ TEST_F(CacheEventsTest, CancelDuringTheDeletionStopsTheCache) {
       user::InjectKey(VK_ESCAPE, false);
     });
     // The cache keeps asking until it is told to stop.
-    while (KeepGoing()) {
+    while (main_.KeepGoing()) {
     }
-    OnMainThread([&] {
+    main_.Run([&] {
       char16_t text[64] = {};
       GetDlgItemTextW(dialog, 202, text, 64);
       EXPECT_EQ(std::u16string(text), u"削除キャンセル中");
@@ -171,7 +152,7 @@ TEST_F(CacheEventsTest, CancelDuringTheDeletionStopsTheCache) {
   EXPECT_TRUE(IsWindowEnabled(other));
   // The next deletion starts uncancelled.
   host_.box->answers = {IDYES};
-  host_.cache->on_reduce = [&] { answers.push_back(KeepGoing()); };
+  host_.cache->on_reduce = [&] { answers.push_back(main_.KeepGoing()); };
   space_.OnLastChance();
   EXPECT_EQ(answers.back(), true);
   DestroyWindow(other);
@@ -183,14 +164,14 @@ TEST_F(CacheEventsTest, OffersAreIgnoredAndQuitDeferredWhileDeleting) {
   host_.cache->data_size = 50;
   host_.box->answers = {IDYES, IDYES, IDYES};
   host_.cache->on_reduce = [&] {
-    OnMainThread([&] {
+    main_.Run([&] {
       EXPECT_TRUE(space_.deleting());
       space_.OnError(6);
       space_.OnLastChance();
       PostQuitMessage(3);
     });
     // The quit has reached the loop and been held back.
-    OnMainThread([] {});
+    main_.Run([] {});
   };
   space_.OnError(6);
   EXPECT_THAT(host_.log.Take(), ElementsAre(kDiskFullOffer, "Reduce(30, optimize)"));

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <future>
 #include <string>
 
 #include "x_session.h"
@@ -38,23 +37,6 @@ class CacheProgressXTest : public testing::Test {
     space_.RegisterCache(host_.cache.Get());
   }
 
-  // Runs `task` on the main thread (which serves it from the deletion loop)
-  // and waits for it; for the deletion thread.
-  void OnMainThread(const std::function<void()>& task) {
-    std::promise<void> done;
-    ASSERT_TRUE(user::PostThreadTask(main_thread_, [&] {
-      task();
-      done.set_value();
-    }));
-    done.get_future().wait();
-  }
-  // Asks the progress question as the cache does during a deletion.
-  bool KeepGoing() {
-    VARIANT_BOOL keep_going = VARIANT_FALSE;
-    OnMainThread([&] { space_.OnProgress(&keep_going); });
-    return keep_going == VARIANT_TRUE;
-  }
-
   // The dialog's text, once X shows the dialog as it is now, photographed
   // into `name`.
   static std::u16string Photographed(HWND dialog, const std::string& name) {
@@ -72,9 +54,9 @@ class CacheProgressXTest : public testing::Test {
   }
 
   user::QtPresenter& presenter_ = x_testing::Presenter();  // before any window
-  const DWORD main_thread_ = GetCurrentThreadId();
   cache_space_test::FakeHost host_;
   cache_space::CacheSpace space_{&host_};
+  cache_space_test::MainThreadCalls main_{&space_};
   com::ComPtr<ITarkelSkin> skin_;
 };
 
@@ -83,7 +65,7 @@ TEST_F(CacheProgressXTest, ShowsWhileDeletingAndARealClickOnCancelStopsTheCache)
   host_.box->answers = {IDYES};
   HWND dialog = 0;
   host_.cache->on_reduce = [&] {
-    OnMainThread([&] {
+    main_.Run([&] {
       dialog = FindWindowW(WC_DIALOG, nullptr);
       ASSERT_TRUE(dialog);
       EXPECT_EQ(Photographed(dialog, "1-deleting.png"), u"地図データ削除中");
@@ -96,9 +78,9 @@ TEST_F(CacheProgressXTest, ShowsWhileDeletingAndARealClickOnCancelStopsTheCache)
       EXPECT_EQ(status, 0);
     });
     // The cache keeps asking until it is told to stop.
-    while (KeepGoing()) {
+    while (main_.KeepGoing()) {
     }
-    OnMainThread([&] {
+    main_.Run([&] {
       EXPECT_EQ(Photographed(dialog, "2-cancelling.png"), u"削除キャンセル中");
       EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDCANCEL)));
     });

@@ -4,6 +4,7 @@
 // record is locked.
 #pragma once
 
+#include <cache_space/cache_space.h>
 #include <cache_space/cache_space_host.h>
 
 #include <interfaces/msgbox.h>
@@ -13,9 +14,14 @@
 #include <automation/dispatch.h>
 #include <com/object.h>
 #include <kernel/codepage.h>
+#include <kernel/thread.h>
+#include <user/queue.h>
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -196,6 +202,37 @@ class FakeHost : public cache_space::CacheSpaceHost {
 
  private:
   HWND window_ = 0;
+};
+
+// The deletion thread's calls to the main thread (the one that makes this),
+// which serves them from the deletion loop as it serves the loader
+// program's.
+class MainThreadCalls {
+ public:
+  explicit MainThreadCalls(cache_space::CacheSpace* space) : space_(space) {}
+
+  // Runs `task` there and waits for it.
+  void Run(const std::function<void()>& task) const {
+    std::promise<void> done;
+    if (!user::PostThreadTask(thread_, [&] {
+          task();
+          done.set_value();
+        })) {
+      ADD_FAILURE() << "the main thread takes no tasks";
+      return;
+    }
+    done.get_future().wait();
+  }
+  // The progress question, asked as the cache asks it during a deletion.
+  bool KeepGoing() const {
+    VARIANT_BOOL keep_going = VARIANT_FALSE;
+    Run([&] { space_->OnProgress(&keep_going); });
+    return keep_going == VARIANT_TRUE;
+  }
+
+ private:
+  const DWORD thread_ = GetCurrentThreadId();
+  cache_space::CacheSpace* space_;
 };
 
 }  // namespace cache_space_test
