@@ -137,10 +137,12 @@ class DataFolder : public com::Object<zn_fakes::IZORUserFolderStub> {
   std::u16string folder_;
 };
 
-// The frame's message boxes: the real skinned ones. Each box is photographed
-// from inside its own loop and answered by a real click on its last button
-// (OK for a warning, No for an offer to delete map data); what it showed is
-// kept.
+// The frame's message boxes. The first is the real skinned one, which comes
+// up before the walk's input starts: it is photographed from inside its own
+// loop and answered by a real click on its last button (OK for a warning, No
+// for an offer to delete map data). Later ones (the cache warns again at each
+// further percent) are answered so at once, so that no box comes up in the
+// middle of the walk's real input. What each showed or asked is kept.
 class ClickedMsgBox : public com::Object<zn_fakes::IMsgBoxStub> {
  public:
   struct Shown {
@@ -153,11 +155,16 @@ class ClickedMsgBox : public com::Object<zn_fakes::IMsgBoxStub> {
   explicit ClickedMsgBox(com::ComPtr<IMsgBox> box) : box_(std::move(box)) {}
 
   HRESULT MessageBox(BSTR text, BSTR title, LONG flags, LONG* answer) override {
+    const bool offer = (flags & MB_TYPEMASK) == MB_YESNO;
+    if (!shown.empty()) {
+      *answer = offer ? IDNO : IDOK;
+      shown.push_back({text ? text : u"", 0, *answer});
+      return S_OK;
+    }
     // Shared with the step, which runs late when no box comes up.
     auto seen = std::make_shared<Shown>();
-    const int last = (flags & MB_TYPEMASK) == MB_YESNO ? 2 : 1;
-    const std::string name = "0-message-box-" + std::to_string(shown.size() + 1) + ".png";
-    x_testing::PostStep([seen, last, name] {
+    const int last = offer ? 2 : 1;
+    x_testing::PostStep([seen, last] {
       const HWND box = GetActiveWindow();
       UpdateWindow(box);
       x_testing::Presenter().Flush();
@@ -170,7 +177,7 @@ class ClickedMsgBox : public com::Object<zn_fakes::IMsgBoxStub> {
       while (GetDlgItem(box, seen->buttons + 1)) ++seen->buttons;
       RECT rect;
       GetWindowRect(box, &rect);
-      x_testing::Screenshot(x_testing::ArtifactFolder("TarkelMainMap_walk_x_test") / name, &rect);
+      x_testing::Screenshot(x_testing::ArtifactFolder("TarkelMainMap_walk_x_test") / "0-message-box.png", &rect);
       GetWindowRect(GetDlgItem(box, last), &rect);
       x_testing::RunPumping("xdotool mousemove " + std::to_string((rect.left + rect.right) / 2) + " " +
                                 std::to_string((rect.top + rect.bottom) / 2) + " click 1",
