@@ -1,5 +1,6 @@
 #include "net_glyph_ctrl.h"
 
+#include "about_box.h"
 #include "area_draw.h"
 #include "coordinate_array.h"
 #include "overlay_hit_test.h"
@@ -9,6 +10,7 @@
 
 #include <automation/bstr.h>
 #include <map_scales/map_scales.h>
+#include <user/input.h>
 
 namespace net_glyph {
 namespace {
@@ -17,6 +19,7 @@ constexpr VARIANT_BOOL kTrue = 1;  // the control's TRUE, not VARIANT_TRUE
 constexpr DISPID kDispidDrawStyle = -508;
 constexpr DISPID kDispidFillColor = -510;
 constexpr DISPID kDispidFillStyle = -511;
+constexpr DISPID kDispidFont = -512;
 constexpr DISPID kDispidClickedPosition = 8;
 
 constexpr int kMaxFillStyle = 7;
@@ -50,6 +53,8 @@ com::ComPtr<IFontDisp> NewLabelFont() {
 NetGlyphCtrl::NetGlyphCtrl() : font_(NewLabelFont()) {
   AddConnectionPoint(&events_);
   AddConnectionPoint(&property_notify_);
+  CreateOleAdviseHolder(ole_advise_.ReleaseAndGetAddressOf());
+  CreateDataAdviseHolder(data_advise_.ReleaseAndGetAddressOf());
 }
 
 NetGlyphCtrl::~NetGlyphCtrl() {
@@ -68,27 +73,34 @@ HRESULT NetGlyphCtrl::Store(T* member, T value) {
   return S_OK;
 }
 
+template <class T>
+HRESULT NetGlyphCtrl::Put(T* member, T value) {
+  Store(member, value);
+  SendOnDataChange();
+  return S_OK;
+}
+
 HRESULT NetGlyphCtrl::get_nScale(LONG* pVal) { return Out(pVal, reference_scale_); }
 HRESULT NetGlyphCtrl::put_nScale(LONG newVal) {
   if (newVal <= 0 || map_scales::IndexOf(newVal) < 0) return S_FALSE;
-  return Store(&reference_scale_, newVal);
+  return Put(&reference_scale_, newVal);
 }
 HRESULT NetGlyphCtrl::get_LabelColor(OLE_COLOR* pVal) { return Out(pVal, label_color_); }
-HRESULT NetGlyphCtrl::put_LabelColor(OLE_COLOR newVal) { return Store(&label_color_, newVal); }
+HRESULT NetGlyphCtrl::put_LabelColor(OLE_COLOR newVal) { return Put(&label_color_, newVal); }
 HRESULT NetGlyphCtrl::get_nLabelPoint(SHORT* pVal) { return Out(pVal, label_point_); }
 HRESULT NetGlyphCtrl::put_nLabelPoint(SHORT newVal) {
   if (newVal < 1 || newVal > 4) return S_FALSE;
-  return Store(&label_point_, newVal);
+  return Put(&label_point_, newVal);
 }
 HRESULT NetGlyphCtrl::get_nWidth(SHORT* pVal) { return Out(pVal, width_); }
 HRESULT NetGlyphCtrl::put_nWidth(SHORT newVal) {
   if (newVal < 0) return S_FALSE;
-  return Store(&width_, newVal);
+  return Put(&width_, newVal);
 }
 HRESULT NetGlyphCtrl::get_LineColor(OLE_COLOR* pVal) { return Out(pVal, line_color_); }
-HRESULT NetGlyphCtrl::put_LineColor(OLE_COLOR newVal) { return Store(&line_color_, newVal); }
+HRESULT NetGlyphCtrl::put_LineColor(OLE_COLOR newVal) { return Put(&line_color_, newVal); }
 HRESULT NetGlyphCtrl::get_LabelBkColor(OLE_COLOR* pVal) { return Out(pVal, label_bk_color_); }
-HRESULT NetGlyphCtrl::put_LabelBkColor(OLE_COLOR newVal) { return Store(&label_bk_color_, newVal); }
+HRESULT NetGlyphCtrl::put_LabelBkColor(OLE_COLOR newVal) { return Put(&label_bk_color_, newVal); }
 // The control never has a window of its own, so there is nothing to show or hide.
 HRESULT NetGlyphCtrl::get_Visible(VARIANT_BOOL* pVal) { return Out(pVal, visible_); }
 HRESULT NetGlyphCtrl::put_Visible(VARIANT_BOOL newVal) {
@@ -96,13 +108,13 @@ HRESULT NetGlyphCtrl::put_Visible(VARIANT_BOOL newVal) {
   return S_OK;
 }
 HRESULT NetGlyphCtrl::get_XOffset(LONG* pVal) { return Out(pVal, x_offset_); }
-HRESULT NetGlyphCtrl::put_XOffset(LONG newVal) { return Store(&x_offset_, newVal); }
+HRESULT NetGlyphCtrl::put_XOffset(LONG newVal) { return Put(&x_offset_, newVal); }
 HRESULT NetGlyphCtrl::get_YOffset(LONG* pVal) { return Out(pVal, y_offset_); }
-HRESULT NetGlyphCtrl::put_YOffset(LONG newVal) { return Store(&y_offset_, newVal); }
+HRESULT NetGlyphCtrl::put_YOffset(LONG newVal) { return Put(&y_offset_, newVal); }
 HRESULT NetGlyphCtrl::get_LabelBkStyle(LONG* pstyle) { return Out(pstyle, label_bk_style_); }
 HRESULT NetGlyphCtrl::put_LabelBkStyle(LONG newVal) {
   if (newVal != 0 && newVal != 1) return S_FALSE;
-  return Store(&label_bk_style_, newVal);
+  return Put(&label_bk_style_, newVal);
 }
 
 template <class T>
@@ -112,7 +124,14 @@ HRESULT NetGlyphCtrl::PutStock(DISPID id, T* member, T value) {
   if (vetoed) return S_FALSE;
   Store(member, value);
   property_notify_.Fire([&](IPropertyNotifySink* sink) { sink->OnChanged(id); });
+  FireViewChange();
+  SendOnDataChange();
   return S_OK;
+}
+
+template <class F>
+void NetGlyphCtrl::FireEvent(F&& f) {
+  if (freeze_count_ == 0) events_.Fire(std::forward<F>(f));
 }
 
 HRESULT NetGlyphCtrl::get_FillStyle(LONG* pstyle) { return Out(pstyle, fill_style_); }
@@ -130,23 +149,23 @@ HRESULT NetGlyphCtrl::put_DrawStyle(LONG style) {
   return PutStock(kDispidDrawStyle, &draw_style_, style);
 }
 
-HRESULT NetGlyphCtrl::putref_Font(IFontDisp* pFont) {
-  font_ = pFont;
+HRESULT NetGlyphCtrl::AboutBox() {
+  RunAboutBox(GetActiveWindow());
   return S_OK;
 }
+
+HRESULT NetGlyphCtrl::putref_Font(IFontDisp* pFont) {
+  return PutStock(kDispidFont, &font_, com::ComPtr<IFontDisp>(pFont));
+}
 HRESULT NetGlyphCtrl::put_Font(IFontDisp* pFont) {
-  if (!pFont) {
-    font_ = nullptr;
-    return S_OK;
-  }
+  if (!pFont) return putref_Font(nullptr);
   com::ComPtr<IFont> font, clone;
   HRESULT hr = pFont->QueryInterface(IFont::iid, font.ReleaseAndGetVoidAddress());
   if (SUCCEEDED(hr)) hr = font->Clone(clone.ReleaseAndGetAddressOf());
   com::ComPtr<IFontDisp> disp;
   if (SUCCEEDED(hr)) hr = clone->QueryInterface(IFontDisp::iid, disp.ReleaseAndGetVoidAddress());
   if (FAILED(hr)) return hr;
-  font_ = disp;
-  return S_OK;
+  return PutStock(kDispidFont, &font_, disp);
 }
 HRESULT NetGlyphCtrl::get_Font(IFontDisp** ppFont) {
   if (!ppFont) return E_POINTER;
@@ -516,7 +535,7 @@ void NetGlyphCtrl::OnEndPaint() {
   if (!painting_) return;
   if (initialised_ && draw_requested_) {
     draw_requested_ = false;
-    events_.Fire([](IDispatch* sink) { _INetGlyphCtrlEventsInvoker::DoneDraw(sink); });
+    FireEvent([](IDispatch* sink) { _INetGlyphCtrlEventsInvoker::DoneDraw(sink); });
   }
   painting_ = false;
 }
@@ -532,7 +551,7 @@ void NetGlyphCtrl::OnClick(DISPID event, int32_t longitude, int32_t latitude) {
   WebMapMapper mapper(map_.Get(), scale);
   const OverlayHandle hit = HitTestOverlay(mapper, {longitude, latitude}, scale, reference_scale_, shapes_, icons_);
   if (hit == 0) return;
-  events_.Fire([&](IDispatch* sink) {
+  FireEvent([&](IDispatch* sink) {
     if (event == kDispidClickedPosition)
       _INetGlyphCtrlEventsInvoker::LeftClickedObject(sink, hit);
     else

@@ -8,21 +8,27 @@
 // _IWebMapControlEvents. Results the interface calls TRUE are 1, not
 // VARIANT_TRUE. Every method and event runs on the thread that made it.
 //
-// As a control it saves and loads its defaults (a stream or a property bag),
-// draws a placeholder of itself when a container draws it, shows an About
-// box, and names its default event interface; the other container
-// interfaces answer E_NOTIMPL (see ole_control.h).
+// As a control it behaves as a windowless full control does: it saves and
+// loads its defaults (a stream or a property bag), draws a placeholder of
+// itself when a container draws it, activates in place through a site that
+// hosts windowless objects, tells advised sinks of data, view and state
+// changes, takes a container's sinks in one QuickActivate call, holds its
+// events while they are frozen, shows an About box, and names its default
+// event interface. What this platform lacks is answered E_NOTIMPL: storages,
+// type information objects, property frames, windows of its own.
 #pragma once
 
 #include "object_store.h"
-#include "ole_control.h"
 
 #include <NetGlyphCtrl/NetGlyphCtrl.h>
 #include <automation/dispatch.h>
 #include <automation/event_point.h>
 #include <com/connection_point.h>
 #include <com/object.h>
+#include <ole/advise_holder.h>
+#include <ole/control.h>
 #include <ole/font.h>
+#include <ole/persist.h>
 #include <ole/property_notify.h>
 
 namespace net_glyph {
@@ -33,10 +39,10 @@ class WebMapEventSink;
 com::ComPtr<IFontDisp> NewLabelFont();
 
 class NetGlyphCtrl
-    : public com::Object<automation::DualImpl<INetGlyphCtrl>, ViewObjectStub, InPlaceObjectStub,
-                         InPlaceActiveObjectStub, OleControlStub, OleObjectStub, IPersistStreamInit, PersistStorageStub,
-                         IPersistPropertyBag, PropertyPagesStub, com::ConnectionPointContainerImpl, QuickActivateStub,
-                         DataObjectStub, IProvideClassInfo2, IVectorAreaDraw> {
+    : public com::Object<automation::DualImpl<INetGlyphCtrl>, IViewObjectEx, IOleInPlaceObjectWindowless,
+                         IOleInPlaceActiveObject, IOleControl, IOleObject, IPersistStreamInit, IPersistStorage,
+                         IPersistPropertyBag, ISpecifyPropertyPages, com::ConnectionPointContainerImpl, IQuickActivate,
+                         IDataObject, IProvideClassInfo2, IVectorAreaDraw> {
  public:
   NetGlyphCtrl();
 
@@ -123,18 +129,94 @@ class NetGlyphCtrl
   HRESULT Load(IPropertyBag* pPropBag, IErrorLog* pErrorLog) override;
   HRESULT Save(IPropertyBag* pPropBag, BOOL fClearDirty, BOOL fSaveAllProperties) override;
 
-  // What a container uses to draw, size and describe the control.
+  // Structured storage does not exist on this platform: E_NOTIMPL.
+  HRESULT InitNew(IStorage* pStg) override;
+  HRESULT Load(IStorage* pStg) override;
+  HRESULT Save(IStorage* pStgSave, BOOL fSameAsLoad) override;
+  HRESULT SaveCompleted(IStorage* pStgNew) override;
+  HRESULT HandsOffStorage() override;
+
+  // Drawing, hit testing and the view's sink (view_object.cpp).
   HRESULT Draw(DWORD dwDrawAspect, LONG lindex, void* pvAspect, DVTARGETDEVICE* ptd, HDC hdcTargetDev, HDC hdcDraw,
                LPCRECTL lprcBounds, LPCRECTL lprcWBounds, BOOL (*pfnContinue)(uint64_t), uint64_t dwContinue) override;
+  HRESULT GetColorSet(DWORD dwDrawAspect, LONG lindex, void* pvAspect, DVTARGETDEVICE* ptd, HDC hicTargetDev,
+                      LOGPALETTE** ppColorSet) override;
+  HRESULT Freeze(DWORD dwDrawAspect, LONG lindex, void* pvAspect, DWORD* pdwFreeze) override;
+  HRESULT Unfreeze(DWORD dwFreeze) override;
+  HRESULT SetAdvise(DWORD aspects, DWORD advf, IAdviseSink* pAdvSink) override;
+  HRESULT GetAdvise(DWORD* pAspects, DWORD* pAdvf, IAdviseSink** ppAdvSink) override;
   HRESULT GetExtent(DWORD dwDrawAspect, LONG lindex, DVTARGETDEVICE* ptd, SIZEL* lpsizel) override;
-  HRESULT SetClientSite(IOleClientSite* pClientSite) override;
-  HRESULT GetClientSite(IOleClientSite** ppClientSite) override;
-  HRESULT GetUserClassID(CLSID* pClsid) override;
-  HRESULT SetExtent(DWORD dwDrawAspect, SIZEL* psizel) override;
-  HRESULT GetExtent(DWORD dwDrawAspect, SIZEL* psizel) override;
-  HRESULT GetMiscStatus(DWORD dwAspect, DWORD* pdwStatus) override;
+  HRESULT GetRect(DWORD dwAspect, RECTL* pRect) override;
+  HRESULT GetViewStatus(DWORD* pdwStatus) override;
+  HRESULT QueryHitPoint(DWORD dwAspect, LPCRECT pRectBounds, POINT ptlLoc, LONG lCloseHint, DWORD* pHitResult) override;
+  HRESULT QueryHitRect(DWORD dwAspect, LPCRECT pRectBounds, LPCRECT pRectLoc, LONG lCloseHint,
+                       DWORD* pHitResult) override;
+  HRESULT GetNaturalExtent(DWORD dwAspect, LONG lindex, DVTARGETDEVICE* ptd, HDC hicTargetDev,
+                           DVEXTENTINFO* pExtentInfo, SIZEL* pSizel) override;
+
+  // Data: no formats, only change notification (view_object.cpp).
+  HRESULT GetData(FORMATETC* pformatetcIn, STGMEDIUM* pmedium) override;
+  HRESULT GetDataHere(FORMATETC* pformatetc, STGMEDIUM* pmedium) override;
+  HRESULT QueryGetData(FORMATETC* pformatetc) override;
+  HRESULT GetCanonicalFormatEtc(FORMATETC* pformatectIn, FORMATETC* pformatetcOut) override;
+  HRESULT SetData(FORMATETC* pformatetc, STGMEDIUM* pmedium, BOOL fRelease) override;
+  HRESULT EnumFormatEtc(DWORD dwDirection, IEnumFORMATETC** ppenumFormatEtc) override;
+  HRESULT DAdvise(FORMATETC* pformatetc, DWORD advf, IAdviseSink* pAdvSink, DWORD* pdwConnection) override;
+  HRESULT DUnadvise(DWORD dwConnection) override;
+  HRESULT EnumDAdvise(IEnumSTATDATA** ppenumAdvise) override;
+
+  // Activation in one call, property pages, class information
+  // (view_object.cpp).
+  HRESULT QuickActivate(QACONTAINER* pQaContainer, QACONTROL* pQaControl) override;
+  HRESULT SetContentExtent(SIZEL* pSizel) override;
+  HRESULT GetContentExtent(SIZEL* pSizel) override;
+  HRESULT GetPages(CAUUID* pPages) override;
   HRESULT GetClassInfo(ITypeInfo** ppTI) override;
   HRESULT GetGUID(DWORD dwGuidKind, GUID* pGUID) override;
+
+  // Embedding: site, verbs, extent, state sinks (ole_object.cpp).
+  HRESULT SetClientSite(IOleClientSite* pClientSite) override;
+  HRESULT GetClientSite(IOleClientSite** ppClientSite) override;
+  HRESULT SetHostNames(LPCOLESTR szContainerApp, LPCOLESTR szContainerObj) override;
+  HRESULT Close(DWORD dwSaveOption) override;
+  HRESULT SetMoniker(DWORD dwWhichMoniker, IMoniker* pmk) override;
+  HRESULT GetMoniker(DWORD dwAssign, DWORD dwWhichMoniker, IMoniker** ppmk) override;
+  HRESULT InitFromData(IDataObject* pDataObject, BOOL fCreation, DWORD dwReserved) override;
+  HRESULT GetClipboardData(DWORD dwReserved, IDataObject** ppDataObject) override;
+  HRESULT DoVerb(LONG iVerb, MSG* lpmsg, IOleClientSite* pActiveSite, LONG lindex, HWND hwndParent,
+                 LPCRECT lprcPosRect) override;
+  HRESULT EnumVerbs(IEnumOLEVERB** ppEnumOleVerb) override;
+  HRESULT Update() override;
+  HRESULT IsUpToDate() override;
+  HRESULT GetUserClassID(CLSID* pClsid) override;
+  HRESULT GetUserType(DWORD dwFormOfType, LPOLESTR* pszUserType) override;
+  HRESULT SetExtent(DWORD dwDrawAspect, SIZEL* psizel) override;
+  HRESULT GetExtent(DWORD dwDrawAspect, SIZEL* psizel) override;
+  HRESULT Advise(IAdviseSink* pAdvSink, DWORD* pdwConnection) override;
+  HRESULT Unadvise(DWORD dwConnection) override;
+  HRESULT EnumAdvise(IEnumSTATDATA** ppenumAdvise) override;
+  HRESULT GetMiscStatus(DWORD dwAspect, DWORD* pdwStatus) override;
+  HRESULT SetColorScheme(LOGPALETTE* pLogpal) override;
+
+  // In-place activation without a window, and the control calls
+  // (in_place.cpp).
+  HRESULT GetWindow(HWND* phwnd) override;
+  HRESULT ContextSensitiveHelp(BOOL fEnterMode) override;
+  HRESULT InPlaceDeactivate() override;
+  HRESULT UIDeactivate() override;
+  HRESULT SetObjectRects(LPCRECT lprcPosRect, LPCRECT lprcClipRect) override;
+  HRESULT ReactivateAndUndo() override;
+  HRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* plResult) override;
+  HRESULT GetDropTarget(IDropTarget** ppDropTarget) override;
+  HRESULT TranslateAccelerator(MSG* lpmsg) override;
+  HRESULT OnFrameWindowActivate(BOOL fActivate) override;
+  HRESULT OnDocWindowActivate(BOOL fActivate) override;
+  HRESULT ResizeBorder(LPCRECT prcBorder, IOleInPlaceUIWindow* pUIWindow, BOOL fFrameWindow) override;
+  HRESULT EnableModeless(BOOL fEnable) override;
+  HRESULT GetControlInfo(CONTROLINFO* pCI) override;
+  HRESULT OnMnemonic(MSG* pMsg) override;
+  HRESULT OnAmbientPropertyChange(DISPID dispID) override;
+  HRESULT FreezeEvents(BOOL bFreeze) override;
 
   // The map's paint and click events, as the event sink relays them.
   void OnStartPaint(int32_t real_scale);
@@ -158,9 +240,29 @@ class NetGlyphCtrl
   auto WithObjectStore(LONG handle, F&& f);
   // The label of a shape or icon handle, or null.
   OverlayLabelRecord* LabelOf(LONG handle);
-  // A stock property put: refused by a sink's veto, then stored and announced.
+  // A property put: stored, marked for saving, data change sent.
+  template <class T>
+  HRESULT Put(T* member, T value);
+  // A stock property put: refused by a sink's veto, then stored and
+  // announced to property, view and data sinks.
   template <class T>
   HRESULT PutStock(DISPID id, T* member, T value);
+  // Tells the data sinks that the control's data changed.
+  void SendOnDataChange();
+  // Has the control's picture drawn again: by the site while active in
+  // place, else by telling the view sink.
+  void FireViewChange();
+  // Fires an event at the event sinks unless events are frozen.
+  template <class F>
+  void FireEvent(F&& f);
+  // Activates in place (and, for UI-activating verbs, in the user
+  // interface) through a site that hosts windowless objects.
+  HRESULT InPlaceActivate(LONG verb);
+  // The frame and document window of the active site, when it has a window.
+  void GetWindowContext(com::ComPtr<IOleInPlaceFrame>* frame, com::ComPtr<IOleInPlaceUIWindow>* document,
+                        RECT* position, RECT* clip);
+  // The container's design mode: its ambient user mode is false.
+  bool InDesignMode();
   HRESULT LabelFont(HFONT* font);
   void ClearStores();
   // Stores a put property's value and marks the control as needing a save.
@@ -199,6 +301,16 @@ class NetGlyphCtrl
   bool dirty_ = false;
   SIZEL extent_ = kDefaultExtent;
   com::ComPtr<IOleClientSite> client_site_;
+  com::ComPtr<IOleInPlaceSiteWindowless> in_place_site_;
+  bool in_place_active_ = false;
+  bool ui_active_ = false;
+  RECT position_{};
+  com::ComPtr<IOleAdviseHolder> ole_advise_;
+  com::ComPtr<IDataAdviseHolder> data_advise_;
+  com::ComPtr<IAdviseSink> view_sink_;
+  DWORD view_aspects_ = 0;
+  DWORD view_advf_ = 0;
+  int freeze_count_ = 0;
 
   automation::DispatchConnectionPoint events_{GetUnknown(), DIID__INetGlyphCtrlEvents};
   com::ConnectionPoint<IPropertyNotifySink> property_notify_{GetUnknown()};

@@ -17,8 +17,9 @@
 // the names the bag does not hold.
 #pragma once
 
-#include "ole_control.h"
-
+#include <automation/dispatch.h>
+#include <ole/data_object.h>
+#include <ole/persist.h>
 #include <ole/stream.h>
 
 namespace net_glyph {

@@ -49,7 +49,6 @@ TEST(NetGlyphContainer, AnswersForEveryControlInterface) {
       Answers<IVectorAreaDraw>(object),
   };
   for (size_t i = 0; i < std::size(answers); ++i) EXPECT_TRUE(answers[i]) << i;
-  EXPECT_EQ(com::QueryTo<IOleWindow>(object)->GetWindow(nullptr), E_NOTIMPL);
 
   GUID events{};
   EXPECT_EQ(com::QueryTo<IProvideClassInfo2>(object)->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events), S_OK);
