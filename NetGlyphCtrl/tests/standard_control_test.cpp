@@ -31,6 +31,14 @@ com::ComPtr<I> As(const com::ComPtr<IOleObject>& control) {
   return com::QueryTo<I>(control.Get());
 }
 
+// Advises `sink` on the control's data changes; the cookie.
+DWORD AdviseData(const com::ComPtr<IOleObject>& control, IAdviseSink* sink, DWORD advf = 0) {
+  FORMATETC format{0, nullptr, DVASPECT_CONTENT, -1, TYMED_NULL};
+  DWORD cookie = 0;
+  EXPECT_EQ(As<IDataObject>(control)->DAdvise(&format, advf, sink, &cookie), S_OK);
+  return cookie;
+}
+
 class VetoingSink : public com::Object<IPropertyNotifySink> {
  public:
   HRESULT OnChanged(DISPID) override { return S_OK; }
@@ -70,9 +78,7 @@ TEST(NetGlyphStandardControl, EveryAcceptedPutSendsOneDataChangeAndRefusedPutsNo
     SCOPED_TRACE(test.put);
     const com::ComPtr<IOleObject> control = NewControl();
     const com::ComPtr<CountingAdviseSink> sink = com::Make<CountingAdviseSink>();
-    FORMATETC format{0, nullptr, DVASPECT_CONTENT, -1, TYMED_NULL};
-    DWORD cookie = 0;
-    ASSERT_EQ(As<IDataObject>(control)->DAdvise(&format, ADVF_NODATA, sink.Get(), &cookie), S_OK);
+    const DWORD cookie = AdviseData(control, sink.Get(), ADVF_NODATA);
     EXPECT_EQ(test.call(As<INetGlyphCtrl>(control).Get()), test.result);
     EXPECT_EQ(sink->data_changes, test.data_changes);
     EXPECT_EQ(As<IDataObject>(control)->DUnadvise(cookie), S_OK);
@@ -84,9 +90,7 @@ TEST(NetGlyphStandardControl, EveryAcceptedPutSendsOneDataChangeAndRefusedPutsNo
 TEST(NetGlyphStandardControl, AVetoedStockPutTellsNoSinkAndAnAcceptedOneRedrawsTheView) {
   const com::ComPtr<IOleObject> control = NewControl();
   const com::ComPtr<CountingAdviseSink> sink = com::Make<CountingAdviseSink>();
-  FORMATETC format{0, nullptr, DVASPECT_CONTENT, -1, TYMED_NULL};
-  DWORD data_cookie = 0;
-  As<IDataObject>(control)->DAdvise(&format, 0, sink.Get(), &data_cookie);
+  AdviseData(control, sink.Get());
   As<IViewObject>(control)->SetAdvise(DVASPECT_CONTENT, 0, sink.Get());
 
   const com::ComPtr<VetoingSink> veto = com::Make<VetoingSink>();
@@ -122,9 +126,7 @@ TEST(NetGlyphStandardControl, AVetoedStockPutTellsNoSinkAndAnAcceptedOneRedrawsT
 TEST(NetGlyphStandardControl, ANewSizeIsSavedAndSentToTheDataAndViewSinks) {
   const com::ComPtr<IOleObject> control = NewControl();
   const com::ComPtr<CountingAdviseSink> sink = com::Make<CountingAdviseSink>();
-  FORMATETC format{0, nullptr, DVASPECT_CONTENT, -1, TYMED_NULL};
-  DWORD cookie = 0;
-  As<IDataObject>(control)->DAdvise(&format, 0, sink.Get(), &cookie);
+  AdviseData(control, sink.Get());
   As<IViewObject>(control)->SetAdvise(DVASPECT_CONTENT, 0, sink.Get());
   SIZEL size{};
   ASSERT_EQ(As<IQuickActivate>(control)->GetContentExtent(&size), S_OK);
