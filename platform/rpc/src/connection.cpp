@@ -219,6 +219,24 @@ void Connection::DropHandedBack() {
 
 void Connection::Close() { ::shutdown(fd_.get(), SHUT_RDWR); }
 
+uint64_t Connection::AddCloseObserver(std::function<void()> observer) {
+  {
+    base::MutexLock guard(observers_lock_);
+    if (!observers_ran_) {
+      const uint64_t id = next_observer_++;
+      close_observers_.emplace(id, std::move(observer));
+      return id;
+    }
+  }
+  observer();
+  return 0;
+}
+
+void Connection::RemoveCloseObserver(uint64_t id) {
+  base::MutexLock guard(observers_lock_);
+  close_observers_.erase(id);
+}
+
 // A caller's part in reading: while it waits it may take the read turn, and
 // it gives the turn up before it serves a request or returns.
 class Connection::ReadTurn {
@@ -778,6 +796,10 @@ void Connection::Disconnected() {
   exports.clear();  // the peer's references go before the count drops
   LowerRefs(refs);
   if (on_close_) on_close_();
+  base::MutexLock guard(observers_lock_);
+  observers_ran_ = true;
+  for (auto& [id, observer] : close_observers_) observer();
+  close_observers_.clear();
 }
 
 }  // namespace rpc

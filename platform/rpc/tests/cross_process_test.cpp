@@ -5,6 +5,7 @@
 
 #include <rpc/activation.h>
 #include <rpc/call_queue.h>
+#include <rpc/disconnect_watch.h>
 #include <rpc/errors.h>
 #include <rpc/rpc_test_rpc.h>
 #include <rpc/transport.h>
@@ -579,6 +580,38 @@ TEST_F(CrossProcessTest, AServerDyingInTheMiddleOfACallFailsItAndTheNextCreation
   com::ComPtr<IRpcTestServer> fresh = Create();
   ASSERT_TRUE(fresh);
   EXPECT_NE(ServerPid(fresh.Get()), pid);
+}
+
+// A watch hears of the server's end once, also when it starts after it; a
+// watch ended before never runs; an object of this process has none.
+TEST_F(CrossProcessTest, DisconnectWatchesHearOfTheServersEnd) {
+  com::ComPtr<IRpcTestServer> shared = Create();
+  ASSERT_TRUE(shared);
+  std::mutex lock;
+  std::condition_variable heard;
+  int kept_runs = 0, ended_runs = 0;
+  auto kept = rpc::DisconnectWatch::Start(shared.Get(), [&] {
+    std::lock_guard guard(lock);
+    ++kept_runs;
+    heard.notify_all();
+  });
+  auto ended = rpc::DisconnectWatch::Start(shared.Get(), [&] { ++ended_runs; });
+  ASSERT_TRUE(kept && ended);
+  ended.reset();
+  EXPECT_EQ(shared->Crash(), RPC_E_DISCONNECTED);
+  {
+    std::unique_lock guard(lock);
+    heard.wait(guard, [&] { return kept_runs > 0; });
+  }
+  int late_runs = 0;
+  auto late = rpc::DisconnectWatch::Start(shared.Get(), [&] { ++late_runs; });
+  EXPECT_EQ(late_runs, 1);
+  kept.reset();  // the observers have run: nothing is running now
+  EXPECT_EQ(kept_runs, 1);
+  EXPECT_EQ(ended_runs, 0);
+
+  auto local = com::Make<RecordingEvents>();
+  EXPECT_EQ(rpc::DisconnectWatch::Start(local->GetUnknown(), [] {}), nullptr);
 }
 
 TEST_F(CrossProcessTest, ClassesWithoutAWorkingServerFail) {

@@ -80,6 +80,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Closes the socket; the reader then releases the peer's references.
   void Close();
   bool closed() const { return closed_; }
+  // Runs `observer` once the peer has gone, after the calls waiting for it
+  // have failed, on the thread that found the connection ended; at once, on
+  // the calling thread, when it has ended already. Returns the observer's id
+  // (0 when it ran at once). The observer must not add or remove observers.
+  uint64_t AddCloseObserver(std::function<void()> observer);
+  // Forgets an observer: once this returns it neither runs nor is running.
+  void RemoveCloseObserver(uint64_t id);
   // Serves one request of this connection on the calling thread and sends
   // its reply.
   void Serve(const Frame& request);
@@ -194,6 +201,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Set when the peer came to hold references again; the next frame sent
   // here has the watch brought up to date.
   std::atomic<bool> refs_went_out_{false};
+  // Held while the close observers run, so that removing one waits for it.
+  base::Mutex observers_lock_;
+  std::map<uint64_t, std::function<void()>> close_observers_ GUARDED_BY(observers_lock_);
+  uint64_t next_observer_ GUARDED_BY(observers_lock_) = 1;
+  bool observers_ran_ GUARDED_BY(observers_lock_) = false;
 };
 
 // The chain of the call the calling thread is serving (0 when none): a server
