@@ -23,7 +23,8 @@ ErrorBoxHook SetErrorBoxHook(ErrorBoxHook hook) { return g_error_box.exchange(ho
 void ShowErrorBox(std::u16string_view text) { g_error_box.load()(text); }
 
 void LoaderLink::Register(INetAccessCtrl* loader) {
-  Revoke();
+  base::MutexLock guard(lock_);
+  RevokeLocked();
   if (FAILED(com::CreateInstance(CLSID_StdGlobalInterfaceTable, &table_, CLSCTX_INPROC_SERVER)) || !table_) {
     table_.Reset();
     ShowErrorBox(u"ERROR:\nCoCreateInstance( CLSID_StdGlobalInterfaceTable )");
@@ -36,12 +37,18 @@ void LoaderLink::Register(INetAccessCtrl* loader) {
 }
 
 void LoaderLink::Revoke() {
+  base::MutexLock guard(lock_);
+  RevokeLocked();
+}
+
+void LoaderLink::RevokeLocked() {
   if (table_ && cookie_ != 0) table_->RevokeInterfaceFromGlobal(cookie_);
   cookie_ = 0;
   table_.Reset();
 }
 
 com::ComPtr<INetAccessCtrl> LoaderLink::Get() const {
+  base::MutexLock guard(lock_);
   com::ComPtr<INetAccessCtrl> loader;
   if (!table_ || cookie_ == 0) return loader;
   if (FAILED(table_->GetInterfaceFromGlobal(cookie_, INetAccessCtrl::iid,

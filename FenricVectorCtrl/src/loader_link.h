@@ -5,6 +5,7 @@
 #pragma once
 
 #include <FenricVectorCtrl/FenricVectorCtrl.h>
+#include <base/mutex.h>
 #include <com/git.h>
 #include <com/ptr.h>
 
@@ -20,6 +21,8 @@ using ErrorBoxHook = void (*)(std::u16string_view text);
 ErrorBoxHook SetErrorBoxHook(ErrorBoxHook hook);
 void ShowErrorBox(std::u16string_view text);
 
+// Safe to use from any thread: a new registration may replace the loader
+// while other threads take it out for their requests.
 class LoaderLink {
  public:
   LoaderLink() = default;
@@ -31,13 +34,15 @@ class LoaderLink {
   void Register(INetAccessCtrl* loader);
   // Revokes the registration and lets the table go.
   void Revoke();
-  bool registered() const { return cookie_ != 0; }
   // The registered loader for the calling thread; null without one.
   com::ComPtr<INetAccessCtrl> Get() const;
 
  private:
-  com::ComPtr<IGlobalInterfaceTable> table_;
-  DWORD cookie_ = 0;
+  void RevokeLocked() REQUIRES(lock_);
+
+  mutable base::Mutex lock_;
+  com::ComPtr<IGlobalInterfaceTable> table_ GUARDED_BY(lock_);
+  DWORD cookie_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace fenric_vector
