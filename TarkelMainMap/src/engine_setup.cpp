@@ -77,25 +77,17 @@ void MainMapWindow::ConfigureEngine() {
   // Offline until a login completes.
   VARIANT_BOOL logged_in = VARIANT_FALSE;
   if (com::ComPtr<IZELRivurudev> login = Login()) login->get_bLoginStatus(&logged_in);
-  engine_.loader->put_NetworkConnect(logged_in);
+  map_window::PutLoaderSetting<&ILoaderProxy::put_NetworkConnect>(&engine_, logged_in);
 
   const automation::Bstr data_folder = DataFolder(command());
   map_window::AttachLoaderParts(&engine_, map_window::NetSettingsSource::kRequestObject);
-  if (engine_.cache) {
-    // The cache keeps the largest size it has stored.
-    engine_.cache->put_CacheFolder(data_folder.Get());
-    engine_.cache->put_StockDiskSize(kStockDiskSize);
-    cache_space_.RegisterCache(engine_.cache.Get());
-    if (auto container = com::QueryTo<IConnectionPointContainer>(engine_.cache.Get())) {
-      if (SUCCEEDED(container->FindConnectionPoint(ICacheAccessCtrlEvents::iid, cache_events_point_.GetAddressOf())) &&
-          FAILED(cache_events_point_->Advise(static_cast<ICacheAccessCtrlEvents*>(this), &cache_events_cookie_)))
-        cache_events_point_.Reset();
-    }
-  }
-  if (engine_.net) {
-    engine_.net->put_RequestTimeOut(kRequestTimeOut);
-    engine_.net->put_ServerPort(servers.port);
-  }
+  // The cache keeps the largest size it has stored.
+  map_window::PutLoaderSetting<&ICacheAccessCtrl::put_CacheFolder>(&engine_, data_folder.Get());
+  map_window::PutLoaderSetting<&ICacheAccessCtrl::put_StockDiskSize>(&engine_, kStockDiskSize);
+  AttachCache();
+  map_window::PutLoaderSetting<&INetAccessCtrl::put_RequestTimeOut>(&engine_, kRequestTimeOut);
+  map_window::PutLoaderSetting<&INetAccessCtrl::put_ServerPort>(&engine_, servers.port);
+  map_window::WatchLoader(&engine_, window_, [this] { OnLoaderLost(); });
 
   worker_ = com::Make<location::LocationInfoWorker>();
   worker_->SetOwner(this);
@@ -107,6 +99,29 @@ void MainMapWindow::ConfigureEngine() {
   centre_mark_right_ = map_window::IconResource(resources_, kCentreMarkRight, kCentreMarkSize);
   palettes_folder_ = map_window::ReadPalettesFolder(command());
   ApplyDisplaySettings();
+}
+
+// The deletion thread takes the cache from the interface table, and the
+// cache's warnings come to this window.
+void MainMapWindow::AttachCache() {
+  if (!engine_.cache) return;
+  cache_space_.RegisterCache(engine_.cache.Get());
+  if (auto container = com::QueryTo<IConnectionPointContainer>(engine_.cache.Get())) {
+    if (SUCCEEDED(container->FindConnectionPoint(ICacheAccessCtrlEvents::iid,
+                                                 cache_events_point_.ReleaseAndGetAddressOf())) &&
+        FAILED(cache_events_point_->Advise(static_cast<ICacheAccessCtrlEvents*>(this), &cache_events_cookie_)))
+      cache_events_point_.Reset();
+  }
+}
+
+// The loader program has gone: a new loader gets this window's settings and
+// the new cache's warnings come here. The old cache's advise went with its
+// process.
+void MainMapWindow::OnLoaderLost() {
+  if (FAILED(map_window::RenewLoader(&engine_, map_window::NetSettingsSource::kRequestObject))) return;
+  cache_events_point_.Reset();
+  cache_events_cookie_ = 0;
+  AttachCache();
 }
 
 void MainMapWindow::ApplyDisplaySettings() {

@@ -178,21 +178,27 @@ HRESULT MainMapWindow::OnMoveMap(LONG lAngle, LONG lDistance, LONG lActionType) 
 HRESULT MainMapWindow::OnCompletedRivurudev(VARIANT_BOOL bLogin) {
   if (!HasMap() || !engine_.loader) return S_OK;
   if (bLogin != VARIANT_TRUE) {
-    engine_.loader->put_NetworkConnect(VARIANT_FALSE);
-    if (engine_.net) {
-      engine_.net->put_UserName(nullptr);
-      engine_.net->put_Password(nullptr);
-    }
+    SetNetworkConnect(VARIANT_FALSE);
+    map_window::PutLoaderSetting<&INetAccessCtrl::put_UserName>(&engine_, nullptr);
+    map_window::PutLoaderSetting<&INetAccessCtrl::put_Password>(&engine_, nullptr);
     return S_OK;
   }
   if (engine_.net) {
     automation::Bstr key;
     if (com::ComPtr<IZELRivurudev> login = Login()) login->get_TempKey(key.ReleaseAndGetAddressOf());
-    engine_.net->put_UserName(automation::Bstr(kNetworkUserName).Get());
-    engine_.net->put_Password(key.Get());
+    map_window::PutLoaderSetting<&INetAccessCtrl::put_UserName>(&engine_, automation::Bstr(kNetworkUserName).Get());
+    map_window::PutLoaderSetting<&INetAccessCtrl::put_Password>(&engine_, key.Get());
   }
   update_check_.Start(map_window::kBuiltInUpdateUrl);
   return S_OK;
+}
+
+void MainMapWindow::SetWholeUpdateDate(DATE date) {
+  map_window::PutLoaderSetting<&ILoaderProxy::put_WholeUpdateDate>(&engine_, date);
+}
+
+void MainMapWindow::SetNetworkConnect(VARIANT_BOOL connect) {
+  map_window::PutLoaderSetting<&ILoaderProxy::put_NetworkConnect>(&engine_, connect);
 }
 
 bool MainMapWindow::LoggedIn() {

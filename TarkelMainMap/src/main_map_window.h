@@ -176,6 +176,8 @@ class MainMapWindow
   // ends it and is returned.
   HRESULT CreateEngine();
   void ConfigureEngine();
+  void AttachCache();
+  void OnLoaderLost();
   void CreateButtonWindows();
   // Reads the display settings and applies them to the vector map object.
   void ApplyDisplaySettings();
@@ -200,7 +202,8 @@ class MainMapWindow
   IApplicationCommand* Command() override { return command(); }
   IUnknown* Component() override { return GetUnknown(); }
   ICacheAccessCtrl* Cache() override { return engine_.cache.Get(); }
-  ILoaderProxy* Loader() override { return engine_.loader.Get(); }
+  void SetWholeUpdateDate(DATE date) override;
+  void SetNetworkConnect(VARIANT_BOOL connect) override;
   INetAccessCtrl* NetAccess() override { return engine_.net.Get(); }
   bool LoggedIn() override;
   void ReloadMap() override;

@@ -13,6 +13,7 @@
 #include <gdi/dc.h>
 #include <gdi/icon.h>
 #include <kernel/time.h>
+#include <rpc/errors.h>
 #include <user/controls.h>
 #include <user/cursor.h>
 #include <user/geometry.h>
@@ -306,6 +307,7 @@ void TarkelSubMapWindow::CreateEngine() {
   engine_.vector->put_DivisionURL(Bstr(servers.division_url).Get());
   engine_.vector->put_MapStyle(1);
   map_window::AttachLoaderParts(&engine_, map_window::NetSettingsSource::kLoaderObject);
+  map_window::WatchLoader(&engine_, window_, [this] { OnLoaderLost(); });
 
   skin_window::RegisterSkinButtonClass(0);
   HWND button = CreateWindowExW(0, skin_window::kSkinButtonClass, u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 16,
@@ -324,6 +326,19 @@ void TarkelSubMapWindow::ReadDisplaySettings() {
   const map_window::DisplaySettings settings = map_window::ReadDisplaySettings(command());
   center_mark_ = settings.center_mark;
   map_window::ApplyDisplaySettings(engine_.vector.Get(), palettes_folder_, settings);
+}
+
+// The main map gives the shared loader its settings: a new loader is taken
+// once the main map's answers, so that this map's requests do not reach it
+// before it has them.
+void TarkelSubMapWindow::OnLoaderLost() {
+  VARIANT_BOOL connect = VARIANT_FALSE;
+  com::ComPtr<ITarkelMapWindow> main_map = MainMap();
+  if (main_map && main_map->get_NetworkConnect(&connect) == RPC_E_DISCONNECTED) {
+    engine_.watch->RetryLater();
+    return;
+  }
+  map_window::RenewLoader(&engine_, map_window::NetSettingsSource::kLoaderObject);
 }
 
 void TarkelSubMapWindow::DestroyEngine() {

@@ -79,6 +79,8 @@ class TarkelSubMapWindow
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
   void CreateEngine();
+  // The loader program has gone: a new loader once the main map has one.
+  void OnLoaderLost();
   void DestroyEngine();
   void CreateChildControls();
   void DestroyChildControls();

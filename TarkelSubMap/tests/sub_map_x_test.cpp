@@ -3,7 +3,8 @@
 // loopback: the sub map shows the main map's surroundings at eight times its
 // scale with the frame of the main map's view on it, and a drag on the sub
 // map moves the main map. The main map shows its centre mark and icon. The main map is created by class identifier, as
-// the frame creates it. The screenshot is kept in the build tree
+// the frame creates it. Both maps fill in again after the loader program is
+// killed. The screenshots are kept in the build tree
 // (artifacts/TarkelSubMap_x_test/).
 #include "sub_map_window.h"
 
@@ -11,6 +12,7 @@
 
 #include <automation/bstr.h>
 #include <com/activation.h>
+#include <rpc/transport.h>
 #include <user/geometry.h>
 #include <user/user.h>
 #include <zn_fakes/fake_frame.h>
@@ -19,12 +21,17 @@
 #include <zn_testing/temp_root.h>
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "loader_program.h"
 #include "servers.h"
@@ -116,6 +123,29 @@ class SubMapXTest : public loader_testing::LoaderProgramTest {
     return static_cast<int>(std::count(calls.begin(), calls.end(), "ProcessRunning(0)")) - sub_map_->ended_screens;
   }
 
+  // As the frame starts: the main map sited first (it hears every broadcast
+  // first), the skin loaded, the main window made, the sub map owned by it;
+  // then both shown at Tokyo Station until their first screens have ended.
+  void ShowBothMaps() {
+    auto main_sited = com::QueryTo<IObjectWithSite>(main_map_.Get());
+    ASSERT_TRUE(main_sited);
+    ASSERT_EQ(main_sited->SetSite(frame_->site()), S_OK);
+    ASSERT_EQ(sub_map_->SetSite(frame_->site()), S_OK);
+    ASSERT_EQ(skin_->Load(Bstr::FromUtf8(std::string(SOURCE_DIR) + "/data/Skin/Standard.xml").Get()), S_OK);
+    frame_->Create(Bstr(u"TarkelMainMap").Get(), 0);
+    const HWND main_window = WindowOf(main_map_.Get());
+    ASSERT_TRUE(IsWindow(main_window));
+    frame_->Create(Bstr(u"TarkelSubMap").Get(), static_cast<UINT>(main_window));
+    ASSERT_TRUE(IsWindow(WindowOf(static_cast<ITarkelMapWindow*>(sub_map_.Get()))));
+
+    frame_->SetRealScale(25000);
+    frame_->SetPosition(static_cast<LONG>(139.7671 * kPositionsPerDegree),
+                        static_cast<LONG>(35.6812 * kPositionsPerDegree));
+    frame_->Show(Bstr(u"TarkelMainMap").Get());
+    frame_->Show(Bstr(u"TarkelSubMap").Get());
+    x_testing::PumpUntil([&] { return MainMapEndedScreens() > 0 && sub_map_->ended_screens > 0; });
+  }
+
   LONG MainLongitude() const {
     LONG longitude = 0;
     main_map_->get_Longitude(&longitude);
@@ -134,26 +164,8 @@ class SubMapXTest : public loader_testing::LoaderProgramTest {
 };
 
 TEST_F(SubMapXTest, FollowsTheMainMapAtEightTimesItsScaleFramesItsViewAndDragsIt) {
-  // As the frame starts: the main map sited first (it hears every broadcast
-  // first), the skin loaded, the main window made, the sub map owned by it.
-  auto main_sited = com::QueryTo<IObjectWithSite>(main_map_.Get());
-  ASSERT_TRUE(main_sited);
-  ASSERT_EQ(main_sited->SetSite(frame_->site()), S_OK);
-  ASSERT_EQ(sub_map_->SetSite(frame_->site()), S_OK);
-  ASSERT_EQ(skin_->Load(Bstr::FromUtf8(std::string(SOURCE_DIR) + "/data/Skin/Standard.xml").Get()), S_OK);
-  frame_->Create(Bstr(u"TarkelMainMap").Get(), 0);
+  ShowBothMaps();
   const HWND main_window = WindowOf(main_map_.Get());
-  ASSERT_TRUE(IsWindow(main_window));
-  frame_->Create(Bstr(u"TarkelSubMap").Get(), static_cast<UINT>(main_window));
-  const HWND sub_window = WindowOf(static_cast<ITarkelMapWindow*>(sub_map_.Get()));
-  ASSERT_TRUE(IsWindow(sub_window));
-
-  frame_->SetRealScale(25000);
-  frame_->SetPosition(static_cast<LONG>(139.7671 * kPositionsPerDegree),
-                      static_cast<LONG>(35.6812 * kPositionsPerDegree));
-  frame_->Show(Bstr(u"TarkelMainMap").Get());
-  frame_->Show(Bstr(u"TarkelSubMap").Get());
-  x_testing::PumpUntil([&] { return MainMapEndedScreens() > 0 && sub_map_->ended_screens > 0; });
 
   LONG main_scale = 0, sub_scale = 0;
   main_map_->get_RealScale(&main_scale);
@@ -225,6 +237,73 @@ TEST_F(SubMapXTest, FollowsTheMainMapAtEightTimesItsScaleFramesItsViewAndDragsIt
   LONG sub_longitude = 0;
   sub_map_->get_Longitude(&sub_longitude);
   EXPECT_EQ(sub_longitude, expected);
+}
+
+// How many colours a map's body shows in `picture` of the screen rectangle
+// `screen`.
+size_t BodyColours(ITarkelMapWindow* map, const x_testing::Picture& picture, const RECT& screen) {
+  const RECT body = ScreenBody(map);
+  std::set<uint32_t> colours;
+  for (LONG y = body.top; y < body.bottom; y += 3)
+    for (LONG x = body.left; x < body.right; x += 3) colours.insert(picture.At(x - screen.left, y - screen.top));
+  return colours.size();
+}
+
+// Waits until the process `pid` has ended.
+void WaitUntilGone(pid_t pid) {
+  rpc::UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  if (!process) return;  // gone already
+  pollfd ended{process.get(), POLLIN, 0};
+  while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+// The loader program killed three times while both maps show: each time both
+// fill in at a place neither has shown, with the units asked of a new loader
+// that has the main map's settings. Moving before the maps have heard of the
+// loss has the first requests fail on the dead one; they are asked again.
+TEST_F(SubMapXTest, BothMapsFillInAgainAfterTheLoaderProgramIsKilled) {
+  ShowBothMaps();
+  const HWND main_window = WindowOf(main_map_.Get());
+  struct Place {
+    const char* name;
+    double longitude, latitude;
+  };
+  const Place places[] = {{"osaka", 135.5023, 34.6937}, {"fukuoka", 130.4017, 33.5902}, {"sapporo", 141.3545, 43.0621}};
+  std::set<pid_t> loaders;
+  for (const Place& place : places) {
+    const std::vector<pid_t> running = loader_testing::LoaderPids();
+    ASSERT_EQ(running.size(), 1u) << place.name;
+    loaders.insert(running[0]);
+    ::kill(running[0], SIGKILL);
+    WaitUntilGone(running[0]);
+
+    const int main_before = MainMapEndedScreens(), sub_before = sub_map_->ended_screens;
+    frame_->SetPosition(static_cast<LONG>(place.longitude * kPositionsPerDegree),
+                        static_cast<LONG>(place.latitude * kPositionsPerDegree));
+    // Each time both maps have ended a screen since the move, a picture shows
+    // whether both bodies hold a map, not a plain fill.
+    int main_seen = main_before, sub_seen = sub_before;
+    bool filled = false;
+    RECT screen{};
+    x_testing::PumpUntil([&] {
+      if (MainMapEndedScreens() == main_seen && sub_map_->ended_screens == sub_seen) return false;
+      main_seen = MainMapEndedScreens();
+      sub_seen = sub_map_->ended_screens;
+      if (main_seen == main_before || sub_seen == sub_before) return false;
+      GetWindowRect(main_window, &screen);
+      const x_testing::Picture picture = x_testing::Screenshot(
+          x_testing::ArtifactFolder("TarkelSubMap_x_test") / (std::string("after-kill-") + place.name + ".png"),
+          &screen);
+      filled = BodyColours(main_map_.Get(), picture, screen) > 8 &&
+               BodyColours(static_cast<ITarkelMapWindow*>(sub_map_.Get()), picture, screen) > 8;
+      return filled;
+    });
+    EXPECT_TRUE(filled) << place.name;
+  }
+  const std::vector<pid_t> last = loader_testing::LoaderPids();
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(loaders.count(last[0]), 0u) << "a new loader serves the maps";
 }
 
 }  // namespace

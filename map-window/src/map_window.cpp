@@ -11,6 +11,8 @@
 #include <user/geometry.h>
 #include <user/window.h>
 
+#include <type_traits>
+
 namespace map_window {
 namespace {
 
@@ -35,11 +37,19 @@ HRESULT ForwardGet(const com::ComPtr<Engine>& engine, HRESULT (Engine::*getter)(
   return (engine.Get()->*getter)(out);
 }
 
-template <class Engine, class T>
-HRESULT ForwardPut(const com::ComPtr<Engine>& engine, HRESULT (Engine::*setter)(T), T value, bool accepted) {
+// A setter: E_INVALIDARG for a value it does not accept, E_FAIL without the
+// engine part, else the engine's answer. What goes to the loader's parts is
+// kept for a loader that replaces a lost one.
+template <auto setter, class Engine, class T>
+HRESULT ForwardPut(EngineChain* chain, const com::ComPtr<Engine>& engine, T value, bool accepted) {
   if (!accepted) return E_INVALIDARG;
-  if (!engine) return E_FAIL;
-  return (engine.Get()->*setter)(value);
+  if constexpr (std::is_same_v<Engine, ILoaderProxy> || std::is_same_v<Engine, ICacheAccessCtrl> ||
+                std::is_same_v<Engine, INetAccessCtrl>) {
+    return PutLoaderSetting<setter>(chain, value);
+  } else {
+    if (!engine) return E_FAIL;
+    return (engine.Get()->*setter)(value);
+  }
 }
 
 // Calls `method` on the engine part with the arguments as they are.
@@ -65,13 +75,13 @@ MapWindow::MapWindow() : events_(static_cast<ITarkelMapWindow*>(this), DIID_ITar
 
 MapWindow::~MapWindow() { events_.UnadviseAll(); }
 
-#define ZN_MAP_WINDOW_DEFINE_PROPERTY(name, value_type, part, engine_property, accepts)                        \
-  HRESULT MapWindow::get_##name(value_type* pVal) {                                                            \
-    return ForwardGet(engine_.part, &PartOf<decltype(EngineChain::part)>::type::get_##engine_property, pVal);  \
-  }                                                                                                            \
-  HRESULT MapWindow::put_##name(value_type newVal) {                                                           \
-    return ForwardPut(engine_.part, &PartOf<decltype(EngineChain::part)>::type::put_##engine_property, newVal, \
-                      accepts(newVal));                                                                        \
+#define ZN_MAP_WINDOW_DEFINE_PROPERTY(name, value_type, part, engine_property, accepts)                            \
+  HRESULT MapWindow::get_##name(value_type* pVal) {                                                                \
+    return ForwardGet(engine_.part, &PartOf<decltype(EngineChain::part)>::type::get_##engine_property, pVal);      \
+  }                                                                                                                \
+  HRESULT MapWindow::put_##name(value_type newVal) {                                                               \
+    return ForwardPut<&PartOf<decltype(EngineChain::part)>::type::put_##engine_property>(&engine_, engine_.part,   \
+                                                                                         newVal, accepts(newVal)); \
   }
 ZN_MAP_WINDOW_PROPERTIES(ZN_MAP_WINDOW_DEFINE_PROPERTY)
 #undef ZN_MAP_WINDOW_DEFINE_PROPERTY

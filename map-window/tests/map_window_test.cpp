@@ -1,3 +1,4 @@
+#include <FenricLoaderProxy/FenricLoaderProxy.h>
 #include <map_window/map_window.h>
 #include <map_window/scale_table.h>
 #include <map_window/view_frame.h>
@@ -45,6 +46,7 @@ class TestMapWindow : public com::Object<map_window::MapWindow, frame_listener::
     engine_.net = engine.net;
   }
   void DropEngine() { map_window::TearDownEngine(&engine_); }
+  HRESULT RenewLoader() { return map_window::RenewLoader(&engine_, map_window::NetSettingsSource::kRequestObject); }
 
   RECT body{0, 0, 200, 100};
 
@@ -196,6 +198,44 @@ TEST_F(Fixture, EveryPropertySlotForwardsToItsEnginePartAndPassesTheResultOn) {
     SetEngineResult(S_FALSE);
     EXPECT_EQ(slot.put(window.Get()), S_FALSE);
   }
+}
+
+// A new loader is given every setting the window gave the loader, its cache
+// and its internet request settings, each once with its last value, in the
+// order first given; then it becomes the vector object's site and the plot
+// control asks for its units again. Without a new loader the old parts stay.
+TEST_F(Fixture, ANewLoaderGetsTheSettingsTheOldOneWasGivenAndServesTheVectorObject) {
+  window->put_ServerPort(8080);
+  window->put_NetworkConnect(VARIANT_TRUE);
+  window->put_MapCacheSize(300);
+  window->put_UserName(automation::Bstr(u"viewer").Get());
+  window->put_MapURL(automation::Bstr(u"http://example.test/").Get());
+  window->put_UserName(nullptr);
+  window->put_CacheSize(400);
+  window->put_ServerPort(8443);
+
+  zn_fakes::FakeMapEngine renewed;
+  zn_fakes::FakeEngineClasses classes(&renewed);
+  classes.FailCreation(CLSID_LoaderProxy, kEngineFailure);
+  calls().clear();
+  EXPECT_EQ(window->RenewLoader(), kEngineFailure);
+  EXPECT_THAT(calls(), IsEmpty());
+  EXPECT_EQ(window->put_ProxyPort(8000), S_OK);  // to the old part, and kept
+  EXPECT_THAT(calls(), ElementsAre("net.put_ProxyPort(8000)"));
+
+  classes.FailCreation(CLSID_LoaderProxy, S_OK);
+  calls().clear();
+  ASSERT_EQ(window->RenewLoader(), S_OK);
+  EXPECT_THAT(renewed.log->calls,
+              ElementsAre("loader.GetCacheSite(out)", "loader.GetINetSite(out)", "net.put_ServerPort(8443)",
+                          "loader.put_NetworkConnect(-1)", "cache.put_CacheSize(400)", "net.put_UserName(\"\")",
+                          "net.put_ProxyPort(8000)"));
+  EXPECT_THAT(calls(), ElementsAre("vector.SetSite(object)", "plot.Reload()"));
+
+  // Settings now go to the new parts.
+  renewed.log->calls.clear();
+  EXPECT_EQ(window->put_RequestTimeOut(30), S_OK);
+  EXPECT_THAT(renewed.log->calls, ElementsAre("net.put_RequestTimeOut(30)"));
 }
 
 TEST_F(Fixture, WithoutAnEngineEverySlotFailsWithoutCrashing) {

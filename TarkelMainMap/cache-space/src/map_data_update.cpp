@@ -62,12 +62,11 @@ void MapDataUpdate::Start(std::u16string_view url) {
 
 void MapDataUpdate::OnChecked(WPARAM date_read) {
   if (thread_.joinable()) thread_.join();
-  ILoaderProxy* loader = host_->Loader();
-  if (date_read && job_ && loader) loader->put_WholeUpdateDate(job_->date);
+  if (date_read && job_) host_->SetWholeUpdateDate(job_->date);
   job_.reset();
   // A logout while the check ran keeps the map offline.
   if (!host_->LoggedIn()) return;
-  if (loader) loader->put_NetworkConnect(VARIANT_TRUE);
+  host_->SetNetworkConnect(VARIANT_TRUE);
   host_->ReloadMap();
   host_->Redraw();
 }

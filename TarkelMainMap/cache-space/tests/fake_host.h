@@ -113,28 +113,6 @@ class FakeCache : public com::Object<ICacheAccessCtrl> {
   CallLog* log_;
 };
 
-class FakeLoader : public com::Object<ILoaderProxy> {
- public:
-  explicit FakeLoader(CallLog* log) : log_(log) {}
-  HRESULT put_NetworkConnect(VARIANT_BOOL value) override {
-    log_->Add(value ? "NetworkConnect(on)" : "NetworkConnect(off)");
-    return S_OK;
-  }
-  HRESULT put_WholeUpdateDate(DATE value) override {
-    date = value;
-    log_->Add("WholeUpdateDate");
-    return S_OK;
-  }
-  HRESULT GetINetSite(REFIID, void**) override { return E_NOTIMPL; }
-  HRESULT GetCacheSite(REFIID, void**) override { return E_NOTIMPL; }
-  HRESULT get_NetworkConnect(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT get_WholeUpdateDate(DATE*) override { return E_NOTIMPL; }
-  DATE date = 0;
-
- private:
-  CallLog* log_;
-};
-
 class FakeNetAccess : public com::Object<INetAccessCtrl> {
  public:
   std::u16string user_name = u"viewer";
@@ -185,8 +163,12 @@ class FakeHost : public cache_space::CacheSpaceHost {
   IApplicationCommand* Command() override { return frame.Get(); }
   IUnknown* Component() override { return frame->site(); }
   ICacheAccessCtrl* Cache() override { return cache.Get(); }
-  ILoaderProxy* Loader() override { return loader.Get(); }
   INetAccessCtrl* NetAccess() override { return net.Get(); }
+  void SetWholeUpdateDate(DATE value) override {
+    date = value;
+    log.Add("WholeUpdateDate");
+  }
+  void SetNetworkConnect(VARIANT_BOOL value) override { log.Add(value ? "NetworkConnect(on)" : "NetworkConnect(off)"); }
   bool LoggedIn() override { return logged_in; }
   void ReloadMap() override { log.Add("Reload"); }
   void Redraw() override { log.Add("Redraw"); }
@@ -194,10 +176,10 @@ class FakeHost : public cache_space::CacheSpaceHost {
 
   CallLog log;
   bool logged_in = true;
+  DATE date = 0;  // the release date given to the loader
   com::ComPtr<zn_fakes::FakeFrame> frame = com::Make<zn_fakes::FakeFrame>();
   com::ComPtr<ScriptedMsgBox> box = com::Make<ScriptedMsgBox>(&log);
   com::ComPtr<FakeCache> cache = com::Make<FakeCache>(&log);
-  com::ComPtr<FakeLoader> loader = com::Make<FakeLoader>(&log);
   com::ComPtr<FakeNetAccess> net = com::Make<FakeNetAccess>();
 
  private:

@@ -60,7 +60,7 @@ TEST(UpdateCheck, ReadsTheStandInServicesDataDate) {
   // The built-in URL names no port; the connection uses the copied one.
   host.net->port = static_cast<SHORT>(std::stoi(service.first_line().substr(5)));
   ASSERT_EQ(RunCheck(host, "http://127.0.0.1/ZDUpdate.xml"), 1u);
-  EXPECT_EQ(host.loader->date, kStandInDate);
+  EXPECT_EQ(host.date, kStandInDate);
   EXPECT_THAT(host.log.Take(), ElementsAre("WholeUpdateDate", "NetworkConnect(on)", "Reload", "Redraw"));
 }
 
@@ -84,7 +84,7 @@ TEST(UpdateCheck, OnlyAGoodDocumentInAnOkAnswerGivesADate) {
     ASSERT_EQ(RunCheck(host, server.Url(path)), expected);
     std::vector<std::string> effects = {"NetworkConnect(on)", "Reload", "Redraw"};
     if (expected) {
-      EXPECT_EQ(host.loader->date, kFixtureDate);
+      EXPECT_EQ(host.date, kFixtureDate);
       effects.insert(effects.begin(), "WholeUpdateDate");
     }
     EXPECT_EQ(host.log.Take(), effects);

@@ -22,8 +22,11 @@ class CacheSpaceHost {
   // The component itself, held while a deletion runs on its stack.
   virtual IUnknown* Component() = 0;
   virtual ICacheAccessCtrl* Cache() = 0;
-  virtual ILoaderProxy* Loader() = 0;
   virtual INetAccessCtrl* NetAccess() = 0;
+  // Gives the shared loader the latest release date of the map data, and
+  // takes the map online or offline; nothing without a loader.
+  virtual void SetWholeUpdateDate(DATE date) = 0;
+  virtual void SetNetworkConnect(VARIANT_BOOL connect) = 0;
   // Whether the user is logged in now (the login component's state).
   virtual bool LoggedIn() = 0;
   // The plot control's Reload: drops what it drew and asks for it again.
