@@ -30,6 +30,9 @@ int NextAnimationIndex(int index, int loaded) {
 bool SkinSwitchButton::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   // The switch buttons keep their look when enabled or disabled.
   if (message == WM_ENABLE) return false;
+  // Set by the controller, a switch button shows its check as it is, also
+  // under the pointer that just clicked it.
+  if (message == BM_SETCHECK) ForgetHover();
   const bool handled = SkinCheckButton::OnMessage(message, wparam, lparam, result);
   if (message == BM_SETCHECK && owner_) {
     owner_->ShowStatus(id_, wparam != 0);

@@ -3,8 +3,8 @@
 // animation while the map loads.
 //
 // SkinSwitchButton latches like a skinned check button; setting its check
-// (BM_SETCHECK) also shows its status picture's second picture when checked
-// and its first otherwise. A click changes only the button's own look: the
+// (BM_SETCHECK) drops the hover look and also shows its status picture's
+// second picture when checked and its first otherwise. A click changes only the button's own look: the
 // controller decides and sets both buttons through Check.
 //
 // SkinStatusPicture has sixteen picture slots P1 .. P16 from

@@ -56,6 +56,9 @@ class SkinLatchButton : public SkinControl {
   // The picture shown in a state, and the one shown while disabled.
   virtual IPicture* Choice(bool hover, bool pressed, bool checked) const = 0;
   virtual IPicture* DisabledPicture(bool checked) const = 0;
+  // Shows the button as not hovered from its next painting on, until the
+  // pointer moves over it again.
+  void ForgetHover() { hovering_ = false; }
 
  private:
   void SetHover(bool hover);
