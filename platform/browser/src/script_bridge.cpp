@@ -48,6 +48,12 @@ void InvokeByName(IDispatch* object, const std::u16string& name, WORD flags, Var
                   Invocation* out) {
   DISPID id = DISPID_VALUE;
   if (!name.empty()) {
+    // Looked up as a C string, a name with a NUL would name the member
+    // before the NUL, past the denied reads.
+    if (name.find(u'\0') != std::u16string::npos) {
+      out->hr = DISP_E_UNKNOWNNAME;
+      return;
+    }
     std::u16string copy = name;
     LPOLESTR names[] = {copy.data()};
     out->hr = object->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);

@@ -117,6 +117,9 @@ TEST_F(ScriptBridgeTest, DeniedMembersAreNotReadable) {
   EXPECT_EQ(Ask("get!o1!sName"), R"({"e":-2147024891,"d":""})");
   EXPECT_EQ(Ask("get!o1!sNAME"), R"({"e":-2147024891,"d":""})");
   EXPECT_EQ(Ask("call!o1!sName"), R"({"e":-2147024891,"d":""})");
+  // A name with a NUL in it names no member, not the one before the NUL.
+  EXPECT_EQ(Ask("get!o1!sName*0000"), R"({"e":-2147352570,"d":""})");  // DISP_E_UNKNOWNNAME
+  EXPECT_EQ(Ask("call!o1!sName*0000x"), R"({"e":-2147352570,"d":""})");
   EXPECT_EQ(Ask("put!o1!sName!sx"), R"({"r":{"u":1}})");
   EXPECT_EQ(Ask("get!o1!sCount"), R"({"r":-7})");
   EXPECT_EQ(object_->name(), u"x");
