@@ -2,6 +2,7 @@
 
 #include <TarkelSearch/TarkelSearch.h>
 #include <interfaces/login.h>
+#include <interfaces/map_window.h>
 #include <interfaces/product_info.h>
 #include <interfaces/profiles.h>
 
@@ -27,13 +28,14 @@ constexpr char16_t kWindowClass[] = u"ZnTarkelFunctionHTML";
 // The blank page's resource number in its address.
 constexpr char kBlankPageResource[] = "/209";
 
-// What pages may not read: the login's temporary key and the stored
-// password.
+// What pages may not read: the login's temporary key, the stored password
+// and the password the map windows' requests carry.
 const std::vector<browser::DeniedRead>& DeniedReads() {
   static const std::vector<browser::DeniedRead> denied = {
       {IZELRivurudev::iid, u"TempKey"},
       {IRivurudev::iid, u"bsTmpKey"},
       {IZORKeyProfile::iid, u"Password"},
+      {ITarkelMapWindow::iid, u"Password"},
   };
   return denied;
 }

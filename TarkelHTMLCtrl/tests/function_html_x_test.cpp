@@ -1,10 +1,11 @@
 // The pane in the real web engine on a private X server: an installed page
 // calls the frame through window.external and hears the broadcasts, loses
-// its listener when the next page comes, cannot read the stored password,
-// and a page from elsewhere sees no window.external.
+// its listener when the next page comes, cannot read the stored password
+// nor the map window's, and a page from elsewhere sees no window.external.
 #include "function_html.h"
 
 #include <automation/bstr.h>
+#include <interfaces/map_window.h>
 #include <interfaces/profiles.h>
 #include <kernel/codepage.h>
 #include <kernel/thread.h>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/fake_product_folder.h>
+#include <zn_fakes/interface_stubs.h>
 #include <zn_testing/temp_root.h>
 
 #include <algorithm>
@@ -55,6 +57,12 @@ class KeyProfile : public com::Object<automation::DualImpl<IZORKeyProfile>> {
   HRESULT put_FilePath(BSTR) override { return S_OK; }
 };
 
+// The main map, whose requests carry the map service's password.
+class MainMap : public com::Object<zn_fakes::ITarkelMapWindowStub> {
+ public:
+  HRESULT get_Password(BSTR* pVal) override { return automation::CopyTextOut(u"map secret", pVal); }
+};
+
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
@@ -73,11 +81,13 @@ external.ApplicationListenerPtr = {
   ChangedPosition: function (lon, lat) { report('A position ' + typeof lon + ' ' + lon + ',' + lat); },
   OnShowFunctionWindow: function (id, open) { report('A show ' + typeof open + ' ' + open + ' ' + id); }
 };
-var password;
-try { password = cmd.KeyProfile.Password; } catch (e) { password = 'refused ' + e.number; }
+function read(get) { try { return typeof get() + ' ' + get(); } catch (e) { return 'refused ' + e.number; } }
+var password = read(function () { return cmd.KeyProfile.Password; });
+var mapPassword = read(function () { return cmd.TarkelMainMap.password; });
+var withNul = read(function () { return cmd.KeyProfile['Password\0']; });
 addEventListener('message', function (e) { report(e.data); });
 cmd.SetPosition(128761088, 32836352);
-report('A ready, password ' + password + ', key ' + cmd.KeyProfile.Key);
+report('A ready, password ' + password + ', map ' + mapPassword + ', with NUL ' + withNul + ', key ' + cmd.KeyProfile.Key);
 </script>
 <iframe src="../../elsewhere.html" style="border:0;height:40px"></iframe>
 </body></html>)";
@@ -100,6 +110,7 @@ class FunctionHTMLXTest : public ::testing::Test {
     folder_->folder = (root_.path() / "インストール先").string();
     frame_->SetComponent(zn_fakes::FakeFrame::Component::ProductFolder, folder_.Get());
     frame_->SetComponent(zn_fakes::FakeFrame::Component::KeyProfile, key_profile_.Get());
+    frame_->SetComponent(zn_fakes::FakeFrame::Component::TarkelMainMap, main_map_->GetUnknown());
 
     host_ = CreateWindowExW(0, u"STATIC", u"function", WS_POPUP, 100, 100, 420, 340, 0, 0, 0, nullptr);
     ASSERT_TRUE(host_);
@@ -126,6 +137,7 @@ class FunctionHTMLXTest : public ::testing::Test {
   com::ComPtr<WatchedFrame> frame_ = com::Make<WatchedFrame>();
   com::ComPtr<zn_fakes::FakeProductFolder> folder_ = com::Make<zn_fakes::FakeProductFolder>();
   com::ComPtr<KeyProfile> key_profile_ = com::Make<KeyProfile>();
+  com::ComPtr<MainMap> main_map_ = com::Make<MainMap>();
   com::ComPtr<tarkel_html::TarkelFunctionHTML> pane_ = com::Make<tarkel_html::TarkelFunctionHTML>();
   HWND host_ = 0;
 };
@@ -133,7 +145,7 @@ class FunctionHTMLXTest : public ::testing::Test {
 TEST_F(FunctionHTMLXTest, InstalledPageDrivesTheFrameAndHearsBroadcasts) {
   const Bstr page_a = FileUrl(plugins_ / "Search" / "a.html");
   ASSERT_EQ(pane_->OnShowFunctionWindow(page_a.Get(), VARIANT_TRUE), S_OK);
-  AwaitReport("A ready, password refused -2147024891, key K-1");
+  AwaitReport("A ready, password refused -2147024891, map refused -2147024891, with NUL undefined undefined, key K-1");
   EXPECT_THAT(frame_->calls(), Contains("SetPosition(128761088, 32836352)"));
   AwaitReport("elsewhere sees undefined");
   const std::filesystem::path picture = x_testing::ArtifactFolder("TarkelHTMLCtrl") / "installed_page.png";
