@@ -377,18 +377,26 @@ HRESULT MainMapWindow::get_Print(IUnknown** lpUnk) {
   if (!lpUnk) return E_POINTER;
   *lpUnk = nullptr;
   if (!engine_.loader) return E_FAIL;
-  // What the print map takes from this window: the frame and the loader.
+  // What the print map takes from this window: the frame, the loader and
+  // the server the window's map draws from.
   class Owner : public web_adapter::PrintMapOwner {
    public:
-    Owner(IApplicationCommand* command, IUnknown* loader) : command_(command), loader_(loader) {}
+    Owner(IApplicationCommand* command, IUnknown* loader, IVectorAccessCtrl* map)
+        : command_(command), loader_(loader), map_(map) {}
     IApplicationCommand* Command() override { return command_; }
     IUnknown* Loader() override { return loader_; }
+    std::u16string MapUrl() override {
+      automation::Bstr url;
+      if (map_) map_->get_MapURL(url.ReleaseAndGetAddressOf());
+      return std::u16string(url.View());
+    }
 
    private:
     IApplicationCommand* command_;
     IUnknown* loader_;
+    IVectorAccessCtrl* map_;
   };
-  Owner owner(command(), engine_.loader.Get());
+  Owner owner(command(), engine_.loader.Get(), engine_.vector.Get());
   return web_adapter::CreatePrintMap(owner, lpUnk);
 }
 

@@ -3,7 +3,6 @@
 #include <FenricVectorCtrl/FenricVectorCtrl.h>
 #include <interfaces/product_info.h>
 #include <interfaces/profiles.h>
-#include <map_window/server_settings.h>
 
 #include <automation/bstr.h>
 #include <com/activation.h>
@@ -66,9 +65,7 @@ HRESULT PrintMapAccess::Init(PrintMapOwner& owner) {
     const bool divisions = ShowsDivisions(command);
     const std::string palettes = PalettesFolder(command);
     if (auto site = com::QueryTo<IObjectWithSite>(inner_.Get())) site->SetSite(owner.Loader());
-    // Paper always shows the built-in server's map, whatever the registry
-    // sets for the screen.
-    map->put_MapURL(automation::Bstr(map_window::kBuiltInMapUrl).Get());
+    map->put_MapURL(automation::Bstr(owner.MapUrl()).Get());
     map->put_MapStyle(kMapStyle);
     HRESULT hr = map->ImportPalette(automation::Bstr::FromUtf8(palettes + "/" + kPaperPalette).Get());
     if (FAILED(hr)) return hr;

@@ -5,7 +5,6 @@
 #include <FenricVectorCtrl/FenricVectorCtrl.h>
 #include <interfaces/product_info.h>
 #include <interfaces/profiles.h>
-#include <map_window/server_settings.h>
 #include <zn_fakes/fake_frame.h>
 
 #include <automation/bstr.h>
@@ -105,6 +104,10 @@ class Owner : public web_adapter::PrintMapOwner {
   }
   IApplicationCommand* Command() override { return frame.Get(); }
   IUnknown* Loader() override { return loader->GetUnknown(); }
+  std::u16string MapUrl() override { return map_url; }
+
+  // Not the built-in server: where the window's map was pointed.
+  std::u16string map_url = u"http://127.0.0.1/cgi-bin/zendra/GetDisp.cgi?";
 };
 
 struct PrintMapTest : ::testing::Test {
@@ -131,7 +134,7 @@ OLE_COLOR ColorOf(IVectorAccessCtrl* map, LONG object_class) {
   return color;
 }
 
-TEST_F(PrintMapTest, EachJobGetsItsOwnMapOnTheBuiltInServerInPaperColours) {
+TEST_F(PrintMapTest, EachJobGetsItsOwnMapOnTheWindowsServerInPaperColours) {
   owner.settings->division = VARIANT_TRUE;
   com::ComPtr<IUnknown> first, second;
   ASSERT_EQ(web_adapter::CreatePrintMap(owner, first.GetAddressOf()), S_OK);
@@ -145,7 +148,7 @@ TEST_F(PrintMapTest, EachJobGetsItsOwnMapOnTheBuiltInServerInPaperColours) {
   for (IVectorAccessCtrl* map : {factory->made[0].Get(), factory->made[1].Get()}) {
     automation::Bstr url;
     ASSERT_EQ(map->get_MapURL(url.ReleaseAndGetAddressOf()), S_OK);
-    EXPECT_EQ(url.View(), map_window::kBuiltInMapUrl);
+    EXPECT_EQ(url.View(), owner.map_url);
     LONG style = 0;
     map->get_MapStyle(&style);
     EXPECT_EQ(style, 1);

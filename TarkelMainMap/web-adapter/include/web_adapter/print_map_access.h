@@ -1,9 +1,14 @@
 // The map that printing draws: a vector map object of its own on the main
 // map's loader (so it shares the disk cache and the network state), set up
-// for paper: the built-in display server, map style 1, the bright palette,
-// administrative borders in red when the user shows them on screen, and the
-// classes 39 to 44 in black. The print component reaches it through
-// IVectorAreaDraw only, whose two calls go to the inner map unchanged.
+// for paper: the display server the main map draws from, map style 1, the
+// bright palette, administrative borders in red when the user shows them on
+// screen, and the classes 39 to 44 in black. The print component reaches it
+// through IVectorAreaDraw only, whose two calls go to the inner map unchanged.
+//
+// The display server is the main map's own rather than always the built-in
+// one: the loader's server port and the disk cache follow the main map's
+// server, so a map pointed elsewhere (the per-user map settings) would print
+// nothing from the built-in address.
 #pragma once
 
 #include <interfaces/command_hub.h>
@@ -11,6 +16,8 @@
 
 #include <com/object.h>
 #include <com/ptr.h>
+
+#include <string>
 
 namespace web_adapter {
 
@@ -21,6 +28,8 @@ class PrintMapOwner {
   virtual IApplicationCommand* Command() = 0;
   // The window's loader object, which becomes the inner map's site.
   virtual IUnknown* Loader() = 0;
+  // The display URL the window's own map draws from.
+  virtual std::u16string MapUrl() = 0;
 
  protected:
   ~PrintMapOwner() = default;
