@@ -133,6 +133,9 @@ class PrintMainMapXTest : public loader_testing::LoaderProgramTest {
   void AnswerPageSetup() {
     const HWND dialog = FindWindowW(WC_DIALOG, u"Page Setup");
     if (dialog == 0) return x_testing::PostStep([this] { AnswerPageSetup(); });  // not there yet
+    RECT rect{};
+    GetWindowRect(dialog, &rect);
+    x_testing::Screenshot(x_testing::ArtifactFolder("TarkelPrint_main_map_x_test") / "page-setup.png", &rect);
     SendMessageW(dialog, WM_COMMAND, IDOK, 0);
   }
 

@@ -45,31 +45,57 @@ struct Hit {
   HWND window = 0;
 };
 
+// The deepest visible, enabled descendant of `handle` under the point (the
+// window itself when no child of it holds the point).
+HWND DeepestAt(HWND handle, POINT screen) REQUIRES(tree_lock) {
+  auto window = LookUp(handle);
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    const POINT origin = ClientOriginOnScreen(*window);
+    const RECT client{origin.x, origin.y, origin.x + window->client.right - window->client.left,
+                      origin.y + window->client.bottom - window->client.top};
+    if (!PtInRect(&client, screen)) break;
+    for (HWND child_handle : window->children) {
+      auto child = LookUp(child_handle);
+      if ((child->style & WS_DISABLED) || !Holds(*child, screen)) continue;
+      handle = child_handle;
+      window = child;
+      deeper = true;
+      break;
+    }
+  }
+  return handle;
+}
+
 // The top-level window under the point and its deepest visible, enabled
 // descendant there.
 Hit HitAt(POINT screen) REQUIRES(tree_lock) {
   for (HWND handle : TopLevelWindows()) {
     auto window = LookUp(handle);
     if ((window->style & WS_MINIMIZE) || !Holds(*window, screen)) continue;
-    Hit hit{handle, handle};
-    for (bool deeper = true; deeper;) {
-      deeper = false;
-      const POINT origin = ClientOriginOnScreen(*window);
-      const RECT client{origin.x, origin.y, origin.x + window->client.right - window->client.left,
-                        origin.y + window->client.bottom - window->client.top};
-      if (!PtInRect(&client, screen)) break;
-      for (HWND child_handle : window->children) {
-        auto child = LookUp(child_handle);
-        if ((child->style & WS_DISABLED) || !Holds(*child, screen)) continue;
-        hit.window = child_handle;
-        window = child;
-        deeper = true;
-        break;
-      }
-    }
-    return hit;
+    return Hit{handle, DeepestAt(handle, screen)};
   }
   return {};
+}
+
+// Where the point goes when `handle` lets it through (HTTRANSPARENT, as a
+// group box does over the controls it groups): to the next sibling below it
+// that holds the point and its deepest descendant there, else to its parent.
+HWND HitBelow(HWND handle, POINT screen) REQUIRES(tree_lock) {
+  auto window = LookUp(handle);
+  if (!window || !window->parent) return 0;
+  auto parent = LookUp(window->parent);
+  if (!parent) return 0;
+  bool below = false;
+  for (HWND sibling_handle : parent->children) {
+    if (sibling_handle == handle) {
+      below = true;
+      continue;
+    }
+    auto sibling = LookUp(sibling_handle);
+    if (below && !(sibling->style & WS_DISABLED) && Holds(*sibling, screen)) return DeepestAt(sibling_handle, screen);
+  }
+  return window->parent;
 }
 
 WPARAM KeyFlags() {
@@ -144,7 +170,10 @@ std::optional<MSG> AddressMouse(const MSG& queued) {
     if (!under.window || disabled) return std::nullopt;
     target = under.window;
     while ((hit = SendMessageW(target, WM_NCHITTEST, 0, PackPoint(screen))) == HTTRANSPARENT) {
-      target = GetAncestor(target, GA_PARENT);
+      {
+        base::MutexLock guard(tree_lock);
+        target = HitBelow(target, screen);
+      }
       if (!target) return std::nullopt;
     }
     SendMessageW(target, WM_SETCURSOR, target, MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(message)));

@@ -232,6 +232,43 @@ TEST_F(ControlsTest, AStaticLetsClicksThroughUnlessItNotifies) {
   }
 }
 
+TEST_F(ControlsTest, AGroupBoxLetsClicksThroughToTheRadioButtonsItGroups) {
+  // The box comes first, above the buttons it groups; a second group starts
+  // at the button marked WS_GROUP.
+  const HWND box = Make(WC_BUTTON, BS_GROUPBOX, 0, RECT{0, 0, 300, 200}, u"group");
+  const HWND a = Make(WC_BUTTON, BS_AUTORADIOBUTTON, 1, RECT{10, 20, 90, 40});
+  const HWND b = Make(WC_BUTTON, BS_AUTORADIOBUTTON, 2, RECT{10, 50, 90, 70});
+  const HWND plain = Make(WC_BUTTON, BS_RADIOBUTTON, 3, RECT{10, 80, 90, 100});
+  const HWND other = Make(WC_BUTTON, BS_AUTORADIOBUTTON | WS_GROUP, 4, RECT{10, 110, 90, 130});
+  SendMessageW(a, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(plain, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(other, BM_SETCHECK, BST_CHECKED, 0);
+  const auto checks = [&] {
+    std::vector<LRESULT> states;
+    for (HWND button : {a, b, plain, other}) states.push_back(SendMessageW(button, BM_GETCHECK, 0, 0));
+    return states;
+  };
+
+  // An automatic one checks itself and clears the radio buttons of its group.
+  Click(POINT{150, 160});
+  Drain();
+  EXPECT_EQ(checks(), (std::vector<LRESULT>{BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED, BST_CHECKED}));
+  EXPECT_EQ(Commands(b), std::vector<WORD>{BN_CLICKED});
+  EXPECT_TRUE(Commands(box).empty());
+  // A plain one only tells its parent.
+  Click(POINT{150, 190});
+  Drain();
+  EXPECT_EQ(checks(), (std::vector<LRESULT>{BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED, BST_CHECKED}));
+  EXPECT_EQ(Commands(plain), std::vector<WORD>{BN_CLICKED});
+  // Where no button is, the click reaches the parent through the box.
+  Click(POINT{350, 250});
+  const std::vector<MSG> taken = Drain();
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(taken.front().hwnd, parent_);
+  EXPECT_EQ(SendMessageW(a, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_RADIOBUTTON);
+  EXPECT_EQ(SendMessageW(box, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+}
+
 TEST_F(ControlsTest, StaticTextIsDrawnWrappedWithPrefixesUnlessToldOtherwise) {
   struct Case {
     DWORD style;

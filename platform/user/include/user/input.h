@@ -4,7 +4,8 @@
 // hit testing), or else to the deepest visible, enabled window under the
 // point whose window region holds it: that window gets WM_NCHITTEST, then
 // WM_SETCURSOR, then the message, a client message for HTCLIENT and a
-// non-client one otherwise. HTTRANSPARENT passes the point to the parent.
+// non-client one otherwise. HTTRANSPARENT passes the point on to the window
+// beneath: a lower sibling holding it (and its child there), else the parent.
 // Coordinates are signed; the key-state flags carry only the buttons, Shift
 // and Control. A press in an inactive top-level window first sends
 // WM_MOUSEACTIVATE. The wheel goes to the focus window (else the window
