@@ -41,16 +41,20 @@ int ToMm(LONG units, DWORD flags) {
   return static_cast<int>(InInches(flags) ? (value * 254 + 5000) / 10000 : (value + 50) / 100);
 }
 
-const PaperSize* PaperOf(short id) {
-  for (const PaperSize& paper : PaperSizes())
-    if (paper.id == id) return &paper;
-  return nullptr;
+// The printer's paper `id`; nothing when the printer does not take it.
+std::optional<PaperSize> PaperOf(const std::u16string& printer, short id) {
+  for (const PaperSize& paper : PaperSizes(printer))
+    if (paper.id == id) return paper;
+  return std::nullopt;
 }
 
-void SetPaperSize(PAGESETUPDLGW* setup, short paper_id, short orientation) {
-  const PaperSize* paper = PaperOf(paper_id);
-  if (paper == nullptr) paper = &PaperSizes().front();
-  const bool landscape = orientation == DMORIENT_LANDSCAPE;
+// A paper the printer takes: `id`, else the printer's default.
+short TakenPaper(const std::u16string& printer, short id) { return PaperOf(printer, id) ? id : DefaultPaper(printer); }
+
+void SetPaperSize(PAGESETUPDLGW* setup, const Choice& choice) {
+  const std::optional<PaperSize> paper = PaperOf(choice.printer, choice.paper);
+  if (!paper) return;
+  const bool landscape = choice.orientation == DMORIENT_LANDSCAPE;
   setup->ptPaperSize.x = ToUnits(landscape ? paper->height_mm : paper->width_mm, setup->Flags);
   setup->ptPaperSize.y = ToUnits(landscape ? paper->width_mm : paper->height_mm, setup->Flags);
 }
@@ -60,10 +64,11 @@ void SetPaperSize(PAGESETUPDLGW* setup, short paper_id, short orientation) {
 void ReadBlocks(const PAGESETUPDLGW& setup, Choice* choice) {
   if (setup.hDevNames != nullptr) choice->printer = ReadDevNames(setup.hDevNames).device;
   if (choice->printer.empty()) choice->printer = DefaultPrinterName();
+  choice->paper = DefaultPaper(choice->printer);
   const auto* mode = static_cast<const DEVMODEW*>(GlobalLock(setup.hDevMode));
   if (mode == nullptr) return;
   if (GlobalSize(setup.hDevMode) >= sizeof(DEVMODEW)) {
-    if ((mode->dmFields & DM_PAPERSIZE) && PaperOf(mode->dmPaperSize)) choice->paper = mode->dmPaperSize;
+    if (mode->dmFields & DM_PAPERSIZE) choice->paper = TakenPaper(choice->printer, mode->dmPaperSize);
     if (mode->dmFields & DM_ORIENTATION)
       choice->orientation = mode->dmOrientation == DMORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
   }
@@ -94,7 +99,7 @@ bool WriteBlocks(PAGESETUPDLGW* setup, const Choice& choice) {
   mode->dmPaperSize = choice.paper;
   mode->dmOrientation = choice.orientation;
   GlobalUnlock(setup->hDevMode);
-  SetPaperSize(setup, choice.paper, choice.orientation);
+  SetPaperSize(setup, choice);
   return true;
 }
 
@@ -195,11 +200,15 @@ INT_PTR PrinterChoiceProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM 
   }
 }
 
-void ShowChoice(HWND dialog, const Choice& choice) {
+// Shows the choice; the paper list is the chosen printer's, and a paper it
+// does not take gives way to its default.
+void ShowChoice(HWND dialog, Choice* choice_in_out) {
+  Choice& choice = *choice_in_out;
+  choice.paper = TakenPaper(choice.printer, choice.paper);
   std::vector<std::u16string> papers;
   std::u16string paper_name;
-  for (const PaperSize& paper : PaperSizes()) {
-    papers.emplace_back(paper.name);
+  for (const PaperSize& paper : PaperSizes(choice.printer)) {
+    papers.push_back(paper.name);
     if (paper.id == choice.paper) paper_name = paper.name;
   }
   FillList(dialog, cmb_paper, papers, paper_name);
@@ -212,7 +221,7 @@ void ShowChoice(HWND dialog, const Choice& choice) {
 // template lacks leaves its value as it was.
 void ReadControls(HWND dialog, Choice* choice) {
   const std::u16string paper_name = SelectedText(dialog, cmb_paper);
-  for (const PaperSize& paper : PaperSizes())
+  for (const PaperSize& paper : PaperSizes(choice->printer))
     if (paper_name == paper.name) choice->paper = paper.id;
   if (GetDlgItem(dialog, rad_landscape) != 0)
     choice->orientation = IsDlgButtonChecked(dialog, rad_landscape) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
@@ -238,7 +247,7 @@ INT_PTR PageSetupProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
   if (message == WM_INITDIALOG) {
     choice = reinterpret_cast<Choice*>(lparam);
     SetWindowLongPtrW(dialog, DWLP_USER, lparam);
-    ShowChoice(dialog, *choice);
+    ShowChoice(dialog, choice);
     for (int i = 0; i < 4; ++i) SetDlgItemInt(dialog, kMarginEdits[i], static_cast<UINT>(choice->margins_mm[i]), FALSE);
     PAGESETUPDLGW* setup = choice->setup;
     if ((setup->Flags & PSD_ENABLEPAGESETUPHOOK) && setup->lpfnPageSetupHook)
@@ -267,7 +276,7 @@ INT_PTR PageSetupProcedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
       if (DialogBoxIndirectParamW(0, PrinterChoiceTemplate(), dialog, PrinterChoiceProcedure,
                                   reinterpret_cast<LPARAM>(&printer)) == IDOK)
         choice->printer = printer;
-      ShowChoice(dialog, *choice);
+      ShowChoice(dialog, choice);
       return TRUE;
     }
     default: return FALSE;
@@ -286,6 +295,7 @@ BOOL ReturnDefault(PAGESETUPDLGW* setup) {
   }
   Choice choice;
   choice.printer = printer;
+  choice.paper = DefaultPaper(printer);
   if (!WriteBlocks(setup, choice)) {
     g_last_error = CDERR_DIALOGFAILURE;
     return FALSE;

@@ -61,16 +61,10 @@ QString ToQt(const std::u16string& text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Qt's paper numbers are the DMPAPER ones; A4 for one it does not know.
 QPageSize::PageSizeId QtPaper(short paper) {
-  static constexpr std::pair<short, QPageSize::PageSizeId> kPapers[] = {
-      {DMPAPER_A4, QPageSize::A4},       {DMPAPER_A3, QPageSize::A3},    {DMPAPER_A5, QPageSize::A5},
-      {DMPAPER_B4, QPageSize::JisB4},    {DMPAPER_B5, QPageSize::JisB5}, {DMPAPER_LETTER, QPageSize::Letter},
-      {DMPAPER_LEGAL, QPageSize::Legal},
-  };
-  for (const auto& [id, qt] : kPapers) {
-    if (id == paper) return qt;
-  }
-  return QPageSize::A4;
+  const QPageSize::PageSizeId id = QPageSize::id(paper);
+  return id == QPageSize::Custom ? QPageSize::A4 : id;
 }
 
 // Ends a job that will not finish: nothing comes out, and a PDF file begun

@@ -7,10 +7,14 @@
 #include <kernel/codepage.h>
 #include <shell/folders.h>
 
+#include <QPageSize>
 #include <QPrinterInfo>
+#include <QSizeF>
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -27,9 +31,7 @@ void CopyName(const std::u16string& name, char16_t (&out)[32]) {
   out[n] = u'\0';
 }
 
-}  // namespace
-
-const std::vector<PaperSize>& PaperSizes() {
+const std::vector<PaperSize>& OwnPaperSizes() {
   static const std::vector<PaperSize> sizes = {
       {DMPAPER_A4, u"A4", 210, 297},       {DMPAPER_A3, u"A3", 297, 420},       {DMPAPER_A5, u"A5", 148, 210},
       {DMPAPER_B4, u"B4 (JIS)", 257, 364}, {DMPAPER_B5, u"B5 (JIS)", 182, 257}, {DMPAPER_LETTER, u"Letter", 216, 279},
@@ -38,18 +40,78 @@ const std::vector<PaperSize>& PaperSizes() {
   return sizes;
 }
 
+// Qt's printing system; its paper numbers are the DMPAPER ones.
+class QtPrinters : public SystemPrinters {
+ public:
+  std::vector<std::u16string> Names() override {
+    EnsureQtApplication();
+    std::vector<std::u16string> names;
+    for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(FromQt(name));
+    return names;
+  }
+  std::u16string DefaultName() override {
+    EnsureQtApplication();
+    return FromQt(QPrinterInfo::defaultPrinterName());
+  }
+  std::vector<PaperSize> Papers(const std::u16string& printer) override {
+    std::vector<PaperSize> papers;
+    for (const QPageSize& size : Info(printer).supportedPageSizes()) {
+      const QSizeF mm = size.size(QPageSize::Millimeter);
+      if (size.windowsId() > 0 && size.windowsId() <= SHRT_MAX)
+        papers.push_back({static_cast<short>(size.windowsId()), FromQt(size.name()), static_cast<int>(mm.width() + 0.5),
+                          static_cast<int>(mm.height() + 0.5)});
+    }
+    return papers;
+  }
+  short DefaultPaper(const std::u16string& printer) override {
+    const int id = Info(printer).defaultPageSize().windowsId();
+    return id > 0 && id <= SHRT_MAX ? static_cast<short>(id) : 0;
+  }
+
+ private:
+  static QPrinterInfo Info(const std::u16string& printer) {
+    EnsureQtApplication();
+    return QPrinterInfo::printerInfo(QString::fromUtf16(printer.data(), static_cast<qsizetype>(printer.size())));
+  }
+};
+
+std::atomic<SystemPrinters*> g_test_printers{nullptr};
+
+SystemPrinters& System() {
+  static QtPrinters qt;
+  SystemPrinters* test = g_test_printers.load();
+  return test ? *test : qt;
+}
+
+}  // namespace
+
+void SetSystemPrintersForTesting(SystemPrinters* printers) { g_test_printers.store(printers); }
+
+std::vector<PaperSize> PaperSizes(const std::u16string& printer) {
+  std::vector<PaperSize> papers;
+  if (printer != kPdfPrinterName) papers = System().Papers(printer);
+  return papers.empty() ? OwnPaperSizes() : papers;
+}
+
+short DefaultPaper(const std::u16string& printer) {
+  const std::vector<PaperSize> papers = PaperSizes(printer);
+  const auto takes = [&](short id) {
+    return std::any_of(papers.begin(), papers.end(), [&](const PaperSize& paper) { return paper.id == id; });
+  };
+  const short driver = printer == kPdfPrinterName ? 0 : System().DefaultPaper(printer);
+  if (driver != 0 && takes(driver)) return driver;
+  return takes(DMPAPER_A4) ? DMPAPER_A4 : papers.front().id;
+}
+
 std::vector<std::u16string> PrinterNames() {
-  EnsureQtApplication();
-  std::vector<std::u16string> names;
-  for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(FromQt(name));
+  std::vector<std::u16string> names = System().Names();
   names.emplace_back(kPdfPrinterName);
   return names;
 }
 
 std::u16string DefaultPrinterName() {
-  EnsureQtApplication();
-  const QString name = QPrinterInfo::defaultPrinterName();
-  return name.isEmpty() ? std::u16string(kPdfPrinterName) : FromQt(name);
+  const std::u16string name = System().DefaultName();
+  return name.empty() ? std::u16string(kPdfPrinterName) : name;
 }
 
 std::u16string DefaultPdfOutput() {
@@ -67,7 +129,7 @@ HGLOBAL NewDevMode(const std::u16string& printer) {
   mode->dmSize = sizeof(DEVMODEW);
   mode->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PRINTQUALITY;
   mode->dmOrientation = DMORIENT_PORTRAIT;
-  mode->dmPaperSize = DMPAPER_A4;
+  mode->dmPaperSize = DefaultPaper(printer);
   mode->dmPrintQuality = kDefaultDpi;
   GlobalUnlock(block);
   return block;

@@ -5,6 +5,7 @@
 
 #include <kernel/local_memory.h>
 #include <user/controls.h>
+#include <user/input.h>
 #include <user/queue.h>
 #include <user/resources.h>
 #include <user/window.h>
@@ -150,6 +151,88 @@ TEST_F(PageSetupTest, AHookThatHandlesOkKeepsTheDialogOpenAndCancelChangesNothin
   EXPECT_EQ(LOWORD(g_calls[2].wparam), IDCANCEL);
   EXPECT_EQ(setup_.rtMargin.left, 1000);
   EXPECT_EQ(setup_.hDevMode, nullptr);
+}
+
+// A system with one printer of its own, which takes two papers and starts
+// with the second.
+class LabelPrinterSystem : public print::SystemPrinters {
+ public:
+  static constexpr char16_t kName[] = u"ラベル";
+  static constexpr short kPostcard = 43;
+  std::vector<std::u16string> Names() override { return {kName}; }
+  std::u16string DefaultName() override { return {}; }
+  std::vector<print::PaperSize> Papers(const std::u16string& printer) override {
+    if (printer != kName) return {};
+    return {{DMPAPER_A5, u"A5", 148, 210}, {kPostcard, u"はがき", 100, 148}};
+  }
+  short DefaultPaper(const std::u16string& printer) override { return printer == kName ? kPostcard : 0; }
+};
+
+std::vector<std::u16string> ListTexts(HWND dialog, int id) {
+  std::vector<std::u16string> texts;
+  const LRESULT count = SendDlgItemMessageW(dialog, id, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::u16string text(static_cast<size_t>(SendDlgItemMessageW(dialog, id, CB_GETLBTEXTLEN, i, 0)), u'\0');
+    SendDlgItemMessageW(dialog, id, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+std::u16string Selected(HWND dialog, int id) {
+  const LRESULT at = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+  return at < 0 ? std::u16string() : ListTexts(dialog, id)[static_cast<size_t>(at)];
+}
+
+TEST_F(PageSetupTest, ThePaperListFollowsTheChosenPrinter) {
+  LabelPrinterSystem system;
+  print::SetSystemPrintersForTesting(&system);
+  constexpr UINT kChoosePrinter = WM_APP + 1;
+  constexpr UINT kChosen = WM_APP + 2;
+  std::vector<std::vector<std::u16string>> lists;
+  std::vector<std::u16string> selected;
+  // The built-in template, which has the paper list and the printer button.
+  setup_.Flags = PSD_ENABLEPAGESETUPHOOK;
+  g_hook_body = [&](HWND dialog, UINT message, WPARAM, LPARAM) -> UINT_PTR {
+    const auto note = [&] {
+      lists.push_back(ListTexts(dialog, cmb_paper));
+      selected.push_back(Selected(dialog, cmb_paper));
+    };
+    if (message == WM_INITDIALOG) {
+      note();
+      // The printer button opens the printer choice, whose loop then takes
+      // the next message: the label printer is picked there.
+      PostMessageW(dialog, WM_COMMAND, psd_printer_button, 0);
+      PostMessageW(dialog, kChoosePrinter, 0, 0);
+    } else if (message == kChoosePrinter) {
+      const HWND choice = GetActiveWindow();
+      EXPECT_NE(choice, dialog);
+      const LRESULT label = SendDlgItemMessageW(choice, 1139, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(LabelPrinterSystem::kName));
+      EXPECT_NE(label, CB_ERR);
+      SendDlgItemMessageW(choice, 1139, CB_SETCURSEL, static_cast<WPARAM>(label), 0);
+      SendMessageW(choice, WM_COMMAND, IDOK, 0);
+      PostMessageW(dialog, kChosen, 0, 0);
+    } else if (message == kChosen) {
+      note();
+      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    }
+    return 0;
+  };
+  ASSERT_TRUE(PageSetupDlgW(&setup_));
+  print::SetSystemPrintersForTesting(nullptr);
+
+  // The PDF printer's own list, then the label printer's, which starts at
+  // its default paper.
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0].size(), 7u);
+  EXPECT_EQ(selected[0], u"A4");
+  EXPECT_EQ(lists[1], (std::vector<std::u16string>{u"A5", u"はがき"}));
+  EXPECT_EQ(selected[1], u"はがき");
+  EXPECT_EQ(print::ReadDevNames(setup_.hDevNames).device, LabelPrinterSystem::kName);
+  EXPECT_EQ(Mode().dmPaperSize, LabelPrinterSystem::kPostcard);
+  EXPECT_EQ(setup_.ptPaperSize.x, 10000);
+  EXPECT_EQ(setup_.ptPaperSize.y, 14800);
 }
 
 TEST_F(PageSetupTest, ErrorsAreToldByCommDlgExtendedError) {

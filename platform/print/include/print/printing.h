@@ -54,13 +54,35 @@ inline constexpr WORD DN_DEFAULTPRN = 0x1;
 namespace print {
 
 struct PaperSize {
-  short id;
-  const char16_t* name;
-  int width_mm;
+  short id;  // DMPAPER_*
+  std::u16string name;
+  int width_mm;  // in portrait
   int height_mm;
 };
-// The paper sizes the dialogs offer, with their sizes in portrait.
-const std::vector<PaperSize>& PaperSizes();
+
+// What the system tells of its printers: Qt's printing system, unless a test
+// gives its own (SetSystemPrintersForTesting).
+class SystemPrinters {
+ public:
+  virtual ~SystemPrinters() = default;
+  virtual std::vector<std::u16string> Names() = 0;
+  // Empty when the system has no default printer.
+  virtual std::u16string DefaultName() = 0;
+  // The papers the printer's driver offers, those with a paper number.
+  virtual std::vector<PaperSize> Papers(const std::u16string& printer) = 0;
+  // The driver's default paper; 0 when it tells none.
+  virtual short DefaultPaper(const std::u16string& printer) = 0;
+};
+// Replaces what the system tells (null: the system's own again).
+void SetSystemPrintersForTesting(SystemPrinters* printers);
+
+// The paper sizes a printer takes: a system printer's as its driver offers
+// them, the PDF printer's (and those of a printer that offers none) from a
+// list of its own: A4, A3, A5, B4 and B5 (JIS), Letter, Legal.
+std::vector<PaperSize> PaperSizes(const std::u16string& printer);
+// The paper a printer starts with: its driver's default when it takes it,
+// else A4 when it takes it, else the first it takes.
+short DefaultPaper(const std::u16string& printer);
 
 // The system's printers, then the PDF printer.
 std::vector<std::u16string> PrinterNames();
