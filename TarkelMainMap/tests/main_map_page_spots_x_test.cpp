@@ -15,6 +15,7 @@
 #include <kernel/codepage.h>
 #include <user/geometry.h>
 #include <user/user.h>
+#include <zn_fakes/app_parts.h>
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/fake_product_folder.h>
 #include <zn_fakes/interface_stubs.h>
@@ -48,32 +49,6 @@ constexpr DISPID kLeftClickedObject = 1;
 constexpr POINT kSpotIconOffset{10, -9};
 constexpr char16_t kSpotTitle[] = u"ページの地点";
 
-class LoggedIn : public com::Object<automation::DualImpl<IZELRivurudev>> {
- public:
-  HRESULT get_bLoginStatus(VARIANT_BOOL* pVal) override {
-    *pVal = VARIANT_TRUE;
-    return S_OK;
-  }
-  HRESULT get_TempKey(BSTR* pVal) override { return automation::CopyTextOut(u"", pVal); }
-};
-
-class DataFolder : public com::Object<zn_fakes::IZORUserFolderStub> {
- public:
-  explicit DataFolder(std::u16string folder) : folder_(std::move(folder)) {}
-  HRESULT get_DataFolder(BSTR* pVal) override { return automation::CopyTextOut(folder_, pVal); }
-
- private:
-  std::u16string folder_;
-};
-
-com::ComPtr<IUnknown> Create(const char16_t* progid) {
-  CLSID clsid{};
-  EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
-  com::ComPtr<IUnknown> object;
-  EXPECT_EQ(com::CreateInstance(clsid, &object), S_OK);
-  return object;
-}
-
 class MainMapPageSpotsXTest : public loader_testing::LoaderProgramTest {
  protected:
   static void SetUpTestSuite() {
@@ -84,7 +59,7 @@ class MainMapPageSpotsXTest : public loader_testing::LoaderProgramTest {
   void SetUp() override {
     LoaderProgramTest::SetUp();
     ASSERT_TRUE(zn_testing::PointMapWindowsAt(port_));
-    skin_ = com::QueryTo<ITarkelSkin>(Create(u"Vlr.ZendraNet.App.TarkelSkin").Get());
+    skin_ = com::QueryTo<ITarkelSkin>(zn_fakes::CreateByProgId(u"Vlr.ZendraNet.App.TarkelSkin").Get());
     ASSERT_TRUE(skin_);
     product_folder_->folder = root_.path().string();
     frame_->SetComponent(Component::SkinManager, skin_.Get());
@@ -129,7 +104,7 @@ class MainMapPageSpotsXTest : public loader_testing::LoaderProgramTest {
                                    0, 0, nullptr);
     ASSERT_TRUE(pane_window_);
     ShowWindow(pane_window_, SW_SHOW);
-    pane_ = Create(u"Vlr.ZendraNet.App.TarkelHtmlCtrl");
+    pane_ = zn_fakes::CreateByProgId(u"Vlr.ZendraNet.App.TarkelHtmlCtrl");
     ASSERT_TRUE(pane_);
     RECT rect{0, 0, 320, 240};
     LONG window = 0;
@@ -148,8 +123,8 @@ class MainMapPageSpotsXTest : public loader_testing::LoaderProgramTest {
   inet_testing::ChildProcess server_{{ZN_PYTHON, MAP_SERVICE, "--port", "0"}, true};
   uint16_t port_ = static_cast<uint16_t>(std::stoi(server_.first_line().substr(5)));
   com::ComPtr<ITarkelSkin> skin_;
-  com::ComPtr<LoggedIn> login_ = com::Make<LoggedIn>();
-  com::ComPtr<DataFolder> data_folder_ = com::Make<DataFolder>(cache_.path().u16string());
+  com::ComPtr<zn_fakes::CompletedLogin> login_ = com::Make<zn_fakes::CompletedLogin>();
+  com::ComPtr<zn_fakes::UserFolders> data_folder_ = com::Make<zn_fakes::UserFolders>(cache_.path().u16string());
   com::ComPtr<zn_fakes::FakeProductFolder> product_folder_ = com::Make<zn_fakes::FakeProductFolder>();
   com::ComPtr<zn_fakes::FakeFrame> frame_ = com::Make<zn_fakes::FakeFrame>();
   com::ComPtr<MainMapWindow> map_ = com::Make<MainMapWindow>();

@@ -15,6 +15,7 @@
 #include <registry/registry.h>
 #include <user/geometry.h>
 #include <user/user.h>
+#include <zn_fakes/app_parts.h>
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/interface_stubs.h>
 #include <zn_testing/recording_sink.h>
@@ -125,16 +126,6 @@ class ScaleBarProfile : public com::Object<zn_fakes::IZORUserProfileStub> {
     *pVal = VARIANT_TRUE;
     return S_OK;
   }
-};
-
-// The user's folders: the data folder holds the disk cache.
-class DataFolder : public com::Object<zn_fakes::IZORUserFolderStub> {
- public:
-  explicit DataFolder(std::u16string folder) : folder_(std::move(folder)) {}
-  HRESULT get_DataFolder(BSTR* pVal) override { return automation::CopyTextOut(folder_, pVal); }
-
- private:
-  std::u16string folder_;
 };
 
 // The frame's message boxes. The first is the real skinned one, which comes
@@ -369,7 +360,7 @@ class MainMapWalkXTest : public loader_testing::LoaderProgramTest {
   com::ComPtr<ITarkelSkin> skin_;
   com::ComPtr<SwitchedLogin> login_ = com::Make<SwitchedLogin>();
   com::ComPtr<ScaleBarProfile> profile_ = com::Make<ScaleBarProfile>();
-  com::ComPtr<DataFolder> folders_ = com::Make<DataFolder>(cache_.path().u16string());
+  com::ComPtr<zn_fakes::UserFolders> folders_ = com::Make<zn_fakes::UserFolders>(cache_.path().u16string());
   com::ComPtr<ClickedMsgBox> boxes_;
   com::ComPtr<MenuWatchingHistory> history_ = com::Make<MenuWatchingHistory>();
   com::ComPtr<zn_fakes::FakeFrame> frame_ = com::Make<zn_fakes::FakeFrame>();

@@ -11,6 +11,7 @@
 #include <skin_window/skin_text_label.h>
 #include <user/geometry.h>
 #include <user/user.h>
+#include <zn_fakes/app_parts.h>
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/interface_stubs.h>
 #include <zn_testing/gdi_handles.h>
@@ -36,16 +37,6 @@ using automation::Bstr;
 using Component = zn_fakes::FakeFrame::Component;
 
 constexpr LONG kPositionsPerDegree = 921600;
-
-// A login that has completed: the map goes online when its engine is built.
-class LoggedIn : public com::Object<automation::DualImpl<IZELRivurudev>> {
- public:
-  HRESULT get_bLoginStatus(VARIANT_BOOL* pVal) override {
-    *pVal = VARIANT_TRUE;
-    return S_OK;
-  }
-  HRESULT get_TempKey(BSTR* pVal) override { return automation::CopyTextOut(u"", pVal); }
-};
 
 // The display settings: the scale bar shown.
 class ScaleBarProfile : public com::Object<zn_fakes::IZORUserProfileStub> {
@@ -110,7 +101,7 @@ class MainMapXTest : public loader_testing::LoaderProgramTest {
   std::shared_ptr<zn_fakes::EngineCallLog> overlay_log_ = std::make_shared<zn_fakes::EngineCallLog>();
   FakeGlyphClass overlay_{overlay_log_};
   com::ComPtr<ITarkelSkin> skin_;
-  com::ComPtr<LoggedIn> login_ = com::Make<LoggedIn>();
+  com::ComPtr<zn_fakes::CompletedLogin> login_ = com::Make<zn_fakes::CompletedLogin>();
   com::ComPtr<ScaleBarProfile> profile_ = com::Make<ScaleBarProfile>();
   com::ComPtr<zn_fakes::FakeFrame> frame_ = com::Make<zn_fakes::FakeFrame>();
   com::ComPtr<MainMapWindow> map_ = com::Make<MainMapWindow>();

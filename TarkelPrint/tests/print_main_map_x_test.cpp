@@ -6,11 +6,11 @@
 // kept in the build tree (artifacts/TarkelPrint_main_map_x_test/).
 #include <automation/bstr.h>
 #include <com/activation.h>
-#include <interfaces/login.h>
 #include <interfaces/map_window.h>
 #include <interfaces/skin.h>
 #include <print/printing.h>
 #include <user/user.h>
+#include <zn_fakes/app_parts.h>
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/interface_stubs.h>
 #include <zn_testing/map_service_settings.h>
@@ -47,37 +47,6 @@ constexpr int kMargin = 295;            // 25 mm
 constexpr double kPoint = 72.0 / kDpi;  // points per device pixel
 constexpr int kPictureDpi = 100;        // the rendered picture's
 
-// A login that has completed: the map goes online when its engine is built.
-class LoggedIn : public com::Object<automation::DualImpl<IZELRivurudev>> {
- public:
-  HRESULT get_bLoginStatus(VARIANT_BOOL* pVal) override {
-    *pVal = VARIANT_TRUE;
-    return S_OK;
-  }
-  HRESULT get_TempKey(BSTR* pVal) override { return automation::CopyTextOut(u"", pVal); }
-};
-
-// The user's folders: the installed palettes, and a disk cache of the test's.
-class UserFolders : public com::Object<zn_fakes::IZORUserFolderStub> {
- public:
-  explicit UserFolders(std::u16string data) : data_(std::move(data)) {}
-  HRESULT get_DataFolder(BSTR* pVal) override { return automation::CopyTextOut(data_, pVal); }
-  HRESULT get_PalettesFolder(BSTR* pVal) override {
-    return automation::CopyTextOut(kernel::Utf8ToUtf16Lossy(std::string(SOURCE_DIR) + "/data/Defaults/Palettes"), pVal);
-  }
-
- private:
-  std::u16string data_;
-};
-
-com::ComPtr<IUnknown> Create(const char16_t* progid) {
-  CLSID clsid{};
-  EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
-  com::ComPtr<IUnknown> object;
-  EXPECT_EQ(com::CreateInstance(clsid, &object), S_OK);
-  return object;
-}
-
 class PrintMainMapXTest : public loader_testing::LoaderProgramTest {
  protected:
   void SetUp() override {
@@ -88,12 +57,12 @@ class PrintMainMapXTest : public loader_testing::LoaderProgramTest {
     setenv("XDG_CONFIG_HOME", (home_.path() / ".config").c_str(), 1);
     output_ = kernel::Utf16ToUtf8Lossy(print::DefaultPdfOutput());
     ASSERT_TRUE(zn_testing::PointMapWindowsAt(port_));
-    skin_ = com::QueryTo<ITarkelSkin>(Create(u"Vlr.ZendraNet.App.TarkelSkin").Get());
+    skin_ = com::QueryTo<ITarkelSkin>(zn_fakes::CreateByProgId(u"Vlr.ZendraNet.App.TarkelSkin").Get());
     ASSERT_TRUE(skin_);
-    map_unknown_ = Create(u"Vlr.ZendraNet.App.TarkelMainMapWindow");
+    map_unknown_ = zn_fakes::CreateByProgId(u"Vlr.ZendraNet.App.TarkelMainMapWindow");
     map_ = com::QueryTo<ITarkelMapWindow>(map_unknown_.Get());
     ASSERT_TRUE(map_);
-    printer_ = Create(u"TarkelPrint.TarkelPrintObject");
+    printer_ = zn_fakes::CreateByProgId(u"TarkelPrint.TarkelPrintObject");
     ASSERT_TRUE(printer_);
     const std::pair<Component, IUnknown*> parts[] = {
         {Component::SkinManager, skin_.Get()},
@@ -149,9 +118,11 @@ class PrintMainMapXTest : public loader_testing::LoaderProgramTest {
   com::ComPtr<IUnknown> map_unknown_;
   com::ComPtr<ITarkelMapWindow> map_;
   com::ComPtr<IUnknown> printer_;
-  com::ComPtr<LoggedIn> login_ = com::Make<LoggedIn>();
+  com::ComPtr<zn_fakes::CompletedLogin> login_ = com::Make<zn_fakes::CompletedLogin>();
   com::ComPtr<UserProfile> user_ = com::Make<UserProfile>();
-  com::ComPtr<UserFolders> folders_ = com::Make<UserFolders>(cache_.path().u16string());
+  // The installed palettes, and a disk cache of the test's.
+  com::ComPtr<zn_fakes::UserFolders> folders_ = com::Make<zn_fakes::UserFolders>(
+      cache_.path().u16string(), kernel::Utf8ToUtf16Lossy(std::string(SOURCE_DIR) + "/data/Defaults/Palettes"));
   com::ComPtr<PrnProfile> profile_ = com::Make<PrnProfile>();
   com::ComPtr<ProductInfo> product_ = com::Make<ProductInfo>();
   com::ComPtr<Controller> controller_ = com::Make<Controller>();

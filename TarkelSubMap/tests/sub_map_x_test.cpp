@@ -15,6 +15,7 @@
 #include <rpc/transport.h>
 #include <user/geometry.h>
 #include <user/user.h>
+#include <zn_fakes/app_parts.h>
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/interface_stubs.h>
 #include <zn_testing/map_service_settings.h>
@@ -44,17 +45,6 @@ using Component = zn_fakes::FakeFrame::Component;
 
 constexpr LONG kPositionsPerDegree = 921600;
 constexpr uint32_t kFrameColour = 0xC5003F;  // 0xRRGGBB
-
-// A login that has completed: the main map goes online when its engine is
-// built.
-class LoggedIn : public com::Object<automation::DualImpl<IZELRivurudev>> {
- public:
-  HRESULT get_bLoginStatus(VARIANT_BOOL* pVal) override {
-    *pVal = VARIANT_TRUE;
-    return S_OK;
-  }
-  HRESULT get_TempKey(BSTR* pVal) override { return automation::CopyTextOut(u"", pVal); }
-};
 
 // Both maps show their centre marks.
 class CentreMarkProfile : public com::Object<zn_fakes::IZORUserProfileStub> {
@@ -158,7 +148,7 @@ class SubMapXTest : public loader_testing::LoaderProgramTest {
   com::ComPtr<ITarkelSkin> skin_;
   com::ComPtr<ITarkelMapWindow> main_map_;
   com::ComPtr<SubMap> sub_map_ = com::Make<SubMap>();
-  com::ComPtr<LoggedIn> login_ = com::Make<LoggedIn>();
+  com::ComPtr<zn_fakes::CompletedLogin> login_ = com::Make<zn_fakes::CompletedLogin>();
   com::ComPtr<CentreMarkProfile> profile_ = com::Make<CentreMarkProfile>();
   com::ComPtr<zn_fakes::FakeFrame> frame_ = com::Make<zn_fakes::FakeFrame>();
 };
