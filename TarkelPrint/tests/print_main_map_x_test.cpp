@@ -193,6 +193,13 @@ TEST_F(PrintMainMapXTest, ThePrintedPageShowsTheStandInsMapInItsFrame) {
   EXPECT_LT(darkest(map.left, middle_y, 1, 0), 100) << "the frame's left edge";
   EXPECT_GT(at(middle_x, map.bottom + 10), 224) << "paper below the map";
   EXPECT_GT(at(map.left - 10, middle_y), 224) << "paper left of the map";
+  // The bar itself: a black line running into its length from the left.
+  ASSERT_NE(bar_label, words.begin());
+  const Word& length = *(bar_label - 1);
+  int bar = 255;
+  for (int y = static_cast<int>(length.y_min / kPoint); y <= static_cast<int>(length.y_max / kPoint); ++y)
+    bar = std::min(bar, at(static_cast<int>(length.x_min / kPoint) - 20, y));
+  EXPECT_LT(bar, 64) << "the scale bar ends at its length " << length.text;
   std::set<int> greys;
   int drawn = 0, seen = 0;
   for (int y = map.top + 30; y < map.bottom - 30; y += 9) {
