@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -152,36 +151,68 @@ class ClickedMsgBox : public com::Object<zn_fakes::IMsgBoxStub> {
       shown.push_back({text ? text : u"", 0, *answer});
       return S_OK;
     }
-    // Shared with the step, which runs late when no box comes up.
-    auto seen = std::make_shared<Shown>();
-    const int last = offer ? 2 : 1;
-    x_testing::PostStep([seen, last] {
-      const HWND box = GetActiveWindow();
-      UpdateWindow(box);
-      x_testing::Presenter().Flush();
-      int status = -1;
-      x_testing::RunPumping("xwininfo -id " + x_testing::WindowId(box) + " | grep -q IsViewable", &status);
-      EXPECT_EQ(status, 0) << "the box is not mapped";
+    Shown seen;
+    BoxWatch watch([&](HWND box) {
       char16_t message[512] = {};
       GetDlgItemTextW(box, kMessageText, message, 512);
-      seen->text = message;
-      while (GetDlgItem(box, seen->buttons + 1)) ++seen->buttons;
+      seen.text = message;
+      while (GetDlgItem(box, seen.buttons + 1)) ++seen.buttons;
       RECT rect;
       GetWindowRect(box, &rect);
       x_testing::Screenshot(x_testing::ArtifactFolder("TarkelMainMap_walk_x_test") / "0-message-box.png", &rect);
-      GetWindowRect(GetDlgItem(box, last), &rect);
+      GetWindowRect(GetDlgItem(box, offer ? 2 : 1), &rect);
+      int status = -1;
       x_testing::RunPumping("xdotool mousemove " + std::to_string((rect.left + rect.right) / 2) + " " +
                                 std::to_string((rect.top + rect.bottom) / 2) + " click 1",
                             &status);
       EXPECT_EQ(status, 0);
     });
     const HRESULT hr = box_->MessageBox(text, title, flags, answer);
-    seen->answer = *answer;
-    shown.push_back(*seen);
+    seen.answer = *answer;
+    shown.push_back(seen);
     return hr;
   }
 
  private:
+  // Runs a step on the box from the box's own loop once X shows the box.
+  // The loop may run before the box is shown, so the ticks of a timer look
+  // for it until then.
+  class BoxWatch {
+   public:
+    explicit BoxWatch(std::function<void(HWND)> step) : step_(std::move(step)) {
+      window_ = CreateWindowExW(0, user::PrivateWindowClass("WalkBoxWatch", &Procedure), u"", WS_POPUP, 0, 0, 0, 0, 0,
+                                0, 0, nullptr);
+      SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      SetTimer(window_, 1, kTickMs, nullptr);
+    }
+    ~BoxWatch() { DestroyWindow(window_); }
+
+   private:
+    static constexpr UINT kTickMs = 20;
+    static LRESULT Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+      auto* self = reinterpret_cast<BoxWatch*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+      if (message != WM_TIMER || !self) return DefWindowProcW(window, message, wparam, lparam);
+      // No tick while this one runs the loop (asking X, or in the step).
+      KillTimer(window, 1);
+      const HWND box = FindWindowW(WC_DIALOG, nullptr);
+      int status = -1;
+      if (box && IsWindowVisible(box)) {
+        UpdateWindow(box);
+        x_testing::Presenter().Flush();
+        const std::string native = x_testing::WindowId(box);
+        if (native != "0") x_testing::RunPumping("xwininfo -id " + native + " | grep -q IsViewable", &status);
+      }
+      if (status == 0)
+        self->step_(box);
+      else
+        SetTimer(window, 1, kTickMs, nullptr);
+      return 0;
+    }
+
+    std::function<void(HWND)> step_;
+    HWND window_ = 0;
+  };
+
   // The box's message text control.
   static constexpr int kMessageText = 201;
   com::ComPtr<IMsgBox> box_;
