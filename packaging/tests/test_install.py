@@ -8,8 +8,6 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from viewer_parts import missing_parts
-
 BUILD = Path(os.environ["ZN_BINARY_DIR"])
 CMAKE = os.environ.get("ZN_CMAKE", "cmake")
 
@@ -44,8 +42,6 @@ class InstallTest(unittest.TestCase):
         return env
 
     def test_starts_from_the_prefix_and_uninstalls_to_nothing(self):
-        if missing := missing_parts(BUILD):
-            self.skipTest(f"the viewer cannot start without {missing}")
         home = Path(self.folder.name) / "home"
         env = self.start(home)
         # Every class the user's registry now names lives in the prefix.

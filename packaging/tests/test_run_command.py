@@ -11,8 +11,6 @@ from pathlib import Path
 
 from PIL import Image
 
-from viewer_parts import missing_parts
-
 SOURCE = Path(os.environ["ZN_SOURCE_DIR"])
 BUILD = Path(os.environ["ZN_BINARY_DIR"])
 
@@ -26,10 +24,6 @@ def accepts(port):
 
 
 class RunCommandTest(unittest.TestCase):
-    def setUp(self):
-        if missing := missing_parts(BUILD):
-            self.skipTest(f"the viewer cannot start without {missing}")
-
     def test_draws_the_home_position_and_ends_with_the_viewer(self):
         picture = BUILD / "artifacts" / "run_command_x_test" / "viewer.png"
         picture.unlink(missing_ok=True)
