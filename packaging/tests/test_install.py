@@ -60,6 +60,17 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(removed.returncode, 0, removed.stdout + removed.stderr)
         self.assertEqual(sorted(str(p.relative_to(self.prefix)) for p in self.prefix.rglob("*")), [])
 
+    def test_resources_beside_the_components(self):
+        # Every file the components read beside themselves in the build tree
+        # (bitmaps, icons; not the scripts that draw them) is installed.
+        def files(folder):
+            return {str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file() and p.suffix != ".py"}
+
+        built = files(BUILD / "bin" / "resources")
+        self.assertEqual(files(self.prefix / "lib" / "zendranet" / "System" / "resources"), built)
+        self.assertLessEqual({"TarkelMainMap/207.ico", "TarkelMainMap/213.ico", "TarkelMainMap/214.ico"}, built)
+        self.assertEqual(run(CMAKE, "--build", BUILD, "--target", "uninstall").returncode, 0)
+
     def test_desktop_entry_and_file_types(self):
         share = self.prefix / "share"
         entry = share / "applications" / "zendranet.desktop"
