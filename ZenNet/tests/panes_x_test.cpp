@@ -23,6 +23,7 @@
 #include <rpc/loader_rpc.h>
 #include <shell/folders.h>
 #include <user/user.h>
+#include <zn_testing/page_steps.h>
 #include <zn_testing/temp_root.h>
 
 #include <gtest/gtest.h>
@@ -57,23 +58,6 @@ constexpr int kOffline = 231;
 // Where the test finds its step scripts: the end of every installed page.
 constexpr char kStepsTag[] = "<script src=\"../test_steps.js\"></script>\n";
 
-// What every step script starts with: shorthands, and `report` whose lines
-// go back to the test through the frame's Navigate at the end.
-constexpr char kStepsHead[] = R"js((function () {
-  function $(id) { return document.getElementById(id); }
-  function status() { return $('status').textContent; }
-  function choose(id, value) { $(id).value = value; $(id).dispatchEvent(new Event('change')); }
-  var report = [];
-  try {
-)js";
-constexpr char kStepsTail[] = R"js(
-  } catch (e) {
-    report.push('error: ' + e.message);
-  }
-  external.ApplicationCmdPtr.Navigate(report.join('\n'));
-})();
-)js";
-
 // A trusted page framing a page from outside the trusted folder, which tells
 // it what it saw of window.external and of the bridge.
 constexpr char kFramedPage[] =
@@ -92,13 +76,6 @@ std::string ReadFile(const fs::path& path) {
 }
 
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // Wakes the test's loop, which looks at what it waits for after a message.
 HRESULT Woken() {
@@ -267,7 +244,8 @@ class PanesXTest : public ::testing::Test {
     return view;
   }
   // Waits until a screen the map began after `screens` had ended is drawn
-  // and nothing is loading.
+  // and nothing is loading. A view the map holds already needs no screen:
+  // only for a place the map has not shown before.
   static void AwaitScreen(int screens) {
     x_testing::PumpUntil([&] { return Heard().screens > screens && Heard().loading == 0; });
   }
@@ -276,7 +254,7 @@ class PanesXTest : public ::testing::Test {
   // of its page; the lines the steps reported. A picture of the pane goes to
   // the artifacts as `picture`.png, taken once the page shows.
   std::vector<std::string> OpenPane(int id, const std::string& steps, const std::string& picture) {
-    WriteFile(viewer_->plugins() / "test_steps.js", kStepsHead + steps + kStepsTail);
+    WriteFile(viewer_->plugins() / "test_steps.js", zn_testing::PageSteps(steps));
     const size_t reports = Heard().reports.size();
     OnButton(id, "click 1");
     x_testing::PumpUntil([&] { return Heard().reports.size() > reports; });
@@ -284,7 +262,7 @@ class PanesXTest : public ::testing::Test {
     EXPECT_EQ(IsDlgButtonChecked(controler_, id), BST_CHECKED);
     x_testing::PumpUntil([&] { return IsWindowVisible(function_); });
     AwaitPanePicture(picture);
-    return Lines(Heard().reports.back());
+    return zn_testing::ReportLines(Heard().reports.back());
   }
 
   // Pictures of the function window until its page shows: the page's own
@@ -380,7 +358,6 @@ TEST_F(PanesXTest, ControllerZoomsMovesGoesHomeAndSwitchesTheLine) {
 }
 
 TEST_F(PanesXTest, SearchFindsAPlaceAndTheMapMovesThere) {
-  const int screens = Heard().screens;
   const std::vector<std::string> shown = OpenPane(kSearch, R"js(
   function first() { return document.querySelector('#results li'); }
   $('text').value = '新宿区'; $('form').requestSubmit();
@@ -391,8 +368,6 @@ TEST_F(PanesXTest, SearchFindsAPlaceAndTheMapMovesThere) {
   EXPECT_EQ(shown, (std::vector<std::string>{"1件見つかりました。地点を選ぶと地図が移動します。", "新宿区東京都新宿区",
                                              "新宿区 に移動しました。"}));
   EXPECT_EQ(MapView(), (View{128750867, 32895372, 25000}));
-  AwaitScreen(screens);
-  MapPicture("search-map");
 }
 
 TEST_F(PanesXTest, FavoritesAreAddedRenamedRemovedAndJumpedTo) {
@@ -425,12 +400,11 @@ TEST_F(PanesXTest, FavoritesAreAddedRenamedRemovedAndJumpedTo) {
   // The search left the map at Shinjuku, which the new favorite keeps.
   EXPECT_NE(ReadFile(favorites / "都庁.llx").find("<Longitude>128750867</Longitude>"), std::string::npos);
   EXPECT_EQ(MapView(), (View{124872960, 31981568, 25000})) << "at Osaka station";
-  AwaitScreen(screens);
+  AwaitScreen(screens);  // far from every place before
 }
 
 TEST_F(PanesXTest, DisplaySettingsChangeTheMap) {
   const x_testing::Picture before = MapPicture("display-before");
-  const int screens = Heard().screens;
   const std::vector<std::string> shown = OpenPane(kDisplay, R"js(
   report.push(['CenterMark', 'LGage', 'Division'].map(function (id) { return id + '=' + $(id).checked; }).join(' '),
               $('Palette').value);
@@ -445,13 +419,16 @@ TEST_F(PanesXTest, DisplaySettingsChangeTheMap) {
   automation::Bstr palette;
   profile->get_Palette(palette.ReleaseAndGetAddressOf());
   EXPECT_EQ(palette.View(), u"明るい");
-  AwaitScreen(screens);
-  const x_testing::Picture after = MapPicture("display-after");
-  ASSERT_EQ(after.rgb.size(), before.rgb.size());
-  size_t changed = 0;
-  for (size_t i = 0; i < after.rgb.size(); i += 3)
-    changed += !std::equal(&after.rgb[i], &after.rgb[i + 3], &before.rgb[i]);
-  EXPECT_GT(changed, after.rgb.size() / 3 / 4) << "the map shows the other colours";
+  // The map reloads and shows the other colours: pictures until a quarter
+  // of it looks other than before.
+  for (;;) {
+    const x_testing::Picture after = MapPicture("display-after");
+    ASSERT_EQ(after.rgb.size(), before.rgb.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < after.rgb.size(); i += 3)
+      changed += !std::equal(&after.rgb[i], &after.rgb[i + 3], &before.rgb[i]);
+    if (changed > after.rgb.size() / 3 / 4) break;
+  }
 }
 
 TEST_F(PanesXTest, EnvironmentShowsTheCacheAndTheLineAndClosesAgain) {

@@ -12,6 +12,7 @@
 #include <kernel/codepage.h>
 #include <registry/registry.h>
 #include <user/user.h>
+#include <zn_testing/page_steps.h>
 #include <zn_testing/script_call.h>
 #include <zn_testing/temp_root.h>
 
@@ -38,31 +39,6 @@ std::string ReadFile(const fs::path& path) {
 }
 
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// What every step script starts with: shorthands, and `report` whose lines
-// go back to the test through the frame's Navigate at the end.
-constexpr char kStepsHead[] = R"js((function () {
-  function $(id) { return document.getElementById(id); }
-  function status() { return $('status').textContent; }
-  function choose(id, value) { $(id).value = value; $(id).dispatchEvent(new Event('change')); }
-  var report = [];
-  try {
-)js";
-constexpr char kStepsTail[] = R"js(
-  } catch (e) {
-    report.push('error: ' + e.message);
-  }
-  external.ApplicationCmdPtr.Navigate(report.join('\n'));
-})();
-)js";
-
-// One line of the reported text per element.
-std::vector<std::string> Lines(const std::u16string& report) {
-  std::vector<std::string> lines;
-  std::istringstream in(kernel::Utf16ToUtf8Lossy(report));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class PagesXTest : public ::testing::Test {
  protected:
@@ -104,7 +80,7 @@ class PagesXTest : public ::testing::Test {
     std::string html = ReadFile(file);
     html.replace(html.rfind("</body>"), 0, "<script src=\"../test_steps.js\"></script>\n");
     WriteFile(file, html);
-    WriteFile(plugins_ / "test_steps.js", kStepsHead + steps + kStepsTail);
+    WriteFile(plugins_ / "test_steps.js", zn_testing::PageSteps(steps));
 
     options.external = static_cast<IPagesTestHost*>(host_.Get());
     options.trusted_folder = plugins_;
@@ -119,7 +95,7 @@ class PagesXTest : public ::testing::Test {
     const RECT pane{100, 100, 500, 430};
     while (x_testing::Screenshot(path, &pane).At(395, 325) != 0xF4F6F8) {
     }
-    return Lines(host_->report());
+    return zn_testing::ReportLines(kernel::Utf16ToUtf8Lossy(host_->report()));
   }
 
   // The frame's commands other than its getters.
