@@ -223,10 +223,16 @@ class PanesXTest : public ::testing::Test {
 
   static Broadcasts& Heard() { return viewer_->heard(); }
 
-  // Runs xdotool with `arguments` on the controller's button `id`.
+  // Rests the pointer on the controller's button `id`, then runs xdotool
+  // with `arguments` there. A button under the pointer before holds the
+  // capture until the pointer has left it: the press waits for that.
   void OnButton(int id, const std::string& arguments) {
+    const HWND button = GetDlgItem(controler_, id);
     int status = -1;
-    x_testing::RunPumping("xdotool mousemove " + Centre(GetDlgItem(controler_, id)) + " " + arguments, &status);
+    x_testing::RunPumping("xdotool mousemove " + Centre(button), &status);
+    ASSERT_EQ(status, 0);
+    x_testing::PumpUntil([&] { return GetCapture() == 0 || GetCapture() == button; });
+    x_testing::RunPumping("xdotool " + arguments, &status);
     ASSERT_EQ(status, 0) << arguments;
   }
 
