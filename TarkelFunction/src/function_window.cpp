@@ -328,13 +328,14 @@ std::optional<LRESULT> TarkelFunctionWindow::Handle(UINT message, WPARAM wparam,
       EndPaint(dialog_, &paint);
       return 0;
     }
-    case WM_SHOWWINDOW:
-      if (skin_manager_) {
-        RECT client{};
-        GetClientRect(dialog_, &client);
-        skin_manager_->Resize(Bstr(kSkinId).Get(), &client);
-      }
+    case WM_SHOWWINDOW: {
+      // The window's first size comes before the skin can place the pane,
+      // so the pane is placed again each time the window shows.
+      RECT client{};
+      GetClientRect(dialog_, &client);
+      LayOut(client);
       break;
+    }
     case WM_SIZE: OnSize(wparam, lparam); return 0;
     case WM_NCHITTEST: {
       bool loaded = false;
@@ -377,6 +378,15 @@ void TarkelFunctionWindow::OnClose() {
 void TarkelFunctionWindow::OnSize(WPARAM kind, LPARAM size) {
   if (kind == SIZE_MINIMIZED) return;
   RECT client{0, 0, LOWORD(size), HIWORD(size)};
+  LayOut(client);
+  InvalidateRect(dialog_, &client, FALSE);
+  // What lies behind the shaped window repaints too.
+  RECT screen{};
+  GetWindowRect(dialog_, &screen);
+  InvalidateRect(0, &screen, FALSE);
+}
+
+void TarkelFunctionWindow::LayOut(RECT client) {
   if (skin_manager_) skin_manager_->Resize(Bstr(kSkinId).Get(), &client);
   // The pane fills the skin's body; without a skin it stays where it is.
   RECT body{};
@@ -384,11 +394,6 @@ void TarkelFunctionWindow::OnSize(WPARAM kind, LPARAM size) {
   const HWND pane = GetDlgItem(dialog_, kPaneId);
   if (pane && !IsRectEmpty(&body))
     MoveWindow(pane, body.left, body.top, body.right - body.left, body.bottom - body.top, TRUE);
-  InvalidateRect(dialog_, &client, FALSE);
-  // What lies behind the shaped window repaints too.
-  RECT screen{};
-  GetWindowRect(dialog_, &screen);
-  InvalidateRect(0, &screen, FALSE);
 }
 
 LRESULT TarkelFunctionWindow::OnHitTest(LPARAM screen_point) {

@@ -101,6 +101,8 @@ class TarkelFunctionWindow
   std::optional<LRESULT> Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void OnInitDialog();
   void OnSize(WPARAM kind, LPARAM size);
+  // Lays the skin out over the client rectangle and puts the pane on its body.
+  void LayOut(RECT client);
   LRESULT OnHitTest(LPARAM screen_point);
   void OnClose();
   bool CreatePane();

@@ -1,10 +1,11 @@
 // The function window with the real HTML pane (made by class identifier) in
-// the real web engine on a private X server: the frame's ShowFunctionWindow
-// opens it on an installed page, which drives the frame, and closing it
-// tells the page.
+// the real web engine on a private X server, skinned with the installed skin:
+// the frame's ShowFunctionWindow opens it on an installed page, which drives
+// the frame, and closing it tells the page.
 #include "function_window.h"
 
 #include <automation/bstr.h>
+#include <com/activation.h>
 #include <browser/web_browser.h>
 #include <kernel/codepage.h>
 #include <kernel/thread.h>
@@ -17,6 +18,7 @@
 #include <zn_testing/temp_root.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -67,8 +69,15 @@ class FunctionWindowXTest : public ::testing::Test {
     std::ofstream(page_, std::ios::binary) << kFavoritesPage;
     folder_->folder = base.string();
     frame_->SetComponent(zn_fakes::FakeFrame::Component::ProductFolder, folder_.Get());
+    CLSID skin_class{};
+    ASSERT_EQ(CLSIDFromProgID(u"Vlr.ZendraNet.App.TarkelSkin", &skin_class), S_OK);
+    ASSERT_EQ(com::CreateInstance(skin_class, &skin_), S_OK);
+    frame_->SetComponent(zn_fakes::FakeFrame::Component::SkinManager, skin_.Get());
     main_map_ = CreateWindowExW(0, u"STATIC", u"main map", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, 0, 0, 0, nullptr);
     ASSERT_EQ(window_->SetSite(frame_->site()), S_OK);
+    const char* source = std::getenv("ZN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(skin_->Load(Bstr::FromUtf8(std::string(source) + "/data/Skin/Standard.xml").Get()), S_OK);
     frame_->Create(Bstr(u"TarkelFunction").Get(), static_cast<UINT>(main_map_));
     ASSERT_TRUE(window_->window());
   }
@@ -78,6 +87,7 @@ class FunctionWindowXTest : public ::testing::Test {
     DestroyWindow(main_map_);
   }
 
+  com::ComPtr<ITarkelSkin> skin_;
   zn_testing::TempDir root_;
   std::filesystem::path page_;
   com::ComPtr<WatchedFrame> frame_ = com::Make<WatchedFrame>();
@@ -92,8 +102,15 @@ TEST_F(FunctionWindowXTest, FrameOpensItOnAnInstalledPageAndClosingTellsThePage)
   EXPECT_TRUE(IsWindowVisible(window_->window()));
   x_testing::PumpUntil([&] { return frame_->Reported("favorites page ready"); });
   EXPECT_THAT(frame_->calls(), Contains("SetRealScale(25000)"));
-  RECT rect{};
+  RECT rect{}, pane{};
   GetWindowRect(window_->window(), &rect);
+  // The page sits on the skin's body, inside the title bar and the frame,
+  // from the first show on.
+  GetWindowRect(GetDlgItem(window_->window(), 202), &pane);
+  EXPECT_GT(pane.top, rect.top + 16);
+  EXPECT_GT(pane.left, rect.left);
+  EXPECT_LT(pane.right, rect.right);
+  EXPECT_LT(pane.bottom, rect.bottom);
   const std::filesystem::path picture = x_testing::ArtifactFolder("TarkelFunction") / "function_window.png";
   while (x_testing::Screenshot(picture).At(rect.left + 150, rect.top + 150) != 0x6A2D7A) {
   }
