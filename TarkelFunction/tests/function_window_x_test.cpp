@@ -5,8 +5,8 @@
 #include "function_window.h"
 
 #include <automation/bstr.h>
-#include <com/activation.h>
 #include <browser/web_browser.h>
+#include <com/activation.h>
 #include <kernel/codepage.h>
 #include <kernel/thread.h>
 #include <user/user.h>
