@@ -12,6 +12,22 @@ function(zn_test)
     TIMEOUT 300)
 endfunction()
 
+# zn_web_engine_test(<test>...)
+# Tests whose process runs the web engine: without its sandbox (tests run as
+# root in CI, where it refuses to start inside one), without graphics
+# acceleration (a virtual X server has none), and under the sanitizers with
+# what the engine's own library does left out: a delete of the wrong size
+# inside it, and its allocations kept for the life of the process (found by
+# their whole stacks, which only the slow unwinder gives).
+function(zn_web_engine_test)
+  foreach(test ${ARGN})
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT QTWEBENGINE_DISABLE_SANDBOX=1
+      QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:new_delete_type_mismatch=0:fast_unwind_on_malloc=0"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/platform/browser/tests/lsan.supp:print_suppressions=0")
+  endforeach()
+endfunction()
+
 # zn_test_plain_rows(<test>...)
 # Runs each test again with the drawing code's vector row kernels turned off,
 # so the plain loops are checked on processors that have the vector ones.
