@@ -139,6 +139,10 @@ std::string RunPumping(const std::string& command, int* status) {
 std::string WindowId(HWND window) { return std::to_string(Presenter().NativeWindow(window)); }
 
 uint32_t Picture::At(int x, int y) const {
+  // A point outside the picture (or a picture that could not be taken) has
+  // no colour: callers waiting for a colour go on waiting.
+  if (x < 0 || y < 0 || x >= width || y >= height || rgb.size() < static_cast<size_t>(width) * height * 3)
+    return kNoColour;
   const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
   return static_cast<uint32_t>(rgb[i]) << 16 | static_cast<uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
 }

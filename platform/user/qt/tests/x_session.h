@@ -57,8 +57,9 @@ std::string WindowId(HWND window);
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> rgb;         // top row first
-  uint32_t At(int x, int y) const;  // 0xRRGGBB
+  std::vector<uint8_t> rgb;  // top row first
+  static constexpr uint32_t kNoColour = 0xFF000000;
+  uint32_t At(int x, int y) const;  // 0xRRGGBB; kNoColour outside the picture
 };
 
 // Paints what is pending, then takes a picture of the screen (or of the
