@@ -8,6 +8,7 @@
 #include <kernel/user_folders.h>
 #include <rpc/activation.h>
 #include <rpc/loader_rpc.h>
+#include <rpc/window_call_queue.h>
 #include <user/qt_presenter.h>
 
 #include <memory>
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
   // talk to it through the loader's proxies.
   rpc::RegisterLoaderMarshalers();
   rpc::InstallLocalServerActivator();
+  // The loader's calls back into the main thread's objects (the cache
+  // warnings, which show message boxes) run on the main thread.
+  rpc::ServeCallsOnThisThread();
   std::error_code error;
   std::unique_ptr<user::QtPresenter> presenter;
   zennet::ProgramSetup setup;

@@ -21,6 +21,7 @@
 #include <kernel/thread.h>
 #include <rpc/activation.h>
 #include <rpc/loader_rpc.h>
+#include <rpc/window_call_queue.h>
 #include <shell/folders.h>
 #include <user/user.h>
 #include <zn_testing/page_steps.h>
@@ -206,6 +207,7 @@ class PanesXTest : public ::testing::Test {
     // The map windows reach the loader program by class, through its proxies.
     rpc::RegisterLoaderMarshalers();
     rpc::InstallLocalServerActivator();
+    rpc::ServeCallsOnThisThread();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     viewer_ = new Viewer;
   }

@@ -19,4 +19,9 @@ WindowCallQueue::WindowCallQueue() : thread_(ThreadWithQueue()) {}
 
 void WindowCallQueue::Post(std::function<void()> task) { user::PostThreadTask(thread_, std::move(task)); }
 
+void ServeCallsOnThisThread() {
+  thread_local WindowCallQueue* const queue = new WindowCallQueue();
+  SetThreadCallQueue(queue);
+}
+
 }  // namespace rpc

@@ -20,4 +20,12 @@ class WindowCallQueue : public CallQueue {
   const uint32_t thread_;
 };
 
+// Makes the calling thread, which runs a window message loop, the home of
+// every object it hands to another process from now on: the calls to them
+// (a map window's cache warnings among them) run on this thread, which may
+// show windows, and not on whichever thread happened to be waiting on the
+// connection. The queue is never destroyed, so a call routed to it just
+// before the thread stops taking calls never reaches a queue that is gone.
+void ServeCallsOnThisThread();
+
 }  // namespace rpc
