@@ -61,13 +61,18 @@ com::ComPtr<ICacheAccessCtrl> CacheSpace::RegisteredCache() const {
   return cache;
 }
 
-LONG CacheSpace::Ask(const char16_t* text, LONG flags) {
+std::optional<LONG> CacheSpace::Ask(const char16_t* text, LONG flags) {
+  if (asking_) return std::nullopt;
   IApplicationCommand* command = host_->Command();
   com::ComPtr<IUnknown> helper;
   if (!command || FAILED(command->get_HelperObj(helper.GetAddressOf())) || !helper) return 0;
   com::ComPtr<IMsgBox> box = com::QueryTo<IMsgBox>(helper.Get());
   LONG answer = 0;
-  if (box) box->MessageBox(automation::Bstr(text).Get(), automation::Bstr(u"").Get(), flags, &answer);
+  if (box) {
+    asking_ = true;
+    box->MessageBox(automation::Bstr(text).Get(), automation::Bstr(u"").Get(), flags, &answer);
+    asking_ = false;
+  }
   return answer;
 }
 
@@ -79,7 +84,7 @@ HRESULT CacheSpace::OnBeforeOverflow() {
   const bool cache_full = cache && SUCCEEDED(cache->get_DataSize(&data_size)) &&
                           SUCCEEDED(cache->get_CacheSize(&cache_size)) && cache_size > 0 &&
                           int64_t{data_size} * 100 >= int64_t{cache_size} * kCacheNearlyFullPercent;
-  Ask(cache_full ? kCacheNearlyFull : kLowDisk, kWarningFlags);
+  if (!Ask(cache_full ? kCacheNearlyFull : kLowDisk, kWarningFlags)) return S_OK;
   host_->FireBeforeOverflow();
   // Without this the cache warns again on every write from now on.
   if (ICacheAccessCtrl* still = host_->Cache()) still->ContinueCaching();
@@ -98,11 +103,12 @@ HRESULT CacheSpace::OnError(LONG status) {
   LONG data_size = 0;
   if (!cache || FAILED(cache->get_DataSize(&data_size))) data_size = 0;
   if (data_size <= 0) {
-    Ask(kDiskFull, kWarningFlags);
-    disk_full_ = true;
+    if (Ask(kDiskFull, kWarningFlags)) disk_full_ = true;
     return S_OK;
   }
-  if (Ask(kDiskFullOffer, kOfferFlags) == IDYES)
+  const std::optional<LONG> answer = Ask(kDiskFullOffer, kOfferFlags);
+  if (!answer) return S_OK;
+  if (*answer == IDYES)
     RunDeletion();
   else
     disk_full_ = true;

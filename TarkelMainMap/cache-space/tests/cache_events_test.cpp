@@ -92,6 +92,22 @@ TEST_F(CacheEventsTest, EachEventShowsWhatItsCauseAndEarlierAnswersCallFor) {
   }
 }
 
+// The cache goes on warning (and may run out of room) while a box is up:
+// those events bring no second box and change nothing, and the first box's
+// answer is acted on once.
+TEST_F(CacheEventsTest, EventsWhileABoxIsUpShowNoSecondBox) {
+  host_.cache->data_size = 45;
+  host_.box->while_shown = [&] {
+    for (Event event : {Event::BeforeOverflow, Event::NoRoom, Event::LastChance}) Fire(space_, event);
+  };
+  space_.OnBeforeOverflow();
+  EXPECT_THAT(host_.log.Take(), ElementsAre(kCacheFull, "fire OnBeforeOverflow", "ContinueCaching"));
+  EXPECT_FALSE(space_.disk_full());
+  // Once the box is closed, the next event asks again.
+  space_.OnError(6);
+  EXPECT_THAT(host_.log.Take(), ElementsAre(kDiskFullOffer));
+}
+
 // Yes deletes about 20 MB of the least recently used data, never asking for
 // a negative size; the disk-full flag stays clear so a later event asks again.
 TEST_F(CacheEventsTest, YesReducesTheCacheByTwentyMegabytesDownToNothing) {

@@ -24,6 +24,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cache_space_test {
@@ -47,15 +48,17 @@ class CallLog {
 inline std::string Utf8(BSTR text) { return kernel::Utf16ToUtf8Lossy(automation::BstrView(text)); }
 
 // Records each box as "box(flags): text" and answers from a script (IDNO when
-// it runs out).
+// it runs out). `while_shown` runs once, as if from the next box's own loop.
 class ScriptedMsgBox : public com::Object<automation::DualImpl<IMsgBox>> {
  public:
   explicit ScriptedMsgBox(CallLog* log) : log_(log) {}
   std::deque<LONG> answers;
+  std::function<void()> while_shown;
 
   HRESULT Init(IUnknown*) override { return E_NOTIMPL; }
   HRESULT MessageBox(BSTR text, BSTR title, LONG flags, LONG* answer) override {
     log_->Add("box(" + std::to_string(flags) + (Utf8(title).empty() ? "" : ", titled") + "): " + Utf8(text));
+    if (while_shown) std::exchange(while_shown, nullptr)();
     *answer = 7;
     if (!answers.empty()) {
       *answer = answers.front();

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace cache_space {
 
@@ -55,8 +56,10 @@ class CacheSpace {
 
  private:
   // Shows a message through the message box component; its answer (0 when
-  // no box could be shown).
-  LONG Ask(const char16_t* text, LONG flags);
+  // no box could be shown). Nothing, and no box, while a box of ours is up:
+  // the cache goes on warning while one is shown (on every write until the
+  // warning is answered), and one box says it.
+  std::optional<LONG> Ask(const char16_t* text, LONG flags);
   // Deletes about kDeletionMegabytes of the least recently used data; returns
   // when the deletion thread has ended.
   void RunDeletion();
@@ -71,6 +74,7 @@ class CacheSpace {
   com::ComPtr<CacheProgressDialog> dialog_;
   bool disk_full_ = false;
   bool deleting_ = false;
+  bool asking_ = false;
   std::atomic<bool> cancelled_{false};
 };
 
