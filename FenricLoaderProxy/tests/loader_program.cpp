@@ -2,8 +2,10 @@
 
 #include <com/activation.h>
 #include <rpc/activation.h>
+#include <rpc/call_queue.h>
 #include <rpc/loader_rpc.h>
 #include <rpc/transport.h>
+#include <rpc/window_call_queue.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -102,8 +104,14 @@ void LoaderProgramTest::SetUp() {
 }
 
 void LoaderProgramTest::TearDown() {
+  rpc::SetThreadCallQueue(nullptr);
   com::SetLocalServerActivator({});
   for (pid_t pid : LoaderPids()) ::kill(pid, SIGKILL);
+}
+
+void WindowLoaderProgramTest::SetUp() {
+  LoaderProgramTest::SetUp();
+  rpc::ServeCallsOnThisThread();
 }
 
 }  // namespace loader_testing

@@ -57,4 +57,12 @@ class LoaderProgramTest : public ::testing::Test {
   zn_testing::TempDir runtime_;
 };
 
+// A client whose main thread runs a window message loop, as the viewer's
+// does: the loader's calls to the objects it hands out (the cache's
+// warnings) run on that thread.
+class WindowLoaderProgramTest : public LoaderProgramTest {
+ protected:
+  void SetUp() override;
+};
+
 }  // namespace loader_testing

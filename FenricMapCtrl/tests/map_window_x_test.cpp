@@ -43,10 +43,10 @@ struct Place {
   bool every_unit_has_land;  // else only the unit at the window's centre is checked
 };
 
-class MapWindowTest : public loader_testing::LoaderProgramTest {
+class MapWindowTest : public loader_testing::WindowLoaderProgramTest {
  protected:
   void SetUp() override {
-    LoaderProgramTest::SetUp();
+    WindowLoaderProgramTest::SetUp();
     x_testing::Presenter();
     ASSERT_EQ(session_.Open(port_, cache_.path().string()), S_OK);
     ASSERT_EQ(session_.loader->put_NetworkConnect(VARIANT_TRUE), S_OK);

@@ -49,7 +49,7 @@ constexpr DISPID kLeftClickedObject = 1;
 constexpr POINT kSpotIconOffset{10, -9};
 constexpr char16_t kSpotTitle[] = u"ページの地点";
 
-class MainMapPageSpotsXTest : public loader_testing::LoaderProgramTest {
+class MainMapPageSpotsXTest : public loader_testing::WindowLoaderProgramTest {
  protected:
   static void SetUpTestSuite() {
     browser::WebBrowser::PrepareProcess();
@@ -57,7 +57,7 @@ class MainMapPageSpotsXTest : public loader_testing::LoaderProgramTest {
   }
 
   void SetUp() override {
-    LoaderProgramTest::SetUp();
+    WindowLoaderProgramTest::SetUp();
     ASSERT_TRUE(zn_testing::PointMapWindowsAt(port_));
     skin_ = com::QueryTo<ITarkelSkin>(zn_fakes::CreateByProgId(u"Vlr.ZendraNet.App.TarkelSkin").Get());
     ASSERT_TRUE(skin_);

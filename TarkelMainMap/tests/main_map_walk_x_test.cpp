@@ -11,13 +11,14 @@
 #include <automation/bstr.h>
 #include <automation/safearray.h>
 #include <com/activation.h>
+#include <kernel/thread.h>
 #include <map_window/scale_table.h>
-#include <registry/registry.h>
 #include <user/geometry.h>
 #include <user/user.h>
 #include <zn_fakes/app_parts.h>
 #include <zn_fakes/fake_frame.h>
 #include <zn_fakes/interface_stubs.h>
+#include <zn_testing/map_service_settings.h>
 #include <zn_testing/recording_sink.h>
 #include <zn_testing/temp_root.h>
 
@@ -66,23 +67,6 @@ constexpr char16_t kNearlyFullText[] =
 constexpr int kMenuItemHeight = 22;  // the popup menu's rows, under a 2-pixel border
 constexpr int kMenuBorder = 2;
 constexpr int kFiftyThousandItem = 7;  // "1/50,000", counted from the top
-
-void SetMapSettings(uint16_t port) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velmora Corporation\\ZendraNet\\0.0\\Map", 0, nullptr, 0,
-                           KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const std::pair<const char*, std::string> urls[] = {
-      {"MapURL", "http://127.0.0.1/cgi-bin/zendra/GetDisp.cgi?"},
-      {"ScaleURL", "http://127.0.0.1/cgi-bin/zendra/GetScaleMask.cgi?"},
-      {"DivisionURL", "http://127.0.0.1/cgi-bin/zendra/GetLandName.cgi?"},
-  };
-  for (const auto& [name, url] : urls)
-    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(url.c_str()), url.size() + 1);
-  const DWORD port_value = port;
-  RegSetValueEx(key, "Port", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port_value), sizeof port_value);
-  RegCloseKey(key);
-}
 
 // A cache folder of kCacheMegabytes whose files just reached 90 % of it, a
 // file pair in every partition: the map's first write into it brings the
@@ -139,6 +123,7 @@ class ClickedMsgBox : public com::Object<zn_fakes::IMsgBoxStub> {
     std::u16string text;  // the box's message text
     int buttons = 0;
     LONG answer = 0;
+    DWORD thread = 0;  // where the box was asked for
   };
   std::vector<Shown> shown;
 
@@ -148,10 +133,11 @@ class ClickedMsgBox : public com::Object<zn_fakes::IMsgBoxStub> {
     const bool offer = (flags & MB_TYPEMASK) == MB_YESNO;
     if (!shown.empty()) {
       *answer = offer ? IDNO : IDOK;
-      shown.push_back({text ? text : u"", 0, *answer});
+      shown.push_back({text ? text : u"", 0, *answer, GetCurrentThreadId()});
       return S_OK;
     }
     Shown seen;
+    seen.thread = GetCurrentThreadId();
     BoxWatch watch([&](HWND box) {
       char16_t message[512] = {};
       GetDlgItemTextW(box, kMessageText, message, 512);
@@ -244,12 +230,12 @@ class MenuWatchingHistory : public com::Object<automation::DualImpl<IMapHistory>
 
 std::string Number(LONG value) { return std::to_string(value); }
 
-class MainMapWalkXTest : public loader_testing::LoaderProgramTest {
+class MainMapWalkXTest : public loader_testing::WindowLoaderProgramTest {
  protected:
   void SetUp() override {
-    LoaderProgramTest::SetUp();
+    WindowLoaderProgramTest::SetUp();
     x_testing::Presenter();
-    SetMapSettings(port_);
+    ASSERT_TRUE(zn_testing::PointMapWindowsAt(port_));
     FillCacheToNinetyPercent(cache_.path());
     CLSID skin_class{};
     ASSERT_EQ(CLSIDFromProgID(u"Vlr.ZendraNet.App.TarkelSkin", &skin_class), S_OK);
@@ -410,6 +396,8 @@ TEST_F(MainMapWalkXTest, WalksTheMapWithRealInput) {
   EXPECT_EQ(warning.text, kNearlyFullText) << Bstr(warning.text).ToUtf8();
   EXPECT_EQ(warning.buttons, 1) << "OK only";
   EXPECT_EQ(warning.answer, IDOK);
+  // The loader's call came to the window's own thread, which shows windows.
+  EXPECT_EQ(warning.thread, GetCurrentThreadId());
   EXPECT_GT(UpperBodyColours(Picture("1-home.png")).size(), 8u) << "the body shows a map";
 
   // A drag: the place pressed on follows the pointer, and the units coming

@@ -70,10 +70,10 @@ int DifferingFromLabel(ITarkelSkin* skin, const char16_t* id, std::u16string_vie
   return differing;
 }
 
-class MainMapXTest : public loader_testing::LoaderProgramTest {
+class MainMapXTest : public loader_testing::WindowLoaderProgramTest {
  protected:
   void SetUp() override {
-    LoaderProgramTest::SetUp();
+    WindowLoaderProgramTest::SetUp();
     x_testing::Presenter();
     ASSERT_TRUE(zn_testing::PointMapWindowsAt(port_));
     CLSID skin_class{};

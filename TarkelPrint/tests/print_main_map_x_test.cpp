@@ -47,10 +47,10 @@ constexpr int kMargin = 295;            // 25 mm
 constexpr double kPoint = 72.0 / kDpi;  // points per device pixel
 constexpr int kPictureDpi = 100;        // the rendered picture's
 
-class PrintMainMapXTest : public loader_testing::LoaderProgramTest {
+class PrintMainMapXTest : public loader_testing::WindowLoaderProgramTest {
  protected:
   void SetUp() override {
-    LoaderProgramTest::SetUp();
+    WindowLoaderProgramTest::SetUp();
     x_testing::Presenter();
     // The PDF printer writes into the documents folder, here the test's own.
     setenv("HOME", home_.path().c_str(), 1);

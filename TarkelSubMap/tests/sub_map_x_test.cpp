@@ -80,10 +80,10 @@ RECT ScreenBody(ITarkelMapWindow* map) {
   return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
-class SubMapXTest : public loader_testing::LoaderProgramTest {
+class SubMapXTest : public loader_testing::WindowLoaderProgramTest {
  protected:
   void SetUp() override {
-    LoaderProgramTest::SetUp();
+    WindowLoaderProgramTest::SetUp();
     x_testing::Presenter();
     ASSERT_TRUE(zn_testing::PointMapWindowsAt(port_));
     CLSID skin_class{}, main_map_class{};
