@@ -26,6 +26,20 @@ bool IsEmpty(HRGN region) {
   return !region || GetRgnBox(region, &box) == NULLREGION;
 }
 
+void AddUpdate(Window& window, HRGN area, bool erase, std::set<std::shared_ptr<ThreadQueue>>& wake) REQUIRES(tree_lock);
+
+// Adds `area` (the window's client coordinates) to the update regions of the
+// window's children under it.
+void AddUpdateToChildren(const Window& window, HRGN area, bool erase, std::set<std::shared_ptr<ThreadQueue>>& wake)
+    REQUIRES(tree_lock) {
+  for (HWND handle : window.children) {
+    auto child = LookUp(handle);
+    OffsetRgn(area, -child->client.left, -child->client.top);
+    AddUpdate(*child, area, erase, wake);
+    OffsetRgn(area, child->client.left, child->client.top);
+  }
+}
+
 // Adds `area` (the window's client coordinates) to the window's update
 // region and, without WS_CLIPCHILDREN, to its children's; collects the
 // queues to wake.
@@ -43,14 +57,7 @@ void AddUpdate(Window& window, HRGN area, bool erase, std::set<std::shared_ptr<T
   CombineRgn(window.update, window.update, part, RGN_OR);
   window.erase = window.erase || erase;
   wake.insert(window.queue);
-  if (!(window.style & WS_CLIPCHILDREN)) {
-    for (HWND handle : window.children) {
-      auto child = LookUp(handle);
-      OffsetRgn(part, -child->client.left, -child->client.top);
-      AddUpdate(*child, part, erase, wake);
-      OffsetRgn(part, child->client.left, child->client.top);
-    }
-  }
+  if (!(window.style & WS_CLIPCHILDREN)) AddUpdateToChildren(window, part, erase, wake);
   DeleteObject(part);
 }
 
@@ -97,6 +104,17 @@ void InvalidateTree(HWND handle) {
     base::MutexLock guard(tree_lock);
     if (!LookUp(handle)) return;
     InvalidateDescendants(handle, wake);
+  }
+  for (auto& queue : wake) queue->Wake();
+}
+
+void RepaintChildrenUnder(HWND handle, HRGN area, bool erase) {
+  std::set<std::shared_ptr<ThreadQueue>> wake;
+  {
+    base::MutexLock guard(tree_lock);
+    auto window = LookUp(handle);
+    if (!window || (window->style & WS_CLIPCHILDREN)) return;
+    AddUpdateToChildren(*window, area, erase, wake);
   }
   for (auto& queue : wake) queue->Wake();
 }

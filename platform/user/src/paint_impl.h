@@ -13,6 +13,10 @@ class ThreadQueue;
 
 // Invalidates the whole window and all its descendants, with erasing.
 void InvalidateTree(HWND window);
+// A window without WS_CLIPCHILDREN paints over its children: those under
+// `area` (the window's client coordinates), painted already or not, are
+// painted again after it.
+void RepaintChildrenUnder(HWND window, HRGN area, bool erase);
 // Invalidates the parent of a child window over where it was (`old_rect`,
 // parent client coordinates, when it was shown) and where it is now.
 void InvalidateInParent(HWND window, const RECT& old_rect, bool was_shown);

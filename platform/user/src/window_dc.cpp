@@ -168,6 +168,7 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
   *paint = PAINTSTRUCT{};
   paint->hdc = user::MakeWindowDc(handle, update);
   GetRgnBox(update, &paint->rcPaint);
+  user::RepaintChildrenUnder(handle, update, erase);
   DeleteObject(update);
   if (erase) paint->fErase = SendMessageW(handle, WM_ERASEBKGND, paint->hdc, 0) ? FALSE : TRUE;
   return paint->hdc;

@@ -132,6 +132,41 @@ TEST_F(PaintTest, InvalidationReachesChildrenUnlessClipped) {
   }
 }
 
+// A child painted ahead of its parent (its own UpdateWindow) is painted again
+// after a parent without WS_CLIPCHILDREN painted over it, so it stays on top.
+TEST_F(PaintTest, AChildPaintedBeforeItsParentIsPaintedAgainAfterIt) {
+  struct Case {
+    DWORD parent_style;
+    std::vector<HWND> painted;
+  };
+  const Case cases[] = {
+      {0, {child_, top_, child_}},
+      {WS_CLIPCHILDREN, {child_, top_}},
+  };
+  recording_.On(WM_PAINT, [&](HWND window, WPARAM, LPARAM) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    Fill(window, dc, window == child_ ? RGB(255, 0, 0) : RGB(0, 0, 255));
+    EndPaint(window, &paint);
+    return LRESULT{0};
+  });
+  for (const Case& c : cases) {
+    SetWindowLongW(top_, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE | c.parent_style));
+    InvalidateRect(top_, nullptr, FALSE);
+    InvalidateRect(child_, nullptr, FALSE);
+    recording_.ClearLog();
+    UpdateWindow(child_);
+    while (Next() != WM_NULL) {
+    }
+    std::vector<HWND> painted;
+    for (const auto& r : recording_.Log())
+      if (r.message == WM_PAINT) painted.push_back(r.window);
+    EXPECT_EQ(painted, c.painted);
+    EXPECT_EQ(SurfacePixel(top_, 15, 15), 0xFF0000u);
+    EXPECT_EQ(SurfacePixel(top_, 5, 5), 0x0000FFu);
+  }
+}
+
 TEST_F(PaintTest, ChildrenDrawOnTheTopLevelSurfaceWithinTheirClip) {
   HDC dc = GetDC(child_);
   Fill(child_, dc, RGB(255, 0, 0));
