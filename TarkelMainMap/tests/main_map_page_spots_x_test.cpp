@@ -133,11 +133,9 @@ class MainMapPageSpotsXTest : public loader_testing::WindowLoaderProgramTest {
 };
 
 TEST_F(MainMapPageSpotsXTest, ASpotFromAPageShowsOnTheMapAndTakesClicks) {
-  frame_->Create(Bstr(u"TarkelMainMap").Get(), 0);
-  frame_->SetRealScale(25000);
-  frame_->SetPosition(static_cast<LONG>(139.7671 * kPositionsPerDegree),
-                      static_cast<LONG>(35.6812 * kPositionsPerDegree));
-  frame_->Show(Bstr(u"TarkelMainMap").Get());
+  frame_->OpenMapWindow(
+      u"TarkelMainMap", 25000,
+      POINT{static_cast<LONG>(139.7671 * kPositionsPerDegree), static_cast<LONG>(35.6812 * kPositionsPerDegree)});
   x_testing::PumpUntil([&] { return EndedScreens() > 0; });
   RECT body{};
   ASSERT_EQ(map_->GetViewRange(&body), S_OK);

@@ -131,11 +131,9 @@ class PrintMainMapXTest : public loader_testing::WindowLoaderProgramTest {
 };
 
 TEST_F(PrintMainMapXTest, ThePrintedPageShowsTheStandInsMapInItsFrame) {
-  frame_->Create(Bstr(u"TarkelMainMap").Get(), 0);
-  frame_->SetRealScale(25000);
-  frame_->SetPosition(static_cast<LONG>(139.7671 * kPositionsPerDegree),
-                      static_cast<LONG>(35.6812 * kPositionsPerDegree));
-  frame_->Show(Bstr(u"TarkelMainMap").Get());
+  frame_->OpenMapWindow(
+      u"TarkelMainMap", 25000,
+      POINT{static_cast<LONG>(139.7671 * kPositionsPerDegree), static_cast<LONG>(35.6812 * kPositionsPerDegree)});
   x_testing::PumpUntil([&] { return EndedScreens() > 0; });
   RECT view{};
   ASSERT_EQ(map_->GetViewRange(&view), S_OK);

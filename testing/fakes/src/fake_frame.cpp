@@ -258,6 +258,14 @@ HRESULT FakeFrame::Destroy(BSTR bstrID) {
   return BroadcastWindow([&](IWindowListener* l) { l->OnDestroy(bstrID); });
 }
 
+void FakeFrame::OpenMapWindow(const char16_t* id, LONG real_scale, POINT position) {
+  const automation::Bstr window(id);
+  Create(window.Get(), 0);
+  SetRealScale(real_scale);
+  SetPosition(position.x, position.y);
+  Show(window.Get());
+}
+
 HRESULT FakeFrame::Show(BSTR bstrID) {
   Record("Show", bstrID);
   if (IsSubMap(bstrID)) sub_map_shown_ = true;

@@ -72,6 +72,10 @@ class FakeFrame : public com::Object<automation::DualImpl<IWindowCommand>, autom
   // the frame does.
   void OfferApplicationCommand(bool offer) { offer_application_command_ = offer; }
 
+  // Starts a map window as the frame does: creates the window `id` names,
+  // puts the map at `real_scale` and `position` and shows the window.
+  void OpenMapWindow(const char16_t* id, LONG real_scale, POINT position);
+
   size_t ApplicationListenerCount() const { return application_listeners_.SinkCount(); }
   size_t WindowListenerCount() const { return window_listeners_.SinkCount(); }
 
