@@ -11,12 +11,13 @@
   var DISP_E_UNKNOWNNAME = -2147352570;
   var DISP_E_EXCEPTION = -2147352567;
 
-  // Requests of this document carry its token, so that the bridge sees when
-  // a new document starts.
+  // Requests of this document carry the view's secret, which frames of other
+  // pages cannot know, and the document's token, so that the bridge sees
+  // when a new document starts.
   var words = new Uint32Array(4);
   crypto.getRandomValues(words);
   var token = Array.prototype.map.call(words, function (w) { return ('0000000' + w.toString(16)).slice(-8); }).join('');
-  var endpoint = 'zn-bridge:/t' + token + '?';
+  var endpoint = 'zn-bridge:/t' + __ZN_BRIDGE_SECRET__ + '-' + token + '?';
 
   var pageObjects = [null];  // the page's objects our side holds, by id
   var handles = new WeakMap();  // proxy -> handle of our object

@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -42,6 +43,15 @@ void Reply(QWebEngineUrlRequestJob* job, const QByteArray& type, const std::stri
   buffer->setData(body.data(), static_cast<qsizetype>(body.size()));
   buffer->open(QIODevice::ReadOnly);
   job->reply(type, buffer);
+}
+
+// 128 bits from the system's random source, as 32 hexadecimal digits.
+QString NewSecret() {
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  QString text;
+  for (quint32 word : words) text += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+  return text;
 }
 
 HRESULT CreateByProgId(const std::u16string& progid, IDispatch** object) {
@@ -101,8 +111,10 @@ class WebBrowser::Impl : public PageCalls {
   std::unique_ptr<QWebEngineUrlSchemeHandler> resource_handler_;
   std::unique_ptr<QObject> key_watch_;
   ScriptBridge bridge_;
+  // Known only to our script in the view's main frame: requests without it
+  // (from frames of other pages) are refused.
+  const QString secret_ = NewSecret();
   QString document_token_;
-  bool expect_document_ = true;  // a page load started since the last hello
   // The page's request the page waits for while we answer it; the answer to
   // a call into the page goes here when it is set.
   QPointer<QWebEngineUrlRequestJob> waiting_request_;
@@ -239,10 +251,7 @@ WebBrowser::Impl::Impl(HWND window, BrowserOptions options)
 
   InstallScript();
 
-  QObject::connect(page_, &QWebEnginePage::loadStarted, [this] {
-    AbortCalls();
-    expect_document_ = true;
-  });
+  QObject::connect(page_, &QWebEnginePage::loadStarted, [this] { AbortCalls(); });
   QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, [this] { AbortCalls(); });
   key_watch_ = std::make_unique<KeyWatch>(this);
   view_->installEventFilter(key_watch_.get());
@@ -269,8 +278,13 @@ void WebBrowser::Impl::InstallScript() {
   const std::string trusted = TrustedPrefix(options_.trusted_folder);  // ASCII
   std::string prefix;
   AppendJsonString(std::u16string(trusted.begin(), trusted.end()), &prefix);
-  const std::string marker = "__ZN_TRUSTED_PREFIX__";
-  source.replace(source.find(marker), marker.size(), prefix);
+  std::string secret;
+  AppendJsonString(secret_.toStdU16String(), &secret);
+  const auto fill = [&source](const std::string& marker, const std::string& value) {
+    source.replace(source.find(marker), marker.size(), value);
+  };
+  fill("__ZN_TRUSTED_PREFIX__", prefix);
+  fill("__ZN_BRIDGE_SECRET__", secret);
   QWebEngineScript script;
   script.setName(QStringLiteral("external"));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -360,28 +374,30 @@ void WebBrowser::Impl::Answer(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  // "/t<token>": the document the request comes from.
+  // "/t<secret>-<token>": the view's secret and the document the request
+  // comes from.
   const QString path = job->requestUrl().path();
-  if (!path.startsWith(QStringLiteral("/t"))) {
+  const QString prefix = QStringLiteral("/t") + secret_ + QLatin1Char('-');
+  if (!path.startsWith(prefix)) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  // A new document in the main frame says hello first, before any frame
-  // inside it exists; after that, only its token is taken.
-  const QString token = path.mid(2);
+  const QString token = path.mid(prefix.size());
+  const std::optional<BridgeRequest> request =
+      ParseBridgeRequest(job->requestUrl().query(QUrl::FullyEncoded).toStdString());
+  // A new document in the main frame says hello first; whatever a document
+  // that has gone still asks is refused. The hello alone tells that a new
+  // document has come: the engine's own news of a load may come after it.
   if (token != document_token_) {
-    if (!expect_document_) {
+    if (!request || request->op != BridgeOp::kHello) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
       return;
     }
-    expect_document_ = false;
     AbortCalls();
     bridge_.NewDocument();
     document_token_ = token;
     if (options_.new_document) options_.new_document();
   }
-  const std::optional<BridgeRequest> request =
-      ParseBridgeRequest(job->requestUrl().query(QUrl::FullyEncoded).toStdString());
   if (!request) {
     Reply(job, "application/json", ErrorReply(E_INVALIDARG));
     return;
