@@ -98,10 +98,12 @@ class MsgBoxXTest : public ::testing::Test {
   }
   void TearDown() override { com::QueryTo<IObjectWithSite>(box_.Get())->SetSite(nullptr); }
 
-  // The box that is up (the active window inside its loop), once X has
-  // mapped it, photographed into `name`.
+  // The box that is up (the one dialog, inside its loop), once X has mapped
+  // it, photographed into `name`. Not the active window: X may still be
+  // telling the desk that it has the focus.
   static HWND ShownBox(const std::string& name, x_testing::Picture* picture, RECT* rect) {
-    const HWND box = GetActiveWindow();
+    const HWND box = FindWindowW(WC_DIALOG, nullptr);
+    EXPECT_TRUE(box) << name;
     UpdateWindow(box);
     x_testing::Presenter().Flush();
     int status = -1;
