@@ -1,11 +1,23 @@
 # Helpers every folder uses to declare its targets the same way.
 
+# The test framework's headers, compiled once for every test program: they are
+# most of what a test source costs to compile. The programs are compiled as
+# position-independent as the libraries are (what Qt's users get anyway), so
+# that the one header fits them all.
+if(NOT TARGET zn_test_pch)
+  add_library(zn_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp)
+  target_link_libraries(zn_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(zn_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endif()
+
 # zn_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 # A GoogleTest program run by CTest with the build tree's registry root.
 function(zn_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(${T_NAME} PRIVATE -fPIC)
+  target_precompile_headers(${T_NAME} REUSE_FROM zn_test_pch)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "ZN_REGISTRY_ROOT=${ZN_BUILD_REGISTRY};ZN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZN_BINARY_DIR=${CMAKE_BINARY_DIR}"
