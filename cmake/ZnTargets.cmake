@@ -5,7 +5,7 @@
 # position-independent as the libraries are (what Qt's users get anyway), so
 # that the one header fits them all.
 if(NOT TARGET zn_test_pch)
-  add_library(zn_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/test_pch.cpp)
+  add_library(zn_test_pch OBJECT ${CMAKE_SOURCE_DIR}/testing/src/test_pch.cpp)
   target_link_libraries(zn_test_pch PRIVATE GTest::gtest GTest::gmock)
   target_precompile_headers(zn_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endif()

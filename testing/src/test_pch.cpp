@@ -1,2 +1,2 @@
 // The unit the test framework's precompiled headers are compiled with (see
-// ZnTargets.cmake); it has nothing of its own.
+// cmake/ZnTargets.cmake); it has nothing of its own.
