@@ -1,10 +1,13 @@
 # Helpers every folder uses to declare its targets the same way.
 
-# The test framework's headers, compiled once for every test program: they are
-# most of what a test source costs to compile. The programs are compiled as
-# position-independent as the libraries are (what Qt's users get anyway), so
-# that the one header fits them all.
-if(NOT TARGET zn_test_pch)
+# With ZN_TEST_PCH the test framework's headers are compiled once for every
+# test program: they are most of what a test source costs to compile. The
+# programs are then compiled as position-independent as the libraries are
+# (what Qt's users get anyway), so that the one header fits them all. The
+# test command's build (unoptimized, under the sanitizers) uses it; gcc 12
+# reports strings built with + as written out of bounds in optimized code
+# that includes the headers precompiled.
+if(ZN_TEST_PCH AND NOT TARGET zn_test_pch)
   add_library(zn_test_pch OBJECT ${CMAKE_SOURCE_DIR}/testing/src/test_pch.cpp)
   target_link_libraries(zn_test_pch PRIVATE GTest::gtest GTest::gmock)
   target_precompile_headers(zn_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
@@ -16,8 +19,10 @@ function(zn_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_options(${T_NAME} PRIVATE -fPIC)
-  target_precompile_headers(${T_NAME} REUSE_FROM zn_test_pch)
+  if(ZN_TEST_PCH)
+    target_compile_options(${T_NAME} PRIVATE -fPIC)
+    target_precompile_headers(${T_NAME} REUSE_FROM zn_test_pch)
+  endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "ZN_REGISTRY_ROOT=${ZN_BUILD_REGISTRY};ZN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZN_BINARY_DIR=${CMAKE_BINARY_DIR}"
