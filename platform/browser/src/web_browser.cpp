@@ -3,6 +3,7 @@
 #include <shell/open_url.h>
 #include <user/geometry.h>
 #include <user/message_ids.h>
+#include <user/nested_loop.h>
 #include <user/qt_keys.h>
 #include <user/qt_presenter.h>
 #include <user/window.h>
@@ -24,6 +25,8 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "bridge_document.h"
@@ -93,11 +96,19 @@ class WebBrowser::Impl : public PageCalls {
   // One call into the page waiting for its answer.
   struct Waiter {
     bool through_reply = false;  // asked in the reply to the page's request
+    // The call while the page runs another call of ours: it goes in the
+    // reply to the page's answer to that one.
+    std::optional<std::string> held_call;
     bool done = false;
     std::optional<BridgeRequest> answer;
     QEventLoop loop;
   };
   void Finish(const std::shared_ptr<Waiter>& waiter, std::optional<BridgeRequest> answer);
+  // Whether the page runs a call of ours, asked in a reply, and has not
+  // answered it yet: it asks again when it has.
+  bool PageRunsOurCall() const;
+  // The page's answer `answer` in request `job`, to the call it runs.
+  void TakeAnswer(QWebEngineUrlRequestJob* job, const BridgeRequest& answer);
   // Gives each new document of the main frame the script of window.external,
   // which knows the trusted folder.
   void InstallScript();
@@ -407,14 +418,7 @@ void WebBrowser::Impl::Answer(QWebEngineUrlRequestJob* job) {
     return;
   }
   if (request->op == BridgeOp::kReturn || request->op == BridgeOp::kError) {
-    // The answer to the innermost call into the page, asked in a reply; the
-    // page waits in this request for what comes next.
-    if (waiters_.empty() || !waiters_.back()->through_reply || waiters_.back()->done) {
-      Reply(job, "application/json", ErrorReply(E_UNEXPECTED));
-      return;
-    }
-    waiting_request_ = job;
-    Finish(waiters_.back(), *request);
+    TakeAnswer(job, *request);
     return;
   }
   waiting_request_ = job;
@@ -435,6 +439,10 @@ std::optional<BridgeRequest> WebBrowser::Impl::CallPage(const std::string& messa
     waiter->through_reply = true;
     waiting_request_.clear();
     Reply(waiting, "application/json", message);
+  } else if (PageRunsOurCall()) {
+    // A script run now would wait for the page, which waits for us once it
+    // has answered the call it runs.
+    waiter->held_call = message;
   } else {
     const QString script = QStringLiteral("window.__znBridgeRun ? __znBridgeRun('%1', %2) : 'err!s!i-2147467260'")
                                .arg(document_token_, QString::fromStdString(message));
@@ -442,9 +450,36 @@ std::optional<BridgeRequest> WebBrowser::Impl::CallPage(const std::string& messa
       Finish(waiter, ParseBridgeRequest(result.toString().toStdString()));
     });
   }
-  if (!waiter->done) waiter->loop.exec();
+  if (!waiter->done) user::RunNestedLoop(waiter->loop);
   waiters_.erase(std::find(waiters_.begin(), waiters_.end(), waiter));
   return waiter->answer;
+}
+
+bool WebBrowser::Impl::PageRunsOurCall() const {
+  return std::any_of(waiters_.begin(), waiters_.end(),
+                     [](const auto& waiter) { return waiter->through_reply && !waiter->done; });
+}
+
+void WebBrowser::Impl::TakeAnswer(QWebEngineUrlRequestJob* job, const BridgeRequest& answer) {
+  // The page answers the innermost call it was given; calls held since
+  // then are above it.
+  auto running =
+      std::find_if(waiters_.rbegin(), waiters_.rend(), [](const auto& waiter) { return !waiter->held_call; });
+  if (running == waiters_.rend() || !(*running)->through_reply || (*running)->done) {
+    Reply(job, "application/json", ErrorReply(E_UNEXPECTED));
+    return;
+  }
+  Finish(*running, answer);
+  // The page waits in this request for what comes next: the innermost held
+  // call, else what the request it made before our call gets.
+  auto held = std::find_if(waiters_.rbegin(), waiters_.rend(),
+                           [](const auto& waiter) { return waiter->held_call && !waiter->done; });
+  if (held == waiters_.rend()) {
+    waiting_request_ = job;
+    return;
+  }
+  (*held)->through_reply = true;
+  Reply(job, "application/json", *std::exchange((*held)->held_call, std::nullopt));
 }
 
 void WebBrowser::Impl::Finish(const std::shared_ptr<Waiter>& waiter, std::optional<BridgeRequest> answer) {

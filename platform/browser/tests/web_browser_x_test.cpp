@@ -9,7 +9,10 @@
 #include <user/user.h>
 #include <zn_testing/temp_root.h>
 
+#include <QCoreApplication>
+
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,15 +21,32 @@
 
 namespace {
 
-// Wakes the test's message loop whenever a page sets the name.
+// Wakes the test's message loop whenever a page sets the name, and tells
+// `on_name`.
 class WatchedObject : public browser_test::TestObject {
  public:
   HRESULT put_Name(BSTR name) override {
     const HRESULT hr = TestObject::put_Name(name);
     PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+    if (on_name) on_name(this->name());
     return hr;
   }
+  std::function<void(const std::u16string&)> on_name;
 };
+
+// Calls the page's listener with `note`; what it returned, or "" for a
+// failure.
+std::u16string Notify(browser_test::TestObject* object, const char16_t* note) {
+  VARIANT answer;
+  VariantInit(&answer);
+  BSTR text = SysAllocString(note);
+  const HRESULT hr = object->Notify(text, &answer);
+  SysFreeString(text);
+  std::u16string heard;
+  if (SUCCEEDED(hr) && answer.vt == VT_BSTR) heard = automation::BstrView(answer.bstrVal);
+  VariantClear(&answer);
+  return heard;
+}
 
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
@@ -127,14 +147,30 @@ TEST_F(WebBrowserXTest, PageReachesOurObjectAndWeCallThePage) {
 
   // The page is idle now: the listener runs as script in the page, and its
   // own call to us is answered meanwhile.
-  VARIANT answer;
-  VariantInit(&answer);
-  BSTR text = SysAllocString(u"later");
-  ASSERT_EQ(object_->Notify(text, &answer), S_OK);
-  SysFreeString(text);
-  ASSERT_EQ(answer.vt, VT_BSTR);
-  EXPECT_EQ(automation::BstrView(answer.bstrVal), u"heard later from first");
-  VariantClear(&answer);
+  EXPECT_EQ(Notify(object_.Get(), u"later"), u"heard later from first");
+}
+
+// A call into the page while the page runs another call of ours (asked in
+// the reply to the page's own request) waits until the page has answered
+// that one, and goes in the reply to the answer.
+TEST_F(WebBrowserXTest, CallsWhileThePageRunsOneOfOursWaitForItsAnswer) {
+  std::u16string heard_back;
+  object_->on_name = [&](const std::u16string& name) {
+    if (name != u"call back") return;
+    // From the event loop in which the bridge waits for the page's answer.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { heard_back = Notify(object_.Get(), u"back"); }, Qt::QueuedConnection);
+  };
+  WriteFile(plugins_ / "nested.html",
+            "<!DOCTYPE html><script>external.Listener = { onnote: function (t) {"
+            "  if (t === 'first') external.Name = 'call back';"
+            "  return 'heard ' + t; } };"
+            "external.Name = 'asked, ' + external.Notify('first');</script>");
+  Open();
+  ASSERT_EQ(browser_->Navigate(FileUrl(plugins_ / "nested.html")), S_OK);
+  x_testing::PumpUntil([&] { return object_->name().starts_with(u"asked"); });
+  EXPECT_EQ(object_->name(), u"asked, heard first");
+  EXPECT_EQ(heard_back, u"heard back");
 }
 
 // An object the page makes by programmatic identifier fires its events at

@@ -9,10 +9,12 @@
 #include <kernel/thread.h>
 #include <user/cursor.h>
 #include <user/message_ids.h>
+#include <user/nested_loop.h>
 #include <user/qt_presenter.h>
 #include <user/queue.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QPixmap>
 
@@ -101,6 +103,26 @@ TEST(QtPresenterLoop, WaitsForHandlesRunQtsEvents) {
   setter.join();
   CloseHandle(go);
   CloseHandle(done);
+}
+
+// A loop run inside the handler of a queued event delivers the events queued
+// behind that one, though nothing new is posted.
+TEST(NestedLoop, DeliversEventsQueuedBehindTheOneItRunsIn) {
+  QApplication application(argc, argv);
+  QEventLoop* nested = nullptr;
+  bool ended = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        QEventLoop loop;
+        nested = &loop;
+        user::RunNestedLoop(loop);
+        ended = true;
+      },
+      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp, [&] { nested->quit(); }, Qt::QueuedConnection);
+  while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 TEST(QtCursor, PredefinedCursorsAreTheirShapes) {
