@@ -89,11 +89,20 @@ class PagesXTest : public ::testing::Test {
     if (!browser_) return {};
     EXPECT_EQ(browser_->Navigate(kernel::Utf8ToUtf16Lossy("file://" + file.string())), S_OK);
     x_testing::PumpUntil([&] { return !host_->report().empty(); });
-    // The engine paints on its own schedule: pictures until the page's
-    // background shows in the pane's corner.
+    // The engine paints on its own schedule, the page's background before
+    // what is on it: pictures until the background shows in the pane's
+    // corner and something else on it.
     const fs::path path = x_testing::ArtifactFolder("pages") / (picture + ".png");
     const RECT pane{100, 100, 500, 430};
-    while (x_testing::Screenshot(path, &pane).At(395, 325) != 0xF4F6F8) {
+    const auto shows_page = [](const x_testing::Picture& shot) {
+      constexpr uint32_t kBackground = 0xF4F6F8;
+      if (shot.At(395, 325) != kBackground) return false;
+      for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+          if (shot.At(x, y) != kBackground) return true;
+      return false;
+    };
+    while (!shows_page(x_testing::Screenshot(path, &pane))) {
     }
     return zn_testing::ReportLines(kernel::Utf16ToUtf8Lossy(host_->report()));
   }
