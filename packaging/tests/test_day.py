@@ -119,6 +119,15 @@ class Display:
         return subprocess.run(["xdotool", *map(str, arguments)], env=self.env, capture_output=True, text=True,
                               check=True).stdout
 
+    def paste(self, text):
+        """Puts `text` where the keyboard is, through the clipboard: typing
+        characters the keymap lacks remaps a key for each, and a busy client
+        that reads the key after the remapping has moved on loses it."""
+        # xclip stays to serve the clipboard, with nothing of ours open.
+        subprocess.run(["xclip", "-selection", "clipboard"], input=text, env=self.env, text=True, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.xdotool("key", "ctrl+v")
+
     def windows(self, title):
         """(x, y, width, height) of each visible window with that title."""
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=self.env,
@@ -268,7 +277,7 @@ class DayTest(unittest.TestCase):
     def type_into_field(self, pane, tabs, text):
         """Types into a field of a function page: a click on the page's
         heading gives the page the keyboard without focusing a field, `tabs`
-        presses of Tab reach the field, and the text goes in once the field
+        presses of Tab reach the field, and the text is pasted once the field
         shows the focus ring (wider than any other control's)."""
         x, y, w, h = pane
         self.display.click(x + w // 2, y + 14)
@@ -281,7 +290,7 @@ class DayTest(unittest.TestCase):
             return box and box[2] - box[0] > FIELD_WIDTH
 
         wait_for("field with the keyboard focus", focused)
-        self.display.xdotool("type", "--delay", 80, text)
+        self.display.paste(text)
 
     def pane_closed(self):
         size = SKIN.rect("Function")[2:]

@@ -12,6 +12,7 @@
 // resetting its shift state).
 #include "transcode.h"
 
+#include <base/no_destructor.h>
 #include <base/utf16.h>
 
 #include <iconv.h>
@@ -119,16 +120,17 @@ bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b 
 }  // namespace
 
 Decoded DecodeCp932(std::string_view bytes) {
-  static const DecodeTable table;
+  // Threads may still decode while the process exits.
+  static const base::NoDestructor<DecodeTable> table;
   Decoded result;
   result.text.reserve(bytes.size());
   size_t i = 0;
   while (i < bytes.size()) {
     auto b = static_cast<uint8_t>(bytes[i]);
-    char16_t c = table.Single(b);
+    char16_t c = table->Single(b);
     size_t length = 1;
     if (c == DecodeTable::kNone && i + 1 < bytes.size()) {
-      c = table.Pair(b, static_cast<uint8_t>(bytes[i + 1]));
+      c = table->Pair(b, static_cast<uint8_t>(bytes[i + 1]));
       length = 2;
     }
     if (c != DecodeTable::kNone) {
