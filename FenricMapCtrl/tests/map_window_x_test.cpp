@@ -139,13 +139,6 @@ class MapWindowTest : public loader_testing::WindowLoaderProgramTest {
   // A COLORREF as 0xRRGGBB.
   static uint32_t SwapRb(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
 
-  static bool AllBackground(const x_testing::Picture& screen, const RECT& r) {
-    for (LONG y = r.top; y < r.bottom; ++y)
-      for (LONG x = r.left; x < r.right; ++x)
-        if (screen.At(x, y) != kBackground) return false;
-    return true;
-  }
-
   zn_testing::TempDir cache_;
   inet_testing::ChildProcess server_{{ZN_PYTHON, MAP_SERVICE, "--port", "0"}, true};
   uint16_t port_ = static_cast<uint16_t>(std::stoi(server_.first_line().substr(5)));
@@ -194,7 +187,7 @@ TEST_F(MapWindowTest, EveryUnitIsOnScreenAndADragBringsNewOnes) {
     ASSERT_FALSE(units.empty());
     for (const RECT& unit : units) {
       if (place.every_unit_has_land || PtInRect(&unit, POINT{place.width / 2, place.height / 2})) {
-        EXPECT_FALSE(AllBackground(before, unit))
+        EXPECT_FALSE(before.Only(kBackground, unit))
             << "unit at " << unit.left << "," << unit.top << " shows only the background";
       }
     }
@@ -213,7 +206,7 @@ TEST_F(MapWindowTest, EveryUnitIsOnScreenAndADragBringsNewOnes) {
     EXPECT_FALSE(dragging_) << "the release arrived";
     const x_testing::Picture after = x_testing::Screenshot(folder / "tokyo-1024x768-dragged.png", &area);
     ASSERT_EQ(after.width, place.width);
-    for (const RECT& unit : UnitRects(window.get())) EXPECT_FALSE(AllBackground(after, unit));
+    for (const RECT& unit : UnitRects(window.get())) EXPECT_FALSE(after.Only(kBackground, unit));
     int same = 0, compared = 0;
     for (int y = 0; y < 468; y += 7) {
       for (int x = 0; x < 624; x += 7) {

@@ -96,11 +96,7 @@ class PagesXTest : public ::testing::Test {
     const RECT pane{100, 100, 500, 430};
     const auto shows_page = [](const x_testing::Picture& shot) {
       constexpr uint32_t kBackground = 0xF4F6F8;
-      if (shot.At(395, 325) != kBackground) return false;
-      for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-          if (shot.At(x, y) != kBackground) return true;
-      return false;
+      return shot.At(395, 325) == kBackground && !shot.Only(kBackground, RECT{0, 0, shot.width, shot.height});
     };
     while (!shows_page(x_testing::Screenshot(path, &pane))) {
     }

@@ -147,6 +147,13 @@ uint32_t Picture::At(int x, int y) const {
   return static_cast<uint32_t>(rgb[i]) << 16 | static_cast<uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
 }
 
+bool Picture::Only(uint32_t colour, const RECT& area) const {
+  for (LONG y = area.top; y < area.bottom; ++y)
+    for (LONG x = area.left; x < area.right; ++x)
+      if (At(x, y) != colour) return false;
+  return true;
+}
+
 Picture Screenshot(const std::filesystem::path& path, const RECT* area) {
   Presenter().Flush();
   std::string crop;

@@ -60,6 +60,8 @@ struct Picture {
   std::vector<uint8_t> rgb;  // top row first
   static constexpr uint32_t kNoColour = 0xFF000000;
   uint32_t At(int x, int y) const;  // 0xRRGGBB; kNoColour outside the picture
+  // Whether every point of `area` (picture coordinates) has `colour`.
+  bool Only(uint32_t colour, const RECT& area) const;
 };
 
 // Paints what is pending, then takes a picture of the screen (or of the
