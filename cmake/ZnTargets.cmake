@@ -35,12 +35,13 @@ endfunction()
 # acceleration (a virtual X server has none), and under the sanitizers with
 # what the engine's own library does left out: a delete of the wrong size
 # inside it, and its allocations kept for the life of the process (found by
-# their whole stacks, which only the slow unwinder gives).
+# their whole stacks, which only the slow unwinder gives). The thread-local
+# option is the test command's (scripts/test says why).
 function(zn_web_engine_test)
   foreach(test ${ARGN})
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT QTWEBENGINE_DISABLE_SANDBOX=1
       QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QT_QUICK_BACKEND=software
-      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:new_delete_type_mismatch=0:fast_unwind_on_malloc=0"
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:new_delete_type_mismatch=0:fast_unwind_on_malloc=0"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/platform/browser/tests/lsan.supp:print_suppressions=0")
   endforeach()
 endfunction()

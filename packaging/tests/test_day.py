@@ -48,6 +48,7 @@ FOCUS_RING = (0xE5, 0x97, 0x00)  # the web engine's ring around the control with
 FIELD_WIDTH = 150  # the pages' text fields are wider, their buttons and lists of choices narrower
 LIST_BORDER = (0xC8, 0xD0, 0xD8)
 LIST_BACKGROUND = (0xFF, 0xFF, 0xFF)
+SELECTED_ROW = (0x3C, 0x78, 0xB4)
 # What the map shows where a unit is not drawn yet: the plot control's
 # background colour, in blocks larger than any line of the map has.
 UNDRAWN = (0x4E, 0x83, 0xD1)
@@ -128,8 +129,9 @@ class Display:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.xdotool("key", "ctrl+v")
 
-    def windows(self, title):
-        """(x, y, width, height) of each visible window with that title."""
+    def found(self, title):
+        """(window, (x, y, width, height)) of each visible window with that
+        title."""
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=self.env,
                                capture_output=True, text=True).stdout.split()
         out = []
@@ -139,8 +141,17 @@ class Display:
                                       capture_output=True, text=True)
             if geometry.returncode == 0:
                 shell = dict(line.split("=", 1) for line in geometry.stdout.split())
-                out.append(tuple(int(shell[key]) for key in ("X", "Y", "WIDTH", "HEIGHT")))
+                out.append((window, tuple(int(shell[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))))
         return out
+
+    def windows(self, title):
+        """(x, y, width, height) of each visible window with that title."""
+        return [where for _, where in self.found(title)]
+
+    def give_keyboard(self, title, where):
+        """Gives the keyboard to a window without a click into it, which
+        would take the focus from the control that has it."""
+        self.xdotool("windowfocus", next(window for window, place in self.found(title) if place == where))
 
     def picture(self):
         shot = subprocess.run(["import", "-window", "root", "png:-"], env=self.env, capture_output=True, check=True)
@@ -274,46 +285,47 @@ class DayTest(unittest.TestCase):
 
         return wait_for("function page", shown)
 
-    def type_into_field(self, pane, tabs, text):
-        """Types into a field of a function page: a click on the page's
-        heading gives the page the keyboard without focusing a field, `tabs`
-        presses of Tab reach the field, and the text is pasted once the field
-        shows the focus ring (wider than any other control's)."""
+    def focus_ring(self, pane):
+        """The box of the focus ring a function page shows, or None."""
         x, y, w, h = pane
-        self.display.click(x + w // 2, y + 14)
-        self.display.xdotool("key", *["Tab"] * tabs)
+        ring = ImageChops.difference(self.display.picture().crop((x, y, x + w, y + h)),
+                                     Image.new("RGB", (w, h), FOCUS_RING)).convert("L")
+        return ring.point(lambda v: 255 if v == 0 else 0).getbbox()
 
-        def focused():
-            ring = ImageChops.difference(self.display.picture().crop((x, y, x + w, y + h)),
-                                         Image.new("RGB", (w, h), FOCUS_RING)).convert("L")
-            box = ring.point(lambda v: 255 if v == 0 else 0).getbbox()
-            return box and box[2] - box[0] > FIELD_WIDTH
-
-        wait_for("field with the keyboard focus", focused)
+    def type_into_field(self, pane, tabs, text):
+        """Types into a field of a function page: the page gets the keyboard,
+        `tabs` presses of Tab reach the field from the page's own focus, and
+        the text is pasted once the field shows the focus ring (wider than
+        any other control's)."""
+        self.display.give_keyboard(TITLE, pane)
+        if tabs:
+            self.display.xdotool("key", *["Tab"] * tabs)
+        wait_for("field with the keyboard focus", lambda: (box := self.focus_ring(pane)) and
+                 box[2] - box[0] > FIELD_WIDTH)
         self.display.paste(text)
 
     def pane_closed(self):
         size = SKIN.rect("Function")[2:]
         return all(w[2:] != size for w in self.display.windows(TITLE))
 
-    def first_list_row(self, window, picture=None):
-        """The screen point of the first row of a function page's list: under
-        the first edge in the list's border colour with the list's white
-        below it."""
-        x, y, w, h = window
-        picture = picture or self.display.picture()
+    def row_colours(self, pane, row):
+        """The colours across a row of a function page's list."""
+        line = self.display.picture().crop((pane[0] + 10, row[1], pane[0] + pane[2] - 10, row[1] + 1))
+        return {colour for _, colour in line.getcolors(line.width)}
+
+    def listed_row(self, pane):
+        """The screen point of the first row of a function page's list (under
+        the first edge in the list's border colour with the list's white below
+        it), once the row shows text; None until then."""
+        x, y, w, h = pane
+        picture = self.display.picture()
         column = x + w // 3
         top = next((row for row in range(y, y + h - 1) if picture.getpixel((column, row)) == LIST_BORDER and
                     picture.getpixel((column, row + 1)) == LIST_BACKGROUND), None)
-        self.assertIsNotNone(top, "the page shows no list")
-        return column, top + 12
-
-    def found_row(self, pane):
-        """The first place found, once the page lists it: text in its row."""
-        picture = self.display.picture()
-        column, row = self.first_list_row(pane, picture)
-        text = [picture.getpixel((x, row)) for x in range(pane[0] + 10, pane[0] + pane[2] - 10)]
-        return (column, row) if any(max(pixel) < 128 for pixel in text) else None
+        if top is None:
+            return None
+        row = (column, top + 12)
+        return row if any(max(colour) < 128 for colour in self.row_colours(pane, row)) else None
 
     def test_a_day_with_the_viewer(self):
         place, beside, favorite = self.first_start()
@@ -349,9 +361,9 @@ class DayTest(unittest.TestCase):
         # found picked; the map moves there.
         viewer.press("Controler.Search")
         pane = self.function_window()
-        self.type_into_field(pane, 2, PLACE)  # after the search's kind
+        self.type_into_field(pane, 0, PLACE)  # the page puts the focus in its field
         self.display.xdotool("key", "Return")
-        row = wait_for("places found", lambda: self.found_row(pane))
+        row = wait_for("places found", lambda: self.listed_row(pane))
         self.keep("04-found")
         asked = len(self.map_requests())
         self.display.click(*row)
@@ -366,6 +378,7 @@ class DayTest(unittest.TestCase):
         # The place becomes a favorite: its file holds the map's position.
         viewer.press("Controler.Favorites")
         pane = self.function_window()
+        wait_for("favorites listed", lambda: self.listed_row(pane))
         self.type_into_field(pane, 1, FAVORITE)  # the new favorite's name: the first control not disabled
         self.display.xdotool("key", "Return")
         favorite = wait_for("favorite file", lambda: next(Path(self.env["HOME"]).rglob(f"{FAVORITE}.llx"), None))
@@ -391,8 +404,14 @@ class DayTest(unittest.TestCase):
         viewer = self.start("second")
         viewer.press("Controler.Favorites")
         pane = self.function_window()
-        row = self.first_list_row(pane)
-        self.display.xdotool("mousemove", *row, "click", "--repeat", 2, 1)
+        # The favorite selected, the page's jump button (the control after
+        # the list) takes the map there.
+        row = wait_for("favorites listed", lambda: self.listed_row(pane))
+        self.display.click(*row)
+        wait_for("favorite selected", lambda: SELECTED_ROW in self.row_colours(pane, row))
+        self.display.xdotool("key", "Tab")
+        wait_for("jump button with the keyboard focus", lambda: self.focus_ring(pane))
+        self.display.xdotool("key", "Return")
         # The pane covers the map's lower part.
         uncovered = (0, 0, place.width, min(pane[1] - viewer.body_box[1], place.height))
         wait_for("map at the favorite", lambda: same_share(place.crop(uncovered), viewer.body().crop(uncovered)) > 0.98)
