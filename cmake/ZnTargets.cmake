@@ -36,7 +36,7 @@ endfunction()
 # what the engine's own library does left out: a delete of the wrong size
 # inside it, and its allocations kept for the life of the process (found by
 # their whole stacks, which only the slow unwinder gives). The thread-local
-# option is the test command's (scripts/test says why).
+# option is every sanitized run's (scripts/sanitizer-options says why).
 function(zn_web_engine_test)
   foreach(test ${ARGN})
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT QTWEBENGINE_DISABLE_SANDBOX=1

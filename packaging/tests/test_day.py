@@ -308,9 +308,10 @@ class DayTest(unittest.TestCase):
         size = SKIN.rect("Function")[2:]
         return all(w[2:] != size for w in self.display.windows(TITLE))
 
-    def row_colours(self, pane, row):
+    def row_colours(self, pane, row, picture=None):
         """The colours across a row of a function page's list."""
-        line = self.display.picture().crop((pane[0] + 10, row[1], pane[0] + pane[2] - 10, row[1] + 1))
+        picture = picture or self.display.picture()
+        line = picture.crop((pane[0] + 10, row[1], pane[0] + pane[2] - 10, row[1] + 1))
         return {colour for _, colour in line.getcolors(line.width)}
 
     def listed_row(self, pane):
@@ -325,7 +326,7 @@ class DayTest(unittest.TestCase):
         if top is None:
             return None
         row = (column, top + 12)
-        return row if any(max(colour) < 128 for colour in self.row_colours(pane, row)) else None
+        return row if any(max(colour) < 128 for colour in self.row_colours(pane, row, picture)) else None
 
     def test_a_day_with_the_viewer(self):
         place, beside, favorite = self.first_start()
